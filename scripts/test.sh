@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the tests with ASan and UBSan and runs them all.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+bash "$ZR_ROOT/scripts/install-deps.sh"
+cmake -S "$ZR_ROOT" -B "$ZR_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DZR_SANITIZE=ON
+cmake --build "$ZR_ROOT/build/test" -j "$ZR_JOBS"
+cd "$ZR_ROOT/build/test"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+ctest --output-on-failure -j "$ZR_JOBS"

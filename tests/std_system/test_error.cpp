@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "zr_error.h"
+
+using namespace Korvel::System;
+
+TEST(Error, EmptyErrorIsQuiet)
+{
+    TError err;
+    EXPECT_EQ(err.GetFrStr(), L"");
+    EXPECT_EQ(err.GetLastCode(), C_ERC_NoError);
+    EXPECT_FALSE(err.IsError());
+    EXPECT_FALSE(err.IsCancel() || err.IsParse() || err.IsNoData() || err.IsTimeOut() || err.IsDevError());
+    err.SetLastDetails(L"x");
+    EXPECT_FALSE(err.IsError());
+    EXPECT_EQ(err.GetLastItem(), nullptr);
+}
+
+TEST(Error, TextTableAndGaps)
+{
+    EXPECT_EQ(TError::GetErrText(static_cast<E_ErrorCode>(13)), L"Ошибка #13");
+    EXPECT_EQ(TError::GetErrText(static_cast<E_ErrorCode>(302)), L"Ошибка #302");
+    EXPECT_EQ(TError::GetErrText(C_ERC_VX5_DBEXCP), L"Исключение при запросе к БД");
+    EXPECT_EQ(TError::GetErrText(C_ERC_UnknownDevice), L"Неизвестнео устройство");
+    EXPECT_EQ(TError::GetErrText(C_ERC_IP_NoPortAnswer),
+              L"На указанном порту сервер не ответил. Выключен или неправильный порт.");
+}
+
+TEST(Error, DisplayRules)
+{
+    struct Case {
+        const char* name;
+        void (*fill)(TError&);
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {"main message alone", [](TError& e) { e.Set_Parse(L"M", L""); }, L"M"},
+        {"table text when no main message", [](TError& e) { e.Set_TimeOut(L"", L""); }, L"Таймаут операции"},
+        {"details beat the sub code",
+         [](TError& e) { e.Set(C_ERC_CommonRead, C_ERC_Parse, 0, L"", L"D", L"", L""); }, L"Ошибка чтения (D)"},
+        {"sub code when no details", [](TError& e) { e.Set_DevError(C_ERC_DLMS_AccesDenied, 3, L"", L""); },
+         L"Ошибка обмена с устройством (Запрос на чтение/запись отклонён)"},
+        {"no release", [](TError& e) { e.Set_NoRelease(L"D"); }, L"Функционал не реализован (D)"},
+        {"only the last item shows",
+         [](TError& e) {
+             e.Set_Parse(L"first", L"");
+             e.Set_Send(L"second", L"");
+         },
+         L"second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TError err;
+        c.fill(err);
+        EXPECT_EQ(err.GetFrStr(), c.shown);
+    }
+}
+
+TEST(Error, ShortcutsStoreTheirCodes)
+{
+    TError err;
+    err.Set_DataFormat(L"", L"");
+    EXPECT_EQ(err.GetLastCode(), C_ERC_InvalidData);
+    err.Set_NotSupported(L"", L"");
+    EXPECT_EQ(err.GetLastCode(), C_ERC_NoSupportedMode);
+    err.Set_Receive(L"", L"");
+    EXPECT_EQ(err.GetLastCode(), C_ERC_Recieve);
+    err.Set_DevError(C_ERC_DLMS_AccesDenied, 3, L"", L"");
+    EXPECT_TRUE(err.IsDevError());
+    EXPECT_EQ(err.GetLastSubCode(), C_ERC_DLMS_AccesDenied);
+    EXPECT_EQ(err.GetLastCtxCode(), 3);
+    EXPECT_EQ(err.Items.size(), 4u);
+    err.Clear();
+    EXPECT_FALSE(err.IsError());
+}
+
+TEST(Error, FullSetKeepsRecommendationAndClassApart)
+{
+    TError err;
+    err.Set(C_ERC_Busy, C_ERC_NoError, 7, L"M", L"D", L"Cls::Meth", L"R");
+    const auto* item = err.GetLastItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->ClassMethod, L"Cls::Meth");
+    EXPECT_EQ(item->MesRecomm, L"R");
+    EXPECT_EQ(item->CtxCode, 7);
+    EXPECT_EQ(err.GetFrStr(), L"M (D)");
+}
+
+TEST(Error, ExceptionTextIsTakenByteForByte)
+{
+    TError err;
+    err.Set_Exception(std::runtime_error("bad \xE0"), L"TCls::Meth");
+    EXPECT_EQ(err.GetLastCode(), C_ERC_Exception);
+    EXPECT_EQ(err.GetLastItem()->MesMain, std::wstring(L"bad ") + wchar_t(0xE0));
+    EXPECT_EQ(err.GetLastItem()->MesDetails, L"TCls::Meth");
+}
+
+TEST(Error, OpenErrorMapsWindowsAndPosixNumbers)
+{
+    struct Case {
+        int number;
+        E_ErrorCode sub;
+    };
+    const Case cases[] = {
+        {10060, C_ERC_IP_NoAddr}, {ETIMEDOUT, C_ERC_IP_NoAddr},  {10061, C_ERC_IP_NoPortAnswer},
+        {ECONNREFUSED, C_ERC_IP_NoPortAnswer}, {10022, C_ERC_IP_BadAddr}, {EINVAL, C_ERC_IP_BadAddr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        TError err;
+        err.Set_OpenError(c.number, L"M", L"");
+        EXPECT_EQ(err.GetLastCode(), C_ERC_CommonOpen);
+        EXPECT_EQ(err.GetLastSubCode(), c.sub);
+        EXPECT_EQ(err.GetFrStr(), L"M (" + TError::GetErrText(c.sub) + L")");
+    }
+    TError other;
+    other.Set_OpenError(5, L"M", L"D");
+    EXPECT_EQ(other.GetFrStr(), L"M (D Ошибка # 5)");
+    EXPECT_EQ(other.GetLastSubCode(), C_ERC_NoError);
+    TError negative;
+    negative.Set_OpenError(-3, L"", L"");
+    EXPECT_EQ(negative.GetFrStr(), L"Ошибка открытия (Ошибка # -3)");
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// Limits and defaults of the meter library, in one place.
+
+#include <cstdint>
+
+namespace Korvel::Elmeter {
+
+// Connection defaults; time-outs in milliseconds.
+constexpr uint32_t C_Default_TimeOutRead = 3000;
+constexpr uint32_t C_Default_TimeOutConnect = 10000;
+constexpr uint32_t C_Default_TimeOutWaitZRS = 600000;
+constexpr uint32_t C_Default_SerialPortRate = 9600;
+constexpr uint16_t C_Default_HDLC_MaxInfoSize = 2030;
+constexpr uint8_t C_Default_HDLC_AttemptsCount = 1;
+constexpr uint32_t C_Default_DLMS_HiAddress = 1;
+
+// DLMS client addresses of the client roles; a communication module n answers the client 80 + n.
+constexpr uint32_t C_DLMSClientAddr_Public = 16;
+constexpr uint32_t C_DLMSClientAddr_Reader = 32;
+constexpr uint32_t C_DLMSClientAddr_Configurator = 48;
+constexpr uint32_t C_DLMSClientAddr_Initiative = 64;
+constexpr uint32_t C_DLMSClientAddr_CMBase = 80;
+constexpr uint32_t C_DLMSClientAddr_Unknown = 0xFFFFFFFF;
+
+// Communication-module numbers of a script: -1 the meter, 0..15 a module behind the meter,
+// 100..110 a modem reached directly (100 MOST, 101 AT commands).
+constexpr int C_CMNumber_Meter = -1;
+constexpr int C_CMNumber_ModuleLast = 15;
+constexpr int C_CMNumber_ModemFirst = 100;
+constexpr int C_CMNumber_ModemLast = 110;
+
+} // namespace Korvel::Elmeter

@@ -1,0 +1,56 @@
+#pragma once
+
+// Limits and defaults of the system library, in one place.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Korvel::System {
+
+// ---- threads, log and log files ----
+// Delayed error lines one log writer keeps at most, and the longest wait it accepts.
+constexpr std::size_t C_Log_MaxDelayedLines = 1000;
+constexpr unsigned C_Log_MaxDelayMs = 1800000;
+// Numbered files tried per period before the log gives up on the pass.
+constexpr unsigned C_Log_MaxFilesPerPeriod = 10000;
+// Characters of the file prefix (with its "_") kept in a log file name.
+constexpr std::size_t C_Log_MaxFilePrefixChars = 20;
+// Bytes a pending binary dump keeps when the dump size is unlimited.
+constexpr std::size_t C_Log_MaxBinCollect = 1048576;
+// Defaults of every log.
+constexpr uint32_t C_Log_DefMaxFileSizeBytes = 2097152;
+constexpr uint32_t C_Log_DefHexWidth = 16;
+constexpr uint32_t C_Log_DefHexMaxSize = 131072;
+constexpr uint32_t C_Log_DefBufInitialSize = 32768;
+constexpr uint32_t C_Log_DefBufMaxSize = 524288;
+constexpr uint32_t C_Log_DefDelayBinFlushMs = 500;
+constexpr uint32_t C_Log_DefLevel = 31;
+// The application log: folder "log" under a base folder, hourly UTF-8 files.
+constexpr const wchar_t* C_AppLog_Folder = L"log";
+constexpr const wchar_t* C_AppLog_FilePrefix = L"OvraMeter";
+constexpr const wchar_t* C_AppLog_MesPrefix = L"Приложение";
+
+// ---- text files and parameter trees ----
+// A text or parameter file larger than this is refused rather than read into memory.
+constexpr uint64_t C_TextFile_MaxSize = 64ull * 1024 * 1024;
+// Nesting of objects in a parameter tree.
+constexpr unsigned C_TreeParam_MaxDepth = 32;
+
+// ---- byte buffer ----
+// Appending a block above this size reserves the final size plus C_SmartBuffer_ReserveExtra at once,
+// so firmware images grow the storage once.
+constexpr uint32_t C_SmartBuffer_LargeBlock = 100000;
+constexpr uint32_t C_SmartBuffer_ReserveExtra = 10000;
+// The read index is 32 bits: a file larger than this is refused rather than loaded.
+constexpr uint64_t C_SmartBuffer_MaxFileSize = 0xFFFFFFFFull;
+// Length bytes an A-XDR long-form length may carry (the length is at most 32 bits).
+constexpr unsigned C_XDR_MaxLengthBytes = 4;
+
+// ---- ZRS format ----
+// Containers nested deeper than this are refused, on parse and on encode.
+constexpr unsigned C_ZRS_MaxNestingDepth = 64;
+// The most bytes a ZRS parse reports as missing (CtxCode is 32-bit signed); a body that declares
+// more than this beyond the bytes at hand is refused as malformed instead of waited for.
+constexpr uint64_t C_ZRS_MaxMissingBytes = 0x7FFFFFFF;
+
+} // namespace Korvel::System
