@@ -3,11 +3,14 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make ccache pkg-config
+  cmake g++ make ccache pkg-config locales
   libgtest-dev libgmock-dev
   libboost-dev libboost-date-time-dev libboost-filesystem-dev libboost-system-dev
   libssl-dev
 )
+
+as_root=()
+[ "$(id -u)" -ne 0 ] && as_root=(sudo)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -15,8 +18,11 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The number-format tests need a locale whose decimal separator is a comma.
+if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
+  "${as_root[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi
