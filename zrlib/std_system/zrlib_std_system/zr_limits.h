@@ -53,4 +53,8 @@ constexpr unsigned C_ZRS_MaxNestingDepth = 64;
 // more than this beyond the bytes at hand is refused as malformed instead of waited for.
 constexpr uint64_t C_ZRS_MaxMissingBytes = 0x7FFFFFFF;
 
+// ---- A-XDR data ----
+// Arrays and structures nested deeper than this are refused on parse (the parser recurses per level).
+constexpr unsigned C_XDR_MaxNestingDepth = 64;
+
 } // namespace Korvel::System

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zr_limits.h"
+#include "zr_xdr.h"
+
+using namespace Korvel::System;
+
+namespace {
+
+TSmartBuffer Hex(const std::wstring& pHex)
+{
+    TSmartBuffer buf;
+    buf.SetFromHexString(pHex);
+    return buf;
+}
+
+std::wstring HexOf(const TSmartBuffer& pBuf)
+{
+    return pBuf.GetAsHexString(100000);
+}
+
+std::wstring Repeat(const std::wstring& pPart, size_t pCount)
+{
+    std::wstring text;
+    for (size_t i = 0; i < pCount; ++i)
+        text += pPart;
+    return text;
+}
+
+// pCount arrays of one element each, the innermost empty: 01 01 01 01 ... 01 00.
+std::wstring NestedArrays(size_t pCount)
+{
+    return Repeat(L"01 01 ", pCount - 1) + L"01 00";
+}
+
+std::wstring EncodeVariant(const TXDR_Variant& pVar)
+{
+    TError err;
+    TSmartBuffer out;
+    EXPECT_TRUE(pVar.Encode(err, out)) << err.GetFrStr();
+    return HexOf(out);
+}
+
+struct GoldenCase {
+    std::wstring Input;
+    E_XDRTag Tag;
+    std::wstring Text;    // empty: not checked
+    std::wstring Written; // empty: the input itself
+};
+
+const std::vector<GoldenCase>& GoldenCases()
+{
+    static const std::vector<GoldenCase> cases = {
+        {L"00", ZRC_XDRT_NULL, L"<NULL>", L""},
+        {L"01 00", ZRC_XDRT_Array, L"Array[0]", L""},
+        {L"02 00", ZRC_XDRT_Structure, L"Structure[0]", L""},
+        {L"04 09 B0 80", ZRC_XDRT_BitString, L"10110000 1", L""},
+        {L"04 10 FF 00", ZRC_XDRT_BitString, L"11111111 00000000 ", L""},
+        {L"03 05", ZRC_XDRT_Bool, L"true", L""},
+        {L"05 FF FF FF FE", ZRC_XDRT_Int32, L"-2", L""},
+        {L"06 00 00 00 01", ZRC_XDRT_UInt32, L"1", L""},
+        {L"0F FF", ZRC_XDRT_Int8, L"-1", L""},
+        {L"10 FF FE", ZRC_XDRT_Int16, L"-2", L""},
+        {L"11 80", ZRC_XDRT_UInt8, L"128", L""},
+        {L"12 01 2C", ZRC_XDRT_UInt16, L"300", L""},
+        {L"14 80 00 00 00 00 00 00 00", ZRC_XDRT_Int64, L"-9223372036854775808", L""},
+        {L"15 FF FF FF FF FF FF FF FF", ZRC_XDRT_UInt64, L"18446744073709551615", L""},
+        {L"16 FF", ZRC_XDRT_Enum, L"255", L""},
+        {L"17 3F C0 00 00", ZRC_XDRT_Float32, L"", L""},
+        {L"07 3F C0 00 00", ZRC_XDRT_Float32, L"", L"17 3F C0 00 00"},
+        {L"18 3F F8 00 00 00 00 00 00", ZRC_XDRT_Float64, L"", L""},
+        {L"09 03 41 42 43", ZRC_XDRT_OctetString, L"ABC", L""},
+        {L"09 02 01 FF", ZRC_XDRT_OctetString, L"01 FF", L""},
+        {L"09 81 80 " + Repeat(L"41 ", 128), ZRC_XDRT_OctetString, Repeat(L"A", 128), L""},
+        {L"0A 02 68 69", ZRC_XDRT_VisibleString, L"hi", L""},
+        {L"0C 04 D0 9F D1 80", ZRC_XDRT_UTF8, L"Пр", L""},
+        {L"19 07 E8 03 05 02 0E 07 09 19 FF 4C 00", ZRC_XDRT_DateTime, L"2024-03-05 14:07:09.250, UTC=-180, Status=0",
+         L""},
+        {L"1A 07 E8 03 05 02", ZRC_XDRT_Date, L"2024-03-05", L""},
+        {L"1B 0E 07 09 FF", ZRC_XDRT_Time, L"", L""},
+        // A date-time inside an array has no length byte.
+        {L"02 03 12 00 01 01 01 19 07 E8 03 05 02 0E 07 09 19 FF 4C 00 00", ZRC_XDRT_Structure, L"Structure[3]", L""},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(XdrGolden, ReadsShowsAndWritesBack)
+{
+    for (const GoldenCase& c : GoldenCases()) {
+        SCOPED_TRACE(c.Input);
+        TSmartBuffer in = Hex(c.Input);
+        TError err;
+        TXDR_Variant var;
+        ASSERT_TRUE(var.Parse(err, in)) << err.GetFrStr();
+        EXPECT_EQ(in.GetSizeLeft(), 0u);
+        EXPECT_EQ(var.GetTag(), c.Tag);
+        if (!c.Text.empty()) {
+            EXPECT_EQ(var.GetFrStr_Value(), c.Text);
+        }
+        EXPECT_EQ(EncodeVariant(var), HexOf(Hex(c.Written.empty() ? c.Input : c.Written)));
+    }
+}
+
+TEST(XdrGolden, EveryProperPrefixWantsMoreData)
+{
+    for (const GoldenCase& c : GoldenCases()) {
+        const TSmartBuffer whole = Hex(c.Input);
+        for (unsigned int cut = 0; cut < whole.GetSize(); ++cut) {
+            SCOPED_TRACE(c.Input + L" cut at " + std::to_wstring(cut));
+            TSmartBuffer part;
+            part.AddBuf(&whole, 0, cut);
+            TError err;
+            TXDR_Variant var;
+            EXPECT_FALSE(var.Parse(err, part));
+            EXPECT_EQ(err.GetLastCode(), C_ERC_NoData);
+            EXPECT_EQ(var.Cur, nullptr);
+        }
+    }
+}
+
+TEST(XdrHostile, FailsCleanlyWithoutPartialValue)
+{
+    struct Row {
+        std::wstring Input;
+        E_ErrorCode Code;
+    };
+    const std::vector<Row> rows = {
+        {L"09 84 FF FF FF FF", C_ERC_NoData},
+        {L"09 85 01 00 00 00 00 41", C_ERC_InvalidData},
+        {L"09 88 FF FF FF FF FF FF FF FF", C_ERC_InvalidData},
+        {L"09 89 00 00 00 00 00 00 00 00 01", C_ERC_InvalidData},
+        {L"04 84 FF FF FF FF 00", C_ERC_NoData},
+        {L"04 85 01 00 00 00 00 00", C_ERC_InvalidData},
+        {L"01 84 FF FF FF FF 00 00", C_ERC_NoData},
+        {L"01 03 11 01 11", C_ERC_NoData},
+        {L"02 02 11 01 0D 00", C_ERC_InvalidData},
+        {L"01 01 08", C_ERC_InvalidData},
+        {L"13 00", C_ERC_InvalidData},
+        {NestedArrays(C_XDR_MaxNestingDepth + 1), C_ERC_Parse},
+        {NestedArrays(100000), C_ERC_Parse},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Input.substr(0, 40));
+        TSmartBuffer in = Hex(r.Input);
+        TError err;
+        TXDR_Variant var;
+        var.SetTag_Array()->AddItemValue_UInt8(7);
+        EXPECT_FALSE(var.Parse(err, in));
+        EXPECT_EQ(err.GetLastCode(), r.Code);
+        EXPECT_EQ(var.Cur, nullptr);
+    }
+}
+
+TEST(XdrHostile, NestingUpToTheCapParses)
+{
+    TSmartBuffer in = Hex(NestedArrays(C_XDR_MaxNestingDepth));
+    TError err;
+    TXDR_Variant var;
+    ASSERT_TRUE(var.Parse(err, in)) << err.GetFrStr();
+    EXPECT_EQ(EncodeVariant(var), HexOf(Hex(NestedArrays(C_XDR_MaxNestingDepth))));
+}
+
+TEST(XdrHostile, ElementOfWrongFixedSizeIsRefusedAndCleared)
+{
+    // A date-time element expecting the octet-string form gets a length of 11.
+    TXDR_DateTime element;
+    element.Deviation = 5;
+    TSmartBuffer in = Hex(L"0B 07 E8 03 05 02 0E 07 09 19 FF 4C");
+    TError err;
+    EXPECT_FALSE(element.Parse(err, in, false));
+    EXPECT_EQ(err.GetLastCode(), C_ERC_Parse);
+    EXPECT_EQ(err.GetLastItem()->MesMain, L"Bad size octetstring for datetime11");
+    EXPECT_EQ(element.Deviation, 0);
+
+    TXDR_UInt16 wrongTag;
+    TSmartBuffer other = Hex(L"11 05");
+    EXPECT_FALSE(wrongTag.Parse(err, other, true));
+    EXPECT_EQ(err.GetLastItem()->MesMain, L"Тэги не совпадают");
+}
+
+TEST(XdrSize, LengthFieldForms)
+{
+    struct Row {
+        std::wstring Bytes;
+        uint64_t Value;
+        bool Canonical; // the writer produces these bytes for the value
+    };
+    const std::vector<Row> rows = {
+        {L"7F", 127, true},       {L"81 80", 128, true},    {L"81 FF", 255, true},
+        {L"82 01 00", 256, true}, {L"80", 128, false},      {L"84 00 01 11 70", 70000, false},
+        {L"83 01 11 70", 70000, true}, {L"88 00 00 00 00 FF FF FF FF", 0xFFFFFFFFu, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Bytes);
+        TSmartBuffer in = Hex(r.Bytes);
+        TError err;
+        TXDR_Size size;
+        ASSERT_TRUE(size.Parse(err, in));
+        EXPECT_EQ(size.Value, r.Value);
+        TSmartBuffer out;
+        size.Encode(err, out);
+        EXPECT_EQ(out.GetSize(), size.GetSizeData());
+        if (r.Canonical) {
+            EXPECT_EQ(HexOf(out), HexOf(Hex(r.Bytes)));
+        }
+    }
+}
+
+TEST(XdrDateTimeElement, CreatedTravelsAsOctetStringReadOneAsItself)
+{
+    std::unique_ptr<TXDR_Base> created = XDR_CreateInstance(ZRC_XDRT_DateTime);
+    auto& dt = static_cast<TXDR_DateTime&>(*created);
+    dt.Value = TDateTime(2024, 3, 5, 14, 7, 9, 250);
+    dt.Value.DayOfWeek = 2;
+    dt.Deviation = -180;
+    dt.Status = 0;
+    const std::wstring body = L"07 E8 03 05 02 0E 07 09 19 FF 4C 00";
+
+    TError err;
+    TSmartBuffer withTag;
+    ASSERT_TRUE(created->Encode(err, withTag, true));
+    EXPECT_EQ(HexOf(withTag), HexOf(Hex(L"09 0C " + body)));
+    TSmartBuffer noTag;
+    ASSERT_TRUE(created->Encode(err, noTag, false));
+    EXPECT_EQ(HexOf(noTag), HexOf(Hex(L"0C " + body)));
+
+    TXDR_Variant readBack;
+    ASSERT_TRUE(readBack.Parse(err, withTag));
+    EXPECT_EQ(readBack.GetTag(), ZRC_XDRT_OctetString);
+
+    dt.EncodeAsOctetString = false;
+    dt.Value.mSeconds = TDateTime::C_AnyMSec;
+    TSmartBuffer raw;
+    ASSERT_TRUE(created->Encode(err, raw, true));
+    EXPECT_EQ(HexOf(raw), HexOf(Hex(L"19 07 E8 03 05 02 0E 07 09 FF FF 4C 00")));
+    ASSERT_TRUE(readBack.Parse(err, raw));
+    ASSERT_NE(readBack.DateTime(), nullptr);
+    EXPECT_EQ(readBack.DateTime()->Value.mSeconds, TDateTime::C_AnyMSec);
+}
+
+TEST(XdrVariant, ConversionsByKind)
+{
+    TError err;
+    TXDR_Variant var;
+    TSmartBuffer in = Hex(L"05 FF FF FF FE");
+    ASSERT_TRUE(var.Parse(err, in));
+    int64_t s = 0;
+    uint64_t u = 0;
+    double d = 0;
+    bool b = false;
+    EXPECT_TRUE(var.GetAsAnySInt(err, s));
+    EXPECT_TRUE(var.GetAsAnyUInt(err, u));
+    EXPECT_TRUE(var.GetAsAnyFloat(err, d));
+    EXPECT_TRUE(var.GetAsBool(err, b));
+    EXPECT_EQ(s, -2);
+    EXPECT_EQ(u, UINT64_MAX - 1);
+    EXPECT_EQ(d, -2.0);
+    EXPECT_TRUE(b);
+
+    TSmartBuffer boolean = Hex(L"03 00");
+    ASSERT_TRUE(var.Parse(err, boolean));
+    EXPECT_TRUE(var.GetAsBool(err, b));
+    EXPECT_FALSE(b);
+    s = 42;
+    EXPECT_FALSE(var.GetAsAnySInt(err, s));
+    EXPECT_EQ(s, 42);
+    EXPECT_EQ(err.GetLastItem()->MesMain, L"Тип XDR не целочесисленный");
+
+    TSmartBuffer small = Hex(L"11 80");
+    ASSERT_TRUE(var.Parse(err, small));
+    ASSERT_TRUE(var.SetFrom_SInt(err, 300));
+    EXPECT_EQ(EncodeVariant(var), HexOf(Hex(L"11 2C")));
+    EXPECT_EQ(var.GetFrStr_Value(), L"300");
+
+    TSmartBuffer os = Hex(L"09 05 07 E8 03 05 02");
+    ASSERT_TRUE(var.Parse(err, os));
+    EXPECT_TRUE(var.IsData_DateTime());
+    TDateTime when;
+    ASSERT_TRUE(var.GetAsAnyDateTime(err, when, false));
+    EXPECT_EQ(when.Year, 2024);
+    EXPECT_EQ(when.Day, 5);
+
+    TXDR_Variant empty;
+    EXPECT_EQ(empty.GetTag(), ZRC_XDRT_None);
+    EXPECT_EQ(empty.GetFrStr_Type(), L"<No XDR>");
+    TSmartBuffer out;
+    EXPECT_FALSE(empty.Encode(err, out));
+    EXPECT_EQ(err.GetLastItem()->MesMain, L"Нет объекта XDR для помещения в буфер");
+    EXPECT_FALSE(empty.GetAsAnySInt(err, s));
+    EXPECT_EQ(err.GetLastCode(), C_ERC_NoData);
+}
+
+TEST(XdrVariant, CopyGoesThroughTheWireForm)
+{
+    TXDR_Variant created;
+    TError err;
+    created.SetTag(err, ZRC_XDRT_DateTime);
+    TXDR_Variant copy(created);
+    ASSERT_NE(copy.OctetString(), nullptr);
+    EXPECT_EQ(copy.OctetString()->Value.GetSize(), 12u);
+
+    TXDR_Variant three;
+    TXDR_Array* source = three.SetTag_Array();
+    for (uint8_t i = 0; i < 3; ++i)
+        source->AddItemValue_UInt8(i);
+    TXDR_Variant five;
+    TXDR_Array* target = five.SetTag_Array();
+    for (uint8_t i = 0; i < 5; ++i)
+        target->AddItemValue_UInt8(i);
+    five = three;
+    EXPECT_EQ(five.Array(), target); // same kind: the element is reused
+    EXPECT_EQ(five.Array()->Items.size(), 3u);
+
+    // Taking a part of the variant's own tree replaces the tree safely.
+    five = five.Array()->Items[2].get();
+    ASSERT_NE(five.UInt8(), nullptr);
+    EXPECT_EQ(five.UInt8()->GetValue(), 2);
+
+    TXDR_Variant moved(std::move(five));
+    EXPECT_EQ(five.Cur, nullptr);
+    EXPECT_EQ(moved.GetTag(), ZRC_XDRT_UInt8);
+}
+
+TEST(XdrVariant, SetTagKeepsOrReplaces)
+{
+    TError err;
+    TXDR_Variant var;
+    var.SetTag(err, ZRC_XDRT_UInt16);
+    var.UInt16()->SetValue(7);
+    EXPECT_EQ(var.SetTag(err, ZRC_XDRT_UInt16), var.Cur.get());
+    EXPECT_EQ(var.UInt16()->GetValue(), 7);
+    EXPECT_EQ(var.SetTag(err, ZRC_XDRT_BCD), nullptr);
+    EXPECT_EQ(var.Cur, nullptr);
+    EXPECT_EQ(err.GetLastItem()->MesMain, L"Не смог создать XDR объект с тэгом 13");
+}
+
+TEST(XdrFloat, OutOfRangeNarrowsToInfinity)
+{
+    TXDR_Structure s;
+    s.AddItemValue_Float32(1e300);
+    s.AddItemValue_Float32(-1e300);
+    TError err;
+    TSmartBuffer out;
+    ASSERT_TRUE(s.Encode(err, out, true));
+    EXPECT_EQ(HexOf(out), HexOf(Hex(L"02 02 17 7F 80 00 00 17 FF 80 00 00")));
+}
+
+TEST(XdrGetItem, TypedReadersOnAStructure)
+{
+    TXDR_Structure s;
+    s.AddItemValue_Bool(true);                           // 0
+    s.AddItemValue_UInt64(0x8000000000000000ull);        // 1
+    s.AddItemValue_OSAsObis(0x0100010800FFull);          // 2
+    s.AddItemValue_OSFromHexString(L"01 00 01 08 00");   // 3: too short for an OBIS code
+    s.AddItemValue_OSFromHexString(L"07 E8 03 05 02 0E 07 09 19 FF 4C 00"); // 4
+    s.AddItemValue_OSFromHexString(Repeat(L"00 ", 12));  // 5: day of week 0
+    s.AddItemValue_OSFromHexString(L"07 E8 03");         // 6: too short for a date
+    s.AddItemValue_Int16(-3);                            // 7
+
+    TError err;
+    bool b = false;
+    EXPECT_TRUE(XDR_GetItem_Bool(err, s, 0, b));
+    EXPECT_TRUE(b);
+    EXPECT_FALSE(XDR_GetItem_Bool(err, s, 99, b));
+    EXPECT_EQ(err.GetLastItem()->MesDetails, L"Ожидался тип XDR.Bool");
+
+    std::vector<bool> bits = {true};
+    EXPECT_FALSE(XDR_GetItem_BitString(err, s, 7, bits));
+    EXPECT_EQ(bits, std::vector<bool>{true});
+
+    int64_t any = 0;
+    EXPECT_TRUE(XDR_GetItem_AnyInt(err, s, 1, any));
+    EXPECT_EQ(any, INT64_MIN);
+    EXPECT_FALSE(XDR_GetItem_AnyInt(err, s, 0, any));
+    EXPECT_EQ(err.GetLastItem()->MesMain, L"XDR: ожидался целочисленный тип");
+
+    uint64_t obis = 0;
+    EXPECT_TRUE(XDR_GetItem_Obis(err, s, 2, obis));
+    EXPECT_EQ(obis, 0x0100010800FFull);
+    EXPECT_FALSE(XDR_GetItem_Obis(err, s, 3, obis));
+    EXPECT_EQ(err.GetLastItem()->MesDetails, L"Ожидался тип XDR.OctetString");
+
+    const size_t before = err.Items.size();
+    EXPECT_GT(before, 0u);
+    TDateTime when;
+    EXPECT_TRUE(XDR_GetItem_DateTime(err, s, 4, when, true));
+    EXPECT_EQ(when.Year, 2024);
+    EXPECT_EQ(when.mSeconds, 250);
+    EXPECT_TRUE(XDR_GetItem_DateTime(err, s, 5, when, true));
+    EXPECT_EQ(when.Year, TDateTime::C_AnyYear);
+    EXPECT_EQ(when.Hours, TDateTime::C_AnyByte);
+    EXPECT_TRUE(XDR_GetItem_AnyDate(err, s, 6, when));
+    EXPECT_EQ(when.Month, TDateTime::C_AnyByte);
+    EXPECT_EQ(err.Items.size(), before); // the caller's errors stay, nothing is added
+
+    EXPECT_FALSE(XDR_GetItem_DateTime(err, s, 7, when, true));
+    EXPECT_EQ(err.Items.size(), before + 1);
+    EXPECT_EQ(err.GetLastItem()->MesDetails, L"Ожидался тип XDR.OctetString");
+
+    err.Clear();
+    EXPECT_EQ(XDR_GetItem_Structure(s, 7), nullptr);
+    EXPECT_FALSE(err.IsError());
+}
