@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "log_test_support.h"
+#include "zr_files.h"
+
+using namespace Korvel::System;
+using namespace Korvel::System::Test;
+
+TEST(File, SafeJoinKeepsNamesUnderTheFolder)
+{
+    struct Case {
+        std::wstring Folder;
+        std::wstring Name;
+        std::wstring Result; // empty: refused
+    };
+    const Case cases[] = {
+        {L"base", L"a.txt", L"base/a.txt"},
+        {L"base/", L"sub/./a.txt", L"base/sub/a.txt"},
+        {L"", L"sub\\a.imc", L"sub/a.imc"},
+        {L"base", L"..a..", L"base/..a.."},
+        {L"base", L"../x", L""},
+        {L"base", L"/etc/x", L""},
+        {L"base", L"a/../../x", L""},
+        {L"base", L"x/..", L""},
+        {L"base", L"..\\x", L""},
+        {L"base", L"\\\\server\\x", L""},
+        {L"base", L"C:\\x", L""},
+        {L"base", L"name:stream", L""},
+        {L"base", L"", L""},
+        {L"base", L"./", L""},
+        {L"base", std::wstring(L"a\0b", 3), L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(StrConvert_WStrToUtf8(c.Name));
+        TError err;
+        std::wstring result = L"unchanged";
+        const bool ok = File_JoinSafe(err, c.Folder, c.Name, result);
+        EXPECT_EQ(ok, !c.Result.empty());
+        if (ok) {
+            EXPECT_EQ(result, c.Result);
+        } else {
+            EXPECT_EQ(result, L"unchanged");
+            EXPECT_EQ(err.GetLastCode(), C_ERC_InvalidData);
+            EXPECT_EQ(err.GetLastItem()->MesDetails, c.Name);
+        }
+    }
+}
+
+TEST(File, SizeTimesAndExistence)
+{
+    TTempFolder dir;
+    const std::wstring file = dir.W("данные.bin");
+    WriteBytes(dir.Path() / "данные.bin", "12345");
+    uint64_t size = 0;
+    EXPECT_TRUE(File_IsExists(file));
+    ASSERT_TRUE(File_GetSize(file, size));
+    EXPECT_EQ(size, 5u);
+
+    TError err;
+    ASSERT_TRUE(File_ChangeTimeEdit(err, file, 1700000000));
+    long seconds = 0;
+    ASSERT_TRUE(File_GetDateTimeChange(file, seconds));
+    EXPECT_EQ(seconds, 1700000000);
+    TDateTime when;
+    ASSERT_TRUE(File_GetDateTimeChange(file, when));
+    EXPECT_EQ(when.GetFrStr_YYMMDDhhmmss(false), TDateTime(2023, 11, 14, 22, 13, 20, 0).GetFrStr_YYMMDDhhmmss(false));
+    EXPECT_FALSE(File_GetDateTimeCreate(file, when));
+
+    const std::wstring missing = dir.W("missing");
+    size = 7;
+    seconds = 7;
+    EXPECT_FALSE(File_IsExists(missing));
+    EXPECT_FALSE(File_GetSize(missing, size));
+    EXPECT_FALSE(File_GetDateTimeChange(missing, seconds));
+    EXPECT_EQ(size, 7u);
+    EXPECT_EQ(seconds, 7);
+    EXPECT_FALSE(File_ChangeTimeEdit(err, missing, 1));
+    EXPECT_EQ(err.GetLastItem()->MesMain, L"Не смог изменить время '" + missing);
+}
+
+TEST(File, FoldersDeletionAndRenaming)
+{
+    TTempFolder dir;
+    TError err;
+    ASSERT_TRUE(File_CreateDirectories(err, dir.W("a/b/c")));
+    EXPECT_TRUE(File_CreateDirectories(err, dir.W("a/b/c")));
+    WriteBytes(dir.Path() / "a/b/c/f.txt", "x");
+
+    WriteBytes(dir.Path() / "plain", "x");
+    EXPECT_FALSE(File_CreateDirectories(err, dir.W("plain/sub")));
+    const auto* item = err.GetLastItem();
+    EXPECT_EQ(item->MainCode, C_ERC_System);
+    EXPECT_EQ(item->SubCode, C_ERC_CreateObject);
+    EXPECT_NE(item->CtxCode, 0);
+    EXPECT_EQ(item->MesMain, L"Не удалось создать каталог");
+    EXPECT_EQ(item->MesDetails, dir.W("plain/sub"));
+    EXPECT_EQ(item->ClassMethod, L"File_CreateDirectories");
+
+    err.Clear();
+    EXPECT_FALSE(File_Rename(err, dir.W("none"), dir.W("other")));
+    EXPECT_EQ(err.GetLastItem()->MesMain, L"Не смог переименовать '" + dir.W("none") + L"' в " + dir.W("other"));
+    EXPECT_EQ(err.GetLastItem()->MesDetails, L"Системная ошибка " + std::to_wstring(ENOENT));
+    ASSERT_TRUE(File_Rename(err, dir.W("plain"), dir.W("renamed")));
+    EXPECT_TRUE(File_IsExists(dir.W("renamed")));
+
+    EXPECT_FALSE(File_Delete(err, dir.W("a"))); // not empty
+    EXPECT_EQ(err.GetLastItem()->MesMain, L"Не смог удалить папку/файл");
+    EXPECT_FALSE(File_Delete(err, dir.W("none")));
+    EXPECT_TRUE(File_Delete(err, dir.W("renamed")));
+    EXPECT_TRUE(File_ClearFolderAll(err, dir.W("a")));
+    EXPECT_FALSE(File_IsExists(dir.W("a")));
+}

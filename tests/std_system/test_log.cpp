@@ -1,0 +1,501 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <regex>
+#include <thread>
+
+#include "log_test_support.h"
+#include "zr_log.h"
+#include "zr_system.h"
+
+using namespace Korvel::System;
+using namespace Korvel::System::Test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Wall clock set to a local date-time, and tick counter, both moved by hand.
+class TFakeClocks {
+public:
+    std::atomic<int64_t> WallMs{0};
+    std::atomic<uint64_t> Ticks{1000};
+
+    TFakeClocks(int pYear, int pMonth, int pDay, int pHour, int pMin, int pSec, int pMs)
+    {
+        std::tm tm{};
+        tm.tm_year = pYear - 1900;
+        tm.tm_mon = pMonth - 1;
+        tm.tm_mday = pDay;
+        tm.tm_hour = pHour;
+        tm.tm_min = pMin;
+        tm.tm_sec = pSec;
+        tm.tm_isdst = -1;
+        WallMs = static_cast<int64_t>(std::mktime(&tm)) * 1000 + pMs;
+    }
+    void Apply(TLog::S_InitParams& pParams)
+    {
+        pParams.WallClock = [this] {
+            return std::chrono::system_clock::time_point(std::chrono::milliseconds(WallMs.load()));
+        };
+        pParams.TickClock = [this] { return Ticks.load(); };
+        pParams.StartWriterThread = false;
+    }
+};
+
+std::wstring Decode(const std::string& pBytes)
+{
+    if (pBytes.rfind("\xFF\xFE", 0) == 0) {
+        std::wstring text;
+        for (std::size_t i = 2; i + 1 < pBytes.size(); i += 2)
+            text += static_cast<wchar_t>(static_cast<unsigned char>(pBytes[i]) |
+                                         (static_cast<unsigned char>(pBytes[i + 1]) << 8));
+        return text;
+    }
+    return StrConvert_Utf8ToWStr(pBytes.rfind("\xEF\xBB\xBF", 0) == 0 ? pBytes.substr(3) : pBytes);
+}
+
+// The lines of a log text, with the date-time after each tag removed.
+std::vector<std::wstring> Lines(const std::wstring& pText)
+{
+    static const std::wregex stamp(LR"(^(\[[A-Za-z]+\]) \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = pText.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
+        lines.push_back(std::regex_replace(pText.substr(start, end - start), stamp, L"$1 ",
+                                           std::regex_constants::format_first_only));
+    if (start < pText.size())
+        lines.push_back(pText.substr(start));
+    return lines;
+}
+
+std::vector<std::string> FileNames(const fs::path& pFolder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(pFolder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::ptrdiff_t IndexOf(const std::vector<std::wstring>& pLines, const std::wstring& pLine)
+{
+    const auto it = std::find(pLines.begin(), pLines.end(), pLine);
+    return it == pLines.end() ? -1 : it - pLines.begin();
+}
+
+bool Contains(const std::vector<std::wstring>& pLines, const std::wstring& pLine) { return IndexOf(pLines, pLine) >= 0; }
+
+class LogTest : public ::testing::Test {
+protected:
+    TTempFolder Dir;
+    TFakeClocks Clock{2024, 3, 15, 14, 5, 6, 789};
+    TLog Master;
+    const fs::path LogDir = Dir.Path() / "log";
+    const std::string HourFile = "OvraMeter_2024-0315-14.log";
+
+    TLog::S_InitParams Params(TLog::E_Format pFormat = TLog::C_FRM_TEXTFILE_UTF8B)
+    {
+        TLog::S_InitParams params;
+        params.Format = pFormat;
+        params.LogPath = Dir.W("log");
+        params.FilePrefix = L"OvraMeter";
+        params.MesPrefix = L"Приложение";
+        Clock.Apply(params);
+        return params;
+    }
+    void InitMaster(const TLog::S_InitParams& pParams)
+    {
+        TError err;
+        ASSERT_TRUE(Master.Init(err, pParams)) << err.GetFrStr();
+    }
+    std::vector<std::wstring> FileLines(const std::string& pName) { return Lines(Decode(ReadBytes(LogDir / pName))); }
+    std::vector<std::wstring> PassAndRead()
+    {
+        Master.WriterPass();
+        return FileLines(HourFile);
+    }
+};
+
+} // namespace
+
+TEST_F(LogTest, FileNamedByPrefixAndPeriodWithItsByteOrderMark)
+{
+    struct Case {
+        TLog::E_Format Format;
+        TLog::E_FileNameMode Mode;
+        std::wstring Prefix;
+        std::string Name;
+        std::string Bom;
+    };
+    const Case cases[] = {
+        {TLog::C_FRM_TEXTFILE_UTF8B, TLog::C_FNM_EveryHour, L"OvraMeter", "OvraMeter_2024-0315-14.log", "\xEF\xBB\xBF"},
+        {TLog::C_FRM_TEXTFILE_UTFWS, TLog::C_FNM_EveryDay, L"OvraMeter", "OvraMeter_2024-0315.log", "\xFF\xFE"},
+        {TLog::C_FRM_TEXTFILE_UTF8B, TLog::C_FNM_EveryMonth, L"", "2024-03.log", "\xEF\xBB\xBF"},
+        // the prefix with its "_" is cut to 20 characters
+        {TLog::C_FRM_TEXTFILE_UTFWS, TLog::C_FNM_EveryHour, L"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRST2024-0315-14.log",
+         "\xFF\xFE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder dir;
+        auto params = Params(c.Format);
+        params.LogPath = dir.W("log");
+        params.FileNameMode = c.Mode;
+        params.FilePrefix = c.Prefix;
+        {
+            TLog log;
+            TError err;
+            ASSERT_TRUE(log.Init(err, params));
+            log.Mes(L"привет");
+        } // the last pass writes it
+        ASSERT_EQ(FileNames(dir.Path() / "log"), std::vector<std::string>{c.Name});
+        const std::string bytes = ReadBytes(dir.Path() / "log" / c.Name);
+        EXPECT_EQ(bytes.substr(0, c.Bom.size()), c.Bom);
+        EXPECT_EQ(Decode(bytes), L"[MES] 2024-03-15 14:05:06.789 Приложение: привет\r\n");
+    }
+}
+
+TEST_F(LogTest, ApplicationLogWritesIntoLogUnderTheBaseFolder)
+{
+    {
+        TLog app;
+        TError err;
+        ASSERT_TRUE(app.Init(err, TLog::AppLogParams(Dir.W())));
+        TLog engine(&app, L"Соединение со счётчиком");
+        engine.Mes(L"старт");
+    }
+    const auto names = FileNames(LogDir);
+    ASSERT_FALSE(names.empty());
+    EXPECT_TRUE(std::regex_match(names.back(), std::regex(R"(OvraMeter_\d{4}-\d{4}-\d{2}\.log)"))) << names.back();
+    const std::string bytes = ReadBytes(LogDir / names.back());
+    EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(Decode(bytes).find(L"Приложение.Соединение со счётчиком: старт\r\n"), std::wstring::npos);
+}
+
+TEST_F(LogTest, PrefixesNestAndLevelsFilterOnlyAtTheSource)
+{
+    InitMaster(Params());
+    TLog engine(&Master, L"Соединение со счётчиком");
+    TLog grandchild(&engine, L"X");
+    TLog unnamed(&Master, L"");
+    TLog underUnnamed(&unnamed, L"Y");
+    TLog quiet(&Master, L"Q", L"quiet");
+    TLog belowQuiet(&quiet, L"G");
+
+    ASSERT_TRUE(Master.SetLogLevel(L"quiet", TLog::C_Lvl_Wrn | TLog::C_Lvl_Mes));
+    EXPECT_EQ(quiet.GetLogLevel(), 6u);
+    EXPECT_EQ(TLog(&Master, L"Late", L"quiet").GetLogLevel(), 6u); // a new log follows the stored sign
+
+    Master.Mes(L"m");
+    grandchild.Mes(L"a");
+    unnamed.Wrn(L"b");
+    underUnnamed.Mes(L"c");
+    quiet.Err(L"dropped");
+    belowQuiet.Err(L"passes");
+    quiet.BinSend(L"bin", {0x01});
+    quiet.BinFlush();
+    Master.Dbg(L"debug dropped");
+    Master.SetLogLevel(L"quiet", TLog::C_Lvl_Debug);
+    quiet.Dbg(L"debug");
+
+    const auto lines = PassAndRead();
+    const std::vector<std::wstring> expected = {
+        L"[MES] Приложение: m",
+        L"[MES] Приложение.Соединение со счётчиком.X: a",
+        L"[WRN] Приложение: b",
+        L"[MES] Приложение.Y: c",
+        L"[ERR] Приложение.Q.G: passes",
+        L"[BTx] Приложение.Q: {1 Byte(s)}: bin",
+        L"01",
+        L"[MES] Приложение.Q: << END BIN DATA (0 ms) 1 >>",
+        L"[DBG] Приложение.Q: debug",
+    };
+    EXPECT_EQ(lines, expected);
+    std::vector<std::wstring> sink;
+    EXPECT_FALSE(Master.GetLogSign(sink));
+}
+
+TEST_F(LogTest, ChildOfADestroyedMasterWritesNothing)
+{
+    auto master = std::make_unique<TLog>();
+    TError err;
+    ASSERT_TRUE(master->Init(err, Params()));
+    TLog child(master.get(), L"C");
+    master.reset();
+    child.Mes(L"nowhere");
+    EXPECT_EQ(child.ErrDelay(L"x", 10), 0u);
+    EXPECT_FALSE(child.ErrDelayDrop(1));
+    child.BinFlush();
+}
+
+TEST_F(LogTest, BinaryTrafficGroupsIntoOneDumpPerSourceAndDirection)
+{
+    InitMaster(Params());
+    TLog a(&Master, L"A");
+    TLog b(&Master, L"B");
+
+    a.BinSend(L"frame", {0x01, 0x02});
+    Clock.Ticks += 10;
+    a.BinSend(L"ignored header", {0x03});
+    b.BinSend(L"b frame", {0x09});
+    a.BinSend(L"more", {0x04});
+    a.BinReceive(L"reply", {0xAA, 0xBB}); // direction change writes A's send dump now
+    Master.WriterPass();                 // nothing else is due yet
+    auto lines = FileLines(HourFile);
+    const std::vector<std::wstring> sendDump = {
+        L"[BTx] Приложение.A: {4 Byte(s)}: frame",
+        L"01 02 03 04",
+        L"[MES] Приложение.A: << END BIN DATA (10 ms) 1 >>",
+    };
+    EXPECT_EQ(lines, sendDump);
+    // the header carries the time of the first bytes
+    const std::string raw = ReadBytes(LogDir / HourFile);
+    EXPECT_NE(raw.find("[BTx] 2024-03-15 14:05:06.779 "), std::string::npos);
+
+    Clock.Ticks += 501;
+    lines = PassAndRead();
+    const auto rx = IndexOf(lines, L"[BRx] Приложение.A: {2 Byte(s)}: reply");
+    ASSERT_GE(rx, 0);
+    EXPECT_EQ(lines[rx + 1], L"AA BB");
+    EXPECT_EQ(lines[rx + 2], L"[MES] Приложение.A: << END BIN DATA (501 ms) 2 >>");
+    EXPECT_TRUE(Contains(lines, L"[BTx] Приложение.B: {1 Byte(s)}: b frame"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::wstring& l) { return l.rfind(L"[B", 0) == 0; }),
+              3);
+
+    // a line of the source writes its pending dump first
+    a.BinSend(L"late", {0x05});
+    a.Mes(L"после");
+    lines = PassAndRead();
+    const auto dump = IndexOf(lines, L"[BTx] Приложение.A: {1 Byte(s)}: late");
+    ASSERT_GE(dump, 0);
+    EXPECT_EQ(IndexOf(lines, L"[MES] Приложение.A: после"), dump + 3);
+}
+
+TEST_F(LogTest, DelayedErrorLineAppearsOnlyWhenNotDroppedInTime)
+{
+    InitMaster(Params());
+    TLog engine(&Master, L"Соединение со счётчиком");
+    const std::wstring watchdog =
+        L"[ERR] Приложение!!! WD 1000 !!! Соединение со счётчиком.Зависание обратной функции!";
+
+    const uint64_t dropped = engine.ErrDelay(L"Зависание обратной функции!", 1000);
+    ASSERT_NE(dropped, 0u);
+    Clock.Ticks += 999;
+    Master.WriterPass();
+    EXPECT_TRUE(engine.ErrDelayDrop(dropped));
+    EXPECT_FALSE(engine.ErrDelayDrop(dropped));
+    EXPECT_FALSE(engine.ErrDelayDrop(0));
+    Clock.Ticks += 5000;
+    EXPECT_TRUE(PassAndRead().empty());
+
+    const uint64_t kept = engine.ErrDelay(L"Зависание обратной функции!", 1000);
+    Clock.Ticks += 1000;
+    EXPECT_TRUE(PassAndRead().empty()); // due only after the wait has passed
+    Clock.Ticks += 1;
+    EXPECT_EQ(PassAndRead(), std::vector<std::wstring>{watchdog});
+    EXPECT_FALSE(engine.ErrDelayDrop(kept));
+
+    // several due lines: one per pass
+    engine.ErrDelay(L"1", 10);
+    engine.ErrDelay(L"2", 10);
+    Clock.Ticks += 11;
+    EXPECT_EQ(PassAndRead().size(), 2u);
+    EXPECT_EQ(PassAndRead().size(), 3u);
+
+    // no wait: an error line at once, with the console copy
+    EXPECT_EQ(engine.ErrDelay(L"сразу", 0), 0u);
+    EXPECT_EQ(PassAndRead().back(), L"[ERR] Приложение.Соединение со счётчиком: сразу");
+    std::wstring console;
+    EXPECT_TRUE(Master.GetConsole(console, true));
+    EXPECT_NE(console.find(L"сразу"), std::wstring::npos);
+
+    TLog notInit;
+    EXPECT_EQ(notInit.ErrDelay(L"x", 10), 0u);
+}
+
+TEST_F(LogTest, DelayedListIsBounded)
+{
+    InitMaster(Params());
+    for (std::size_t i = 0; i < C_Log_MaxDelayedLines; ++i)
+        ASSERT_NE(Master.ErrDelay(L"x", 100), 0u);
+    EXPECT_EQ(Master.ErrDelay(L"x", 100), 0u);
+}
+
+TEST_F(LogTest, WatchdogOnTheRealWriterThread)
+{
+    TLog::S_InitParams params;
+    params.Format = TLog::C_FRM_TEXTFILE_UTF8B;
+    params.LogPath = Dir.W("log");
+    params.MesPrefix = L"Приложение";
+    params.FileNameMode = TLog::C_FNM_EveryMonth;
+    InitMaster(params);
+    TLog engine(&Master, L"E");
+    const uint64_t dropped = engine.ErrDelay(L"dropped", 20);
+    engine.ErrDelay(L"kept", 20);
+    ASSERT_TRUE(engine.ErrDelayDrop(dropped));
+
+    std::wstring text;
+    for (int i = 0; i < 500 && text.find(L"kept") == std::wstring::npos; ++i) {
+        Sleep(10);
+        for (const auto& name : FileNames(LogDir))
+            text += Decode(ReadBytes(LogDir / name));
+    }
+    EXPECT_NE(text.find(L"Приложение!!! WD 20 !!! E.kept"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"dropped"), std::wstring::npos);
+}
+
+TEST_F(LogTest, RotatesAtTheSizeLimitAndAtANewPeriod)
+{
+    auto params = Params();
+    params.MaxFileSizeBytes = 64;
+    InitMaster(params);
+    Master.Mes(std::wstring(80, L'x'));
+    Master.WriterPass();
+    Master.Mes(L"второй");
+    Master.WriterPass();
+    const std::string second = "OvraMeter_2024-0315-14(00001).log";
+    EXPECT_EQ(FileNames(LogDir), (std::vector<std::string>{second, HourFile}));
+    EXPECT_EQ(FileLines(second), std::vector<std::wstring>{L"[MES] Приложение: второй"});
+
+    Clock.WallMs += 3600 * 1000;
+    Master.WriterPass(); // a new period creates its file even with nothing to write
+    const std::string next = "OvraMeter_2024-0315-15.log";
+    EXPECT_EQ(ReadBytes(LogDir / next), "\xEF\xBB\xBF");
+    Master.Mes(L"третий");
+    Master.WriterPass();
+    EXPECT_EQ(FileLines(next), std::vector<std::wstring>{L"[MES] Приложение: третий"});
+}
+
+TEST_F(LogTest, SecretsNeverReachTheFileOrTheConsole)
+{
+    auto params = Params();
+    params.HEX_ASCII_Mode = TLog::C_HL_ASCIIRight;
+    InitMaster(params);
+    TLog engine(&Master, L"E");
+    const TByteVector aarq = {0x60, 0x36, 'S', 'e', 'c', 'r', 'e', 't', 0x61};
+    engine.BinSend(L"AARQ", aarq, {{2, 6}, {8, 100}, {100, 1}}, true);
+    engine.BinFlush();
+    engine.Mes(L"Пароль: " + TLog::SecretText(L"Secret") + L", далее", true);
+    engine.Text(L"Ключи", L"key=" + TLog::SecretText(L"Secret") + L"\r\n", true);
+    engine.ErrDelay(L"pw " + TLog::SecretText(L"Secret"), 0);
+    engine.Wrn(std::wstring(L"open ") + TLog::C_SecretOpen + L"Secret never closed", true);
+
+    const auto lines = PassAndRead();
+    const std::wstring text = Decode(ReadBytes(LogDir / HourFile));
+    std::wstring console;
+    ASSERT_TRUE(Master.GetConsole(console, true));
+    for (const std::wstring& out : {text, console}) {
+        EXPECT_EQ(out.find(L"Secret"), std::wstring::npos);
+        EXPECT_EQ(out.find(L"53 65 63"), std::wstring::npos);
+        EXPECT_NE(out.find(L"60 36 2A 2A 2A 2A 2A 2A 2A"), std::wstring::npos);
+    }
+    EXPECT_TRUE(Contains(lines, L"[MES] Приложение.E: Пароль: ********, далее"));
+    EXPECT_TRUE(Contains(lines, L"key=********"));
+    EXPECT_TRUE(Contains(lines, L"[WRN] Приложение.E: open ********"));
+}
+
+TEST_F(LogTest, TextBlocksAndConsoleBuffer)
+{
+    InitMaster(Params());
+    TLog child(&Master, L"A");
+    child.Text(L" Заголовок", std::vector<std::wstring>{L"l1\r\n", L"l2\r\n"}, true);
+    Master.Mes(L"not in console");
+    const auto lines = PassAndRead();
+    EXPECT_EQ(lines, (std::vector<std::wstring>{L"[TEXT] Приложение.A Заголовок", L"l1", L"l2",
+                                                L"[MES] Приложение: not in console"}));
+    std::wstring console = L"old";
+    EXPECT_TRUE(Master.GetConsole(console, false));
+    ASSERT_EQ(console.rfind(L"old[TEXT] ", 0), 0u);
+    EXPECT_EQ(Lines(console.substr(3)), (std::vector<std::wstring>{L"[TEXT] Приложение.A Заголовок", L"l1", L"l2"}));
+    EXPECT_TRUE(Master.GetConsole(console, true));
+    EXPECT_EQ(console, L"");
+    EXPECT_FALSE(child.GetConsole(console, true));
+
+    TLog memory(2048, L"M");
+    memory.Mes(L"in memory", true);
+    EXPECT_TRUE(memory.GetConsole(console, true));
+    EXPECT_EQ(Lines(console), std::vector<std::wstring>{L"[MES] M: in memory"});
+}
+
+TEST_F(LogTest, FullBufferDropsLinesUntilTheNextSwap)
+{
+    auto params = Params();
+    params.BufMaxSize = 50; // one line is about 45 characters
+    InitMaster(params);
+    Master.Mes(L"a");
+    Master.Mes(L"b"); // passes the limit by this one line
+    Master.Mes(L"c"); // lost
+    Master.WriterPass();
+    Master.Mes(L"d");
+    EXPECT_EQ(PassAndRead(), (std::vector<std::wstring>{L"[MES] Приложение: a", L"[MES] Приложение: b",
+                                                        L"[MES] Приложение: d"}));
+}
+
+TEST_F(LogTest, InitFailures)
+{
+    InitMaster(Params());
+    TError err;
+    EXPECT_FALSE(Master.Init(err, Params()));
+    ASSERT_EQ(err.GetLastCode(), C_ERC_ObjectState);
+    EXPECT_EQ(err.GetLastItem()->MesMain, L"Лог уже инициализирован");
+    EXPECT_EQ(err.GetLastItem()->MesDetails, L"TLog::Init");
+
+    WriteBytes(Dir.Path() / "blocker", "x");
+    auto params = Params();
+    params.LogPath = Dir.W("blocker/log");
+    TLog blocked;
+    TError quiet;
+    EXPECT_FALSE(blocked.Init(quiet, params));
+    EXPECT_FALSE(quiet.IsError());
+    EXPECT_EQ(blocked.GetWorkState(), TLog::C_WS_Error);
+    blocked.Mes(L"goes nowhere");
+
+    TLog orphan(nullptr, L"O");
+    EXPECT_EQ(orphan.GetWorkState(), TLog::C_WS_Error);
+    EXPECT_EQ(TLog().GetWorkState(), TLog::C_WS_NoInit);
+}
+
+TEST_F(LogTest, ManyThreadsWriteThroughChildrenWhileChildrenComeAndGo)
+{
+    auto params = Params();
+    params.StartWriterThread = true;
+    params.WallClock = nullptr;
+    params.TickClock = nullptr;
+    params.FileNameMode = TLog::C_FNM_EveryMonth;
+    constexpr int writers = 4;
+    constexpr int perWriter = 250;
+    {
+        TLog master;
+        TError err;
+        ASSERT_TRUE(master.Init(err, params));
+        std::vector<std::thread> threads;
+        for (int w = 0; w < writers; ++w)
+            threads.emplace_back([&master, w] {
+                TLog child(&master, L"W" + std::to_wstring(w));
+                for (int i = 0; i < perWriter; ++i) {
+                    child.Mes(L"line");
+                    child.BinSend(L"tx", {static_cast<unsigned char>(i)});
+                    TLog shortLived(&child, L"S");
+                    shortLived.Wrn(L"w");
+                }
+            });
+        for (int i = 0; i < 50; ++i)
+            master.SetLogLevel(L"any", TLog::C_Lvl_Details);
+        for (auto& t : threads)
+            t.join();
+    }
+    std::wstring text;
+    for (const auto& name : FileNames(LogDir))
+        text += Decode(ReadBytes(LogDir / name));
+    const auto lines = Lines(text);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::wstring& l) { return l.size() > 6 && l.substr(l.size() - 6) == L": line"; }),
+              writers * perWriter);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::wstring& l) { return l.find(L".S: w") != std::wstring::npos; }),
+              writers * perWriter);
+}

@@ -1,0 +1,195 @@
+#include "zr_files.h"
+
+#include <algorithm>
+#include <boost/filesystem/operations.hpp>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "zr_limits.h"
+
+namespace fs = std::filesystem;
+
+namespace Korvel::System {
+
+namespace {
+
+boost::filesystem::path ToBoostPath(const UnicodeString& pFileName)
+{
+    return boost::filesystem::path(File_ToPath(pFileName).native());
+}
+
+bool LastWriteTime(const UnicodeString& pFileName, std::time_t& pResult)
+{
+    boost::system::error_code ec;
+    const std::time_t t = boost::filesystem::last_write_time(ToBoostPath(pFileName), ec);
+    if (ec)
+        return false;
+    pResult = t;
+    return true;
+}
+
+UnicodeString Decimal(int pValue) { return Str_ConvertToString(static_cast<int64_t>(pValue)); }
+
+} // namespace
+
+fs::path File_ToPath(const UnicodeString& pFileName)
+{
+#ifdef _WIN32
+    return fs::path(pFileName);
+#else
+    return fs::path(StrConvert_WStrToUtf8(pFileName));
+#endif
+}
+
+bool File_IsExists(const UnicodeString& pFileName)
+{
+    std::error_code ec;
+    return fs::exists(File_ToPath(pFileName), ec);
+}
+
+bool File_GetSize(const UnicodeString& pFileName, uint64_t& pResult)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(File_ToPath(pFileName), ec);
+    if (ec)
+        return false;
+    pResult = size;
+    return true;
+}
+
+bool File_GetDateTimeChange(const UnicodeString& pFileName, TDateTime& pResult)
+{
+    std::time_t t = 0;
+    if (!LastWriteTime(pFileName, t))
+        return false;
+    pResult = t;
+    return true;
+}
+
+bool File_GetDateTimeChange(const UnicodeString& pFileName, long& pResult)
+{
+    std::time_t t = 0;
+    if (!LastWriteTime(pFileName, t))
+        return false;
+    pResult = static_cast<long>(t);
+    return true;
+}
+
+bool File_GetDateTimeCreate(const UnicodeString&, TDateTime&) { return false; }
+
+bool File_CreateDirectories(TError& pErr, const UnicodeString& pPath)
+{
+    std::error_code ec;
+    const fs::path path = File_ToPath(pPath);
+    fs::create_directories(path, ec);
+    if (!ec && fs::is_directory(path, ec))
+        return true;
+    pErr.Set(C_ERC_System, C_ERC_CreateObject, ec.value(), L"Не удалось создать каталог", pPath,
+             L"File_CreateDirectories", L"");
+    return false;
+}
+
+bool File_ClearFolderAll(TError& pErr, const UnicodeString& pPath)
+{
+    std::error_code ec;
+    fs::remove_all(File_ToPath(pPath), ec);
+    if (!ec)
+        return true;
+    pErr.Set_Internal(L"Не смог удалить папку/файл", pPath);
+    return false;
+}
+
+bool File_Delete(TError& pErr, const UnicodeString& pPath)
+{
+    std::error_code ec;
+    if (fs::remove(File_ToPath(pPath), ec) && !ec)
+        return true;
+    pErr.Set_Internal(L"Не смог удалить папку/файл", pPath);
+    return false;
+}
+
+bool File_Rename(TError& pErr, const UnicodeString& pPathSrc, const UnicodeString& pPathTrg)
+{
+    std::error_code ec;
+    fs::rename(File_ToPath(pPathSrc), File_ToPath(pPathTrg), ec);
+    if (!ec)
+        return true;
+    pErr.Set_Internal(L"Не смог переименовать '" + pPathSrc + L"' в " + pPathTrg,
+                      L"Системная ошибка " + Decimal(ec.value()));
+    return false;
+}
+
+bool File_ChangeTimeEdit(TError& pErr, const UnicodeString& pPathSrc, long pNewTime)
+{
+    boost::system::error_code ec;
+    boost::filesystem::last_write_time(ToBoostPath(pPathSrc), static_cast<std::time_t>(pNewTime), ec);
+    if (!ec)
+        return true;
+    pErr.Set_Internal(L"Не смог изменить время '" + pPathSrc, L"");
+    return false;
+}
+
+bool File_JoinSafe(TError& pErr, const UnicodeString& pFolder, const UnicodeString& pName, UnicodeString& pResult)
+{
+    const auto refuse = [&]() {
+        pErr.Set_InvalidData(L"Недопустимое имя файла", pName);
+        return false;
+    };
+    if (pName.empty() || pName.front() == L'/' || pName.front() == L'\\' ||
+        pName.find_first_of(UnicodeString(L":\0", 2)) != UnicodeString::npos)
+        return refuse();
+    UnicodeString relative;
+    std::size_t start = 0;
+    while (start <= pName.size()) {
+        std::size_t end = pName.find_first_of(L"/\\", start);
+        if (end == UnicodeString::npos)
+            end = pName.size();
+        const UnicodeString part = pName.substr(start, end - start);
+        if (part == L"..")
+            return refuse();
+        if (!part.empty() && part != L".") {
+            if (!relative.empty())
+                relative += L'/';
+            relative += part;
+        }
+        start = end + 1;
+    }
+    if (relative.empty())
+        return refuse();
+    if (pFolder.empty())
+        pResult = relative;
+    else if (pFolder.back() == L'/' || pFolder.back() == L'\\')
+        pResult = pFolder + relative;
+    else
+        pResult = pFolder + L'/' + relative;
+    return true;
+}
+
+bool File_LoadTextBytes(TError& pErr, const UnicodeString& pFileName, TByteVector& pResult)
+{
+    std::ifstream in(File_ToPath(pFileName), std::ios::binary);
+    if (!in) {
+        pErr.Set_OpenError(L"Ошибка открытия файла", pFileName);
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<uint64_t>(size) > C_TextFile_MaxSize) {
+        pErr.Set(C_ERC_LimitExceeded, L"Файл слишком большой", pFileName);
+        return false;
+    }
+    in.seekg(0, std::ios::beg);
+    TByteVector bytes(static_cast<std::size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+        pErr.Set(C_ERC_CommonRead, L"Ошибка чтения файла", pFileName);
+        return false;
+    }
+    static const unsigned char bom[] = {0xEF, 0xBB, 0xBF};
+    if (bytes.size() >= 3 && std::equal(std::begin(bom), std::end(bom), bytes.begin()))
+        bytes.erase(bytes.begin(), bytes.begin() + 3);
+    pResult = std::move(bytes);
+    return true;
+}
+
+} // namespace Korvel::System

@@ -1,0 +1,36 @@
+#pragma once
+
+// File helpers: existence, size, times, folders, deletion, renaming, and the one safe way to
+// put a name that came from outside (a server, a meter, a file) under a folder.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "zr_datetime.h"
+#include "zr_error.h"
+
+namespace Korvel::System {
+
+// The operating-system path of a wide name (UTF-8 bytes on POSIX).
+std::filesystem::path File_ToPath(const UnicodeString& pFileName);
+
+bool File_IsExists(const UnicodeString& pFileName);
+bool File_GetSize(const UnicodeString& pFileName, uint64_t& pResult);
+bool File_GetDateTimeChange(const UnicodeString& pFileName, TDateTime& pResult);
+bool File_GetDateTimeChange(const UnicodeString& pFileName, long& pResult);
+bool File_GetDateTimeCreate(const UnicodeString& pFileName, TDateTime& pResult);
+bool File_CreateDirectories(TError& pErr, const UnicodeString& pPath);
+bool File_ClearFolderAll(TError& pErr, const UnicodeString& pPath);
+bool File_Delete(TError& pErr, const UnicodeString& pPath);
+bool File_Rename(TError& pErr, const UnicodeString& pPathSrc, const UnicodeString& pPathTrg);
+bool File_ChangeTimeEdit(TError& pErr, const UnicodeString& pPathSrc, long pNewTime);
+
+// pFolder joined with a relative pName that must stay under it: an empty name, an absolute name,
+// a drive or stream colon, a NUL or any ".." part is refused. Both slashes separate parts; the
+// result uses "/". Every name the program did not choose itself goes through here.
+bool File_JoinSafe(TError& pErr, const UnicodeString& pFolder, const UnicodeString& pName, UnicodeString& pResult);
+
+// The whole content of a text file, without a leading UTF-8 byte-order mark.
+bool File_LoadTextBytes(TError& pErr, const UnicodeString& pFileName, TByteVector& pResult);
+
+} // namespace Korvel::System

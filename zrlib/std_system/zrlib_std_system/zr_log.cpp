@@ -1,0 +1,500 @@
+#include "zr_log.h"
+
+#include <algorithm>
+
+#include "zr_files.h"
+#include "zr_logthread.h"
+
+namespace Korvel::System {
+
+namespace {
+
+uint32_t LevelBit(TLog::E_MesTag pTag)
+{
+    switch (pTag) {
+    case TLog::C_MT_MesError:
+        return TLog::C_Lvl_Err;
+    case TLog::C_MT_MesWarning:
+        return TLog::C_Lvl_Wrn;
+    case TLog::C_MT_MesNotify:
+        return TLog::C_Lvl_Mes;
+    case TLog::C_MT_MesDebug:
+        return TLog::C_Lvl_Dbg;
+    default:
+        return 0;
+    }
+}
+
+// "a.b", or the non-empty one of the two, so an empty prefix adds no stray dot.
+UnicodeString JoinPrefix(const UnicodeString& pHigh, const UnicodeString& pLow)
+{
+    if (pHigh.empty())
+        return pLow;
+    if (pLow.empty())
+        return pHigh;
+    return pHigh + L'.' + pLow;
+}
+
+TByteVector MaskBytes(const TByteVector& pData, const TSecretRanges& pSecrets)
+{
+    TByteVector masked(pData);
+    for (const auto& range : pSecrets) {
+        if (range.Offset >= masked.size())
+            continue;
+        const std::size_t count = std::min(range.Length, masked.size() - range.Offset);
+        std::fill_n(masked.begin() + static_cast<std::ptrdiff_t>(range.Offset), count, TLog::C_SecretByte);
+    }
+    return masked;
+}
+
+std::vector<UnicodeString> MaskAll(const std::vector<UnicodeString>& pData)
+{
+    std::vector<UnicodeString> masked;
+    masked.reserve(pData.size());
+    for (const auto& part : pData)
+        masked.push_back(TLog::MaskSecrets(part));
+    return masked;
+}
+
+} // namespace
+
+// ---- secrets and settings ----
+
+TLog::S_InitParams TLog::AppLogParams(const UnicodeString& pBaseFolder)
+{
+    S_InitParams params;
+    params.Format = C_FRM_TEXTFILE_UTF8B;
+    params.FileNameMode = C_FNM_EveryHour;
+    params.LogPath = C_AppLog_Folder;
+    if (!pBaseFolder.empty()) {
+        const bool endsWithSlash = pBaseFolder.back() == L'/' || pBaseFolder.back() == L'\\';
+        params.LogPath = pBaseFolder + (endsWithSlash ? L"" : L"/") + C_AppLog_Folder;
+    }
+    params.FilePrefix = C_AppLog_FilePrefix;
+    params.MesPrefix = C_AppLog_MesPrefix;
+    params.MaxFileSizeBytes = C_Log_DefMaxFileSizeBytes;
+    return params;
+}
+
+UnicodeString TLog::SecretText(const UnicodeString& pSecret)
+{
+    UnicodeString marked(1, C_SecretOpen);
+    for (const wchar_t c : pSecret)
+        if (c != C_SecretOpen && c != C_SecretClose)
+            marked += c;
+    marked += C_SecretClose;
+    return marked;
+}
+
+UnicodeString TLog::MaskSecrets(const UnicodeString& pStr)
+{
+    if (pStr.find_first_of(UnicodeString{C_SecretOpen, C_SecretClose}) == UnicodeString::npos)
+        return pStr;
+    UnicodeString masked;
+    bool inSecret = false;
+    for (const wchar_t c : pStr) {
+        if (c == C_SecretOpen) {
+            if (!inSecret)
+                masked += C_SecretMask;
+            inSecret = true;
+        } else if (c == C_SecretClose) {
+            inSecret = false;
+        } else if (!inSecret) {
+            masked += c;
+        }
+    }
+    return masked;
+}
+
+// ---- construction ----
+
+TLog::TLog() : pvTreeMutex(std::make_shared<std::shared_mutex>()) {}
+
+TLog::TLog(TLog* pParent, const UnicodeString& pMesPrefix) : TLog(pParent, pMesPrefix, UnicodeString()) {}
+
+TLog::TLog(TLog* pParent, const UnicodeString& pMesPrefix, const UnicodeString& pSignLevel) : TLog()
+{
+    S_InitParams params;
+    params.WorkMode = C_WM_Slave;
+    params.Parent = pParent;
+    params.MesPrefix = pMesPrefix;
+    params.LevelSign = pSignLevel;
+    TError err;
+    // A child without a parent writes nothing.
+    pvCurState = pParent && Init(err, params) ? C_WS_Enabled : C_WS_Error;
+}
+
+TLog::TLog(const UnicodeString& pLogPath, const UnicodeString& pFilePrfix, const UnicodeString& pMesPrefix) : TLog()
+{
+    S_InitParams params;
+    params.Format = C_FRM_TEXTFILE_UTF8B;
+    params.FileNameMode = C_FNM_EveryHour;
+    params.LogPath = pLogPath;
+    params.FilePrefix = pFilePrfix;
+    params.MesPrefix = pMesPrefix;
+    TError err;
+    Init(err, params);
+}
+
+TLog::TLog(unsigned, const UnicodeString& pMesPrefix) : TLog()
+{
+    S_InitParams params;
+    params.Format = C_FRM_MEMORY;
+    params.MesPrefix = pMesPrefix;
+    TError err;
+    Init(err, params);
+}
+
+TLog::~TLog()
+{
+    IsDestroing = true;
+    {
+        std::unique_lock<std::shared_mutex> tree(*pvTreeMutex);
+        {
+            std::lock_guard<std::mutex> lock(MainMutex);
+            for (TLog* slave : pvSlaveList)
+                slave->InitParams.Parent = nullptr;
+            pvSlaveList.clear();
+        }
+        if (TLog* parent = InitParams.Parent) {
+            parent->SourceClosed_NL(this);
+            parent->ClearSlave(this);
+            InitParams.Parent = nullptr;
+        }
+    }
+    if (pvThr) {
+        // The last pass writes everything still pending.
+        pvThr->Terminate();
+        pvThr->WaitFor();
+        pvThr.reset();
+    }
+}
+
+bool TLog::Init(TError& pErr, const S_InitParams& pInitParams)
+{
+    try {
+        if (pvWorkMode != C_WM_NotInit) {
+            pErr.Set_BadState(L"Лог уже инициализирован", L"TLog::Init");
+            return false;
+        }
+        InitParams = pInitParams;
+        if (TLog* parent = InitParams.Parent) {
+            pvTreeMutex = parent->pvTreeMutex;
+            {
+                std::unique_lock<std::shared_mutex> tree(*pvTreeMutex);
+                parent->AddSlave(this, InitParams);
+            }
+            if (!InitParams.LevelSign.empty()) {
+                unsigned level = CurLogLevel;
+                if (parent->AddSignLevel(InitParams.LevelSign, level))
+                    CurLogLevel = level;
+            }
+            pvWorkMode = C_WM_Slave;
+            return true;
+        }
+        const bool toFile =
+            InitParams.Format == C_FRM_TEXTFILE_UTFWS || InitParams.Format == C_FRM_TEXTFILE_UTF8B;
+        TError folderErr;
+        if (toFile && !InitParams.LogPath.empty() && !File_CreateDirectories(folderErr, InitParams.LogPath)) {
+            pvCurState = C_WS_Error;
+            return false;
+        }
+        pvWorkMode = C_WM_Master;
+        if (!InitParams.LevelSign.empty()) {
+            unsigned level = CurLogLevel;
+            AddSignLevel(InitParams.LevelSign, level);
+            CurLogLevel = level;
+        }
+        pvThr = std::make_unique<TLog_MainThread>(InitParams);
+        pvCurState = C_WS_Enabled;
+        if (InitParams.StartWriterThread && !pvThr->Start(&pErr)) {
+            pvCurState = C_WS_Error;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"TLog::Init");
+        return false;
+    }
+}
+
+// ---- routing ----
+
+UnicodeString TLog::ComposePrefix(const TLog* pSrc, const UnicodeString& pPrefixUp) const
+{
+    return pSrc == this ? InitParams.MesPrefix : JoinPrefix(InitParams.MesPrefix, pPrefixUp);
+}
+
+void TLog::AddStr_NL(const TLog* pSrc, E_MesTag pTag, const UnicodeString& pPrefixUp, const UnicodeString& pStr,
+                     bool pCon)
+{
+    if (!IsWorking())
+        return;
+    if (pSrc == this && (CurLogLevel & LevelBit(pTag)) == 0)
+        return;
+    const UnicodeString prefix = ComposePrefix(pSrc, pPrefixUp);
+    if (pvThr)
+        pvThr->Mes(pSrc, pTag, prefix + L": " + pStr, pCon);
+    else if (InitParams.Parent)
+        InitParams.Parent->AddStr_NL(pSrc, pTag, prefix, pStr, pCon);
+}
+
+void TLog::AddBin_NL(const TLog* pSrc, E_MesTag pTag, const UnicodeString& pPrefixUp, const UnicodeString& pStr,
+                     const TByteVector& pData, bool pCon)
+{
+    if (!IsWorking())
+        return;
+    const UnicodeString prefix = ComposePrefix(pSrc, pPrefixUp);
+    if (pvThr)
+        pvThr->Bin(pSrc, pTag, prefix, pStr, pData, pCon);
+    else if (InitParams.Parent)
+        InitParams.Parent->AddBin_NL(pSrc, pTag, prefix, pStr, pData, pCon);
+}
+
+template <class TBody>
+void TLog::AddText_NL(const TLog* pSrc, const UnicodeString& pPrefixUp, const UnicodeString& pStr,
+                      const TBody& pData, bool pCon)
+{
+    if (!IsWorking())
+        return;
+    const UnicodeString prefix = ComposePrefix(pSrc, pPrefixUp);
+    if (pvThr)
+        pvThr->Text(pSrc, prefix + pStr, pData, pCon);
+    else if (InitParams.Parent)
+        InitParams.Parent->AddText_NL(pSrc, prefix, pStr, pData, pCon);
+}
+
+void TLog::Err(const UnicodeString& pStr, bool pCon)
+{
+    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+    AddStr_NL(this, C_MT_MesError, UnicodeString(), MaskSecrets(pStr), pCon);
+}
+
+void TLog::Wrn(const UnicodeString& pStr, bool pCon)
+{
+    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+    AddStr_NL(this, C_MT_MesWarning, UnicodeString(), MaskSecrets(pStr), pCon);
+}
+
+void TLog::Mes(const UnicodeString& pStr, bool pCon)
+{
+    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+    AddStr_NL(this, C_MT_MesNotify, UnicodeString(), MaskSecrets(pStr), pCon);
+}
+
+void TLog::Dbg(const UnicodeString& pStr, bool pCon)
+{
+    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+    AddStr_NL(this, C_MT_MesDebug, UnicodeString(), MaskSecrets(pStr), pCon);
+}
+
+void TLog::BinEntry(E_MesTag pTag, const UnicodeString& pStr, const TByteVector& pData,
+                    const TSecretRanges& pSecrets, bool pCon)
+{
+    if (!IsWorking())
+        return;
+    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+    if (pSecrets.empty())
+        AddBin_NL(this, pTag, UnicodeString(), MaskSecrets(pStr), pData, pCon);
+    else
+        AddBin_NL(this, pTag, UnicodeString(), MaskSecrets(pStr), MaskBytes(pData, pSecrets), pCon);
+}
+
+void TLog::BinSend(const UnicodeString& pStr, const TByteVector& pBinData, bool pCon)
+{
+    BinEntry(C_MT_BinSend, pStr, pBinData, {}, pCon);
+}
+
+void TLog::BinSend(const UnicodeString& pStr, const TByteVector& pBinData, const TSecretRanges& pSecrets, bool pCon)
+{
+    BinEntry(C_MT_BinSend, pStr, pBinData, pSecrets, pCon);
+}
+
+void TLog::BinReceive(const UnicodeString& pStr, const TByteVector& pBinData, bool pCon)
+{
+    BinEntry(C_MT_BinReceive, pStr, pBinData, {}, pCon);
+}
+
+void TLog::BinReceive(const UnicodeString& pStr, const TByteVector& pBinData, const TSecretRanges& pSecrets,
+                      bool pCon)
+{
+    BinEntry(C_MT_BinReceive, pStr, pBinData, pSecrets, pCon);
+}
+
+void TLog::Bin(const UnicodeString& pStr, const TByteVector& pData, bool pCon)
+{
+    BinEntry(C_MT_BinDump, pStr, pData, {}, pCon);
+}
+
+void TLog::Bin(const UnicodeString& pStr, const TByteVector& pData, const TSecretRanges& pSecrets, bool pCon)
+{
+    BinEntry(C_MT_BinDump, pStr, pData, pSecrets, pCon);
+}
+
+void TLog::Text(const UnicodeString& pStr, const UnicodeString& pData, bool pWithConsole)
+{
+    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+    AddText_NL(this, UnicodeString(), MaskSecrets(pStr), MaskSecrets(pData), pWithConsole);
+}
+
+void TLog::Text(const UnicodeString& pStr, const std::vector<UnicodeString>& pData, bool pWithConsole)
+{
+    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+    AddText_NL(this, UnicodeString(), MaskSecrets(pStr), MaskAll(pData), pWithConsole);
+}
+
+// ---- flushes, delayed lines, console ----
+
+void TLog::BinFlush_NL()
+{
+    if (IsDestroing)
+        return;
+    if (pvThr)
+        pvThr->BinaryFlush(true);
+    else if (InitParams.Parent)
+        InitParams.Parent->BinFlush_NL();
+}
+
+void TLog::BinFlush()
+{
+    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+    BinFlush_NL();
+}
+
+void TLog::SourceClosed_NL(const TLog* pSrc)
+{
+    if (pvThr)
+        pvThr->SourceClosed(pSrc);
+    else if (InitParams.Parent)
+        InitParams.Parent->SourceClosed_NL(pSrc);
+}
+
+uint64_t TLog::ErrDelay_NL(const UnicodeString& pStr, unsigned pWaitTimeMS)
+{
+    if (!IsWorking())
+        return 0;
+    if (pvThr)
+        return pvThr->ErrDelay(InitParams.MesPrefix + L"!!! WD " + Str_ToString_UInt(pWaitTimeMS) + L" !!! " + pStr,
+                               pWaitTimeMS);
+    if (InitParams.Parent)
+        return InitParams.Parent->ErrDelay_NL(JoinPrefix(InitParams.MesPrefix, pStr), pWaitTimeMS);
+    return 0;
+}
+
+uint64_t TLog::ErrDelay(const UnicodeString& pStr, unsigned pWaitTimeMS)
+{
+    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+    if (!IsWorking())
+        return 0;
+    if (pWaitTimeMS == 0) {
+        AddStr_NL(this, C_MT_MesError, UnicodeString(), MaskSecrets(pStr), true);
+        return 0;
+    }
+    return ErrDelay_NL(MaskSecrets(pStr), pWaitTimeMS);
+}
+
+bool TLog::ErrDelayDrop_NL(uint64_t pID)
+{
+    if (!IsWorking())
+        return false;
+    if (pvThr)
+        return pvThr->ErrDelayDrop(pID);
+    return InitParams.Parent && InitParams.Parent->ErrDelayDrop_NL(pID);
+}
+
+bool TLog::ErrDelayDrop(uint64_t pID)
+{
+    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+    return ErrDelayDrop_NL(pID);
+}
+
+bool TLog::GetConsole(UnicodeString& pStrings, bool pClearBefore)
+{
+    if (IsDestroing || !pvThr)
+        return false;
+    return pvThr->GetConsole(pStrings, pClearBefore);
+}
+
+void TLog::WriterPass()
+{
+    if (!IsDestroing && pvThr)
+        pvThr->Pass(false);
+}
+
+// ---- levels and tree ----
+
+bool TLog::SetLogLevel_NL(const UnicodeString& pSign, unsigned pLevel)
+{
+    std::lock_guard<std::mutex> lock(MainMutex);
+    if (!InitParams.Parent && pvWorkMode != C_WM_Slave) {
+        auto& info = SignInfo[pSign];
+        info.LevelSign = pSign;
+        info.Level = pLevel;
+    } else if (InitParams.LevelSign == pSign) {
+        CurLogLevel = pLevel;
+    }
+    for (TLog* slave : pvSlaveList)
+        slave->SetLogLevel_NL(pSign, pLevel);
+    return true;
+}
+
+bool TLog::SetLogLevel(const UnicodeString& pSign, unsigned pLevel)
+{
+    if (IsDestroing || pSign.empty())
+        return false;
+    try {
+        std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+        return SetLogLevel_NL(pSign, pLevel);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TLog::AddSignLevel_NL(const UnicodeString& pSignature, unsigned& pCurLevel)
+{
+    if (InitParams.Parent)
+        return InitParams.Parent->AddSignLevel_NL(pSignature, pCurLevel);
+    if (pvWorkMode != C_WM_Master)
+        return false;
+    if (pSignature.empty())
+        return true;
+    std::lock_guard<std::mutex> lock(MainMutex);
+    const auto it = SignInfo.find(pSignature);
+    if (it != SignInfo.end())
+        pCurLevel = it->second.Level;
+    else
+        SignInfo[pSignature] = S_SignInfo{pSignature, pCurLevel};
+    return true;
+}
+
+bool TLog::AddSignLevel(const UnicodeString& pSignature, unsigned& pCurLevel)
+{
+    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+    return AddSignLevel_NL(pSignature, pCurLevel);
+}
+
+bool TLog::AddSlave(TLog* pSlave, const S_InitParams&)
+{
+    if (!pSlave || pSlave == this)
+        return false;
+    std::lock_guard<std::mutex> lock(MainMutex);
+    if (std::find(pvSlaveList.begin(), pvSlaveList.end(), pSlave) == pvSlaveList.end())
+        pvSlaveList.push_back(pSlave);
+    return true;
+}
+
+void TLog::ClearSlave(TLog* pSlave)
+{
+    std::lock_guard<std::mutex> lock(MainMutex);
+    pvSlaveList.erase(std::remove(pvSlaveList.begin(), pvSlaveList.end(), pSlave), pvSlaveList.end());
+}
+
+void TLog::ClearParent()
+{
+    std::unique_lock<std::shared_mutex> tree(*pvTreeMutex);
+    InitParams.Parent = nullptr;
+}
+
+bool TLog::GetLogSign(std::vector<UnicodeString>&) const { return false; }
+
+} // namespace Korvel::System

@@ -1,0 +1,200 @@
+#pragma once
+
+// The hierarchical log. One master log owns the log files and a writer thread; every object
+// that logs makes a child log of the log it is given, with a message prefix of its own. A line
+// travels up to the master and collects the prefixes on the way: "Master.Child.Grandchild: text".
+//
+// Secrets never reach a log in the clear: wrap a secret inside a text with SecretText (every
+// text entering a log has its wrapped parts replaced by C_SecretMask), and hand the byte ranges
+// of a dump that hold a secret to the Bin* overloads with TSecretRanges (those bytes are
+// replaced by C_SecretByte before the dump is queued).
+//
+// Locking: the logs of one tree share one tree lock (shared for writing, exclusive for
+// attaching and detaching); each log's MainMutex guards its children list and sign table, taken
+// parent before child; the writer has its own mutex for the queued text. A log is attached to
+// its parent before it gets children of its own.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+#include "zr_error.h"
+#include "zr_limits.h"
+
+namespace Korvel::System {
+
+// A byte range of a binary dump that holds a secret.
+struct S_SecretRange {
+    std::size_t Offset = 0;
+    std::size_t Length = 0;
+};
+using TSecretRanges = std::vector<S_SecretRange>;
+
+class TLog {
+public:
+    class TLog_MainThread;
+    class TLog_BINCapacitor;
+
+    enum E_WorkMode { C_WM_NotInit = 0, C_WM_Master = 1, C_WM_Slave = 2 };
+    enum E_Format { C_FRM_TEXTFILE_UTFWS = 1, C_FRM_TEXTFILE_UTF8B = 2, C_FRM_MEMORY = 3, C_FRM_Parent = 4 };
+    enum E_FileNameMode { C_FNM_EveryHour = 1, C_FNM_EveryDay = 2, C_FNM_EveryMonth = 3 };
+    enum E_HEXLayout { C_HL_NoASCII = 0, C_HL_ASCIINextLine = 1, C_HL_ASCIIRight = 2 };
+    enum E_ConsoleMode { C_CM_Disabled = 0, C_CM_Enabled = 1, C_CM_Enabled_W = 2, C_CM_Enabled_E = 3 };
+    enum E_WorkState { C_WS_NoInit = 0, C_WS_Enabled = 1, C_WS_Disabled = 2, C_WS_Error = 3 };
+    enum E_MesTag {
+        C_MT_None = 0,
+        C_MT_BinSend = 1,
+        C_MT_BinReceive = 2,
+        C_MT_BinDump = 3,
+        C_MT_MesNotify = 4,
+        C_MT_MesWarning = 5,
+        C_MT_MesError = 6,
+        C_MT_Text = 7,
+        C_MT_ENDBIN = 8,
+        C_MT_MesDebug = 9
+    };
+    enum E_Levels : uint32_t {
+        C_Lvl_Err = 1,
+        C_Lvl_Wrn = 2,
+        C_Lvl_Mes = 4,
+        C_Lvl_Bin = 8,
+        C_Lvl_Text = 16,
+        C_Lvl_Dbg = 32,
+        C_Lvl_NoLog = 0,
+        C_Lvl_OnlyErr = 1,
+        C_Lvl_ErrWrn = 3,
+        C_Lvl_Std = 7,
+        C_Lvl_Details = 31,
+        C_Lvl_Debug = 63
+    };
+
+    // The writer's clocks: local wall time for line stamps and file names, milliseconds for
+    // dump and delayed-line waits. Empty means the system clocks.
+    using TWallClock = std::function<std::chrono::system_clock::time_point()>;
+    using TTickClock = std::function<uint64_t()>;
+
+    struct S_InitParams {
+        E_WorkMode WorkMode = C_WM_Master;
+        E_Format Format = C_FRM_TEXTFILE_UTFWS;
+        UnicodeString LogPath;
+        UnicodeString FilePrefix;
+        E_FileNameMode FileNameMode = C_FNM_EveryHour;
+        uint32_t MaxFileSizeBytes = C_Log_DefMaxFileSizeBytes;
+        UnicodeString MesPrefix;
+        TLog* Parent = nullptr;
+        E_HEXLayout HEX_ASCII_Mode = C_HL_NoASCII;
+        uint32_t HEX_ASCII_Width = C_Log_DefHexWidth;
+        uint32_t HEX_MaxSize = C_Log_DefHexMaxSize;
+        uint32_t BufInitialSize = C_Log_DefBufInitialSize;
+        uint32_t BufMaxSize = C_Log_DefBufMaxSize;
+        uint32_t DelayBINFlush = C_Log_DefDelayBinFlushMs;
+        E_ConsoleMode ConsoleMode = C_CM_Enabled;
+        UnicodeString LevelSign;
+        TWallClock WallClock;
+        TTickClock TickClock;
+        // False leaves the writer without a thread: passes run by WriterPass and at destruction.
+        bool StartWriterThread = true;
+    };
+
+    struct S_SignInfo {
+        UnicodeString LevelSign;
+        uint32_t Level = C_Log_DefLevel;
+    };
+
+    static constexpr wchar_t C_SecretOpen = 0xE000;
+    static constexpr wchar_t C_SecretClose = 0xE001;
+    static constexpr const wchar_t* C_SecretMask = L"********";
+    static constexpr unsigned char C_SecretByte = '*';
+
+    // Settings of the application log: hourly UTF-8 files "OvraMeter_..." in the folder "log"
+    // under pBaseFolder (empty: the current directory), messages prefixed "Приложение".
+    static S_InitParams AppLogParams(const UnicodeString& pBaseFolder);
+    // pSecret marked for masking; it can be embedded anywhere in a text handed to a log.
+    static UnicodeString SecretText(const UnicodeString& pSecret);
+    // pStr with every marked part replaced by C_SecretMask (an unclosed mark masks to the end).
+    static UnicodeString MaskSecrets(const UnicodeString& pStr);
+
+    TLog();
+    TLog(TLog* pParent, const UnicodeString& pMesPrefix);
+    TLog(TLog* pParent, const UnicodeString& pMesPrefix, const UnicodeString& pSignLevel);
+    TLog(const UnicodeString& pLogPath, const UnicodeString& pFilePrfix, const UnicodeString& pMesPrefix);
+    TLog(unsigned pMaxSizeKb, const UnicodeString& pMesPrefix);
+    TLog(const TLog&) = delete;
+    TLog& operator=(const TLog&) = delete;
+    ~TLog();
+
+    bool Init(TError& pErr, const S_InitParams& pInitParams);
+
+    void Err(const UnicodeString& pStr, bool pCon = false);
+    void Wrn(const UnicodeString& pStr, bool pCon = false);
+    void Mes(const UnicodeString& pStr, bool pCon = false);
+    void Dbg(const UnicodeString& pStr, bool pCon = false);
+    void BinSend(const UnicodeString& pStr, const TByteVector& pBinData, bool pCon = false);
+    void BinSend(const UnicodeString& pStr, const TByteVector& pBinData, const TSecretRanges& pSecrets,
+                 bool pCon = false);
+    void BinReceive(const UnicodeString& pStr, const TByteVector& pBinData, bool pCon = false);
+    void BinReceive(const UnicodeString& pStr, const TByteVector& pBinData, const TSecretRanges& pSecrets,
+                    bool pCon = false);
+    void Bin(const UnicodeString& pStr, const TByteVector& pData, bool pCon = false);
+    void Bin(const UnicodeString& pStr, const TByteVector& pData, const TSecretRanges& pSecrets, bool pCon = false);
+    void Text(const UnicodeString& pStr, const UnicodeString& pData, bool pWithConsole = false);
+    void Text(const UnicodeString& pStr, const std::vector<UnicodeString>& pData, bool pWithConsole = false);
+
+    void BinFlush();
+    // A delayed error line, written only if not dropped within pWaitTimeMS; 0 = not registered.
+    uint64_t ErrDelay(const UnicodeString& pStr, unsigned pWaitTimeMS);
+    bool ErrDelayDrop(uint64_t pID);
+    bool GetConsole(UnicodeString& pStrings, bool pClearBefore);
+    bool SetLogLevel(const UnicodeString& pSign, unsigned pLevel);
+    bool AddSignLevel(const UnicodeString& pSignature, unsigned& pCurLevel);
+    bool AddSlave(TLog* pSlave, const S_InitParams& pInitParams);
+    void ClearSlave(TLog* pSlave);
+    void ClearParent();
+    bool GetLogSign(std::vector<UnicodeString>& pResult) const;
+    // One writer pass on the calling thread: due dumps, one due delayed line, the file write.
+    void WriterPass();
+
+    E_WorkState GetWorkState() const { return pvCurState; }
+    E_WorkMode GetWorkMode() const { return pvWorkMode; }
+    uint32_t GetLogLevel() const { return CurLogLevel; }
+
+private:
+    std::mutex MainMutex;
+    S_InitParams InitParams;
+    std::atomic<E_WorkMode> pvWorkMode{C_WM_NotInit};
+    std::unique_ptr<TLog_MainThread> pvThr;
+    std::map<UnicodeString, S_SignInfo> SignInfo;
+    std::vector<TLog*> pvSlaveList;
+    std::atomic<bool> IsDestroing{false};
+    std::atomic<E_WorkState> pvCurState{C_WS_NoInit};
+    std::atomic<uint32_t> CurLogLevel{C_Log_DefLevel};
+    std::shared_ptr<std::shared_mutex> pvTreeMutex;
+
+    bool IsWorking() const { return !IsDestroing && pvCurState == C_WS_Enabled; }
+    UnicodeString ComposePrefix(const TLog* pSrc, const UnicodeString& pPrefixUp) const;
+    void BinEntry(E_MesTag pTag, const UnicodeString& pStr, const TByteVector& pData, const TSecretRanges& pSecrets,
+                  bool pCon);
+
+    // Callers hold the tree lock shared.
+    void AddStr_NL(const TLog* pSrc, E_MesTag pTag, const UnicodeString& pPrefixUp, const UnicodeString& pStr,
+                   bool pCon);
+    void AddBin_NL(const TLog* pSrc, E_MesTag pTag, const UnicodeString& pPrefixUp, const UnicodeString& pStr,
+                   const TByteVector& pData, bool pCon);
+    template <class TBody>
+    void AddText_NL(const TLog* pSrc, const UnicodeString& pPrefixUp, const UnicodeString& pStr, const TBody& pData,
+                    bool pCon);
+    uint64_t ErrDelay_NL(const UnicodeString& pStr, unsigned pWaitTimeMS);
+    bool ErrDelayDrop_NL(uint64_t pID);
+    void BinFlush_NL();
+    void SourceClosed_NL(const TLog* pSrc);
+    bool AddSignLevel_NL(const UnicodeString& pSignature, unsigned& pCurLevel);
+    bool SetLogLevel_NL(const UnicodeString& pSign, unsigned pLevel);
+};
+
+} // namespace Korvel::System
