@@ -262,6 +262,11 @@ TEST(XdrVariant, ConversionsByKind)
     EXPECT_EQ(d, -2.0);
     EXPECT_TRUE(b);
 
+    TSmartBuffer bigUnsigned = Hex(L"15 FF FF FF FF FF FF FF FF");
+    ASSERT_TRUE(var.Parse(err, bigUnsigned));
+    EXPECT_TRUE(var.GetAsAnyFloat(err, d));
+    EXPECT_EQ(d, 18446744073709551615.0);
+
     TSmartBuffer boolean = Hex(L"03 00");
     ASSERT_TRUE(var.Parse(err, boolean));
     EXPECT_TRUE(var.GetAsBool(err, b));

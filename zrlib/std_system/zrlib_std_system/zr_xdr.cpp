@@ -1157,7 +1157,10 @@ bool TXDR_Variant::GetAsAnyFloat(TError& pErr, double& pResult) const
         return true;
     }
     if (IsIntTag(GetTag())) {
-        pResult = static_cast<double>(static_cast<const TXDR_IntBase&>(*Cur).GetSVal());
+        // A 64-bit unsigned value above 2^63 must not come out negative.
+        const auto& number = static_cast<const TXDR_IntBase&>(*Cur);
+        pResult = GetTag() == ZRC_XDRT_UInt64 ? static_cast<double>(number.GetUVal())
+                                              : static_cast<double>(number.GetSVal());
         return true;
     }
     pErr.Set_Convert(L"Тип XDR не целочесисленный", GetFrStr_Type());
