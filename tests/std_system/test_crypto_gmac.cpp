@@ -98,7 +98,7 @@ TEST(GmacHash, NistVectorsWithAdditionalDataOnly)
         std::string tag;
     };
     const Row rows[] = {
-        // GCM spec test case 1: zero key and IV, nothing to authenticate.
+        // NIST GCM test case 1: zero key and IV, nothing to authenticate.
         {"GcmTestCase1", std::string(32, '0'), std::string(24, '0'), "", "58e2fccefa7e3061367f1d57a4e7455a"},
         // SP 800-38D validation vector, 128-bit AAD, no plaintext.
         {"Cavs128BitAad", "77be63708971c4e240d1cb79e8d77feb", "e0e00f19fed7ba0136a797f3",
@@ -238,7 +238,7 @@ TEST(GmacAuth, RefusalsLeaveResultAndLastValuesAlone)
     }
 }
 
-// GCM spec test cases 2 and 3: the first ciphertext block is GCTR from inc32(J0).
+// NIST GCM test cases 2 and 3: the first ciphertext block is GCTR from inc32(J0).
 TEST(GmacEncrypt, FirstBlockOfGcmCounterMode)
 {
     struct Row {
