@@ -3,6 +3,8 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ZR_ROOT/scripts/install-deps.sh"
+# The optimiser finds warnings a debug build does not; the program's own build must stay clean too.
+zr_build_program
 cmake -S "$ZR_ROOT" -B "$ZR_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DZR_SANITIZE=ON
 cmake --build "$ZR_ROOT/build/test" -j "$ZR_JOBS"
 cd "$ZR_ROOT/build/test"

@@ -351,10 +351,10 @@ ZRE_GMAC_Error ZR4_CRYPTO_GMAC::GetAuthDLMS_GMAC(const ZR4_GMAC_BytesArray& pSou
         if (pAuthKey.empty() || pBlockKey.empty())
             return ZRC_GMAC_ERRC_NoKey;
         TSecretBytes authData;
-        authData.Bytes.reserve(1 + pAuthKey.size() + pSourceText.size());
-        authData.Bytes.push_back(pSC);
-        authData.Bytes.insert(authData.Bytes.end(), pAuthKey.begin(), pAuthKey.end());
-        authData.Bytes.insert(authData.Bytes.end(), pSourceText.begin(), pSourceText.end());
+        authData.Bytes.resize(1 + pAuthKey.size() + pSourceText.size());
+        authData.Bytes[0] = pSC;
+        const auto afterKey = std::copy(pAuthKey.begin(), pAuthKey.end(), authData.Bytes.begin() + 1);
+        std::copy(pSourceText.begin(), pSourceText.end(), afterKey);
         ZR4_GMAC_BytesArray iv;
         ZR4_GMAC_BytesArray tag;
         ZRE_GMAC_Error result = GetDLMS_IV(pCounter, pSystemTitle, iv);
