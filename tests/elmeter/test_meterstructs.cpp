@@ -198,6 +198,21 @@ TEST(DataResultParse, ChoicesAsTable)
     }
 }
 
+// A refusal read into a record that held data must not read as that old data.
+TEST(DataResultParse, RefusalIntoUsedRecordDropsOldData)
+{
+    TError err;
+    T_DLMS_DataResult res;
+    TSmartBuffer data = Hex(L"00 11 05");
+    ASSERT_TRUE(res.Parse(err, data));
+    TSmartBuffer refusal = Hex(L"01 03");
+    ASSERT_TRUE(res.Parse(err, refusal));
+    EXPECT_FALSE(res.IsData());
+    EXPECT_EQ(res.DataAccessResult, C_DLMS_DARes_RWDenied);
+    uint64_t value = 0;
+    EXPECT_FALSE(res.GetAs_UInt(err, value));
+}
+
 TEST(DataResultRefusal, MapsToErrorCodeAndKeepsRawResult)
 {
     TError err;

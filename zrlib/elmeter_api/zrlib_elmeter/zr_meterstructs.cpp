@@ -194,6 +194,8 @@ bool T_DLMS_DataResult::Parse(TError& pErr, TSmartBuffer& pBuf)
             if (!pBuf.CheckLeft(pErr, 1, C_Context))
                 return false;
             DataAccessResult = static_cast<E_DLMS_DataAccessResult>(pBuf.Get_Byte());
+            // Data left from an earlier read would hide the refusal.
+            Data.Reset();
             return true;
         }
         pErr.Set_InvalidData(L"Неправильный тип Choice в поле GetDataResult",
