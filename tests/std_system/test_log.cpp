@@ -232,6 +232,32 @@ TEST_F(LogTest, ChildOfADestroyedMasterWritesNothing)
     child.BinFlush();
 }
 
+TEST_F(LogTest, MasterDestroyedBeforeItsChildWritesTheChildsPendingLinesAndDump)
+{
+    auto params = Params();
+    params.StartWriterThread = true;
+    params.WallClock = nullptr;
+    params.TickClock = nullptr;
+    params.FileNameMode = TLog::C_FNM_EveryMonth;
+    auto master = std::make_unique<TLog>();
+    TError err;
+    ASSERT_TRUE(master->Init(err, params));
+    TLog child(master.get(), L"C");
+    child.Mes(L"last words");
+    child.BinSend(L"tail", {0x42, 0x43});
+    master.reset();
+    child.Mes(L"after");
+
+    std::wstring text;
+    for (const auto& name : FileNames(LogDir))
+        text += Decode(ReadBytes(LogDir / name));
+    const auto lines = Lines(text);
+    EXPECT_TRUE(Contains(lines, L"[MES] Приложение.C: last words"));
+    EXPECT_TRUE(Contains(lines, L"[BTx] Приложение.C: {2 Byte(s)}: tail"));
+    EXPECT_TRUE(Contains(lines, L"42 43"));
+    EXPECT_EQ(text.find(L"after"), std::wstring::npos);
+}
+
 TEST_F(LogTest, BinaryTrafficGroupsIntoOneDumpPerSourceAndDirection)
 {
     InitMaster(Params());
