@@ -753,11 +753,16 @@ TEST(SmartBufferDlms, IpTextToBytes)
         {L"256.1.1.1", false, ""},
         {L"1.2.3.-4", false, ""},
         {L"1..2.3.4", false, ""},
+        // A mistyped address must not shrink to a different one.
+        {L"192.168.0.2.5", false, ""},
+        {L"192.168.0.25x", false, ""},
         {L"2001:db8:0:0:0:0:0:1", true, "20 01 0D B8 00 00 00 00 00 00 00 00 00 00 00 01"},
         {L"0:0:0:0:0:0:0:0", true, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
         {L"0:0:0:0:0:0:0", false, ""},
         {L"2001:db8::1:0:0:0:0:1", false, ""},
         {L"10000:0:0:0:0:0:0:1", false, ""},
+        {L"1:2:3:4:5:6:7:8:9", false, ""},
+        {L"1:2:3:4:5:6:7:8g", false, ""},
     };
     for (const S_Case& c : cases) {
         TSmartBuffer buffer;

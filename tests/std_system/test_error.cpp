@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "zr_error.h"
 
@@ -27,6 +29,27 @@ TEST(Error, TextTableAndGaps)
     EXPECT_EQ(TError::GetErrText(C_ERC_UnknownDevice), L"Неизвестнео устройство");
     EXPECT_EQ(TError::GetErrText(C_ERC_IP_NoPortAnswer),
               L"На указанном порту сервер не ответил. Выключен или неправильный порт.");
+}
+
+// The table may be built by whichever thread asks first; every thread must read the same texts.
+TEST(Error, TextTableReadFromManyThreads)
+{
+    constexpr int C_Threads = 8;
+    std::vector<int> wrong(C_Threads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < C_Threads; ++t) {
+        threads.emplace_back([&wrong, t] {
+            for (int i = 0; i < 200; ++i) {
+                if (TError::GetErrText(C_ERC_NoData) != L"Отсутствуют данные для обработки" ||
+                    TError::GetErrText(C_ERC_VX5_SerialAlreadyExist) !=
+                        L"Счётчик с таким серийным номером уже зарегистрирован")
+                    ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(C_Threads, 0));
 }
 
 TEST(Error, DisplayRules)

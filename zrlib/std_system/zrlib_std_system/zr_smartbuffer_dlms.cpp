@@ -99,7 +99,13 @@ bool ParseHexGroup(const std::wstring& pText, size_t& pPos, unsigned& pResult)
     return digits != 0;
 }
 
-// Groups separated by pSeparator after optional leading blanks; text after the last group is ignored.
+bool IsAsciiAlnum(wchar_t pSymb)
+{
+    return (pSymb >= L'0' && pSymb <= L'9') || (pSymb >= L'A' && pSymb <= L'Z') || (pSymb >= L'a' && pSymb <= L'z');
+}
+
+// Groups separated by pSeparator after optional leading blanks; text after the last group is ignored
+// (a port, a blank) unless it continues the address: a mistyped address must not become a shorter one.
 template <typename F>
 bool ParseGroups(const std::wstring& pText, wchar_t pSeparator, size_t pCount, F pParseGroup, unsigned* pGroups)
 {
@@ -115,7 +121,7 @@ bool ParseGroups(const std::wstring& pText, wchar_t pSeparator, size_t pCount, F
         if (!pParseGroup(pText, pos, pGroups[i]))
             return false;
     }
-    return true;
+    return pos >= pText.size() || (pText[pos] != pSeparator && !IsAsciiAlnum(pText[pos]));
 }
 
 } // namespace
