@@ -349,6 +349,8 @@ TEST(MvSimpleString, WriteAsOctetString)
         {L"", false, true, L""},
         // Characters above 0x7F cannot travel in 8 bits: refused, not cut to their low byte.
         {L"APN-Я", false, false, L"EE"},
+        // The text may be a password: the error names the position, never the character.
+        {L"pass\u00E9word", false, false, L"EE"},
         {L"caf\u00E9", false, false, L"EE"},
     };
     for (const S_Row& row : rows) {
@@ -362,6 +364,7 @@ TEST(MvSimpleString, WriteAsOctetString)
         EXPECT_EQ(err.IsError(), !row.Ok);
         if (!row.Ok) {
             EXPECT_EQ(err.GetLastCode(), C_ERC_Convert);
+            EXPECT_EQ(err.GetFrStr().find(L"233"), std::wstring::npos);
         }
         EXPECT_EQ(os.Value.GetAsHexString(100), row.Bytes);
     }

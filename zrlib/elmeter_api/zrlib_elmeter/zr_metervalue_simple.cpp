@@ -557,15 +557,14 @@ bool T_MeterValue_String::SetXDROctetStringA(TError& pErr, TXDR_OctetString& pDs
     TSmartBuffer bytes;
     if (IsHex) {
         if (!bytes.SetFromHexString(Value)) {
-            pErr.Set_Convert(L"Строка не является шестнадцатеричной записью байтов", Value);
+            // The text may be a password: the error names the problem, never the text.
+            pErr.Set_Convert(L"Строка не является шестнадцатеричной записью байтов", UnicodeString());
             return false;
         }
     } else {
         for (size_t i = 0; i < Value.size(); ++i) {
             if (static_cast<uint32_t>(Value[i]) > 0x7F) {
-                pErr.Set_Convert(L"Символ строки не передаётся 8-битной строкой",
-                                 L"Позиция " + Str_ToString_UInt(i) + L", код " +
-                                     Str_ToString_UInt(static_cast<uint32_t>(Value[i])));
+                pErr.Set_Convert(L"Символ строки не передаётся 8-битной строкой", L"Позиция " + Str_ToString_UInt(i));
                 return false;
             }
             bytes.push_back(static_cast<unsigned char>(Value[i]));
