@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zr_crypto.h"
+#include "zr_xdr.h"
 #include "zr_smartbuffer.h"
 
 using namespace Korvel::System;
@@ -471,22 +472,39 @@ TEST(SmartBuffer, FileErrors)
 
 // ---------------------------------------------------------------- DLMS, A-XDR, checksums
 
-TEST(SmartBufferDlms, XdrLengthWriter)
+// One codec for every A-XDR length: the buffer's, the size element's and the size-of-length function agree.
+TEST(SmartBufferDlms, XdrLengthWriterShortestForm)
 {
     struct S_Case {
         uint64_t Length;
         const char* Expected;
     };
     const std::vector<S_Case> cases = {
-        {0, "00"},          {127, "7F"},          {128, "82 00 80"},
-        {129, "82 00 81"},  {300, "82 01 2C"},    {65535, "82 FF FF"},
-        {65536, "84 00 01 00 00"}, {70000, "84 00 01 11 70"}, {0xFFFFFFFFull, "84 FF FF FF FF"},
+        {0, "00"},
+        {127, "7F"},
+        {128, "81 80"},
+        {200, "81 C8"},
+        {255, "81 FF"},
+        {256, "82 01 00"},
+        {65535, "82 FF FF"},
+        {65536, "83 01 00 00"},
+        {0xFFFFFFull, "83 FF FF FF"},
+        {0x1000000ull, "84 01 00 00 00"},
+        {0xFFFFFFFFull, "84 FF FF FF FF"},
     };
     for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Length);
         TSmartBuffer buffer;
         TError err;
         EXPECT_TRUE(buffer.XDR_PutSize(err, c.Length));
-        EXPECT_EQ(Hex(buffer), c.Expected) << c.Length;
+        EXPECT_EQ(Hex(buffer), c.Expected);
+        EXPECT_EQ(buffer.GetSize(), XDR_GetLengthSize(c.Length));
+        TSmartBuffer viaElement;
+        TXDR_Size size;
+        size.Value = c.Length;
+        EXPECT_TRUE(size.Encode(err, viaElement));
+        EXPECT_EQ(Hex(viaElement), c.Expected);
+        EXPECT_EQ(size.GetSizeData(), XDR_GetLengthSize(c.Length));
         unsigned int back = 0;
         EXPECT_TRUE(buffer.XDR_GetSize(err, back));
         EXPECT_EQ(back, c.Length);
@@ -511,12 +529,15 @@ TEST(SmartBufferDlms, XdrLengthReaderRefusesBadForms)
         {"80", true, 128, C_ERC_NoError, 0},
         {"81 C8", true, 200, C_ERC_NoError, 0},
         {"82 01 2C", true, 300, C_ERC_NoError, 0},
+        {"82 00 C8", true, 200, C_ERC_NoError, 0},
+        {"83 01 11 70", true, 70000, C_ERC_NoError, 0},
         {"84 00 01 11 70", true, 70000, C_ERC_NoError, 0},
         {"", false, 0, C_ERC_NoData, 1},
         {"82 01", false, 0, C_ERC_NoData, 1},
         {"84", false, 0, C_ERC_NoData, 4},
         {"85 00 00 00 00 01", false, 0, C_ERC_InvalidData, 0},
         {"FF", false, 0, C_ERC_InvalidData, 0},
+        {"88 00 00 00 00 FF FF FF FF", false, 0, C_ERC_InvalidData, 0},
     };
     for (const S_Case& c : cases) {
         TSmartBuffer buffer = Bytes(c.Bytes);
@@ -524,6 +545,9 @@ TEST(SmartBufferDlms, XdrLengthReaderRefusesBadForms)
         unsigned int value = 12345;
         EXPECT_EQ(buffer.XDR_GetSize(err, value), c.Ok) << c.Bytes;
         EXPECT_EQ(value, c.Ok ? c.Value : 12345u) << c.Bytes;
+        TSmartBuffer again = Bytes(c.Bytes);
+        TXDR_Size size;
+        EXPECT_EQ(size.Parse(err, again), c.Ok) << c.Bytes;
         EXPECT_EQ(err.GetLastCode(), c.Code) << c.Bytes;
         if (c.Code == C_ERC_NoData) {
             EXPECT_EQ(err.GetLastCtxCode(), c.Missing) << c.Bytes;
@@ -576,7 +600,7 @@ TEST(SmartBufferDlms, XdrOctetString)
                         "14 FF FF FF FF FF FF FF FE 15 00 00 00 00 00 00 00 01");
     TSmartBuffer long128;
     ASSERT_TRUE(long128.XDR_PutOctetString(err, TByteVector(128, 0x55)));
-    EXPECT_EQ(Hex(TByteVector(long128.begin(), long128.begin() + 4)), "09 82 00 80");
+    EXPECT_EQ(Hex(TByteVector(long128.begin(), long128.begin() + 3)), "09 81 80");
 }
 
 TEST(SmartBufferDlms, Obis)

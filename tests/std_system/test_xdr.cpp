@@ -193,7 +193,7 @@ TEST(XdrSize, LengthFieldForms)
     const std::vector<Row> rows = {
         {L"7F", 127, true},       {L"81 80", 128, true},    {L"81 FF", 255, true},
         {L"82 01 00", 256, true}, {L"80", 128, false},      {L"84 00 01 11 70", 70000, false},
-        {L"83 01 11 70", 70000, true}, {L"88 00 00 00 00 FF FF FF FF", 0xFFFFFFFFu, false},
+        {L"83 01 11 70", 70000, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Bytes);

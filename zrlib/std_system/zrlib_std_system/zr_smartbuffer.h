@@ -161,8 +161,9 @@ public:
     bool AppendToFile(TError& pErr, const std::wstring& pFileName) const;
 
     // ---- A-XDR ----
-    // Lengths 0..127 take one byte, up to 65535 take 82 and 16 bits, up to 2^32-1 take 84 and
-    // 32 bits. A longer length cannot be encoded: C_ERC_Encode, nothing appended.
+    // The one A-XDR length codec. Shortest valid form: 0..127 one byte, else 81..84 and that many
+    // big-endian bytes (XDR_GetLengthSize gives the size). A length above 2^32-1 cannot be encoded:
+    // C_ERC_Encode, nothing appended. Reading takes at most four length bytes; a lone 0x80 reads as 128.
     bool XDR_PutSize(TError& pErr, uint64_t pSize);
     bool XDR_GetSize(TError& pErr, unsigned int& pResult);
     bool XDR_PutOctetString(TError& pErr, const TByteVector& pSrc);

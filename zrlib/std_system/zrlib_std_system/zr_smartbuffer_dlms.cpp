@@ -9,6 +9,7 @@
 
 #include "zr_crypto.h"
 #include "zr_limits.h"
+#include "zr_xdr.h"
 
 namespace Korvel::System {
 
@@ -128,28 +129,31 @@ bool ParseGroups(const std::wstring& pText, wchar_t pSeparator, size_t pCount, F
 
 // ---- A-XDR ----
 
+// The one A-XDR length codec: every layer writes and reads lengths and counts through these two.
+// Written in the shortest valid form (0..127 one byte, then 81 nn, 82 nnnn, 83 nnnnnn, 84 nnnnnnnn);
+// XDR_GetLengthSize gives the size of that form.
 bool TSmartBuffer::XDR_PutSize(TError& pErr, uint64_t pSize)
 {
-    if (pSize <= 127) {
-        Put_Byte(static_cast<unsigned char>(pSize));
-    } else if (pSize <= 0xFFFF) {
-        // Fixed three-byte form: a lone 0x80 would read as a long-form marker on the meter.
-        Put_Byte(0x82);
-        Put_UInt16(static_cast<uint16_t>(pSize), true);
-    } else if (pSize <= 0xFFFFFFFF) {
-        Put_Byte(0x84);
-        Put_UInt32(static_cast<uint32_t>(pSize), true);
-    } else {
+    if (pSize > 0xFFFFFFFFull) {
         pErr.Set_Encode(L"Длина A-XDR больше 4 байт не кодируется", std::to_wstring(pSize));
         return false;
     }
+    if (pSize <= 127) {
+        Put_Byte(static_cast<unsigned char>(pSize));
+        return true;
+    }
+    const unsigned count = XDR_GetLengthSize(pSize) - 1;
+    Put_Byte(static_cast<unsigned char>(0x80 + count));
+    PutUInt64Size(pSize, count, true);
     return true;
 }
 
+// Up to four length bytes. A lone 0x80 is not a valid form; some devices send it for 128, so it reads as 128.
 bool TSmartBuffer::XDR_GetSize(TError& pErr, unsigned int& pResult)
 {
     if (!CheckLeft(pErr, 1, UnicodeString()))
         return false;
+    const unsigned int start = GetIndex();
     const unsigned char first = Get_Byte();
     if (first <= 0x80) {
         pResult = first;
@@ -157,11 +161,14 @@ bool TSmartBuffer::XDR_GetSize(TError& pErr, unsigned int& pResult)
     }
     const unsigned count = first & 0x7Fu;
     if (count > C_XDR_MaxLengthBytes) {
+        SetIndex(start);
         pErr.Set_InvalidData(L"Данные больше 4Гбайт не поддерживаются", UnicodeString());
         return false;
     }
-    if (!CheckLeft(pErr, count, UnicodeString()))
+    if (!CheckLeft(pErr, count, UnicodeString())) {
+        SetIndex(start);
         return false;
+    }
     pResult = static_cast<unsigned int>(ReadUInt(count, true));
     return true;
 }

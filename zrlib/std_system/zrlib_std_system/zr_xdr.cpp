@@ -170,40 +170,16 @@ float XDR_NarrowToFloat(double pValue)
 
 bool TXDR_Size::Parse(TError& pErr, TSmartBuffer& pBuf)
 {
-    if (!pBuf.CheckLeft(pErr, 1, L"TXDR_Size::Parse"))
+    unsigned int value = 0;
+    if (!pBuf.XDR_GetSize(pErr, value))
         return false;
-    const unsigned char first = pBuf.Get_Byte();
-    if (first <= 0x80) {
-        Value = first;
-        return true;
-    }
-    const unsigned int count = first & 0x7Fu;
-    if (count > 8) {
-        pErr.Set_InvalidData(L"Длина поля больше 8 байт не поддерживается", L"");
-        return false;
-    }
-    if (!pBuf.CheckLeft(pErr, count, L"TXDR_Size::Parse"))
-        return false;
-    const uint64_t value = pBuf.GetUInt64Size(count, true);
-    // Never cut to 32 bits: a truncated huge length would frame the rest of the data wrongly.
-    if (value > std::numeric_limits<uint32_t>::max()) {
-        pErr.Set_InvalidData(L"Данные больше 4Гбайт не поддерживаются", L"");
-        return false;
-    }
     Value = value;
     return true;
 }
 
-bool TXDR_Size::Encode(TError&, TSmartBuffer& pBuf) const
+bool TXDR_Size::Encode(TError& pErr, TSmartBuffer& pBuf) const
 {
-    if (Value < 128) {
-        pBuf.Put_Byte(static_cast<unsigned char>(Value));
-        return true;
-    }
-    const unsigned int count = XDR_GetMeanBytesCountUInt(Value);
-    pBuf.Put_Byte(static_cast<unsigned char>(0x80 + count));
-    pBuf.PutUInt64Size(Value, count, true);
-    return true;
+    return pBuf.XDR_PutSize(pErr, Value);
 }
 
 unsigned int TXDR_Size::GetSizeData() const

@@ -51,7 +51,7 @@ UnicodeString GetName_E_XDRTag(E_XDRTag pTag);
 
 // ---- length field ----
 
-// The A-XDR length or element count. Values of 2^32 and above are refused on reading.
+// The A-XDR length or element count, through the buffer's length codec (XDR_PutSize / XDR_GetSize).
 class TXDR_Size {
 public:
     uint64_t Value = 0;
