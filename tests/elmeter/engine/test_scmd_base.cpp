@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "zr_scmd_base.h"
+#include "zr_scmd_result.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -14,7 +14,7 @@
 #include "zr_metervalue.h"
 #include "zr_metervalue_simple.h"
 #include "zr_obis.h"
-#include "zr_scmd_base.h"
+#include "zr_scmd_result.h"
 #include "zr_smartbuffer.h"
 #include "zr_strings.h"
 #include "zr_xdr.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-// Script-command bookkeeping. For now: the outcome record of one write or method-call step, which the
-// value classes keep per step so that a page can show each step's outcome on its own.
+// The outcome record of one write or method-call step. Write commands and the value classes keep one per
+// step so that a page can show each step's outcome on its own. Its own header, so that the value layer
+// can hold these records without pulling in the command classes, which hold values.
 
 #include <utility>
 
