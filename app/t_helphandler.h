@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace Korvel::GUI {
+
+// Starts the help viewer at a topic page, optionally at an anchor in it. Only one viewer started here runs
+// at a time: each request ends the previous one.
+//
+// The viewer is the program named by OVRA_HELP_VIEWER, else "kchmviewer" when it is on PATH and the help
+// file exists; otherwise the topic's HTML page beside the help file is opened by the desktop.
+class T_HelpHandler : public QObject {
+    Q_OBJECT
+
+public:
+    T_HelpHandler(QObject* parent, const QString& file_name);
+    ~T_HelpHandler() override;
+
+    void open(const QString& topic);
+    void open(const QString& topic, const QString& anchor);
+
+    // "-showPage", "/<topic>.html[#anchor]" and the help file; the file alone without a topic.
+    static QStringList viewer_arguments(const QString& file_name, const QString& topic, const QString& anchor);
+
+private slots:
+    void process_started();
+    void process_finished(int exit_code, QProcess::ExitStatus status);
+    void process_err(QProcess::ProcessError error);
+
+private:
+    void request(const QString& topic, const QString& anchor);
+    void start_viewer(const QString& program);
+    void open_html_page();
+
+    QString file_name;
+    QString topic;
+    QString anchor;
+    QProcess process;
+};
+
+} // namespace Korvel::GUI

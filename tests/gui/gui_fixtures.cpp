@@ -1,0 +1,94 @@
+#include "gui_fixtures.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace gui_test {
+
+void WorkFolderTest::SetUp()
+{
+    ASSERT_TRUE(work.isValid());
+    ASSERT_TRUE(QDir(work.path()).mkpath(QStringLiteral("config")));
+    former_current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+}
+
+void WorkFolderTest::TearDown()
+{
+    QDir::setCurrent(former_current);
+}
+
+ModalAnswerer::ModalAnswerer(std::function<void(QDialog*)> answer_fn)
+    : answer(std::move(answer_fn))
+{
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer.stop();
+        done = true;
+        answer(dialog);
+    });
+    timer.start();
+}
+
+FakeViewer::FakeViewer()
+{
+    record = dir.filePath(QStringLiteral("starts.txt"));
+    const QString script = dir.filePath(QStringLiteral("viewer.sh"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly))
+        ADD_FAILURE() << "cannot write the fake viewer";
+    file.write(QStringLiteral("#!/bin/sh\n"
+                              "line=\"$$\"\n"
+                              "for a in \"$@\"; do line=\"$line|$a\"; done\n"
+                              "printf '%s\\n' \"$line\" >> '%1'\n"
+                              "exec sleep 30\n")
+                   .arg(record)
+                   .toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("OVRA_HELP_VIEWER", script.toUtf8());
+}
+
+FakeViewer::~FakeViewer()
+{
+    qunsetenv("OVRA_HELP_VIEWER");
+}
+
+QList<QStringList> FakeViewer::starts() const
+{
+    QList<QStringList> result;
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            result.append(QString::fromUtf8(line).split(QLatin1Char('|')));
+    return result;
+}
+
+QList<QStringList> FakeViewer::wait_for_starts(int n) const
+{
+    wait_until([&] { return starts().size() >= n; });
+    return starts();
+}
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms)
+{
+    QDeadlineTimer deadline(timeout_ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+} // namespace gui_test

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace gui_test {
+
+// A temporary work folder with its config/, made the current folder for the test.
+class WorkFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString work_path(const QString& name) const { return work.filePath(name); }
+
+    QTemporaryDir work;
+
+private:
+    QString former_current;
+};
+
+// Answers the next modal dialog that becomes active: polls until one is up, then hands it to the answer.
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(std::function<void(QDialog*)> answer);
+    bool answered() const { return done; }
+
+private:
+    QTimer timer;
+    std::function<void(QDialog*)> answer;
+    bool done = false;
+};
+
+// A help viewer that records the arguments of each start as one line (fields separated by '|') and then
+// stays up, so that a later request has a running viewer to end. OVRA_HELP_VIEWER names it.
+class FakeViewer {
+public:
+    FakeViewer();
+    ~FakeViewer();
+
+    // Waits (bounded) until the n-th start has been recorded; the records so far, each the viewer's process
+    // id followed by its arguments.
+    QList<QStringList> wait_for_starts(int n) const;
+    QList<QStringList> starts() const;
+
+private:
+    QTemporaryDir dir;
+    QString record;
+};
+
+// Processes events until the condition holds or the time is up.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000);
+
+} // namespace gui_test
