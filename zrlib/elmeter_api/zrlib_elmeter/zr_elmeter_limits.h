@@ -30,4 +30,15 @@ constexpr int C_CMNumber_ModuleLast = 15;
 constexpr int C_CMNumber_ModemFirst = 100;
 constexpr int C_CMNumber_ModemLast = 110;
 
+// Transports. A wait in an I/O service wakes at least this often to ask for cancel.
+constexpr unsigned C_TrPr_CancelPollMs = 5;
+// How long a cancelled asynchronous operation may take to hand back its buffer.
+constexpr unsigned C_TrPr_CancelDrainMs = 1000;
+// A progress call-back slower than this leaves a watchdog line in the log.
+constexpr unsigned C_TrPr_CallBackWatchdogMs = 1000;
+// Bytes one read of a serial port or a TCP socket takes at most.
+constexpr unsigned C_TrPr_SerialReadChunk = 1024;
+constexpr unsigned C_TrPr_TcpReadChunk = 4096;
+constexpr uint32_t C_TrPr_MaxIPPort = 65535;
+
 } // namespace Korvel::Elmeter
