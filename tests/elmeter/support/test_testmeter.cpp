@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pty_pair.h"
+#include "tcp_peer.h"
+#include "test_axdr.h"
+#include "test_meter.h"
+#include "zr_trprwrapper.h"
+
+using namespace Korvel::Elmeter;
+using namespace Korvel::System;
+using namespace Korvel::Test;
+
+namespace {
+
+TByteVector Hex(const std::wstring& pText)
+{
+    TByteVector bytes;
+    Str_HexToBytes(pText, bytes);
+    return bytes;
+}
+
+} // namespace
+
+// Byte forms from the A-XDR rules of IEC 62056-5-3 (the scaler-unit structure as in the Blue Book).
+TEST(TestMeterAxdr, EncodesTheGoldenBytes)
+{
+    struct S_Case {
+        const char* Name;
+        TByteVector Encoded;
+        const wchar_t* Golden;
+    };
+    const S_Case cases[] = {
+        {"null", T_AxdrWriter().Null().Bytes(), L"00"},
+        {"boolean", T_AxdrWriter().Boolean(true).Boolean(false).Bytes(), L"03FF0300"},
+        {"integers", T_AxdrWriter().Integer(-1).Long(-2).Unsigned(5).LongUnsigned(1000).Bytes(),
+         L"0FFF10FFFE11051203E8"},
+        {"double longs", T_AxdrWriter().DoubleLong(-1000).DoubleLongUnsigned(0x12345678).Bytes(),
+         L"05FFFFFC180612345678"},
+        {"long64-unsigned", T_AxdrWriter().Long64Unsigned(1).Bytes(), L"150000000000000001"},
+        {"scaler-unit", T_AxdrWriter().Structure(2).Integer(-3).Enum(30).Bytes(), L"02020FFD161E"},
+        {"octet-string", T_AxdrWriter().OctetString({'A', 'B', 'C'}).Bytes(), L"0903414243"},
+        {"empty array", T_AxdrWriter().Array(0).Bytes(), L"0100"},
+    };
+    for (const S_Case& c : cases)
+        EXPECT_EQ(c.Encoded, Hex(c.Golden)) << c.Name;
+}
+
+TEST(TestMeterAxdr, LongLengthsTakeTheirByteCountFirst)
+{
+    const TByteVector text = T_AxdrWriter().VisibleString(std::string(128, 'x')).Bytes();
+    EXPECT_EQ(TByteVector(text.begin(), text.begin() + 3), Hex(L"0A8180"));
+    EXPECT_EQ(text.size(), 3u + 128u);
+    const TByteVector octets = T_AxdrWriter().OctetString(TByteVector(300, 0)).Bytes();
+    EXPECT_EQ(TByteVector(octets.begin(), octets.begin() + 4), Hex(L"0982012C"));
+    EXPECT_EQ(T_AxdrWriter().Array(127).Bytes(), Hex(L"017F"));
+}
+
+namespace {
+
+enum class E_Line { Pty, Tcp };
+
+// The test meter behind a real channel, reached through the library's transport chain.
+class TestMeterServes : public ::testing::TestWithParam<E_Line> {
+protected:
+    T_TestMeter Meter;
+    std::unique_ptr<T_PtyPair> Pty;
+    std::unique_ptr<T_PeerThread> PtyPeer;
+    std::unique_ptr<T_TcpPeer> Tcp;
+    T_ConnectParams Params;
+    T_TrPrWrapper Holder;
+    TError Err;
+
+    void TearDown() override
+    {
+        PtyPeer.reset();
+        Tcp.reset();
+    }
+    void Open()
+    {
+        Params.TimeOutRead = 2000;
+        if (GetParam() == E_Line::Pty) {
+            Pty = std::make_unique<T_PtyPair>();
+            PtyPeer = Pty->RunPeer([this](T_FdChannel& pChannel) { Meter.Serve(pChannel); });
+            Params.SerialPortName = Pty->SlaveName();
+            Params.TransportChain = {C_TrPr_Ident_SerialPort};
+        } else {
+            Tcp = T_TcpPeer::Serving([this](T_FdChannel& pChannel) { Meter.Serve(pChannel); });
+            Params.IPAddr = "127.0.0.1";
+            Params.IPPort = Tcp->Port();
+            Params.TransportChain = {C_TrPr_Ident_TCPClient};
+        }
+        ASSERT_TRUE(Holder.SetConnectParams(Err, &Params)) << Err.GetFrStr();
+        ASSERT_TRUE(Holder.OpenConnect(Err)) << Err.GetFrStr();
+    }
+};
+
+} // namespace
+
+TEST_P(TestMeterServes, AnswersAKnownRequestInTimedPiecesAndDropsNoise)
+{
+    const TByteVector value = T_AxdrWriter().Structure(2).Integer(-3).Enum(30).Bytes();
+    Meter.AddExchange({0xC0, 0x01}, {{TMs(0), TByteVector(value.begin(), value.begin() + 2)},
+                                     {TMs(50), TByteVector(value.begin() + 2, value.end())}});
+    Open();
+    TSmartBuffer request;
+    request.Put_Buffer(TByteVector{0xFF, 0xC0, 0x01}, false);
+    ASSERT_TRUE(Holder.SendBytes(Err, request)) << Err.GetFrStr();
+    TSmartBuffer answer;
+    ASSERT_TRUE(Holder.ReceiveBytes(Err, answer, static_cast<unsigned>(value.size()))) << Err.GetFrStr();
+    EXPECT_EQ(static_cast<TByteVector&>(answer), value);
+    EXPECT_EQ(Meter.Requests(), std::vector<TByteVector>{TByteVector({0xC0, 0x01})});
+    EXPECT_EQ(Meter.DroppedBytes(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TestMeterServes, ::testing::Values(E_Line::Pty, E_Line::Tcp),
+                         [](const ::testing::TestParamInfo<E_Line>& pInfo) {
+                             return pInfo.param == E_Line::Pty ? "Pty" : "Tcp";
+                         });

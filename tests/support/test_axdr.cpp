@@ -1,0 +1,144 @@
+#include "test_axdr.h"
+
+namespace Korvel::Test {
+
+namespace {
+
+enum : uint8_t {
+    C_Tag_Null = 0,
+    C_Tag_Array = 1,
+    C_Tag_Structure = 2,
+    C_Tag_Boolean = 3,
+    C_Tag_DoubleLong = 5,
+    C_Tag_DoubleLongUnsigned = 6,
+    C_Tag_OctetString = 9,
+    C_Tag_VisibleString = 10,
+    C_Tag_Integer = 15,
+    C_Tag_Long = 16,
+    C_Tag_Unsigned = 17,
+    C_Tag_LongUnsigned = 18,
+    C_Tag_Long64Unsigned = 21,
+    C_Tag_Enum = 22,
+};
+
+} // namespace
+
+void T_AxdrWriter::BigEndian(uint64_t pValue, unsigned pSize)
+{
+    for (unsigned i = pSize; i-- > 0;)
+        pvBytes.push_back(static_cast<uint8_t>(pValue >> (8 * i)));
+}
+
+void T_AxdrWriter::Length(std::size_t pLength)
+{
+    if (pLength < 0x80) {
+        pvBytes.push_back(static_cast<uint8_t>(pLength));
+        return;
+    }
+    unsigned size = 1;
+    while (size < sizeof(pLength) && (pLength >> (8 * size)) != 0)
+        ++size;
+    pvBytes.push_back(static_cast<uint8_t>(0x80 | size));
+    BigEndian(pLength, size);
+}
+
+T_AxdrWriter& T_AxdrWriter::Null()
+{
+    pvBytes.push_back(C_Tag_Null);
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::Array(std::size_t pCount)
+{
+    pvBytes.push_back(C_Tag_Array);
+    Length(pCount);
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::Structure(std::size_t pCount)
+{
+    pvBytes.push_back(C_Tag_Structure);
+    Length(pCount);
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::Boolean(bool pValue)
+{
+    pvBytes.push_back(C_Tag_Boolean);
+    pvBytes.push_back(pValue ? 0xFF : 0x00);
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::DoubleLong(int32_t pValue)
+{
+    pvBytes.push_back(C_Tag_DoubleLong);
+    BigEndian(static_cast<uint32_t>(pValue), 4);
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::DoubleLongUnsigned(uint32_t pValue)
+{
+    pvBytes.push_back(C_Tag_DoubleLongUnsigned);
+    BigEndian(pValue, 4);
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::OctetString(const Korvel::System::TByteVector& pValue)
+{
+    pvBytes.push_back(C_Tag_OctetString);
+    Length(pValue.size());
+    pvBytes.insert(pvBytes.end(), pValue.begin(), pValue.end());
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::VisibleString(const std::string& pValue)
+{
+    pvBytes.push_back(C_Tag_VisibleString);
+    Length(pValue.size());
+    pvBytes.insert(pvBytes.end(), pValue.begin(), pValue.end());
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::Integer(int8_t pValue)
+{
+    pvBytes.push_back(C_Tag_Integer);
+    pvBytes.push_back(static_cast<uint8_t>(pValue));
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::Long(int16_t pValue)
+{
+    pvBytes.push_back(C_Tag_Long);
+    BigEndian(static_cast<uint16_t>(pValue), 2);
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::Unsigned(uint8_t pValue)
+{
+    pvBytes.push_back(C_Tag_Unsigned);
+    pvBytes.push_back(pValue);
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::LongUnsigned(uint16_t pValue)
+{
+    pvBytes.push_back(C_Tag_LongUnsigned);
+    BigEndian(pValue, 2);
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::Long64Unsigned(uint64_t pValue)
+{
+    pvBytes.push_back(C_Tag_Long64Unsigned);
+    BigEndian(pValue, 8);
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::Enum(uint8_t pValue)
+{
+    pvBytes.push_back(C_Tag_Enum);
+    pvBytes.push_back(pValue);
+    return *this;
+}
+
+} // namespace Korvel::Test
