@@ -71,6 +71,14 @@ public:
     const S_FieldInfo* Fields_GetOnObis(TObis pObis) const;
     void Fields_SetAllWriteMode(int pWriteMode);
 
+    // ---- the registered write results, in registration order ----
+    unsigned GetCount_SetResults() const { return static_cast<unsigned>(pvSetResults.size()); }
+    // Null out of range.
+    const T_ScriptCmdResult* GetSetResultOnIndex(unsigned pIdx) const
+    {
+        return pIdx < pvSetResults.size() ? pvSetResults[pIdx] : nullptr;
+    }
+
     // ---- copying ----
     // False, with nothing copied, from a command of another tag; false also when the copy throws. Copies the
     // result, error, summary, times and context, then the class's own data (VM_Assign).
