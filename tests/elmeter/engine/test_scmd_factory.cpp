@@ -10,6 +10,7 @@
 #include "zr_scmd_clock.h"
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_passport.h"
+#include "zr_scmd_profile.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;
@@ -36,6 +37,8 @@ const FactoryRow C_Rows[] = {
     {C_SCTag_SetCalendar, typeid(T_ScriptCmd_SetCalendar)},
     {C_SCTag_SetLimiters, typeid(T_ScriptCmd_SetLimiters)},
     {C_SCTag_SetRelay, typeid(T_ScriptCmd_SetRelay)},
+    {C_SCTag_GetProfile, typeid(T_ScriptCmd_GetProfile)},
+    {C_SCTag_SetProfile, typeid(T_ScriptCmd_SetProfile)},
 };
 
 bool IsKnown(int pTag)

@@ -8,6 +8,7 @@
 #include "zr_scmd_clock.h"
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_passport.h"
+#include "zr_scmd_profile.h"
 
 namespace Korvel::Elmeter {
 
@@ -52,6 +53,8 @@ const S_CmdClass C_CmdClasses[] = {
     {C_SCTag_SetCalendar, &Make<T_ScriptCmd_SetCalendar>},
     {C_SCTag_SetLimiters, &Make<T_ScriptCmd_SetLimiters>},
     {C_SCTag_SetRelay, &Make<T_ScriptCmd_SetRelay>},
+    {C_SCTag_GetProfile, &Make<T_ScriptCmd_GetProfile>},
+    {C_SCTag_SetProfile, &Make<T_ScriptCmd_SetProfile>},
 };
 
 } // namespace
