@@ -11,6 +11,7 @@
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_passport.h"
 #include "zr_scmd_profile.h"
+#include "zr_scmd_push.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;
@@ -39,6 +40,12 @@ const FactoryRow C_Rows[] = {
     {C_SCTag_SetRelay, typeid(T_ScriptCmd_SetRelay)},
     {C_SCTag_GetProfile, typeid(T_ScriptCmd_GetProfile)},
     {C_SCTag_SetProfile, typeid(T_ScriptCmd_SetProfile)},
+    {C_SCTag_GetPushSettings, typeid(T_ScriptCmd_GetPushSettings)},
+    {C_SCTag_SetPushSettings, typeid(T_ScriptCmd_SetPushSettings)},
+    {C_SCTag_GetInterfaces, typeid(T_ScriptCmd_GetInterfaces)},
+    {C_SCTag_SetInterfaces, typeid(T_ScriptCmd_SetInterfaces)},
+    {C_SCTag_GetSecurity, typeid(T_ScriptCmd_GetSecurity)},
+    {C_SCTag_SetSecurity, typeid(T_ScriptCmd_SetSecurity)},
 };
 
 bool IsKnown(int pTag)

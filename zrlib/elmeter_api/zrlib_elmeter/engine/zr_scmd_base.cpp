@@ -9,6 +9,7 @@
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_passport.h"
 #include "zr_scmd_profile.h"
+#include "zr_scmd_push.h"
 
 namespace Korvel::Elmeter {
 
@@ -55,6 +56,12 @@ const S_CmdClass C_CmdClasses[] = {
     {C_SCTag_SetRelay, &Make<T_ScriptCmd_SetRelay>},
     {C_SCTag_GetProfile, &Make<T_ScriptCmd_GetProfile>},
     {C_SCTag_SetProfile, &Make<T_ScriptCmd_SetProfile>},
+    {C_SCTag_GetPushSettings, &Make<T_ScriptCmd_GetPushSettings>},
+    {C_SCTag_SetPushSettings, &Make<T_ScriptCmd_SetPushSettings>},
+    {C_SCTag_GetInterfaces, &Make<T_ScriptCmd_GetInterfaces>},
+    {C_SCTag_SetInterfaces, &Make<T_ScriptCmd_SetInterfaces>},
+    {C_SCTag_GetSecurity, &Make<T_ScriptCmd_GetSecurity>},
+    {C_SCTag_SetSecurity, &Make<T_ScriptCmd_SetSecurity>},
 };
 
 } // namespace
