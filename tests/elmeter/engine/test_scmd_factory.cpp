@@ -8,6 +8,7 @@
 
 #include "zr_scmd_base.h"
 #include "zr_scmd_clock.h"
+#include "zr_scmd_cm.h"
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_passport.h"
 #include "zr_scmd_profile.h"
@@ -46,6 +47,8 @@ const FactoryRow C_Rows[] = {
     {C_SCTag_SetInterfaces, typeid(T_ScriptCmd_SetInterfaces)},
     {C_SCTag_GetSecurity, typeid(T_ScriptCmd_GetSecurity)},
     {C_SCTag_SetSecurity, typeid(T_ScriptCmd_SetSecurity)},
+    {C_SCTag_CM_Get, typeid(T_ScriptCmd_CM_GetSettings)},
+    {C_SCTag_CM_Set, typeid(T_ScriptCmd_CM_SetSettings)},
 };
 
 bool IsKnown(int pTag)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "zr_scmd_clock.h"
+#include "zr_scmd_cm.h"
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_passport.h"
 #include "zr_scmd_profile.h"
@@ -62,6 +63,8 @@ const S_CmdClass C_CmdClasses[] = {
     {C_SCTag_SetInterfaces, &Make<T_ScriptCmd_SetInterfaces>},
     {C_SCTag_GetSecurity, &Make<T_ScriptCmd_GetSecurity>},
     {C_SCTag_SetSecurity, &Make<T_ScriptCmd_SetSecurity>},
+    {C_SCTag_CM_Get, &Make<T_ScriptCmd_CM_GetSettings>},
+    {C_SCTag_CM_Set, &Make<T_ScriptCmd_CM_SetSettings>},
 };
 
 } // namespace
