@@ -41,4 +41,8 @@ constexpr unsigned C_TrPr_SerialReadChunk = 1024;
 constexpr unsigned C_TrPr_TcpReadChunk = 4096;
 constexpr uint32_t C_TrPr_MaxIPPort = 65535;
 
+// The largest file taken as a firmware image, in bytes. Images are a few MiB; anything much larger is not
+// an image, and the whole file is held in memory and copied with the script.
+constexpr uint32_t C_FWImage_MaxFileSize = 16u * 1024u * 1024u;
+
 } // namespace Korvel::Elmeter

@@ -7,6 +7,7 @@
 
 #include "zr_scmd_clock.h"
 #include "zr_scmd_cm.h"
+#include "zr_scmd_fwupgrade.h"
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_passport.h"
 #include "zr_scmd_profile.h"
@@ -65,6 +66,8 @@ const S_CmdClass C_CmdClasses[] = {
     {C_SCTag_SetSecurity, &Make<T_ScriptCmd_SetSecurity>},
     {C_SCTag_CM_Get, &Make<T_ScriptCmd_CM_GetSettings>},
     {C_SCTag_CM_Set, &Make<T_ScriptCmd_CM_SetSettings>},
+    {C_SCTag_FWUprgadeGet, &Make<T_ScriptCmd_GetFWUpgrade>},
+    {C_SCTag_FWUprgadeSet, &Make<T_ScriptCmd_SetFWUpgrade>},
 };
 
 } // namespace
