@@ -9,6 +9,7 @@
 #include "zr_scmd_base.h"
 #include "zr_scmd_clock.h"
 #include "zr_scmd_cm.h"
+#include "zr_scmd_ethernet.h"
 #include "zr_scmd_fwupgrade.h"
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_passport.h"
@@ -52,6 +53,8 @@ const FactoryRow C_Rows[] = {
     {C_SCTag_CM_Set, typeid(T_ScriptCmd_CM_SetSettings)},
     {C_SCTag_FWUprgadeGet, typeid(T_ScriptCmd_GetFWUpgrade)},
     {C_SCTag_FWUprgadeSet, typeid(T_ScriptCmd_SetFWUpgrade)},
+    {C_SCTag_Ethernet_Get, typeid(T_ScriptCmd_Ethernet_Get)},
+    {C_SCTag_Ethernet_Set, typeid(T_ScriptCmd_Ethernet_Set)},
 };
 
 bool IsKnown(int pTag)

@@ -7,6 +7,7 @@
 
 #include "zr_scmd_clock.h"
 #include "zr_scmd_cm.h"
+#include "zr_scmd_ethernet.h"
 #include "zr_scmd_fwupgrade.h"
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_passport.h"
@@ -68,6 +69,8 @@ const S_CmdClass C_CmdClasses[] = {
     {C_SCTag_CM_Set, &Make<T_ScriptCmd_CM_SetSettings>},
     {C_SCTag_FWUprgadeGet, &Make<T_ScriptCmd_GetFWUpgrade>},
     {C_SCTag_FWUprgadeSet, &Make<T_ScriptCmd_SetFWUpgrade>},
+    {C_SCTag_Ethernet_Get, &Make<T_ScriptCmd_Ethernet_Get>},
+    {C_SCTag_Ethernet_Set, &Make<T_ScriptCmd_Ethernet_Set>},
 };
 
 } // namespace
