@@ -45,4 +45,9 @@ constexpr uint32_t C_TrPr_MaxIPPort = 65535;
 // an image, and the whole file is held in memory and copied with the script.
 constexpr uint32_t C_FWImage_MaxFileSize = 16u * 1024u * 1024u;
 
+// DLMS APDUs: the client proposes this max receive PDU size in every InitiateRequest, so no APDU a
+// meter may send is longer; every length or count declared in a received APDU is checked against it
+// before anything is allocated or more bytes are asked for.
+constexpr uint32_t C_DLMS_MaxApduSize = 65535;
+
 } // namespace Korvel::Elmeter
