@@ -113,6 +113,108 @@ TEST(Thread, DestroyingARunningThreadStopsAndJoinsIt)
     SUCCEED();
 }
 
+namespace {
+
+// Lets several threads leave a barrier at once, to make their calls race.
+class TStartLine {
+public:
+    explicit TStartLine(int pRunners) : pvWaiting(pRunners) {}
+    void Wait()
+    {
+        --pvWaiting;
+        while (pvWaiting > 0)
+            std::this_thread::yield();
+    }
+
+private:
+    std::atomic<int> pvWaiting;
+};
+
+// Owns itself: its Execute destroys the object and returns, as a worker that cleans up after itself does.
+class TSelfOwnedThread : public TThread {
+public:
+    static TSelfOwnedThread* Create(std::atomic<bool>* pGone)
+    {
+        auto owned = std::unique_ptr<TSelfOwnedThread>(new TSelfOwnedThread(pGone));
+        TSelfOwnedThread* raw = owned.get();
+        raw->pvSelf = std::move(owned);
+        return raw;
+    }
+    ~TSelfOwnedThread() override { StopAndWait(); }
+
+protected:
+    void Execute() override
+    {
+        std::atomic<bool>* gone = pvGone;
+        pvSelf.reset(); // the object is gone from here on
+        *gone = true;
+    }
+
+private:
+    explicit TSelfOwnedThread(std::atomic<bool>* pGone) : pvGone(pGone) {}
+    std::unique_ptr<TSelfOwnedThread> pvSelf;
+    std::atomic<bool>* pvGone;
+};
+
+} // namespace
+
+TEST(ThreadConcurrency, RacingStartsStartOneThread)
+{
+    constexpr int racers = 4;
+    for (int round = 0; round < 50; ++round) {
+        TCountingThread thr;
+        TStartLine line(racers);
+        std::atomic<int> started{0};
+        std::vector<std::thread> callers;
+        for (int i = 0; i < racers; ++i)
+            callers.emplace_back([&] {
+                line.Wait();
+                TError err;
+                if (thr.Start(&err))
+                    ++started;
+            });
+        for (auto& caller : callers)
+            caller.join();
+        thr.StopAndWait();
+        EXPECT_EQ(started, 1);
+        EXPECT_EQ(thr.Runs, 1);
+    }
+}
+
+TEST(ThreadConcurrency, TerminateRacingStartRunsExecuteOnce)
+{
+    for (int round = 0; round < 100; ++round) {
+        TCountingThread thr;
+        TStartLine line(2);
+        std::thread starter([&] {
+            line.Wait();
+            thr.Start(nullptr);
+        });
+        std::thread stopper([&] {
+            line.Wait();
+            thr.Terminate();
+        });
+        starter.join();
+        stopper.join();
+        thr.WaitFor();
+        EXPECT_TRUE(thr.IsFinished());
+        EXPECT_EQ(thr.Runs, 1);
+    }
+}
+
+TEST(ThreadConcurrency, DestroyedFromItsOwnExecute)
+{
+    std::atomic<bool> gone{false};
+    TSelfOwnedThread* thr = TSelfOwnedThread::Create(&gone);
+    ASSERT_TRUE(thr->Start(nullptr));
+    while (!gone)
+        Sleep(1);
+    // The system thread ends on its own; give it the time to do so, so a write into the freed
+    // object would show in this test.
+    Sleep(100);
+    SUCCEED();
+}
+
 TEST(Thread, TickCountersAgree)
 {
     const uint64_t milli = GetTickCount_Milli();

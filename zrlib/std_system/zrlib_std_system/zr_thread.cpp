@@ -7,44 +7,62 @@ namespace Korvel::System {
 TThread::~TThread()
 {
     StopAndWait();
-    // Destroyed from its own Execute: it cannot join itself, and the thread ends right after.
+    // Destroyed from its own Execute: it cannot join itself; the thread ends right after and touches
+    // only the shared state.
     if (pvThr && pvThr->joinable())
         pvThr->detach();
 }
 
-void TThread::ThreadFunc(TThread* pThr) { pThr->RunGuarded(); }
-
-void TThread::RunGuarded()
+void TThread::RunExecute(TThread& pThr)
 {
     try {
-        Execute();
+        pThr.Execute();
     } catch (...) {
         // A worker that throws just ends; its owner sees IsFinished.
     }
-    pvFinished = true;
+}
+
+void TThread::ThreadFunc(std::shared_ptr<S_State> pState, TThread* pThr)
+{
+    RunExecute(*pThr);
+    // pThr may be gone by now (destroyed from Execute): only the shared state is touched.
+    {
+        std::lock_guard<std::mutex> lock(pState->Mutex);
+        pState->Finished = true;
+    }
+    pState->Finish.notify_all();
 }
 
 bool TThread::Start(TError* pErr)
 {
-    if (pvIsStarted) {
+    const std::shared_ptr<S_State> state = pvState;
+    std::unique_lock<std::mutex> lock(state->Mutex);
+    if (state->IsStarted) {
         if (pErr)
             pErr->Set_BadState(L"Поток уже запущен", pvThreadName);
         return false;
     }
-    if (pvTerminated) {
-        // Stopped before it ever ran: do the final work here, once.
-        if (!pvFinished)
-            RunGuarded();
-        pvFinished = true;
+    if (state->Claimed)
+        return true; // stopped before it ran, and its final pass is done or under way elsewhere
+    state->Claimed = true;
+    if (state->Terminated) {
+        // Stopped before it ever ran: the final work runs here, on the caller, once.
+        lock.unlock();
+        RunExecute(*this);
+        {
+            std::lock_guard<std::mutex> done(state->Mutex);
+            state->Finished = true;
+        }
+        state->Finish.notify_all();
         return true;
     }
-    if (pvThr)
-        return true;
-    pvIsStarted = true;
+    state->IsStarted = true;
     try {
-        pvThr = std::make_unique<std::thread>(&TThread::ThreadFunc, this);
+        pvThr = std::make_unique<std::thread>(&TThread::ThreadFunc, state, this);
+        state->WorkerId = pvThr->get_id();
     } catch (const std::exception& e) {
-        pvIsStarted = false;
+        state->IsStarted = false;
+        state->Claimed = false;
         if (pErr)
             pErr->Set_Exception(e, L"TThread::Start");
         return false;
@@ -54,9 +72,14 @@ bool TThread::Start(TError* pErr)
 
 bool TThread::Terminate()
 {
-    if (pvTerminated.exchange(true))
-        return true;
-    if (pvIsStarted)
+    {
+        std::lock_guard<std::mutex> lock(pvState->Mutex);
+        if (pvState->Terminated)
+            return true;
+        pvState->Terminated = true;
+    }
+    VM_WakeUp();
+    if (IsStarted())
         return true;
     Start(nullptr);
     return false;
@@ -64,15 +87,23 @@ bool TThread::Terminate()
 
 void TThread::WaitFor()
 {
-    if (!pvIsStarted)
+    if (!IsStarted())
         Start(nullptr);
-    if (pvThr && pvThr->joinable() && pvThr->get_id() != std::this_thread::get_id())
+    {
+        std::unique_lock<std::mutex> lock(pvState->Mutex);
+        if (pvState->WorkerId == std::this_thread::get_id())
+            return; // on its own thread: it cannot wait for itself
+        // Not claimed: the system refused the thread, nothing will finish.
+        pvState->Finish.wait(lock, [this] { return pvState->Finished || !pvState->Claimed; });
+    }
+    std::lock_guard<std::mutex> join(pvJoinMutex);
+    if (pvThr && pvThr->joinable())
         pvThr->join();
 }
 
 void TThread::StopAndWait()
 {
-    if (!pvIsStarted && !pvTerminated)
+    if (!IsStarted() && !IsTerminated())
         return; // never ran: nothing to stop, and no final pass is owed
     Terminate();
     WaitFor();
