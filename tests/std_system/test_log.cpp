@@ -4,8 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <regex>
 #include <thread>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "log_test_support.h"
 #include "zr_log.h"
@@ -120,6 +124,82 @@ protected:
     }
 };
 
+// The tests that run the real writer thread among other threads (also run under ThreadSanitizer).
+class LogConcurrency : public LogTest {};
+
+// Counts the opens of files in one folder, through inotify.
+class TOpenWatch {
+public:
+    explicit TOpenWatch(const fs::path& pFolder) : pvFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (pvFd >= 0 && inotify_add_watch(pvFd, pFolder.c_str(), IN_OPEN) < 0) {
+            close(pvFd);
+            pvFd = -1;
+        }
+    }
+    ~TOpenWatch()
+    {
+        if (pvFd >= 0)
+            close(pvFd);
+    }
+    TOpenWatch(const TOpenWatch&) = delete;
+    TOpenWatch& operator=(const TOpenWatch&) = delete;
+
+    bool IsValid() const { return pvFd >= 0; }
+    // Whether a file was opened since the last call (the kernel merges repeated events, so not how often).
+    bool TakeOpened()
+    {
+        bool opened = false;
+        alignas(inotify_event) char buf[4096];
+        ssize_t got = 0;
+        while ((got = read(pvFd, buf, sizeof(buf))) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+                opened = opened || (event->mask & IN_OPEN) != 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opened;
+    }
+
+private:
+    int pvFd;
+};
+
+// The start of the next local hour after pTime.
+std::chrono::system_clock::time_point NextHour(std::chrono::system_clock::time_point pTime)
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(pTime);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    tm.tm_sec = 0;
+    tm.tm_min = 0;
+    ++tm.tm_hour;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+// "OvraMeter_YYYY-MMDD-HH.log" of the hour that holds pTime.
+std::string HourFileName(std::chrono::system_clock::time_point pTime)
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(pTime);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char name[64];
+    std::strftime(name, sizeof(name), "OvraMeter_%Y-%m%d-%H.log", &tm);
+    return name;
+}
+
+bool WaitUntil(const std::function<bool()>& pDone, int pMaxMs)
+{
+    for (int waited = 0; waited < pMaxMs; waited += 10) {
+        if (pDone())
+            return true;
+        Sleep(10);
+    }
+    return pDone();
+}
+
 } // namespace
 
 TEST_F(LogTest, FileNamedByPrefixAndPeriodWithItsByteOrderMark)
@@ -230,6 +310,55 @@ TEST_F(LogTest, ChildOfADestroyedMasterWritesNothing)
     EXPECT_EQ(child.ErrDelay(L"x", 10), 0u);
     EXPECT_FALSE(child.ErrDelayDrop(1));
     child.BinFlush();
+}
+
+// Detaching either end (the child forgets its parent, or the parent lets the child go) unlinks both, so
+// destroying them afterwards in either order touches nothing freed and lets no line through.
+TEST_F(LogTest, DetachedChildAndParentGoInEitherOrder)
+{
+    enum E_Detach { C_ChildClearsParent, C_ParentClearsSlave };
+    for (const E_Detach detach : {C_ChildClearsParent, C_ParentClearsSlave}) {
+        for (const bool childFirst : {true, false}) {
+            SCOPED_TRACE(std::string(detach == C_ChildClearsParent ? "ClearParent" : "ClearSlave") +
+                         (childFirst ? ", child destroyed first" : ", parent destroyed first"));
+            TTempFolder dir;
+            auto params = Params();
+            params.LogPath = dir.W("log");
+            auto master = std::make_unique<TLog>();
+            TError err;
+            ASSERT_TRUE(master->Init(err, params));
+            auto parent = std::make_unique<TLog>(master.get(), L"P");
+            auto child = std::make_unique<TLog>(parent.get(), L"C", L"sign");
+            child->BinSend(L"pending", {0x01, 0x02});
+            if (detach == C_ChildClearsParent)
+                child->ClearParent();
+            else
+                parent->ClearSlave(child.get());
+            child->Mes(L"after detach");
+            if (childFirst) {
+                child.reset();
+                parent->SetLogLevel(L"sign", TLog::C_Lvl_Debug);
+                parent->Mes(L"parent alone");
+                parent.reset();
+            } else {
+                parent.reset();
+                child->SetLogLevel(L"sign", TLog::C_Lvl_Debug);
+                child->Mes(L"child alone");
+                child.reset();
+            }
+            master->Mes(L"master");
+            master.reset();
+
+            const std::wstring text = Decode(ReadBytes(dir.Path() / "log" / HourFile));
+            const auto lines = Lines(text);
+            // The dump that was pending when the child left is written, not lost.
+            EXPECT_TRUE(Contains(lines, L"[BTx] Приложение.P.C: {2 Byte(s)}: pending"));
+            EXPECT_EQ(text.find(L"after detach"), std::wstring::npos);
+            EXPECT_EQ(text.find(L"child alone"), std::wstring::npos);
+            EXPECT_EQ(Contains(lines, L"[MES] Приложение.P: parent alone"), childFirst);
+            EXPECT_TRUE(Contains(lines, L"[MES] Приложение: master"));
+        }
+    }
 }
 
 TEST_F(LogTest, MasterDestroyedBeforeItsChildWritesTheChildsPendingLinesAndDump)
@@ -485,7 +614,7 @@ TEST_F(LogTest, InitFailures)
     EXPECT_EQ(TLog().GetWorkState(), TLog::C_WS_NoInit);
 }
 
-TEST_F(LogTest, ManyThreadsWriteThroughChildrenWhileChildrenComeAndGo)
+TEST_F(LogConcurrency, ManyThreadsWriteThroughChildrenWhileChildrenComeAndGo)
 {
     auto params = Params();
     params.StartWriterThread = true;
@@ -524,4 +653,38 @@ TEST_F(LogTest, ManyThreadsWriteThroughChildrenWhileChildrenComeAndGo)
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::wstring& l) { return l.find(L".S: w") != std::wstring::npos; }),
               writers * perWriter);
+}
+
+// An idle log sleeps: within a period it opens no file. When the next period begins it still creates that
+// period's file, holding only its byte-order mark; a new line wakes it at once.
+TEST_F(LogConcurrency, IdleWriterOpensNothingUntilTheNextPeriod)
+{
+    using namespace std::chrono;
+    // The log's wall clock runs 1.5 s before the start of an hour.
+    const auto realNow = system_clock::now();
+    const auto boundary = NextHour(realNow);
+    const auto offset = boundary - milliseconds(1500) - realNow;
+    auto params = Params();
+    params.StartWriterThread = true;
+    params.TickClock = nullptr;
+    params.WallClock = [offset] { return system_clock::now() + offset; };
+    fs::create_directories(LogDir);
+    TOpenWatch watch(LogDir);
+    ASSERT_TRUE(watch.IsValid());
+    InitMaster(params);
+
+    const std::string first = HourFileName(boundary - seconds(1));
+    const std::string next = HourFileName(boundary);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(LogDir / first); }, 2000));
+    Sleep(50);
+    watch.TakeOpened();
+    Sleep(500);
+    EXPECT_FALSE(watch.TakeOpened());
+    EXPECT_EQ(ReadBytes(LogDir / first), "\xEF\xBB\xBF");
+
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(LogDir / next); }, 5000));
+    EXPECT_EQ(ReadBytes(LogDir / next), "\xEF\xBB\xBF");
+    Master.Mes(L"проснись");
+    EXPECT_TRUE(WaitUntil([&] { return Decode(ReadBytes(LogDir / next)).find(L"проснись") != std::wstring::npos; },
+                          2000));
 }

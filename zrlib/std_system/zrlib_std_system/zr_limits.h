@@ -15,6 +15,10 @@ constexpr unsigned C_Log_MaxDelayMs = 1800000;
 constexpr unsigned C_Log_MaxFilesPerPeriod = 10000;
 // Characters of the file prefix (with its "_") kept in a log file name.
 constexpr std::size_t C_Log_MaxFilePrefixChars = 20;
+// The longest sleep of an idle log writer: a wall-clock jump delays a new period's file at most this long.
+constexpr unsigned C_Log_MaxIdleWaitMs = 60000;
+// A writer that has just written waits this long for more lines, so a burst becomes one file write.
+constexpr unsigned C_Log_GatherMs = 1;
 // Bytes a pending binary dump keeps when the dump size is unlimited.
 constexpr std::size_t C_Log_MaxBinCollect = 1048576;
 // Defaults of every log.

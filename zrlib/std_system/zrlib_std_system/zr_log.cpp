@@ -150,17 +150,16 @@ TLog::~TLog()
     IsDestroing = true;
     {
         std::unique_lock<std::shared_mutex> tree(*pvTreeMutex);
+        std::vector<TLog*> slaves;
         {
             std::lock_guard<std::mutex> lock(MainMutex);
-            for (TLog* slave : pvSlaveList)
-                slave->InitParams.Parent = nullptr;
-            pvSlaveList.clear();
+            slaves.swap(pvSlaveList);
         }
-        if (TLog* parent = InitParams.Parent) {
-            parent->SourceClosed_NL(this);
-            parent->ClearSlave(this);
-            InitParams.Parent = nullptr;
+        for (TLog* slave : slaves) {
+            SourceClosed_NL(slave);
+            slave->InitParams.Parent = nullptr;
         }
+        Detach_NL();
     }
     if (pvThr) {
         // The last pass writes everything still pending.
@@ -483,16 +482,41 @@ bool TLog::AddSlave(TLog* pSlave, const S_InitParams&)
     return true;
 }
 
-void TLog::ClearSlave(TLog* pSlave)
+bool TLog::RemoveSlave_NL(TLog* pSlave)
 {
     std::lock_guard<std::mutex> lock(MainMutex);
-    pvSlaveList.erase(std::remove(pvSlaveList.begin(), pvSlaveList.end(), pSlave), pvSlaveList.end());
+    const auto it = std::find(pvSlaveList.begin(), pvSlaveList.end(), pSlave);
+    if (it == pvSlaveList.end())
+        return false;
+    pvSlaveList.erase(it);
+    return true;
+}
+
+void TLog::Detach_NL()
+{
+    TLog* parent = InitParams.Parent;
+    if (parent == nullptr)
+        return;
+    // The dump this log still has pending goes out now: it must not wait under a key that a later log may reuse.
+    parent->SourceClosed_NL(this);
+    parent->RemoveSlave_NL(this);
+    InitParams.Parent = nullptr;
+}
+
+void TLog::ClearSlave(TLog* pSlave)
+{
+    std::unique_lock<std::shared_mutex> tree(*pvTreeMutex);
+    // Both ends forget each other, so neither can reach the other once it is gone.
+    if (pSlave != nullptr && pSlave->InitParams.Parent == this)
+        pSlave->Detach_NL();
+    else
+        RemoveSlave_NL(pSlave);
 }
 
 void TLog::ClearParent()
 {
     std::unique_lock<std::shared_mutex> tree(*pvTreeMutex);
-    InitParams.Parent = nullptr;
+    Detach_NL();
 }
 
 bool TLog::GetLogSign(std::vector<UnicodeString>&) const { return false; }

@@ -154,6 +154,8 @@ public:
     bool SetLogLevel(const UnicodeString& pSign, unsigned pLevel);
     bool AddSignLevel(const UnicodeString& pSignature, unsigned& pCurLevel);
     bool AddSlave(TLog* pSlave, const S_InitParams& pInitParams);
+    // Detach a child from its parent: both ends forget each other under the tree lock, and the child's
+    // pending dump is written out. The child keeps working but its lines go nowhere.
     void ClearSlave(TLog* pSlave);
     void ClearParent();
     bool GetLogSign(std::vector<UnicodeString>& pResult) const;
@@ -193,6 +195,9 @@ private:
     bool ErrDelayDrop_NL(uint64_t pID);
     void BinFlush_NL();
     void SourceClosed_NL(const TLog* pSrc);
+    // Callers hold the tree lock exclusively.
+    bool RemoveSlave_NL(TLog* pSlave);
+    void Detach_NL();
     bool AddSignLevel_NL(const UnicodeString& pSignature, unsigned& pCurLevel);
     bool SetLogLevel_NL(const UnicodeString& pSign, unsigned pLevel);
 };

@@ -86,6 +86,12 @@ UnicodeString StampText(const S_LocalStamp& p)
 
 UnicodeString Dec(uint64_t pValue) { return Str_ToString_UInt(pValue); }
 
+// Milliseconds from pNow until a tick-count deadline is past (lines fall due when due < now).
+uint64_t MsUntilPast(uint64_t pDue, uint64_t pNow)
+{
+    return pDue < pNow ? 0 : pDue - pNow + 1;
+}
+
 } // namespace
 
 TLog::TLog_MainThread::TLog_MainThread(const S_InitParams& pInitParams) : InitParams(pInitParams)
@@ -121,6 +127,8 @@ void TLog::TLog_MainThread::AddLine_NT(E_MesTag pTag, const UnicodeString& pText
     }
     line += pText;
     line += L"\r\n";
+    if (WorkVector.empty() && IsFileFormat())
+        Recheck_NT();
     // The limit is tested before the append, so a buffer may pass it by one line.
     if (WorkVector.size() < InitParams.BufMaxSize)
         WorkVector += line;
@@ -227,6 +235,7 @@ void TLog::TLog_MainThread::Bin(const TLog* pOwner, E_MesTag pTag, const Unicode
         cap.Header = pHeader;
         cap.Prefix = pPrefix;
         cap.StartTicks = TicksNow();
+        Recheck_NT(); // the writer learns when this dump falls due
     }
     // Bytes past what a dump shows are only counted, so a flood cannot grow the buffer.
     const std::size_t keep = InitParams.HEX_MaxSize ? InitParams.HEX_MaxSize : C_Log_MaxBinCollect;
@@ -266,6 +275,7 @@ uint64_t TLog::TLog_MainThread::ErrDelay(const UnicodeString& pStr, unsigned pWa
     rec.TicksWait = TicksNow() + wait;
     rec.ID = pvNextDelayID++;
     DelayMesList.push_back(std::move(rec));
+    Recheck_NT();
     return DelayMesList.back().ID;
 }
 
@@ -307,7 +317,7 @@ void TLog::TLog_MainThread::WriteDueDelayed_NT()
     DelayMesList.erase(it);
 }
 
-void TLog::TLog_MainThread::Pass(bool pLast)
+bool TLog::TLog_MainThread::Pass(bool pLast)
 {
     std::lock_guard<std::mutex> passLock(pvPassMutex);
     {
@@ -327,30 +337,117 @@ void TLog::TLog_MainThread::Pass(bool pLast)
             WriteDueDelayed_NT();
         if (IsFileFormat())
             std::swap(WorkVector, TempVector);
+        pvRecheck = false;
     }
-    if (IsFileFormat())
+    if (!IsFileFormat())
+        return false;
+    // Nothing to write in the same period: the file is not touched.
+    const bool hasText = !TempVector.empty();
+    UnicodeString base = CurrentBaseName();
+    if (hasText || base != pvLastFileBase) {
         WriteFile();
+        pvLastFileBase = std::move(base);
+    }
+    return hasText;
 }
 
-bool TLog::TLog_MainThread::GetCurrentFileName(UnicodeString& pFileName, uint64_t& pSize) const
+void TLog::TLog_MainThread::Recheck_NT()
+{
+    pvRecheck = true;
+    pvWake.notify_one();
+}
+
+void TLog::TLog_MainThread::VM_WakeUp()
+{
+    std::lock_guard<std::mutex> lock(MainMutex);
+    Recheck_NT();
+}
+
+std::chrono::milliseconds TLog::TLog_MainThread::TimeToNextPeriod() const
+{
+    const auto now = WallNow();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t);
+#else
+    localtime_r(&t, &tm);
+#endif
+    tm.tm_sec = 0;
+    tm.tm_min = 0;
+    switch (InitParams.FileNameMode) {
+    case C_FNM_EveryHour:
+        ++tm.tm_hour;
+        break;
+    case C_FNM_EveryDay:
+        tm.tm_hour = 0;
+        ++tm.tm_mday;
+        break;
+    case C_FNM_EveryMonth:
+        tm.tm_hour = 0;
+        tm.tm_mday = 1;
+        ++tm.tm_mon;
+        break;
+    default:
+        return std::chrono::milliseconds(C_Log_MaxIdleWaitMs);
+    }
+    tm.tm_isdst = -1;
+    const auto next = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+    // One millisecond past the boundary, so the pass that wakes sees the new period.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(next - now) + std::chrono::milliseconds(1);
+}
+
+std::chrono::milliseconds TLog::TLog_MainThread::TimeToNextWork_NT() const
+{
+    const uint64_t now = TicksNow();
+    uint64_t wait = C_Log_MaxIdleWaitMs;
+    for (const auto& rec : DelayMesList)
+        wait = std::min(wait, MsUntilPast(rec.TicksWait, now));
+    for (const auto& item : BinStorage) {
+        const TLog_BINCapacitor& cap = *item.second;
+        if (cap.Direct == C_MT_None)
+            continue;
+        const uint64_t delay = cap.DelayFlush >= 1 ? static_cast<uint64_t>(cap.DelayFlush) : InitParams.DelayBINFlush;
+        wait = std::min(wait, MsUntilPast(cap.StartTicks + delay, now));
+    }
+    auto result = std::chrono::milliseconds(wait);
+    if (IsFileFormat())
+        result = std::min(result, std::max(TimeToNextPeriod(), std::chrono::milliseconds(0)));
+    return result;
+}
+
+void TLog::TLog_MainThread::WaitForWork(bool pHadText)
+{
+    std::unique_lock<std::mutex> lock(MainMutex);
+    // Right after a write, lines of the same burst gather for one more write instead of one each.
+    if (pHadText)
+        pvWake.wait_for(lock, std::chrono::milliseconds(C_Log_GatherMs), [this] { return IsTerminated(); });
+    if (pvRecheck)
+        return;
+    pvWake.wait_for(lock, TimeToNextWork_NT(), [this] { return IsTerminated() || pvRecheck; });
+}
+
+UnicodeString TLog::TLog_MainThread::CurrentBaseName() const
 {
     UnicodeString prefix = InitParams.FilePrefix.empty() ? UnicodeString() : InitParams.FilePrefix + L'_';
     if (prefix.size() > C_Log_MaxFilePrefixChars)
         prefix.resize(C_Log_MaxFilePrefixChars);
     const S_LocalStamp now = ToLocal(WallNow());
     const UnicodeString day = prefix + Padded(now.Year, 4) + L'-' + Padded(now.Month, 2) + Padded(now.Day, 2);
-    UnicodeString base;
     switch (InitParams.FileNameMode) {
     case C_FNM_EveryDay:
-        base = day;
-        break;
+        return day;
     case C_FNM_EveryMonth:
-        base = prefix + Padded(now.Year, 4) + L'-' + Padded(now.Month, 2);
-        break;
+        return prefix + Padded(now.Year, 4) + L'-' + Padded(now.Month, 2);
     case C_FNM_EveryHour:
-        base = day + L'-' + Padded(now.Hour, 2);
-        break;
+        return day + L'-' + Padded(now.Hour, 2);
     }
+    return UnicodeString();
+}
+
+bool TLog::TLog_MainThread::GetCurrentFileName(UnicodeString& pFileName, uint64_t& pSize) const
+{
+    const UnicodeString base = CurrentBaseName();
     UnicodeString folder = InitParams.LogPath;
     std::replace(folder.begin(), folder.end(), L'\\', L'/');
     if (!folder.empty() && folder.back() != L'/')
@@ -411,11 +508,10 @@ void TLog::TLog_MainThread::Execute()
 {
     while (!IsTerminated()) {
         try {
-            Pass(false);
+            WaitForWork(Pass(false));
         } catch (const std::exception&) {
             break;
         }
-        Sleep(1);
     }
     Pass(true);
 }

@@ -1,9 +1,14 @@
 #pragma once
 
 // The writer of a master log: lines of the master and all its children are formatted and queued
-// here under one mutex; once a millisecond the thread appends the queued text to the current log
-// file, writes binary dumps whose wait is over and at most one delayed error line that fell due.
+// here under one mutex. The thread sleeps on a condition variable until there is text to write, a
+// binary dump or a delayed error line falls due, the next file period begins or it is asked to stop;
+// a pass then appends the queued text to the current log file, writes the dumps whose wait is over
+// and at most one delayed error line. An idle log touches no file within a period; the file of a new
+// period is created, holding its byte-order mark, as the period begins.
 
+#include <chrono>
+#include <condition_variable>
 #include <list>
 
 #include "zr_log.h"
@@ -52,14 +57,16 @@ public:
     uint64_t ErrDelay(const UnicodeString& pStr, unsigned pWaitTimeMS);
     bool ErrDelayDrop(uint64_t pID);
     bool GetConsole(UnicodeString& pStrings, bool pClearBefore);
-    // One pass; the last one writes every pending dump and drops the delayed lines.
-    void Pass(bool pLast);
+    // One pass; the last one writes every pending dump and drops the delayed lines. True when it
+    // had text for the file.
+    bool Pass(bool pLast);
 
     // The file the next pass writes to, with its size; false when every candidate is full.
     bool GetCurrentFileName(UnicodeString& pFileName, uint64_t& pSize) const;
 
 protected:
     void Execute() override;
+    void VM_WakeUp() override;
 
 private:
     std::mutex MainMutex;
@@ -71,18 +78,28 @@ private:
     std::list<S_DelayMes> DelayMesList;
     uint64_t pvNextDelayID = 1;
     std::mutex pvPassMutex; // one pass at a time: the thread's or WriterPass's
+    std::condition_variable pvWake;
+    bool pvRecheck = false;         // under MainMutex: new work or a new deadline since the last pass
+    UnicodeString pvLastFileBase;   // under pvPassMutex: the period of the file last written
 
     std::chrono::system_clock::time_point WallNow() const;
     uint64_t TicksNow() const;
     bool IsFileFormat() const;
 
+    // The file name of the current period, without folder, number and extension.
+    UnicodeString CurrentBaseName() const;
+    std::chrono::milliseconds TimeToNextPeriod() const;
+
     // Callers hold MainMutex.
+    void Recheck_NT();
+    std::chrono::milliseconds TimeToNextWork_NT() const;
     void AddLine_NT(E_MesTag pTag, const UnicodeString& pText, bool pWithConsole, uint64_t pAgeMs);
     void FlushOwner_NT(const TLog* pSrc);
     void BinaryFlush_NT(TLog_BINCapacitor& pCap, bool pAlways);
     void WriteDueDelayed_NT();
 
     void WriteFile();
+    void WaitForWork(bool pHadText);
 };
 
 } // namespace Korvel::System
