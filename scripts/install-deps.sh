@@ -8,6 +8,7 @@ packages=(
   libboost-dev libboost-date-time-dev libboost-filesystem-dev libboost-system-dev
   libssl-dev
   qtbase5-dev libqt5serialport5-dev xvfb xauth fonts-dejavu-core
+  libbenchmark-dev
 )
 
 as_root=()

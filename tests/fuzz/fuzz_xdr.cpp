@@ -1,5 +1,5 @@
 // libFuzzer entry point for the A-XDR reader: any bytes must parse or fail cleanly, and whatever parses
-// must encode and read back. No assertions beyond that; the sanitizers do the checking.
+// must copy, encode and read back; a copy writes the same bytes as its source. The sanitizers do the rest.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize)
     if (!var.Parse(err, in))
         return 0;
     var.GetFrStr_TypeAndValue();
+    const TXDR_Variant copy(var);
     TSmartBuffer out;
-    if (var.Encode(err, out)) {
-        TXDR_Variant again;
-        again.Parse(err, out);
-    }
+    if (!var.Encode(err, out))
+        return 0;
+    TSmartBuffer copyOut;
+    if (!copy.Encode(err, copyOut) || copyOut != out)
+        __builtin_trap(); // a copy must write what its source writes
+    TXDR_Variant again;
+    again.Parse(err, out);
     return 0;
 }

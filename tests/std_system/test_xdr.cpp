@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "zr_limits.h"
@@ -156,6 +157,47 @@ TEST(XdrHostile, FailsCleanlyWithoutPartialValue)
     }
 }
 
+// The texts are built only when a check fails; they name the element and what is missing.
+TEST(XdrHostile, ShortInputNamesTheElementThatWantedMore)
+{
+    struct Row {
+        std::wstring Input;
+        std::wstring MesMain;
+        std::wstring MesDetails;
+        int32_t Missing;
+    };
+    const std::vector<Row> rows = {
+        {L"", L"TXDR_Variant::Parse", L"", 1},
+        {L"05 FF FF", L"TXDR_Base::Parse (Int32)", L"", 2},
+        {L"17 00", L"TXDR_Base::Parse (Float32)", L"", 3},
+        {L"04 10 FF", L"TXDR_Base::Parse (BitString)", L"", 1},
+        {L"09 05 41", L"TXDR_Base::Parse (OctetString)", L"", 4},
+        {L"09 82 01", L"", L"", 1},
+        {L"19 07 E8", L"TXDR_Base::Parse (DateTime)", L"", 10},
+        {L"01", L"", L"TXDR_Base::Parse (Array)", 1},
+        {L"01 03 11 01", L"TXDR_Base::Parse (Array)", L"", 1},
+        {L"02 02 11 01", L"TXDR_Base::Parse (Structure)", L"", 1},
+        {L"01 01 12 00", L"TXDR_Base::Parse (UInt16)", L"", 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Input);
+        TSmartBuffer in = Hex(r.Input);
+        TError err;
+        TXDR_Variant var;
+        EXPECT_FALSE(var.Parse(err, in));
+        ASSERT_EQ(err.Items.size(), 1u);
+        EXPECT_EQ(err.GetLastCode(), C_ERC_NoData);
+        EXPECT_EQ(err.GetLastItem()->MesMain, r.MesMain);
+        EXPECT_EQ(err.GetLastItem()->MesDetails, r.MesDetails);
+        EXPECT_EQ(err.GetLastCtxCode(), r.Missing);
+    }
+    TXDR_UInt16 element;
+    TSmartBuffer empty;
+    TError err;
+    EXPECT_FALSE(element.Parse(err, empty, true));
+    EXPECT_EQ(err.GetLastItem()->MesMain, L"TXDR_Base::Parse (UInt16)");
+}
+
 TEST(XdrHostile, NestingUpToTheCapParses)
 {
     TSmartBuffer in = Hex(NestedArrays(C_XDR_MaxNestingDepth));
@@ -300,15 +342,100 @@ TEST(XdrVariant, ConversionsByKind)
     EXPECT_EQ(err.GetLastCode(), C_ERC_NoData);
 }
 
-TEST(XdrVariant, CopyGoesThroughTheWireForm)
-{
-    TXDR_Variant created;
-    TError err;
-    created.SetTag(err, ZRC_XDRT_DateTime);
-    TXDR_Variant copy(created);
-    ASSERT_NE(copy.OctetString(), nullptr);
-    EXPECT_EQ(copy.OctetString()->Value.GetSize(), 12u);
+namespace {
 
+// One element of every class, each field away from its default.
+std::vector<std::unique_ptr<TXDR_Base>> OneOfEachClass()
+{
+    std::vector<std::unique_ptr<TXDR_Base>> all;
+    const auto add = [&all](E_XDRTag pTag) -> TXDR_Base& {
+        all.push_back(XDR_CreateInstance(pTag));
+        return *all.back();
+    };
+    add(ZRC_XDRT_NULL);
+    static_cast<TXDR_Bool&>(add(ZRC_XDRT_Bool)).SetValue(true);
+    static_cast<TXDR_Enum&>(add(ZRC_XDRT_Enum)).SetValue(200);
+    static_cast<TXDR_SInt8&>(add(ZRC_XDRT_Int8)).SetValue(-8);
+    static_cast<TXDR_SInt16&>(add(ZRC_XDRT_Int16)).SetValue(-1600);
+    static_cast<TXDR_SInt32&>(add(ZRC_XDRT_Int32)).SetValue(-320000);
+    static_cast<TXDR_SInt64&>(add(ZRC_XDRT_Int64)).SetValue(INT64_MIN);
+    static_cast<TXDR_UInt8&>(add(ZRC_XDRT_UInt8)).SetValue(250);
+    static_cast<TXDR_UInt16&>(add(ZRC_XDRT_UInt16)).SetValue(65000);
+    static_cast<TXDR_UInt32&>(add(ZRC_XDRT_UInt32)).SetValue(4000000000u);
+    static_cast<TXDR_UInt64&>(add(ZRC_XDRT_UInt64)).SetValue(UINT64_MAX);
+    static_cast<TXDR_Float32&>(add(ZRC_XDRT_Float32)).SetValue(1.5f);
+    static_cast<TXDR_Float64&>(add(ZRC_XDRT_Float64)).SetValue(-2.25);
+    static_cast<TXDR_BitString&>(add(ZRC_XDRT_BitString)).Value = {true, false, true, true, false, false, true, false, true};
+    for (const E_XDRTag tag : {ZRC_XDRT_DateTime, ZRC_XDRT_Date, ZRC_XDRT_Time}) {
+        auto& dt = static_cast<TXDR_DateTime&>(add(tag));
+        dt.Value = TDateTime(2024, 3, 5, 14, 7, 9, 250);
+        dt.Value.DayOfWeek = 2;
+        dt.Deviation = -180;
+        dt.Status = 0x80;
+    }
+    // A date-time read from the wire keeps its own form in the copy too.
+    static_cast<TXDR_DateTime&>(add(ZRC_XDRT_DateTime)).EncodeAsOctetString = false;
+    static_cast<TXDR_OctetString&>(add(ZRC_XDRT_OctetString)).Value.SetFromHexString(L"01 FF 00 41");
+    static_cast<TXDR_VisibleString&>(add(ZRC_XDRT_VisibleString)).SetValue("meter");
+    static_cast<TXDR_UTF8String&>(add(ZRC_XDRT_UTF8)).SetValue(L"Счётчик");
+    auto& structure = static_cast<TXDR_Structure&>(add(ZRC_XDRT_Structure));
+    structure.AddItemValue_UInt16(7);
+    structure.AddItem(ZRC_XDRT_DateTime);
+    structure.AddItem(ZRC_XDRT_Array);
+    auto& array = static_cast<TXDR_Array&>(add(ZRC_XDRT_Array));
+    array.AddItemValue_OSFromAnsiStr(std::string("abc"));
+    array.AddItem(ZRC_XDRT_Structure);
+    return all;
+}
+
+// Same class and same fields, element by element down the tree.
+void ExpectSameElement(const TXDR_Base& pCopy, const TXDR_Base& pSource)
+{
+    ASSERT_NE(&pCopy, &pSource);
+    ASSERT_EQ(typeid(pCopy), typeid(pSource));
+    EXPECT_EQ(pCopy.GetTag(), pSource.GetTag());
+    EXPECT_EQ(pCopy.GetFrStr_Value(), pSource.GetFrStr_Value());
+    if (const auto* source = dynamic_cast<const TXDR_DateTime*>(&pSource)) {
+        const auto& copy = static_cast<const TXDR_DateTime&>(pCopy);
+        EXPECT_EQ(copy.EncodeAsOctetString, source->EncodeAsOctetString);
+        EXPECT_EQ(copy.Deviation, source->Deviation);
+        EXPECT_EQ(copy.Status, source->Status);
+        EXPECT_EQ(copy.Value.GetFrStr_DateTime(), source->Value.GetFrStr_DateTime());
+    }
+    if (const auto* source = dynamic_cast<const TXDR_ArBase*>(&pSource)) {
+        const auto& copy = static_cast<const TXDR_ArBase&>(pCopy);
+        ASSERT_EQ(copy.Items.size(), source->Items.size());
+        for (size_t i = 0; i < source->Items.size(); ++i)
+            ExpectSameElement(*copy.Items[i], *source->Items[i]);
+    }
+    TError err;
+    TSmartBuffer copyBytes;
+    TSmartBuffer sourceBytes;
+    ASSERT_TRUE(const_cast<TXDR_Base&>(pSource).Encode(err, sourceBytes, true));
+    ASSERT_TRUE(const_cast<TXDR_Base&>(pCopy).Encode(err, copyBytes, true));
+    EXPECT_EQ(HexOf(copyBytes), HexOf(sourceBytes));
+}
+
+} // namespace
+
+TEST(XdrVariant, CopyKeepsTheClassAndEveryField)
+{
+    for (const auto& source : OneOfEachClass()) {
+        SCOPED_TRACE(source->GetFrStr_TagName());
+        TXDR_Variant fromElement;
+        fromElement = *source;
+        ExpectSameElement(*fromElement.Cur, *source);
+        const TXDR_Variant fromVariant(fromElement);
+        ExpectSameElement(*fromVariant.Cur, *source);
+        TXDR_Variant assigned;
+        assigned.SetTag_SInt8();
+        assigned = fromVariant;
+        ExpectSameElement(*assigned.Cur, *source);
+    }
+}
+
+TEST(XdrVariant, CopyIsDeepAndMayTakeAPartOfItself)
+{
     TXDR_Variant three;
     TXDR_Array* source = three.SetTag_Array();
     for (uint8_t i = 0; i < 3; ++i)
@@ -318,17 +445,26 @@ TEST(XdrVariant, CopyGoesThroughTheWireForm)
     for (uint8_t i = 0; i < 5; ++i)
         target->AddItemValue_UInt8(i);
     five = three;
-    EXPECT_EQ(five.Array(), target); // same kind: the element is reused
-    EXPECT_EQ(five.Array()->Items.size(), 3u);
+    ASSERT_EQ(five.Array()->Items.size(), 3u);
+    static_cast<TXDR_UInt8&>(*five.Array()->Items[0]).SetValue(9);
+    EXPECT_EQ(static_cast<TXDR_UInt8&>(*source->Items[0]).GetValue(), 0);
 
     // Taking a part of the variant's own tree replaces the tree safely.
     five = five.Array()->Items[2].get();
     ASSERT_NE(five.UInt8(), nullptr);
     EXPECT_EQ(five.UInt8()->GetValue(), 2);
+    const TXDR_Variant& itself = five;
+    five = itself;
+    EXPECT_EQ(five.UInt8()->GetValue(), 2);
 
     TXDR_Variant moved(std::move(five));
     EXPECT_EQ(five.Cur, nullptr);
     EXPECT_EQ(moved.GetTag(), ZRC_XDRT_UInt8);
+    moved = static_cast<TXDR_Base*>(nullptr);
+    EXPECT_EQ(moved.Cur, nullptr);
+    TXDR_Variant empty;
+    three = empty;
+    EXPECT_EQ(three.Cur, nullptr);
 }
 
 TEST(XdrVariant, SetTagKeepsOrReplaces)

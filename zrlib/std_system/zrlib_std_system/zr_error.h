@@ -181,4 +181,18 @@ public:
     void Clear() { Items.clear(); }
 };
 
+// An error text handed down a success path without a copy: a literal, or a string the caller keeps
+// alive for the call. It becomes a UnicodeString only when an error is recorded.
+class TErrText {
+public:
+    TErrText(const wchar_t* pText) : pvText(pText) {}
+    TErrText(const UnicodeString& pText) : pvString(&pText) {}
+
+    UnicodeString Str() const { return pvString ? *pvString : UnicodeString(pvText ? pvText : L""); }
+
+private:
+    const wchar_t* pvText = nullptr;
+    const UnicodeString* pvString = nullptr;
+};
+
 } // namespace Korvel::System

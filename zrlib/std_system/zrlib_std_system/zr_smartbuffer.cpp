@@ -635,19 +635,11 @@ void TSmartBuffer::Convert7Eto8N()
 
 // ---- read-bound check ----
 
-bool TSmartBuffer::CheckLeft(TError& pErr, unsigned int pNeededLen, const std::wstring& sMet) const
+bool TSmartBuffer::SetShortage(TError& pErr, unsigned int pNeededLen, const UnicodeString& pMet) const
 {
-    const size_t left = Left();
-    if (left >= pNeededLen)
-        return true;
-    TError::Item* item = pErr.Set_NoData(sMet, UnicodeString());
-    item->CtxCode = static_cast<int32_t>(std::min<size_t>(pNeededLen - left, INT32_MAX));
+    TError::Item* item = pErr.Set_NoData(pMet, UnicodeString());
+    item->CtxCode = static_cast<int32_t>(std::min<size_t>(pNeededLen - Left(), INT32_MAX));
     return false;
-}
-
-bool TSmartBuffer::CheckLeft(TError& pErr, unsigned int pNeededLen, const wchar_t* sMet) const
-{
-    return CheckLeft(pErr, pNeededLen, std::wstring(sMet != nullptr ? sMet : L""));
 }
 
 // ---- files ----

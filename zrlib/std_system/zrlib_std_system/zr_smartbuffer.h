@@ -34,6 +34,8 @@ private:
     T GetPlain(bool pBigEndian);
     template <typename T>
     bool GetGuarded(bool pBigEndian, T& pResult);
+    // Pushes C_ERC_NoData for a failed CheckLeft; always false.
+    bool SetShortage(TError& pErr, unsigned int pNeededLen, const UnicodeString& pMet) const;
 
 public:
     TSmartBuffer() = default;
@@ -150,8 +152,15 @@ public:
     void Convert7Eto8N();
 
     // ---- read-bound check: pushes C_ERC_NoData with the missing byte count as CtxCode ----
-    bool CheckLeft(TError& pErr, unsigned int pNeededLen, const std::wstring& sMet) const;
-    bool CheckLeft(TError& pErr, unsigned int pNeededLen, const wchar_t* sMet) const;
+    // Decoders call it before every read, so the success path builds no text.
+    bool CheckLeft(TError& pErr, unsigned int pNeededLen, const std::wstring& sMet) const
+    {
+        return Left() >= pNeededLen || SetShortage(pErr, pNeededLen, sMet);
+    }
+    bool CheckLeft(TError& pErr, unsigned int pNeededLen, const wchar_t* sMet) const
+    {
+        return Left() >= pNeededLen || SetShortage(pErr, pNeededLen, sMet != nullptr ? sMet : L"");
+    }
 
     // ---- files (binary) ----
     bool LoadFromFile(TError& pErr, const std::wstring& pFileName);

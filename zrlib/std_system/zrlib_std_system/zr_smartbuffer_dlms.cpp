@@ -151,7 +151,7 @@ bool TSmartBuffer::XDR_PutSize(TError& pErr, uint64_t pSize)
 // Up to four length bytes. A lone 0x80 is not a valid form; some devices send it for 128, so it reads as 128.
 bool TSmartBuffer::XDR_GetSize(TError& pErr, unsigned int& pResult)
 {
-    if (!CheckLeft(pErr, 1, UnicodeString()))
+    if (!CheckLeft(pErr, 1, L""))
         return false;
     const unsigned int start = GetIndex();
     const unsigned char first = Get_Byte();
@@ -165,7 +165,7 @@ bool TSmartBuffer::XDR_GetSize(TError& pErr, unsigned int& pResult)
         pErr.Set_InvalidData(L"Данные больше 4Гбайт не поддерживаются", UnicodeString());
         return false;
     }
-    if (!CheckLeft(pErr, count, UnicodeString())) {
+    if (!CheckLeft(pErr, count, L"")) {
         SetIndex(start);
         return false;
     }
@@ -188,7 +188,7 @@ bool TSmartBuffer::XDR_PutOctetString(TError& pErr, const TByteVector& pSrc)
 bool TSmartBuffer::XDR_GetOctetString(TError& pErr, TByteVector& pResult)
 {
     unsigned int length = 0;
-    if (!XDR_GetSize(pErr, length) || !CheckLeft(pErr, length, UnicodeString()))
+    if (!XDR_GetSize(pErr, length) || !CheckLeft(pErr, length, L""))
         return false;
     if (!Get_Bytes(pResult, length)) {
         pErr.Set_Internal(L"Нет памяти для строки октетов", std::to_wstring(length));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "zr_limits.h"
 
@@ -96,6 +97,13 @@ uint8_t HundredthsFromMs(uint16_t pMs)
 uint16_t MsFromHundredths(uint8_t pHundredths)
 {
     return pHundredths == TDateTime::C_AnyByte ? TDateTime::C_AnyMSec : static_cast<uint16_t>(pHundredths * 10);
+}
+
+// A new element of pSrc's family for pSrc's tag. Every class has its own tag, so the tag names the class.
+template <class TFamily>
+std::unique_ptr<TFamily> NewOfTag(const TFamily& pSrc)
+{
+    return std::unique_ptr<TFamily>(static_cast<TFamily*>(XDR_CreateInstance(pSrc.GetTag()).release()));
 }
 
 } // namespace
@@ -195,6 +203,35 @@ UnicodeString TXDR_Base::OperationName(const wchar_t* pMethod) const
     return UnicodeString(L"TXDR_Base::") + pMethod + L" (" + GetFrStr_TagName() + L")";
 }
 
+bool TXDR_Base::SetShortage(TError& pErr, const TSmartBuffer& pBuf, unsigned int pNeeded, const wchar_t* pMethod) const
+{
+    return pBuf.CheckLeft(pErr, pNeeded, OperationName(pMethod));
+}
+
+std::unique_ptr<TXDR_Base> TXDR_Base::VM_Clone() const
+{
+    // Encode only notes whether it wrote the tag; the source's note is put back.
+    auto& source = const_cast<TXDR_Base&>(*this);
+    const bool tagEncoded = TagEncoded;
+    TError err;
+    TSmartBuffer bytes;
+    const bool encoded = source.Encode(err, bytes, true);
+    source.TagEncoded = tagEncoded;
+    if (!encoded)
+        throw std::runtime_error("TXDR_Variant=XDR_Base& Encode Error #" + std::to_string(err.GetLastCode()));
+    TXDR_Variant copy;
+    if (!copy.Parse(err, bytes))
+        throw std::runtime_error("TXDR_Variant=XDR_Base& Parse Error #" + std::to_string(err.GetLastCode()));
+    return std::move(copy.Cur);
+}
+
+std::unique_ptr<TXDR_Base> TXDR_Base::Clone() const
+{
+    std::unique_ptr<TXDR_Base> copy = VM_Clone();
+    copy->TagEncoded = TagEncoded;
+    return copy;
+}
+
 bool TXDR_Base::Encode(TError& pErr, TSmartBuffer& pBuf, bool pWithTag)
 {
     const size_t errorsBefore = pErr.Items.size();
@@ -218,11 +255,10 @@ bool TXDR_Base::Parse(TError& pErr, TSmartBuffer& pBuf, bool pWithTag)
     bool result = false;
     try {
         if (pWithTag) {
-            const UnicodeString name = OperationName(L"Parse");
-            if (!pBuf.CheckLeft(pErr, 1, name))
+            if (!CheckLeft(pErr, pBuf, 1, L"Parse"))
                 return false;
             if (pBuf.Get_Byte() != static_cast<unsigned char>(pvTag))
-                pErr.Set_Parse(L"Тэги не совпадают", name);
+                pErr.Set_Parse(L"Тэги не совпадают", OperationName(L"Parse"));
             else
                 result = VM_Parse(pErr, pBuf);
         } else {
@@ -286,7 +322,7 @@ bool TXDR_IntBase::VM_Parse(TError& pErr, TSmartBuffer& pBuf)
         pErr.Set_CoderFool(OperationName(L"Parse"), L"Tag = " + Str_ConvertToString(static_cast<int64_t>(pvTag)));
         return false;
     }
-    if (!pBuf.CheckLeft(pErr, width, OperationName(L"Parse")))
+    if (!CheckLeft(pErr, pBuf, width, L"Parse"))
         return false;
     if (IsSignedTag(pvTag))
         SetSVal(pBuf.GetSInt64Size(width, true));
@@ -301,6 +337,13 @@ UnicodeString TXDR_IntBase::VM_GetFrStr_Value() const
     if (IsSignedTag(pvTag) || pvTag == ZRC_XDRT_Enum)
         return Str_ConvertToString(GetSVal());
     return Str_ConvertToString(GetUVal());
+}
+
+std::unique_ptr<TXDR_Base> TXDR_IntBase::VM_Clone() const
+{
+    auto copy = NewOfTag(*this);
+    copy->Val = Val;
+    return copy;
 }
 
 UnicodeString TXDR_Bool::VM_GetFrStr_Value() const
@@ -328,7 +371,7 @@ bool TXDR_FloatBase::VM_Parse(TError& pErr, TSmartBuffer& pBuf)
         pErr.Set_CoderFool(OperationName(L"Parse"), L"Unsupported tag");
         return false;
     }
-    if (!pBuf.CheckLeft(pErr, single ? 4 : 8, OperationName(L"Parse")))
+    if (!CheckLeft(pErr, pBuf, single ? 4 : 8, L"Parse"))
         return false;
     Value = single ? static_cast<double>(pBuf.Get_Float32(true)) : pBuf.Get_Float64(true);
     return true;
@@ -337,6 +380,13 @@ bool TXDR_FloatBase::VM_Parse(TError& pErr, TSmartBuffer& pBuf)
 UnicodeString TXDR_FloatBase::VM_GetFrStr_Value() const
 {
     return Str_ConvertToString(Value, -1);
+}
+
+std::unique_ptr<TXDR_Base> TXDR_FloatBase::VM_Clone() const
+{
+    auto copy = NewOfTag(*this);
+    copy->Value = Value;
+    return copy;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -368,7 +418,7 @@ bool TXDR_BitString::VM_Parse(TError& pErr, TSmartBuffer& pBuf)
         return false;
     // The count is below 2^32, so the byte count cannot overflow 64 bits; check before allocating.
     const uint64_t octets = (count.Value + 7) / 8;
-    if (!pBuf.CheckLeft(pErr, static_cast<unsigned int>(octets), OperationName(L"Parse")))
+    if (!CheckLeft(pErr, pBuf, static_cast<unsigned int>(octets), L"Parse"))
         return false;
     Value.resize(static_cast<size_t>(count.Value));
     unsigned char octet = 0;
@@ -378,6 +428,13 @@ bool TXDR_BitString::VM_Parse(TError& pErr, TSmartBuffer& pBuf)
         Value[i] = (octet & (0x80u >> (i % 8))) != 0;
     }
     return true;
+}
+
+std::unique_ptr<TXDR_Base> TXDR_BitString::VM_Clone() const
+{
+    auto copy = std::make_unique<TXDR_BitString>();
+    copy->Value = Value;
+    return copy;
 }
 
 UnicodeString TXDR_BitString::VM_GetFrStr_Value() const
@@ -459,10 +516,9 @@ bool TXDR_DateTime::VM_Parse(TError& pErr, TSmartBuffer& pBuf)
         pErr.Set_CoderFool(OperationName(L"Parse"), L"Unsupported tag");
         return false;
     }
-    const UnicodeString name = OperationName(L"Parse");
     if (EncodeAsOctetString) {
         TXDR_Size length;
-        if (!length.Parse(pErr, pBuf) || !pBuf.CheckLeft(pErr, static_cast<unsigned int>(length.Value), name))
+        if (!length.Parse(pErr, pBuf) || !CheckLeft(pErr, pBuf, static_cast<unsigned int>(length.Value), L"Parse"))
             return false;
         if (length.Value != width) {
             const wchar_t* what = pvTag == ZRC_XDRT_DateTime ? L"Bad size octetstring for datetime"
@@ -470,11 +526,21 @@ bool TXDR_DateTime::VM_Parse(TError& pErr, TSmartBuffer& pBuf)
             pErr.Set_Parse(what + Str_ConvertToString(static_cast<int64_t>(length.Value)), L"");
             return false;
         }
-    } else if (!pBuf.CheckLeft(pErr, width, name)) {
+    } else if (!CheckLeft(pErr, pBuf, width, L"Parse")) {
         return false;
     }
     ReadBody(pBuf);
     return true;
+}
+
+std::unique_ptr<TXDR_Base> TXDR_DateTime::VM_Clone() const
+{
+    auto copy = NewOfTag(*this);
+    copy->Value = Value;
+    copy->Deviation = Deviation;
+    copy->Status = Status;
+    copy->EncodeAsOctetString = EncodeAsOctetString;
+    return copy;
 }
 
 void TXDR_DateTime::VM_Clear()
@@ -590,9 +656,16 @@ bool TXDR_OSBase::VM_Parse(TError& pErr, TSmartBuffer& pBuf)
     if (!length.Parse(pErr, pBuf))
         return false;
     const auto count = static_cast<unsigned int>(length.Value);
-    if (!pBuf.CheckLeft(pErr, count, OperationName(L"Parse")))
+    if (!CheckLeft(pErr, pBuf, count, L"Parse"))
         return false;
     return pBuf.Get_Bytes(pvVal, count);
+}
+
+std::unique_ptr<TXDR_Base> TXDR_OSBase::VM_Clone() const
+{
+    auto copy = NewOfTag(*this);
+    copy->pvVal = pvVal;
+    return copy;
 }
 
 UnicodeString TXDR_OSBase::VM_GetFrStr_Value() const
@@ -846,7 +919,6 @@ bool TXDR_ArBase::VM_Parse(TError& pErr, TSmartBuffer& pBuf)
 bool TXDR_ArBase::ParseItems(TError& pErr, TSmartBuffer& pBuf, unsigned int pDepth)
 {
     Items.clear();
-    const UnicodeString name = OperationName(L"Parse");
     // Each level recurses once; the cap keeps hostile input from exhausting the stack.
     if (pDepth > C_XDR_MaxNestingDepth) {
         pErr.Set_Parse(L"Превышена допустимая вложенность массивов и структур XDR",
@@ -855,16 +927,16 @@ bool TXDR_ArBase::ParseItems(TError& pErr, TSmartBuffer& pBuf, unsigned int pDep
     }
     TXDR_Size count;
     if (!count.Parse(pErr, pBuf)) {
-        pErr.SetLastDetails(name);
+        pErr.SetLastDetails(OperationName(L"Parse"));
         return false;
     }
     // Every element takes at least its tag byte: a count beyond the bytes left fails before any allocation.
-    if (!pBuf.CheckLeft(pErr, static_cast<unsigned int>(count.Value), name))
+    if (!CheckLeft(pErr, pBuf, static_cast<unsigned int>(count.Value), L"Parse"))
         return false;
     std::vector<std::unique_ptr<TXDR_Base>> items;
     items.reserve(static_cast<size_t>(count.Value));
     for (uint64_t i = 0; i < count.Value; ++i) {
-        if (!pBuf.CheckLeft(pErr, 1, name))
+        if (!CheckLeft(pErr, pBuf, 1, L"Parse"))
             return false;
         const auto tag = static_cast<E_XDRTag>(pBuf.Get_Byte());
         std::unique_ptr<TXDR_Base> item = XDR_CreateInstance(tag);
@@ -888,6 +960,15 @@ bool TXDR_ArBase::ParseItems(TError& pErr, TSmartBuffer& pBuf, unsigned int pDep
     }
     Items = std::move(items);
     return true;
+}
+
+std::unique_ptr<TXDR_Base> TXDR_ArBase::VM_Clone() const
+{
+    auto copy = NewOfTag(*this);
+    copy->Items.reserve(Items.size());
+    for (const auto& item : Items)
+        copy->Items.push_back(item->Clone());
+    return copy;
 }
 
 UnicodeString TXDR_ArBase::VM_GetFrStr_Value() const
@@ -931,18 +1012,11 @@ std::unique_ptr<TXDR_Base> XDR_CreateInstance(E_XDRTag pTag)
 // ---------------------------------------------------------------------------------------------------------------
 // TXDR_Variant
 
-TXDR_Variant::TXDR_Variant(const TXDR_Variant& pSrc)
-{
-    *this = pSrc;
-}
+TXDR_Variant::TXDR_Variant(const TXDR_Variant& pSrc) : Cur(pSrc.Cur ? pSrc.Cur->Clone() : nullptr) {}
 
 TXDR_Variant& TXDR_Variant::operator=(const TXDR_Variant& pSrc)
 {
-    if (!pSrc.Cur)
-        Reset();
-    else
-        CopyFrom(*pSrc.Cur, "TXDR_Variant=XDR_Variant& ");
-    return *this;
+    return *this = pSrc.Cur.get();
 }
 
 TXDR_Variant& TXDR_Variant::operator=(TXDR_Variant&& pSrc) noexcept
@@ -954,28 +1028,14 @@ TXDR_Variant& TXDR_Variant::operator=(TXDR_Variant&& pSrc) noexcept
 
 TXDR_Variant& TXDR_Variant::operator=(TXDR_Base& pSrc)
 {
-    CopyFrom(pSrc, "TXDR_Variant=XDR_Base& ");
-    return *this;
+    return *this = &pSrc;
 }
 
 TXDR_Variant& TXDR_Variant::operator=(TXDR_Base* pSrc)
 {
-    if (pSrc == nullptr)
-        Reset();
-    else
-        CopyFrom(*pSrc, "TXDR_Variant=XDR_Base& ");
+    // The clone is complete before the old element goes, so the source may be the target or part of it.
+    Cur = pSrc ? pSrc->Clone() : nullptr;
     return *this;
-}
-
-void TXDR_Variant::CopyFrom(TXDR_Base& pSrc, const char* pWhat)
-{
-    // The source is fully encoded before the target changes, so the source may be the target or part of it.
-    TError err;
-    TSmartBuffer bytes;
-    if (!pSrc.Encode(err, bytes, true))
-        throw std::runtime_error(std::string(pWhat) + "Encode Error #" + std::to_string(err.GetLastCode()));
-    if (!Parse(err, bytes))
-        throw std::runtime_error(std::string(pWhat) + "Parse Error #" + std::to_string(err.GetLastCode()));
 }
 
 TXDR_Base* TXDR_Variant::SetTag(TError& pErr, E_XDRTag pTag)
@@ -1230,71 +1290,71 @@ bool XDR_SetError_TypeNeeded(TError& pErr, E_XDRTag pTag)
     return false;
 }
 
-bool XDR_CheckTypeFor_Type(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, E_XDRTag pType,
+bool XDR_CheckTypeFor_Type(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, E_XDRTag pType,
                            bool pNullPossible)
 {
     if (pXDR != nullptr && (pXDR->GetTag() == pType || (pNullPossible && pXDR->GetTag() == ZRC_XDRT_NULL)))
         return true;
-    pErr.Set_Parse(pErrMes, C_TypeNeeded + GetName_E_XDRTag(pType));
+    pErr.Set_Parse(pErrMes.Str(), C_TypeNeeded + GetName_E_XDRTag(pType));
     return false;
 }
 
-bool XDR_CheckTypeFor_Array(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible)
+bool XDR_CheckTypeFor_Array(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible)
 {
     return XDR_CheckTypeFor_Type(pErr, pXDR, pErrMes, ZRC_XDRT_Array, pNullPossible);
 }
 
-bool XDR_CheckTypeFor_Struct(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible)
+bool XDR_CheckTypeFor_Struct(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible)
 {
     return XDR_CheckTypeFor_Type(pErr, pXDR, pErrMes, ZRC_XDRT_Structure, pNullPossible);
 }
 
-bool XDR_CheckTypeFor_OctetString(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible)
+bool XDR_CheckTypeFor_OctetString(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible)
 {
     return XDR_CheckTypeFor_Type(pErr, pXDR, pErrMes, ZRC_XDRT_OctetString, pNullPossible);
 }
 
-bool XDR_CheckTypeFor_Int8(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible)
+bool XDR_CheckTypeFor_Int8(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible)
 {
     return XDR_CheckTypeFor_Type(pErr, pXDR, pErrMes, ZRC_XDRT_Int8, pNullPossible);
 }
 
-bool XDR_CheckTypeFor_Int16(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible)
+bool XDR_CheckTypeFor_Int16(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible)
 {
     return XDR_CheckTypeFor_Type(pErr, pXDR, pErrMes, ZRC_XDRT_Int16, pNullPossible);
 }
 
-bool XDR_CheckTypeFor_Int32(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible)
+bool XDR_CheckTypeFor_Int32(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible)
 {
     return XDR_CheckTypeFor_Type(pErr, pXDR, pErrMes, ZRC_XDRT_Int32, pNullPossible);
 }
 
-bool XDR_CheckTypeFor_Int64(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible)
+bool XDR_CheckTypeFor_Int64(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible)
 {
     return XDR_CheckTypeFor_Type(pErr, pXDR, pErrMes, ZRC_XDRT_Int64, pNullPossible);
 }
 
-bool XDR_CheckTypeFor_UInt8(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible)
+bool XDR_CheckTypeFor_UInt8(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible)
 {
     return XDR_CheckTypeFor_Type(pErr, pXDR, pErrMes, ZRC_XDRT_UInt8, pNullPossible);
 }
 
-bool XDR_CheckTypeFor_UInt16(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible)
+bool XDR_CheckTypeFor_UInt16(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible)
 {
     return XDR_CheckTypeFor_Type(pErr, pXDR, pErrMes, ZRC_XDRT_UInt16, pNullPossible);
 }
 
-bool XDR_CheckTypeFor_UInt32(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible)
+bool XDR_CheckTypeFor_UInt32(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible)
 {
     return XDR_CheckTypeFor_Type(pErr, pXDR, pErrMes, ZRC_XDRT_UInt32, pNullPossible);
 }
 
-bool XDR_CheckTypeFor_UInt64(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible)
+bool XDR_CheckTypeFor_UInt64(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible)
 {
     return XDR_CheckTypeFor_Type(pErr, pXDR, pErrMes, ZRC_XDRT_UInt64, pNullPossible);
 }
 
-bool XDR_CheckTypeFor_Enum(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible)
+bool XDR_CheckTypeFor_Enum(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible)
 {
     return XDR_CheckTypeFor_Type(pErr, pXDR, pErrMes, ZRC_XDRT_Enum, pNullPossible);
 }

@@ -81,6 +81,8 @@ public:
     // A failed read leaves the element cleared: callers never see half a value.
     bool Parse(TError& pErr, TSmartBuffer& pBuf, bool pWithTag);
     void Clear() noexcept;
+    // A deep copy of the same class with every field (an array's or structure's elements included).
+    std::unique_ptr<TXDR_Base> Clone() const;
 
     UnicodeString GetFrStr_Value() const;
     AnsiString GetFrStr_ValueA() const;
@@ -94,9 +96,19 @@ protected:
     virtual bool VM_Parse(TError& pErr, TSmartBuffer& pBuf) = 0;
     virtual void VM_Clear() = 0;
     virtual UnicodeString VM_GetFrStr_Value() const = 0;
+    // A new element of this class holding this element's value; Clone adds the base's fields. Every class
+    // here has its own; a class from elsewhere is copied through its wire form (tag, encode, read back),
+    // which throws std::runtime_error when that fails.
+    virtual std::unique_ptr<TXDR_Base> VM_Clone() const;
 
     // "Class::Method (TagName)", the context text of this element's errors.
     UnicodeString OperationName(const wchar_t* pMethod) const;
+    // TSmartBuffer::CheckLeft with OperationName(pMethod) as context, the text built only when bytes are short.
+    bool CheckLeft(TError& pErr, const TSmartBuffer& pBuf, unsigned int pNeeded, const wchar_t* pMethod) const
+    {
+        return pBuf.GetSizeLeft() >= pNeeded || SetShortage(pErr, pBuf, pNeeded, pMethod);
+    }
+    bool SetShortage(TError& pErr, const TSmartBuffer& pBuf, unsigned int pNeeded, const wchar_t* pMethod) const;
 
     E_XDRTag pvTag;
     bool TagEncoded = false;
@@ -114,6 +126,7 @@ protected:
     bool VM_Parse(TError&, TSmartBuffer&) override { return true; }
     void VM_Clear() override {}
     UnicodeString VM_GetFrStr_Value() const override { return L"<NULL>"; }
+    std::unique_ptr<TXDR_Base> VM_Clone() const override { return std::make_unique<TXDR_NULL>(); }
 };
 
 // ---- integers ----
@@ -132,6 +145,7 @@ protected:
     bool VM_Parse(TError& pErr, TSmartBuffer& pBuf) override;
     void VM_Clear() override { Val.Unsigned = 0; }
     UnicodeString VM_GetFrStr_Value() const override;
+    std::unique_ptr<TXDR_Base> VM_Clone() const override;
 
     // Only the Unsigned member is ever written or read; the signed view is a cast of it.
     union U_Val {
@@ -191,6 +205,7 @@ protected:
     bool VM_Parse(TError& pErr, TSmartBuffer& pBuf) override;
     void VM_Clear() override { Value = 0; }
     UnicodeString VM_GetFrStr_Value() const override;
+    std::unique_ptr<TXDR_Base> VM_Clone() const override;
 };
 
 // Narrows to float without undefined behaviour: values beyond the float range become infinities.
@@ -228,6 +243,7 @@ protected:
     bool VM_Parse(TError& pErr, TSmartBuffer& pBuf) override;
     void VM_Clear() override { Value.clear(); }
     UnicodeString VM_GetFrStr_Value() const override;
+    std::unique_ptr<TXDR_Base> VM_Clone() const override;
 };
 
 // ---- date-time, date, time ----
@@ -250,6 +266,7 @@ protected:
     bool VM_Parse(TError& pErr, TSmartBuffer& pBuf) override;
     void VM_Clear() override;
     UnicodeString VM_GetFrStr_Value() const override;
+    std::unique_ptr<TXDR_Base> VM_Clone() const override;
 
 private:
     void ReadBody(TSmartBuffer& pBuf);
@@ -295,6 +312,7 @@ protected:
     bool VM_Parse(TError& pErr, TSmartBuffer& pBuf) override;
     void VM_Clear() override { pvVal.Clear(); }
     UnicodeString VM_GetFrStr_Value() const override;
+    std::unique_ptr<TXDR_Base> VM_Clone() const override;
 
     TSmartBuffer pvVal;
 };
@@ -374,6 +392,7 @@ protected:
     bool VM_Parse(TError& pErr, TSmartBuffer& pBuf) override;
     void VM_Clear() override { Items.clear(); }
     UnicodeString VM_GetFrStr_Value() const override;
+    std::unique_ptr<TXDR_Base> VM_Clone() const override;
 
 private:
     template <class T>
@@ -404,8 +423,8 @@ public:
     std::unique_ptr<TXDR_Base> Cur;
 
     TXDR_Variant() = default;
-    // Copies go through the wire form, so a copy is what a reader of the source's bytes would get.
-    // They throw std::runtime_error when the source cannot be encoded or read back.
+    // Copies clone the source element (TXDR_Base::Clone): same class, same fields. The source may be
+    // the target or a part of it; the target's previous element is released.
     TXDR_Variant(const TXDR_Variant& pSrc);
     TXDR_Variant(TXDR_Variant&& pSrc) noexcept = default;
     TXDR_Variant& operator=(const TXDR_Variant& pSrc);
@@ -474,7 +493,6 @@ private:
     }
     template <class T>
     T* SetTagEmpty();
-    void CopyFrom(TXDR_Base& pSrc, const char* pWhat);
 };
 
 // ---- items of arrays and structures ----
@@ -514,21 +532,21 @@ TXDR_Array* XDR_GetItem_Array(TXDR_ArBase& pArr, unsigned int pIdx);
 
 // ---- type checks ----
 
-bool XDR_CheckTypeFor_Type(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, E_XDRTag pType,
+bool XDR_CheckTypeFor_Type(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, E_XDRTag pType,
                            bool pNullPossible);
-bool XDR_CheckTypeFor_Array(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible);
-bool XDR_CheckTypeFor_Struct(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible);
-bool XDR_CheckTypeFor_OctetString(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes,
+bool XDR_CheckTypeFor_Array(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible);
+bool XDR_CheckTypeFor_Struct(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible);
+bool XDR_CheckTypeFor_OctetString(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes,
                                   bool pNullPossible);
-bool XDR_CheckTypeFor_Int8(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible);
-bool XDR_CheckTypeFor_Int16(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible);
-bool XDR_CheckTypeFor_Int32(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible);
-bool XDR_CheckTypeFor_Int64(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible);
-bool XDR_CheckTypeFor_UInt8(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible);
-bool XDR_CheckTypeFor_UInt16(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible);
-bool XDR_CheckTypeFor_UInt32(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible);
-bool XDR_CheckTypeFor_UInt64(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible);
-bool XDR_CheckTypeFor_Enum(TError& pErr, const TXDR_Base* pXDR, const UnicodeString& pErrMes, bool pNullPossible);
+bool XDR_CheckTypeFor_Int8(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible);
+bool XDR_CheckTypeFor_Int16(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible);
+bool XDR_CheckTypeFor_Int32(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible);
+bool XDR_CheckTypeFor_Int64(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible);
+bool XDR_CheckTypeFor_UInt8(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible);
+bool XDR_CheckTypeFor_UInt16(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible);
+bool XDR_CheckTypeFor_UInt32(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible);
+bool XDR_CheckTypeFor_UInt64(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible);
+bool XDR_CheckTypeFor_Enum(TError& pErr, const TXDR_Base* pXDR, TErrText pErrMes, bool pNullPossible);
 
 bool XDR_SetError_TypeNeeded(TError& pErr, E_XDRTag pTag);
 

@@ -17,16 +17,16 @@ using ZRS_Internal::NeedBytes;
 
 namespace ZRS_Internal {
 
-bool NeedBytes(TError& pErr, const TSmartBuffer& pBuffer, uint64_t pNeeded, const UnicodeString& pMethod)
+bool NeedBytes(TError& pErr, const TSmartBuffer& pBuffer, uint64_t pNeeded, TErrText pMethod)
 {
     const uint64_t left = pBuffer.GetSizeLeft();
     if (pNeeded <= left) return true;
     if (pNeeded - left > C_ZRS_MaxMissingBytes || pNeeded > std::numeric_limits<unsigned int>::max()) {
-        pErr.Set_Parse(pMethod, L"Need=" + Str_ConvertToString(static_cast<unsigned long long>(pNeeded)) +
-                                    L", Left=" + Str_ConvertToString(static_cast<unsigned long long>(left)));
+        pErr.Set_Parse(pMethod.Str(), L"Need=" + Str_ConvertToString(static_cast<unsigned long long>(pNeeded)) +
+                                          L", Left=" + Str_ConvertToString(static_cast<unsigned long long>(left)));
         return false;
     }
-    return pBuffer.CheckLeft(pErr, static_cast<unsigned int>(pNeeded), pMethod);
+    return pBuffer.CheckLeft(pErr, static_cast<unsigned int>(pNeeded), pMethod.Str());
 }
 
 unsigned MinBodySize(E_ZRSTags pTag)

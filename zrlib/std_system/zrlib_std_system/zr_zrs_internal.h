@@ -10,7 +10,7 @@ namespace Korvel::System::ZRS_Internal {
 
 // CheckLeft for a count computed in 64 bits: a need the buffer can never hold (or more than
 // C_ZRS_MaxMissingBytes beyond what is there) is refused with C_ERC_Parse instead of C_ERC_NoData.
-bool NeedBytes(TError& pErr, const TSmartBuffer& pBuffer, uint64_t pNeeded, const UnicodeString& pMethod);
+bool NeedBytes(TError& pErr, const TSmartBuffer& pBuffer, uint64_t pNeeded, TErrText pMethod);
 
 // The fewest body bytes an element of the tag can take; 0 for a tag without an element class.
 unsigned MinBodySize(E_ZRSTags pTag);

@@ -526,7 +526,7 @@ bool T_AUSPD_ProfileFilter::EncodeToXDR(TXDR_Variant& pResult) const
 
 // ---------------------------------------------------------------- T_ProtectParametersElement
 
-bool T_ProtectParametersElement::ParseFromXDRStruct(TError& pErr, TXDR_Structure* pStruct, const std::wstring& sErr)
+bool T_ProtectParametersElement::ParseFromXDRStruct(TError& pErr, TXDR_Structure* pStruct, Korvel::System::TErrText sErr)
 {
     using namespace Korvel::System;
     if (!XDR_CheckTypeFor_Struct(pErr, pStruct, sErr, false) ||

@@ -401,9 +401,10 @@ public:
     E_ProtectionType Type = C_ProtectionType_Auth;
     S_ProtectionOptions Options;
 
-    // protection_parameters_element; the record changes only when every step succeeded.
+    // protection_parameters_element; the record changes only when every step succeeded. sErr is the
+    // main text of a failure (a literal or a string the caller keeps).
     bool ParseFromXDRStruct(Korvel::System::TError& pErr, Korvel::System::TXDR_Structure* pStruct,
-                            const std::wstring& sErr);
+                            Korvel::System::TErrText sErr);
 };
 
 } // namespace Korvel::Elmeter
