@@ -185,7 +185,7 @@ TEST(GmacAuth, GreenBookAnswers)
         EXPECT_EQ(answer, Hex(r.answer));
 
         const ZR4_GMAC_BytesArray authData = Concat(Concat(Hex("10"), Hex(kGreenBookAuthKey)), Hex(r.challenge));
-        EXPECT_EQ(gmac.LastT1, authData);
+        EXPECT_EQ(gmac.GetLastT1(), authData);
         EXPECT_EQ(gmac.LastST, Hex(r.title));
         ZR4_GMAC_BytesArray iv;
         ZR4_CRYPTO_GMAC::GetDLMS_IV(r.counter, Hex(r.title), iv);
@@ -196,20 +196,49 @@ TEST(GmacAuth, GreenBookAnswers)
     }
 }
 
-TEST(GmacAuth, BlockKeyCutOrZeroCompleted)
+TEST(GmacAuth, ShortBlockKeyZeroCompletedAuthKeyWhole)
 {
     const ZR4_GMAC_BytesArray challenge = Hex("503677524a323146");
     const ZR4_GMAC_BytesArray title = Hex("4d4d4d0000000001");
-    auto answerWith = [&](const std::string& pBlockKey) {
+    auto answerWith = [&](const std::string& pAuthKey, const std::string& pBlockKey) {
         ZR4_CRYPTO_GMAC gmac;
         ZR4_GMAC_BytesArray answer;
-        EXPECT_EQ(gmac.GetAuthDLMS_GMAC(challenge, title, 0x10, Hex(kGreenBookAuthKey), Hex(pBlockKey), 1, answer),
+        EXPECT_EQ(gmac.GetAuthDLMS_GMAC(challenge, title, 0x10, Hex(pAuthKey), Hex(pBlockKey), 1, answer),
                   ZRC_GMAC_ERRC_NoError);
         return answer;
     };
-    EXPECT_EQ(answerWith(kFipsKey + "ffee"), answerWith(kFipsKey));
-    EXPECT_EQ(answerWith("000102030405060708090a0b0c0d0e"), answerWith("000102030405060708090a0b0c0d0e00"));
-    EXPECT_NE(answerWith("000102030405060708090a0b0c0d0e"), answerWith(kFipsKey));
+    const std::string auth = kGreenBookAuthKey;
+    EXPECT_EQ(answerWith(auth, "000102030405060708090a0b0c0d0e"), answerWith(auth, "000102030405060708090a0b0c0d0e00"));
+    EXPECT_NE(answerWith(auth, "000102030405060708090a0b0c0d0e"), answerWith(auth, kFipsKey));
+    // Every byte of a long authentication key counts.
+    EXPECT_NE(answerWith(auth + "00", kFipsKey), answerWith(auth, kFipsKey));
+    EXPECT_NE(answerWith(auth + "00", kFipsKey), answerWith(auth + "01", kFipsKey));
+}
+
+// A block cipher key longer than 16 bytes would silently become another key: every entry refuses it.
+TEST(GmacAuth, LongBlockKeyRefused)
+{
+    const ZR4_GMAC_BytesArray longKey = Hex(kFipsKey + "ff");
+    ZR4_CRYPTO_GMAC gmac;
+    ZR4_GMAC_BytesArray answer{7};
+    EXPECT_EQ(gmac.GetAuthDLMS_GMAC(Hex("01"), Hex("4d4d4d0000000001"), 0x10, Hex(kGreenBookAuthKey), longKey, 1,
+                                    answer),
+              ZRC_GMAC_ERRC_ParamBig);
+    EXPECT_EQ(answer, ZR4_GMAC_BytesArray{7});
+    EXPECT_TRUE(gmac.GetLastT1().empty());
+
+    ZR4_GMAC_BytesArray tag{9};
+    EXPECT_EQ(ZR4_CRYPTO_GMAC::GetHash_GMAC(Hex("01"), ZR4_GMAC_BytesArray(12, 0), longKey, tag),
+              ZRC_GMAC_ERRC_ParamBig);
+    EXPECT_EQ(tag, ZR4_GMAC_BytesArray{9});
+
+    ZR4_GMAC_BytesArray cipher;
+    ZR4_GMAC_BytesArray iv;
+    EXPECT_EQ(gmac.Encrypt_GMAC(Hex("01"), cipher, iv, longKey, 1), ZRC_GMAC_ERRC_ParamBig);
+    EXPECT_TRUE(cipher.empty());
+    EXPECT_EQ(gmac.SetKey_Block(longKey), ZRC_GMAC_ERRC_ParamBig);
+    EXPECT_EQ(gmac.Init(Hex("4d4d4d0000000001"), Hex(kGreenBookAuthKey), longKey, 1), ZRC_GMAC_ERRC_ParamBig);
+    EXPECT_EQ(gmac.SetKey_Block(Hex(kFipsKey)), ZRC_GMAC_ERRC_NoError);
 }
 
 TEST(GmacAuth, RefusalsLeaveResultAndLastValuesAlone)
@@ -233,7 +262,7 @@ TEST(GmacAuth, RefusalsLeaveResultAndLastValuesAlone)
         EXPECT_EQ(gmac.GetAuthDLMS_GMAC(r.challenge, Hex("4d4d4d0000000001"), 0x10, r.authKey, r.blockKey, 1, answer),
                   r.expected);
         EXPECT_EQ(answer, (ZR4_GMAC_BytesArray{7, 7}));
-        EXPECT_TRUE(gmac.LastT1.empty());
+        EXPECT_TRUE(gmac.GetLastT1().empty());
         EXPECT_TRUE(gmac.LastT.empty());
     }
 }

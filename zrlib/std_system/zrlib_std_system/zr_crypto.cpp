@@ -144,6 +144,12 @@ struct TSecretBytes {
     ~TSecretBytes() { Wipe(Bytes); }
 };
 
+// A block cipher key longer than AES-128's would silently become another key.
+bool IsBlockKeyTooLong(const ZR4_GMAC_BytesArray& pKey)
+{
+    return pKey.size() > C_AesKeySize;
+}
+
 // A key cut or zero-completed to 16 bytes; the copy is wiped when done.
 class TAesKey {
 public:
@@ -242,6 +248,8 @@ ZRE_GMAC_Error ZR4_CRYPTO_GMAC::Init(const ZR4_GMAC_BytesArray& pSystemTitle, co
                                      const ZR4_GMAC_BytesArray& pKey_Block, uint32_t pCounter)
 {
     return Guarded([&] {
+        if (IsBlockKeyTooLong(pKey_Block))
+            return ZRC_GMAC_ERRC_ParamBig;
         pvDLMS_SystemTitle = pSystemTitle;
         ReplaceSecret(pvDLMS_KeyBlockCipher, pKey_Block);
         ReplaceSecret(pvDLMS_KeyAuth, pKey_Auth);
@@ -261,6 +269,8 @@ ZRE_GMAC_Error ZR4_CRYPTO_GMAC::SetSystemTitle(const ZR4_GMAC_BytesArray& pSyste
 ZRE_GMAC_Error ZR4_CRYPTO_GMAC::SetKey_Block(const ZR4_GMAC_BytesArray& pKey)
 {
     return Guarded([&] {
+        if (IsBlockKeyTooLong(pKey))
+            return ZRC_GMAC_ERRC_ParamBig;
         ReplaceSecret(pvDLMS_KeyBlockCipher, pKey);
         return ZRC_GMAC_ERRC_NoError;
     });
@@ -331,6 +341,8 @@ ZRE_GMAC_Error ZR4_CRYPTO_GMAC::GetHash_GMAC(const ZR4_GMAC_BytesArray& pSourceT
     return Guarded([&] {
         if (pBlockKey.empty())
             return ZRC_GMAC_ERRC_NoKey;
+        if (IsBlockKeyTooLong(pBlockKey))
+            return ZRC_GMAC_ERRC_ParamBig;
         if (pIV.empty() || pIV.size() > C_GcmMaxIvSize)
             return ZRC_GMAC_ERRC_ParamBad;
         ZR4_GMAC_BytesArray noCipher;
@@ -350,6 +362,8 @@ ZRE_GMAC_Error ZR4_CRYPTO_GMAC::GetAuthDLMS_GMAC(const ZR4_GMAC_BytesArray& pSou
         // An empty key must not turn into the all-zero key.
         if (pAuthKey.empty() || pBlockKey.empty())
             return ZRC_GMAC_ERRC_NoKey;
+        if (IsBlockKeyTooLong(pBlockKey))
+            return ZRC_GMAC_ERRC_ParamBig;
         TSecretBytes authData;
         authData.Bytes.resize(1 + pAuthKey.size() + pSourceText.size());
         authData.Bytes[0] = pSC;
@@ -381,6 +395,8 @@ ZRE_GMAC_Error ZR4_CRYPTO_GMAC::Encrypt_GMAC(const ZR4_GMAC_BytesArray& pSourceT
     return Guarded([&] {
         if (pBlockKey.empty())
             return ZRC_GMAC_ERRC_NoKey;
+        if (IsBlockKeyTooLong(pBlockKey))
+            return ZRC_GMAC_ERRC_ParamBig;
         ZR4_GMAC_BytesArray iv;
         ZRE_GMAC_Error result = GetDLMS_IV(pCounter, pvDLMS_SystemTitle, iv);
         if (result != ZRC_GMAC_ERRC_NoError)

@@ -36,7 +36,9 @@ enum ZRE_GMAC_Error : int32_t {
 };
 
 // Answers to a meter's HLS challenge: AES-128 (FIPS-197) or GMAC (security suite 0, SP 800-38D).
-// Keys are taken as their first 16 bytes, shorter ones completed with zeros; an empty key is refused.
+// A block cipher key longer than 16 bytes is refused (ParamBig); a shorter one is completed with zeros,
+// as meters do. The AES-128 password is taken as its first 16 bytes, zero-completed; the GMAC
+// authentication key enters the authenticated data whole. An empty key is refused.
 // Key material is wiped when replaced and when the object goes.
 class ZR4_CRYPTO_GMAC {
 public:
@@ -91,13 +93,16 @@ public:
 
     static UnicodeString GetFrStr_Error(ZRE_GMAC_Error pCode);
 
-    // For the caller's inspection only; LastT1 holds the authentication key, never log it.
-    ZR4_GMAC_BytesArray LastT1;
+    // The authenticated data of the last GMAC answer; it holds the authentication key, never log it.
+    const ZR4_GMAC_BytesArray& GetLastT1() const { return LastT1; }
+
+    // For the caller's inspection only.
     ZR4_GMAC_BytesArray LastIV;
     ZR4_GMAC_BytesArray LastT;
     ZR4_GMAC_BytesArray LastST;
 
 private:
+    ZR4_GMAC_BytesArray LastT1;
     ZR4_GMAC_BytesArray pvDLMS_SystemTitle;
     ZR4_GMAC_BytesArray pvDLMS_KeyBlockCipher;
     ZR4_GMAC_BytesArray pvDLMS_KeyAuth;
