@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "zr_connectparams.h"
 
 using namespace Korvel::Elmeter;
@@ -66,6 +68,7 @@ TEST(ConnectParams, RoleTests) {
 }
 
 struct S_CMNumberCase {
+    const char* Name;
     E_DLMSClientType TypeBefore;
     int CMBefore;
     int Number;
@@ -99,18 +102,29 @@ TEST_P(ConnectParamsCMNumber, SwitchesRoleOrRefuses) {
 INSTANTIATE_TEST_SUITE_P(
     ConnectParams, ConnectParamsCMNumber,
     ::testing::Values(
-        S_CMNumberCase{C_DLMSCln_Reader, 0, 100, true, C_ERC_NoError, L"", C_DLMSCln_Reader, 100},
-        S_CMNumberCase{C_DLMSCln_Reader, 0, 110, true, C_ERC_NoError, L"", C_DLMSCln_Reader, 110},
-        S_CMNumberCase{C_DLMSCln_Configurator, 0, 16, false, C_ERC_InvalidData, L"16", C_DLMSCln_Configurator, 0},
-        S_CMNumberCase{C_DLMSCln_Configurator, 0, -2, false, C_ERC_InvalidData, L"-2", C_DLMSCln_Configurator, 0},
-        S_CMNumberCase{C_DLMSCln_Configurator, 0, 99, false, C_ERC_InvalidData, L"99", C_DLMSCln_Configurator, 0},
-        S_CMNumberCase{C_DLMSCln_Configurator, 0, 111, false, C_ERC_InvalidData, L"111", C_DLMSCln_Configurator,
-                       0},
-        S_CMNumberCase{C_DLMSCln_Reader, 5, 0, false, C_ERC_ObjectState, L"", C_DLMSCln_Reader, 5},
-        S_CMNumberCase{C_DLMSCln_Configurator, 0, 0, true, C_ERC_NoError, L"", C_DLMSCln_CM, 0},
-        S_CMNumberCase{C_DLMSCln_CM, 2, 15, true, C_ERC_NoError, L"", C_DLMSCln_CM, 15},
-        S_CMNumberCase{C_DLMSCln_CM, 2, -1, true, C_ERC_NoError, L"", C_DLMSCln_Configurator, -1},
-        S_CMNumberCase{C_DLMSCln_Reader, 5, -1, true, C_ERC_NoError, L"", C_DLMSCln_Reader, 5}));
+        S_CMNumberCase{"ReaderToModem100", C_DLMSCln_Reader, 0, 100, true, C_ERC_NoError,
+                       L"", C_DLMSCln_Reader, 100},
+        S_CMNumberCase{"ReaderToModem110", C_DLMSCln_Reader, 0, 110, true, C_ERC_NoError,
+                       L"", C_DLMSCln_Reader, 110},
+        S_CMNumberCase{"Number16Refused", C_DLMSCln_Configurator, 0, 16, false, C_ERC_InvalidData,
+                       L"16", C_DLMSCln_Configurator, 0},
+        S_CMNumberCase{"NumberMinus2Refused", C_DLMSCln_Configurator, 0, -2, false, C_ERC_InvalidData,
+                       L"-2", C_DLMSCln_Configurator, 0},
+        S_CMNumberCase{"Number99Refused", C_DLMSCln_Configurator, 0, 99, false, C_ERC_InvalidData,
+                       L"99", C_DLMSCln_Configurator, 0},
+        S_CMNumberCase{"Number111Refused", C_DLMSCln_Configurator, 0, 111, false, C_ERC_InvalidData,
+                       L"111", C_DLMSCln_Configurator, 0},
+        S_CMNumberCase{"ReaderRefusesModule", C_DLMSCln_Reader, 5, 0, false, C_ERC_ObjectState,
+                       L"", C_DLMSCln_Reader, 5},
+        S_CMNumberCase{"ConfiguratorToModule0", C_DLMSCln_Configurator, 0, 0, true, C_ERC_NoError,
+                       L"", C_DLMSCln_CM, 0},
+        S_CMNumberCase{"ModuleToModule15", C_DLMSCln_CM, 2, 15, true, C_ERC_NoError,
+                       L"", C_DLMSCln_CM, 15},
+        S_CMNumberCase{"ModuleBackToConfigurator", C_DLMSCln_CM, 2, -1, true, C_ERC_NoError,
+                       L"", C_DLMSCln_Configurator, -1},
+        S_CMNumberCase{"ReaderKeepsItsNumber", C_DLMSCln_Reader, 5, -1, true, C_ERC_NoError,
+                       L"", C_DLMSCln_Reader, 5}),
+    [](const ::testing::TestParamInfo<S_CMNumberCase>& pInfo) { return std::string(pInfo.param.Name); });
 
 TEST(ConnectParams, ModuleAndBackRestoresConfigurator) {
     T_ConnectParams tParams = WithClient(C_DLMSCln_Configurator);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "zr_obis.h"
 
 using namespace Korvel::Elmeter;
@@ -7,18 +9,11 @@ using namespace Korvel::Elmeter;
 namespace {
 
 struct S_ObisParseCase {
+    const char* Name;
     const wchar_t* Text;
     bool Ok;
     uint64_t Value;
 };
-
-void PrintTo(const S_ObisParseCase& pCase, std::ostream* pOut) {
-    *pOut << '"';
-    for (const wchar_t* tChar = pCase.Text; *tChar != L'\0'; ++tChar) {
-        *pOut << static_cast<char>(*tChar);
-    }
-    *pOut << '"';
-}
 
 class ObisParse : public ::testing::TestWithParam<S_ObisParseCase> {};
 
@@ -29,21 +24,39 @@ TEST_P(ObisParse, ParsesOrLeavesZero) {
     EXPECT_EQ(tObis.IntVal, tCase.Value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Obis, ObisParse,
-                         ::testing::Values(S_ObisParseCase{L"1.0.1.8.0.255", true, 0x0100010800FFull},
-                                           S_ObisParseCase{L"1.8.0.255", true, 0x0000010800FFull},
-                                           S_ObisParseCase{L" 1.0.1.8.0.255abc", true, 0x0100010800FFull},
-                                           S_ObisParseCase{L"0.0.0.0.0.0", true, 0},
-                                           S_ObisParseCase{L"1.0.1.8.0", false, 0},
-                                           S_ObisParseCase{L"1.0.1.8.0.255.1", false, 0},
-                                           S_ObisParseCase{L"1.0.1.8.0.255.", false, 0},
-                                           S_ObisParseCase{L"1.0..8.0.255", false, 0},
-                                           S_ObisParseCase{L"1.0.1.8.0.256", false, 0},
-                                           S_ObisParseCase{L"256.0.1.8.0.255", false, 0},
-                                           S_ObisParseCase{L"1.0.-1.8.0.255", false, 0},
-                                           S_ObisParseCase{L"1.0.x.8.0.255", false, 0},
-                                           S_ObisParseCase{L"1.0.1.8.0.99999999999", false, 0},
-                                           S_ObisParseCase{L"", false, 0}));
+// Typed text must never become another address: anything outside the four forms fails.
+INSTANTIATE_TEST_SUITE_P(
+    Obis, ObisParse,
+    ::testing::Values(S_ObisParseCase{"SixGroups", L"1.0.1.8.0.255", true, 0x0100010800FFull},
+                      S_ObisParseCase{"FourGroupsAreCDEF", L"1.8.0.255", true, 0x0000010800FFull},
+                      S_ObisParseCase{"StandardNotation", L"1-0:1.8.0.255", true, 0x0100010800FFull},
+                      S_ObisParseCase{"StandardNotationStarBeforeF", L"1-0:1.8.0*255", true, 0x0100010800FFull},
+                      S_ObisParseCase{"StandardNotationAbstract", L"0-0:96.1.0*255", true, 0x0000600100FFull},
+                      S_ObisParseCase{"LeadingZeros", L"001.0.1.8.0.255", true, 0x0100010800FFull},
+                      S_ObisParseCase{"AllZero", L"0.0.0.0.0.0", true, 0},
+                      S_ObisParseCase{"LettersAfterLastGroup", L"1.0.1.8.0.255abc", false, 0},
+                      S_ObisParseCase{"LetterAfterFirstGroup", L"1x.0.1.8.0.255", false, 0},
+                      S_ObisParseCase{"LeadingBlank", L" 1.0.1.8.0.255", false, 0},
+                      S_ObisParseCase{"TrailingBlank", L"1.0.1.8.0.255 ", false, 0},
+                      S_ObisParseCase{"StarInDottedForm", L"1.0.1.8.0*255", false, 0},
+                      S_ObisParseCase{"StarNotBeforeF", L"1-0:1.8*0.255", false, 0},
+                      S_ObisParseCase{"StandardNotationFiveGroups", L"1-0:1.8.0", false, 0},
+                      S_ObisParseCase{"StandardNotationSevenGroups", L"1-0:1.8.0.255.1", false, 0},
+                      S_ObisParseCase{"DashWithoutColon", L"1-0.1.8.0.255", false, 0},
+                      S_ObisParseCase{"ColonWithoutDash", L"1.0:1.8.0.255", false, 0},
+                      S_ObisParseCase{"FiveGroups", L"1.0.1.8.0", false, 0},
+                      S_ObisParseCase{"SevenGroups", L"1.0.1.8.0.255.1", false, 0},
+                      S_ObisParseCase{"TrailingPoint", L"1.0.1.8.0.255.", false, 0},
+                      S_ObisParseCase{"EmptyGroup", L"1.0..8.0.255", false, 0},
+                      S_ObisParseCase{"GroupAbove255", L"1.0.1.8.0.256", false, 0},
+                      S_ObisParseCase{"FirstGroupAbove255", L"256.0.1.8.0.255", false, 0},
+                      S_ObisParseCase{"NegativeGroup", L"1.0.-1.8.0.255", false, 0},
+                      S_ObisParseCase{"PlusSign", L"1.0.+1.8.0.255", false, 0},
+                      S_ObisParseCase{"LetterGroup", L"1.0.x.8.0.255", false, 0},
+                      S_ObisParseCase{"HugeGroup", L"1.0.1.8.0.99999999999", false, 0},
+                      S_ObisParseCase{"FourDigitGroup", L"1.0.1.8.0.0255", false, 0},
+                      S_ObisParseCase{"Empty", L"", false, 0}),
+    [](const ::testing::TestParamInfo<S_ObisParseCase>& pInfo) { return std::string(pInfo.param.Name); });
 
 TEST(Obis, PrintsSixDecimalGroups) {
     EXPECT_EQ(TObis(0x0100010800FFull).GetAsDecString(), L"1.0.1.8.0.255");

@@ -66,6 +66,7 @@ const wchar_t* const C_Refused = L"01 03";
 // ---------------------------------------------------------------- firmware version
 
 struct S_VersionCase {
+    const char* Name;
     const char* Text;
     bool Good;
     uint32_t HH, LL, HHLL;
@@ -108,19 +109,20 @@ TEST_P(MvFirmwareVersion, ParsesOrRefusesTheText)
 INSTANTIATE_TEST_SUITE_P(
     Table, MvFirmwareVersion,
     ::testing::Values(
-        S_VersionCase{"01.05-17.09.2021", true, 1, 5, 105, L""},
-        S_VersionCase{"MTR.0105-17.09.2021", true, 1, 5, 105, L""},
-        S_VersionCase{"99.99-17.09.2021", true, 99, 99, 9999, L""},
-        S_VersionCase{"00.05-17.09.2021", false, 0, 0, 0, L": Не удалось распознать номер версии"},
-        S_VersionCase{"A.0099-17.09.2021", false, 0, 0, 0, L": Не удалось распознать номер версии"},
-        S_VersionCase{"01.xx-17.09.2021", false, 0, 0, 0, L": Не удалось распознать номер версии"},
-        S_VersionCase{"100.5-17.09.2021", false, 0, 0, 0, L": Порядок полей или их размеры не подходят"},
-        S_VersionCase{"1.5-17.09.2021", false, 0, 0, 0, L": Порядок полей или их размеры не подходят"},
-        S_VersionCase{"01.05-17.09.21", false, 0, 0, 0, L": Порядок полей или их размеры не подходят"},
-        S_VersionCase{"01-05.17.09.2021", false, 0, 0, 0, L": Порядок полей или их размеры не подходят"},
-        S_VersionCase{"01.05", false, 0, 0, 0, L": Не найдена точка или тире"},
-        S_VersionCase{"", false, 0, 0, 0, L": Не найдена точка или тире"},
-        S_VersionCase{"01.05-99.99.2021", false, 0, 0, 0, L": Не удалось распознать дату"}));
+        S_VersionCase{"TwoDigitGroups", "01.05-17.09.2021", true, 1, 5, 105, L""},
+        S_VersionCase{"PrefixedFourDigits", "MTR.0105-17.09.2021", true, 1, 5, 105, L""},
+        S_VersionCase{"Largest", "99.99-17.09.2021", true, 99, 99, 9999, L""},
+        S_VersionCase{"ZeroHigh", "00.05-17.09.2021", false, 0, 0, 0, L": Не удалось распознать номер версии"},
+        S_VersionCase{"OneLetterPrefix", "A.0099-17.09.2021", false, 0, 0, 0, L": Не удалось распознать номер версии"},
+        S_VersionCase{"LettersInNumber", "01.xx-17.09.2021", false, 0, 0, 0, L": Не удалось распознать номер версии"},
+        S_VersionCase{"ThreeDigitHigh", "100.5-17.09.2021", false, 0, 0, 0, L": Порядок полей или их размеры не подходят"},
+        S_VersionCase{"OneDigitHigh", "1.5-17.09.2021", false, 0, 0, 0, L": Порядок полей или их размеры не подходят"},
+        S_VersionCase{"TwoDigitYear", "01.05-17.09.21", false, 0, 0, 0, L": Порядок полей или их размеры не подходят"},
+        S_VersionCase{"DashBeforePoint", "01-05.17.09.2021", false, 0, 0, 0, L": Порядок полей или их размеры не подходят"},
+        S_VersionCase{"NoDate", "01.05", false, 0, 0, 0, L": Не найдена точка или тире"},
+        S_VersionCase{"Empty", "", false, 0, 0, 0, L": Не найдена точка или тире"},
+        S_VersionCase{"BadDate", "01.05-99.99.2021", false, 0, 0, 0, L": Не удалось распознать дату"}),
+    [](const ::testing::TestParamInfo<S_VersionCase>& pInfo) { return std::string(pInfo.param.Name); });
 
 TEST(MvFirmwareVersionText, ShowsNumberAndDateAndCopiesDeeply)
 {
@@ -168,6 +170,7 @@ TEST(MvFirmwareVersionText, WrongKindRefusalAndVariant)
 // ---------------------------------------------------------------- image to activate
 
 struct S_ImageCase {
+    const char* Name;
     const wchar_t* Hex;
     std::size_t Items; // after the wrapper
     bool Good;
@@ -201,16 +204,17 @@ TEST_P(MvFirmwareImage, ParsesTheImageList)
 INSTANTIATE_TEST_SUITE_P(
     Table, MvFirmwareImage,
     ::testing::Values(
-        S_ImageCase{L"00 01 02  02 03 06 00000064 09 02 4142 09 01 53   02 03 06 00010000 09 00 09 02 5859", 2, true,
+        S_ImageCase{"TwoImages", L"00 01 02  02 03 06 00000064 09 02 4142 09 01 53   02 03 06 00010000 09 00 09 02 5859", 2, true,
                     L"Images[2] {Size: 100, Ident: 'AB', Sign: 'S'} {Size: 65536, Ident: '', Sign: 'XY'}", L""},
-        S_ImageCase{L"00 01 00", 0, true, L"Images[0]", L""},
-        S_ImageCase{L"00 02 00", 0, false, L"Images[0]",
+        S_ImageCase{"NoImages", L"00 01 00", 0, true, L"Images[0]", L""},
+        S_ImageCase{"StructureInsteadOfArray", L"00 02 00", 0, false, L"Images[0]",
                     L"Поле image_to_activate_info (класс 18). Ожидался тип XDR Array"},
-        S_ImageCase{L"00 01 02  02 03 06 00000064 09 00 09 00  01 00", 0, false, L"Images[0]",
+        S_ImageCase{"ArrayInsteadOfStructure", L"00 01 02  02 03 06 00000064 09 00 09 00  01 00", 0, false, L"Images[0]",
                     L"Поле image_to_activate_info (класс 18). Ожидался тип элемента - структура"},
         // Size as a long-unsigned, and a structure one item short.
-        S_ImageCase{L"00 01 01  02 03 12 0064 09 00 09 00", 0, false, L"Images[0]", L""},
-        S_ImageCase{L"00 01 01  02 02 06 00000064 09 00", 0, false, L"Images[0]", L""}));
+        S_ImageCase{"SizeAsLongUnsigned", L"00 01 01  02 03 12 0064 09 00 09 00", 0, false, L"Images[0]", L""},
+        S_ImageCase{"StructureOneItemShort", L"00 01 01  02 02 06 00000064 09 00", 0, false, L"Images[0]", L""}),
+    [](const ::testing::TestParamInfo<S_ImageCase>& pInfo) { return std::string(pInfo.param.Name); });
 
 TEST(MvFirmwareImageText, LongIdentificationIsCutAndAbsentObjectSaysSo)
 {
@@ -473,6 +477,7 @@ std::wstring Description(const std::wstring& pChannels) { return L"02 03 09 02 4
 } // namespace
 
 struct S_ListCase {
+    const char* Name;
     std::wstring Hex;
     bool Good;
     std::size_t Meters;
@@ -508,22 +513,23 @@ TEST_P(MvDcList, ParsesOrFailsEmpty)
 INSTANTIATE_TEST_SUITE_P(
     Table, MvDcList,
     ::testing::Values(
-        S_ListCase{L"00 01 00", true, 0, nullptr, nullptr},
-        S_ListCase{L"00 01 01 " + Description(L"01 00"), true, 1, nullptr, nullptr},
-        S_ListCase{L"00 01 02 " + Description(L"01 01 02 02 11 01 09 01 AA") + Description(L"01 00"), true, 2,
+        S_ListCase{"Empty", L"00 01 00", true, 0, nullptr, nullptr},
+        S_ListCase{"OneMeterNoChannels", L"00 01 01 " + Description(L"01 00"), true, 1, nullptr, nullptr},
+        S_ListCase{"TwoMeters", L"00 01 02 " + Description(L"01 01 02 02 11 01 09 01 AA") + Description(L"01 00"), true, 2,
                    nullptr, nullptr},
-        S_ListCase{L"00 02 00", false, 0, L"Для device_description ожидался тип XDR array", L""},
-        S_ListCase{L"00 01 01 01 00", false, 0, L"Для device_description ожидался тип XDR structure", L""},
-        S_ListCase{L"00 01 01 " + Description(L"02 00"), false, 0, L"Для описания интерфейса ожидался тип XDR array",
+        S_ListCase{"StructureInsteadOfArray", L"00 02 00", false, 0, L"Для device_description ожидался тип XDR array", L""},
+        S_ListCase{"ArrayInsteadOfDescription", L"00 01 01 01 00", false, 0, L"Для device_description ожидался тип XDR structure", L""},
+        S_ListCase{"InterfacesNotArray", L"00 01 01 " + Description(L"02 00"), false, 0, L"Для описания интерфейса ожидался тип XDR array",
                    L"T_MeterValue_AUSPD_MeterList::ParseItemInterfaces"},
-        S_ListCase{L"00 01 01 " + Description(L"01 01 11 01"), false, 0, L"Для channel ожидался тип XDR structure",
+        S_ListCase{"ChannelNotStructure", L"00 01 01 " + Description(L"01 01 11 01"), false, 0, L"Для channel ожидался тип XDR structure",
                    L"T_MeterValue_AUSPD_MeterList::ParseItemInterfaces"},
         // The second description's channel number is a long-unsigned.
-        S_ListCase{L"00 01 02 " + Description(L"01 00") + Description(L"01 01 02 02 12 0001 09 00"), false, 0,
+        S_ListCase{"SecondChannelLongUnsigned", L"00 01 02 " + Description(L"01 00") + Description(L"01 01 02 02 12 0001 09 00"), false, 0,
                    nullptr, nullptr},
         // Identifier as a visible-string; a description two items short.
-        S_ListCase{L"00 01 01 02 03 0A 02 4944 09 00 01 00", false, 0, nullptr, nullptr},
-        S_ListCase{L"00 01 01 02 01 09 00", false, 0, nullptr, nullptr}));
+        S_ListCase{"IdentifierVisibleString", L"00 01 01 02 03 0A 02 4944 09 00 01 00", false, 0, nullptr, nullptr},
+        S_ListCase{"DescriptionTwoItemsShort", L"00 01 01 02 01 09 00", false, 0, nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<S_ListCase>& pInfo) { return std::string(pInfo.param.Name); });
 
 TEST(MvDcListItems, ChannelsInOrderAppendAndDeepCopy)
 {

@@ -1,7 +1,6 @@
 #include "zr_obis.h"
 
 #include <array>
-#include <vector>
 
 namespace Korvel::Elmeter {
 
@@ -10,7 +9,58 @@ using namespace Korvel::System;
 namespace {
 
 constexpr uint64_t C_ObisGroupsMask = 0x0000FFFFFFFFFFFFull;
-constexpr int C_ObisNoGroup = -1;
+constexpr size_t C_ObisMaxGroupDigits = 3;
+
+// Reads one group at pPos: one to three decimal digits, at most 255.
+bool ReadGroup(const UnicodeString& pText, size_t& pPos, uint8_t& pResult) {
+    unsigned tValue = 0;
+    size_t tDigits = 0;
+    while (pPos < pText.size() && pText[pPos] >= L'0' && pText[pPos] <= L'9') {
+        if (++tDigits > C_ObisMaxGroupDigits) {
+            return false;
+        }
+        tValue = tValue * 10 + static_cast<unsigned>(pText[pPos] - L'0');
+        ++pPos;
+    }
+    if (tDigits == 0 || tValue > 255) {
+        return false;
+    }
+    pResult = static_cast<uint8_t>(tValue);
+    return true;
+}
+
+// Groups pGroups[pFirst..] separated by pSeparators (one per gap), up to the end of the text.
+bool ReadGroups(const UnicodeString& pText, const wchar_t* pSeparators, size_t pFirst,
+                std::array<uint8_t, 6>& pGroups) {
+    size_t tPos = 0;
+    for (size_t i = pFirst; i < pGroups.size(); ++i) {
+        if (i != pFirst) {
+            const wchar_t tSeparator = pSeparators[i - pFirst - 1];
+            if (tPos >= pText.size() || pText[tPos] != tSeparator) {
+                return false;
+            }
+            ++tPos;
+        }
+        if (!ReadGroup(pText, tPos, pGroups[i])) {
+            return false;
+        }
+    }
+    return tPos == pText.size();
+}
+
+// Typed or pasted text must never become another address, so nothing outside these forms is read:
+// A.B.C.D.E.F; C.D.E.F (A and B 0, as the reference files write it); the standard notations
+// A-B:C.D.E.F and A-B:C.D.E*F.
+bool ParseObisText(const UnicodeString& pText, std::array<uint8_t, 6>& pGroups) {
+    if (pText.find(L':') != UnicodeString::npos) {
+        return ReadGroups(pText, L"-:..*", 0, pGroups) || ReadGroups(pText, L"-:...", 0, pGroups);
+    }
+    if (ReadGroups(pText, L".....", 0, pGroups)) {
+        return true;
+    }
+    pGroups = {};
+    return ReadGroups(pText, L"...", 2, pGroups);
+}
 
 } // namespace
 
@@ -49,29 +99,17 @@ UnicodeString TObis::GetAsDecString() const {
 }
 
 bool TObis::SetFromDecString(const UnicodeString& pText) {
-    std::vector<UnicodeString> tPieces;
-    Str_Split(pText, L".", tPieces);
     IntVal = 0;
-    if (tPieces.size() != 6 && tPieces.size() != 4) {
+    std::array<uint8_t, 6> tGroups{};
+    if (!ParseObisText(pText, tGroups)) {
         return false;
     }
-    // Four groups are C.D.E.F of an abstract object (A and B 0).
-    std::array<int, 6> tGroups{0, 0, 0, 0, 0, 0};
-    const size_t tFirst = tGroups.size() - tPieces.size();
-    for (size_t i = 0; i < tPieces.size(); ++i) {
-        tGroups[tFirst + i] = Str_ConvertToIntDef(tPieces[i], C_ObisNoGroup);
-    }
-    for (const int tGroup : tGroups) {
-        if (tGroup < 0 || tGroup > 255) {
-            return false;
-        }
-    }
-    Set_A(static_cast<uint8_t>(tGroups[0]));
-    Set_B(static_cast<uint8_t>(tGroups[1]));
-    Set_C(static_cast<uint8_t>(tGroups[2]));
-    Set_D(static_cast<uint8_t>(tGroups[3]));
-    Set_E(static_cast<uint8_t>(tGroups[4]));
-    Set_F(static_cast<uint8_t>(tGroups[5]));
+    Set_A(tGroups[0]);
+    Set_B(tGroups[1]);
+    Set_C(tGroups[2]);
+    Set_D(tGroups[3]);
+    Set_E(tGroups[4]);
+    Set_F(tGroups[5]);
     return true;
 }
 

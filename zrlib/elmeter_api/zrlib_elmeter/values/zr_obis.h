@@ -44,7 +44,8 @@ public:
 
     // "A.B.C.D.E.F" in decimal.
     Korvel::System::UnicodeString GetAsDecString() const;
-    // Six groups, or four taken as C.D.E.F with A and B 0; on failure the code is 0.
+    // "A.B.C.D.E.F", "C.D.E.F" (A and B 0), or the standard "A-B:C.D.E.F" and "A-B:C.D.E*F"; each group
+    // one to three decimal digits up to 255, nothing before or after. On failure the code is 0.
     bool SetFromDecString(const Korvel::System::UnicodeString& pText);
 
 private:
