@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the tests with ASan and UBSan and runs them all.
+# Installs what is missing, builds the tests with ASan and UBSan and runs them all; the concurrency
+# suites also run with ThreadSanitizer.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ZR_ROOT/scripts/install-deps.sh"
 # The optimiser finds warnings a debug build does not; the program's own build must stay clean too.
 zr_build_program
-cmake -S "$ZR_ROOT" -B "$ZR_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DZR_SANITIZE=ON
+export QT_QPA_PLATFORM=offscreen
+
+# Data races, which ASan cannot see: every GoogleTest suite whose name ends in "Concurrency"
+# (ThreadConcurrency, LogConcurrency, ...) also runs in a ThreadSanitizer build, build/tsan (Debug, no
+# ASan, only the test executables). A test that makes threads share state goes into such a suite.
+cmake -S "$ZR_ROOT" -B "$ZR_ROOT/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DZR_TSAN=ON
+cmake --build "$ZR_ROOT/build/tsan" -j "$ZR_JOBS" --target test_std_system test_elmeter
+(cd "$ZR_ROOT/build/tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --output-on-failure -j "$ZR_JOBS" -R 'Concurrency\.')
+
+# Everything with ASan and UBSan; the benchmarks are built too (so they keep compiling), never run here.
+cmake -S "$ZR_ROOT" -B "$ZR_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DZR_SANITIZE=ON -DZR_BUILD_BENCH=ON
 cmake --build "$ZR_ROOT/build/test" -j "$ZR_JOBS"
 cd "$ZR_ROOT/build/test"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export QT_QPA_PLATFORM=offscreen
 # No test may touch the real per-user work folder of the program.
 OVRA_HOME="$(mktemp -d)"
 export OVRA_HOME
