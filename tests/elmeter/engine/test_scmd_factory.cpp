@@ -12,6 +12,7 @@
 #include "zr_scmd_ethernet.h"
 #include "zr_scmd_fwupgrade.h"
 #include "zr_scmd_limiter.h"
+#include "zr_scmd_most.h"
 #include "zr_scmd_passport.h"
 #include "zr_scmd_profile.h"
 #include "zr_scmd_push.h"
@@ -55,6 +56,8 @@ const FactoryRow C_Rows[] = {
     {C_SCTag_FWUprgadeSet, typeid(T_ScriptCmd_SetFWUpgrade)},
     {C_SCTag_Ethernet_Get, typeid(T_ScriptCmd_Ethernet_Get)},
     {C_SCTag_Ethernet_Set, typeid(T_ScriptCmd_Ethernet_Set)},
+    {C_SCTag_MOST_Get, typeid(T_ScriptCmd_CM_GetMOSTParams)},
+    {C_SCTag_MOST_Set, typeid(T_ScriptCmd_CM_SetMOSTParams)},
 };
 
 bool IsKnown(int pTag)

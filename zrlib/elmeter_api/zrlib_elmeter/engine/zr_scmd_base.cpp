@@ -10,6 +10,7 @@
 #include "zr_scmd_ethernet.h"
 #include "zr_scmd_fwupgrade.h"
 #include "zr_scmd_limiter.h"
+#include "zr_scmd_most.h"
 #include "zr_scmd_passport.h"
 #include "zr_scmd_profile.h"
 #include "zr_scmd_push.h"
@@ -71,6 +72,8 @@ const S_CmdClass C_CmdClasses[] = {
     {C_SCTag_FWUprgadeSet, &Make<T_ScriptCmd_SetFWUpgrade>},
     {C_SCTag_Ethernet_Get, &Make<T_ScriptCmd_Ethernet_Get>},
     {C_SCTag_Ethernet_Set, &Make<T_ScriptCmd_Ethernet_Set>},
+    {C_SCTag_MOST_Get, &Make<T_ScriptCmd_CM_GetMOSTParams>},
+    {C_SCTag_MOST_Set, &Make<T_ScriptCmd_CM_SetMOSTParams>},
 };
 
 } // namespace
