@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "zr_most_deviceinfo.h"
@@ -165,6 +166,12 @@ const RecordCase C_Records[] = {
     {"OtherSelector", Hex(L"1F 90 05 0A 00"), 8080, 5, "", 0, L":8080"},
 };
 
+// The ctest name shows the case's name, not its bytes.
+void PrintTo(const RecordCase& pCase, std::ostream* pOut)
+{
+    *pOut << pCase.Name;
+}
+
 std::string RecordName(const ::testing::TestParamInfo<RecordCase>& pInfo)
 {
     return pInfo.param.Name;
@@ -279,6 +286,12 @@ const WriteCase C_Writes[] = {
     {"IP6CompressedRefused", 80, 2, "2001:db8::1", 0, false, "", 0},
     {"IP6TrailingTextRefused", 80, 2, "2001:db8:0:0:0:0:0:1 x", 0, false, "", 0},
 };
+
+// The ctest name shows the case's name, not its bytes.
+void PrintTo(const WriteCase& pCase, std::ostream* pOut)
+{
+    *pOut << pCase.Name;
+}
 
 std::string WriteName(const ::testing::TestParamInfo<WriteCase>& pInfo)
 {

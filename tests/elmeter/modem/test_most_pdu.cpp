@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <array>
 #include <string>
 #include <utility>
@@ -57,6 +58,12 @@ const GoldenPdu C_Golden[] = {
     {"InitSession30", C_Init30, ZRC_MOST_PduTag_InitSession},
 };
 
+// The ctest name shows the case's name, not its bytes.
+void PrintTo(const GoldenPdu& pCase, std::ostream* pOut)
+{
+    *pOut << pCase.Name;
+}
+
 std::string GoldenName(const ::testing::TestParamInfo<GoldenPdu>& pInfo)
 {
     return pInfo.param.Name;
@@ -104,6 +111,12 @@ struct ParseCase {
     E_ErrorCode Code;
     uint32_t Size;
 };
+
+// The ctest name shows the case's name, not its bytes.
+void PrintTo(const ParseCase& pCase, std::ostream* pOut)
+{
+    *pOut << pCase.Name;
+}
 
 std::string ParseName(const ::testing::TestParamInfo<ParseCase>& pInfo)
 {
@@ -337,6 +350,12 @@ ZR4_MOST_PDUVariant Cmd(const TByteVector& pData)
     pdu.ServerCmd.PageNum = 1;
     pdu.ServerCmd.Data = pData;
     return pdu;
+}
+
+// The ctest name shows the case's name, not its bytes.
+void PrintTo(const EncodeCase& pCase, std::ostream* pOut)
+{
+    *pOut << pCase.Name;
 }
 
 std::string EncodeName(const ::testing::TestParamInfo<EncodeCase>& pInfo)
