@@ -2,6 +2,7 @@
 
 // Limits and defaults of the meter library, in one place.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Korvel::Elmeter {
@@ -49,5 +50,14 @@ constexpr uint32_t C_FWImage_MaxFileSize = 16u * 1024u * 1024u;
 // meter may send is longer; every length or count declared in a received APDU is checked against it
 // before anything is allocated or more bytes are asked for.
 constexpr uint32_t C_DLMS_MaxApduSize = 65535;
+
+// Reference data. Its files are outside input: a text reference file or a ZRS file (scaler cache,
+// support set) larger than these is refused whole before it is read.
+constexpr uint64_t C_SPS_RefFileMaxSize = 16ull * 1024 * 1024;
+constexpr uint64_t C_SPS_ZRSFileMaxSize = 16ull * 1024 * 1024;
+// Characters of a scaler-cache file name made from a model sign, without the extension.
+constexpr std::size_t C_SPS_ImcNameMaxChars = 64;
+// Start-information slots of the communication modules of a meter: numbers 0 to 14.
+constexpr unsigned C_SPS_CMSlots = 15;
 
 } // namespace Korvel::Elmeter

@@ -1,0 +1,110 @@
+#pragma once
+
+// Helpers of the reference-data tests: a temporary reference folder, file writers, a log captured in a
+// file, and start information of the maker's meters.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "zr_log.h"
+#include "zr_meterstartinfo.h"
+#include "zr_strings.h"
+#include "zr_supportsys_hcf_models.h"
+
+namespace Korvel::Elmeter::Test {
+
+class TTempDir {
+public:
+    TTempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zrref_XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            pvPath = pattern;
+    }
+    ~TTempDir()
+    {
+        std::error_code ec;
+        if (!pvPath.empty())
+            std::filesystem::remove_all(pvPath, ec);
+    }
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return pvPath; }
+    // The folder as the reference data takes it: wide, with a trailing separator.
+    std::wstring Folder() const { return Korvel::System::StrConvert_Utf8ToWStr(pvPath.string() + "/"); }
+    std::wstring W(const std::string& pName) const { return Korvel::System::StrConvert_Utf8ToWStr((pvPath / pName).string()); }
+
+private:
+    std::filesystem::path pvPath;
+};
+
+inline std::string ReadBytes(const std::filesystem::path& pFile)
+{
+    std::ifstream in(pFile, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& pFile, const std::string& pBytes)
+{
+    std::ofstream out(pFile, std::ios::binary | std::ios::trunc);
+    out << pBytes;
+}
+
+// UTF-8 of a wide text.
+inline std::string U8(const std::wstring& pText) { return Korvel::System::StrConvert_WStrToUtf8(pText); }
+
+// A master log writing UTF-8 files into its own folder, passes run by hand.
+class TLogCapture {
+public:
+    Korvel::System::TLog Master;
+
+    TLogCapture()
+    {
+        Korvel::System::TLog::S_InitParams params;
+        params.Format = Korvel::System::TLog::C_FRM_TEXTFILE_UTF8B;
+        params.LogPath = pvDir.Folder();
+        params.FilePrefix = L"ref";
+        params.MesPrefix = L"T";
+        params.StartWriterThread = false;
+        Korvel::System::TError err;
+        Master.Init(err, params);
+    }
+
+    // Everything written so far, all files together.
+    std::wstring Text()
+    {
+        Master.WriterPass();
+        std::string bytes;
+        for (const auto& entry : std::filesystem::directory_iterator(pvDir.Path()))
+            bytes += ReadBytes(entry.path());
+        return Korvel::System::StrConvert_Utf8ToWStr(bytes);
+    }
+    bool Contains(const std::wstring& pText) { return Text().find(pText) != std::wstring::npos; }
+
+private:
+    TTempDir pvDir;
+};
+
+// Start information of a SPODES meter whose logical device name is the maker's code, the series mark and
+// pModelTail (model number and serial).
+inline T_MeterStartInfo MakerMeter(const std::wstring& pModelTail, const std::wstring& pSerial,
+                                   E_MeterProtocolIdent pProtocol = C_MetPr_SPODES)
+{
+    T_MeterStartInfo info(pProtocol);
+    info.ClientAddr = 48;
+    info.IsLDNContainSign = true;
+    info.LDN.SetGood(std::wstring(C_SPS_ModelCodes.ManufacturerMark) + C_SPS_ModelCodes.SeriesMark + pModelTail);
+    info.ManufactureSign.SetGood(C_SPS_ModelCodes.ManufacturerMark);
+    info.Serial.SetGood(pSerial);
+    info.DeviceType.SetGood(L"OVRA");
+    info.SpodesVersionHi.SetGood(3);
+    info.SpodesVersionLo.SetGood(0);
+    return info;
+}
+
+} // namespace Korvel::Elmeter::Test
