@@ -195,6 +195,12 @@ TEST_F(SupportSys, ADataCollectorIsAlwaysTheCollectorModel)
     EXPECT_EQ(Detect(collector), C_SPS_Typical);
     EXPECT_EQ(CurModel().Get_PhasesNum(), 13u);
     EXPECT_EQ(Sys.ObisRef.GetDefaultSet(), T_ObisInfo::C_Set_Spodus1);
+    EXPECT_EQ(Sys.Get_SpodesVersion(), 3u);
+
+    T_MeterStartInfo unread = MakerMeter(L"X", L"2", C_MetPr_SPODUS);
+    unread.SpodesVersionHi.SetBad(C_ERC_TimeOut);
+    EXPECT_EQ(Detect(unread), C_SPS_Typical);
+    EXPECT_EQ(Sys.Get_SpodesVersion(), 0u);
 }
 
 TEST_F(SupportSys, ProtocolsWithoutADefaultModel)

@@ -126,6 +126,15 @@ TEST_F(ScalerCache, SignsSharingAFileNameNeverShareScalers)
     EXPECT_TRUE(Logs.Contains(L"принадлежит модели 'A.1'"));
 }
 
+TEST_F(ScalerCache, ASignThatNamesAnotherFolderIsStoredInTheReferenceFolder)
+{
+    TError err;
+    ASSERT_TRUE(Cache.SetModel(err, L"../../x/\x01y"));
+    ASSERT_TRUE(Cache.SetCache_Scaler(C_EnergyImport, C_ICID_Register, Scaler(C_COSEM_Unit_WattHour, 1)));
+    EXPECT_EQ(std::filesystem::path(Cache.CurFileName).parent_path(), Dir.Path());
+    EXPECT_TRUE(std::filesystem::exists(Dir.Path() / "______x__y.imc"));
+}
+
 TEST_F(ScalerCache, StoreBeforeAnyModelKeepsThePairAndFails)
 {
     EXPECT_FALSE(Cache.SetCache_Scaler(C_EnergyImport, C_ICID_Register, Scaler(C_COSEM_Unit_WattHour, 1)));

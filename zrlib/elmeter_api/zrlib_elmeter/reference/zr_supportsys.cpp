@@ -405,8 +405,8 @@ bool TSupportSys::Init_LoadFromSupportSet(TError& pErr)
     return result;
 }
 
-bool TSupportSys::pvLoadSupportList(ZRS_StructureContext* pRoot, unsigned pField, const wchar_t* pListName,
-                                    const std::function<bool(TError&, ZRS_TagStruct8*)>& pAdd, TError& pErr)
+bool TSupportSys::pvLoadSupportList(TError& pErr, ZRS_StructureContext* pRoot, unsigned pField, const wchar_t* pListName,
+                                    const std::function<bool(TError&, ZRS_TagStruct8*)>& pAdd)
 {
     ZRS_TagStruct8* list = pRoot == nullptr ? nullptr : pRoot->GetFieldAs_TagStruct(pField);
     if (list == nullptr) {
@@ -433,15 +433,14 @@ bool TSupportSys::pvLoadSupportList(ZRS_StructureContext* pRoot, unsigned pField
 bool TSupportSys::LoadFromSupportSet_Manufactures(TError& pErr, ZRS_StructureContext* pRoot)
 {
     return pvLoadSupportList(
-        pRoot, C_SSFld_Manufactures, L"производителей",
+        pErr, pRoot, C_SSFld_Manufactures, L"производителей",
         [this](TError& pItemErr, ZRS_TagStruct8* pItem) {
             auto record = std::make_shared<TSPS_Manufacture>();
             if (!record->ParseFromZRS(pItemErr, pItem, CurID_All))
                 return false;
             Manufacturies.push_back(std::move(record));
             return true;
-        },
-        pErr);
+        });
 }
 
 // Models are not part of a support set yet.
@@ -450,15 +449,14 @@ bool TSupportSys::LoadFromSupportSet_Models(TError&, ZRS_StructureContext*) { re
 bool TSupportSys::LoadFromSupportSet_Signatures(TError& pErr, ZRS_StructureContext* pRoot)
 {
     return pvLoadSupportList(
-        pRoot, C_SSFld_Signatures, L"сигнатур",
+        pErr, pRoot, C_SSFld_Signatures, L"сигнатур",
         [this](TError& pItemErr, ZRS_TagStruct8* pItem) {
             auto record = std::make_shared<TSPS_Signature>();
             if (!record->ParseFromZRS(pItemErr, pItem, CurID_All))
                 return false;
             Signaturies.push_back(std::move(record));
             return true;
-        },
-        pErr);
+        });
 }
 
 void TSupportSys::pvLogSupportSet()

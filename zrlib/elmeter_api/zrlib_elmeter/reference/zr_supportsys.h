@@ -188,9 +188,11 @@ private:
     // A locked test of the current model; false without a model.
     template <class TTest>
     bool pvModelTest(TTest pTest);
-    bool pvLoadSupportList(Korvel::System::ZRS_StructureContext* pRoot, unsigned pField, const wchar_t* pListName,
-                           const std::function<bool(Korvel::System::TError&, Korvel::System::ZRS_TagStruct8*)>& pAdd,
-                           Korvel::System::TError& pErr);
+    // One list of a support set: the tagged structure in pField holding an array of tagged structures,
+    // each handed to pAdd. Container errors go to the log only.
+    bool pvLoadSupportList(Korvel::System::TError& pErr, Korvel::System::ZRS_StructureContext* pRoot, unsigned pField,
+                           const wchar_t* pListName,
+                           const std::function<bool(Korvel::System::TError&, Korvel::System::ZRS_TagStruct8*)>& pAdd);
     void pvLogSupportSet();
 };
 
