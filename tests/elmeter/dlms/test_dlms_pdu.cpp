@@ -23,7 +23,7 @@ std::vector<TByteVector> SecretBytes(T_DLMS_PDUBase& pPdu)
     TSmartBuffer buf;
     EXPECT_TRUE(pPdu.Encode(err, buf, true)) << err.GetFrStr();
     std::vector<TByteVector> secrets;
-    for (const S_DLMS_SecretRange& range : pPdu.GetSecretRanges()) {
+    for (const Korvel::System::S_SecretRange& range : pPdu.GetSecretRanges()) {
         EXPECT_LE(range.Offset + range.Length, buf.GetSize());
         secrets.emplace_back(buf.begin() + range.Offset, buf.begin() + range.Offset + range.Length);
     }

@@ -213,8 +213,8 @@ void T_DLMS_PDUBase::AddSecretRange(unsigned pPosition, unsigned pLength)
 
 void T_DLMS_PDUBase::AddSecretRanges(const T_DLMS_PDUBase& pInner, unsigned pPosition)
 {
-    for (const S_DLMS_SecretRange& range : pInner.GetSecretRanges())
-        AddSecretRange(pPosition + range.Offset, range.Length);
+    for (const Korvel::System::S_SecretRange& range : pInner.GetSecretRanges())
+        AddSecretRange(pPosition + static_cast<unsigned>(range.Offset), static_cast<unsigned>(range.Length));
 }
 
 void T_DLMS_PDUBase::LogMes(const UnicodeString& pText) const

@@ -22,13 +22,10 @@
 
 namespace Korvel::Elmeter {
 
-// Bytes of an encoded PDU that hold a secret (password, key, PIN, authentication challenge). Offset counts
-// from the first byte the PDU's Encode appended (its tag when written with the tag).
-struct S_DLMS_SecretRange {
-    unsigned Offset = 0;
-    unsigned Length = 0;
-};
-using T_DLMS_SecretRanges = std::vector<S_DLMS_SecretRange>;
+// Bytes of an encoded PDU that hold a secret (password, key, PIN, authentication challenge), in the form the
+// transport's wire log masks. Offset counts from the first byte the PDU's Encode appended (its tag when
+// written with the tag).
+using T_DLMS_SecretRanges = Korvel::System::TSecretRanges;
 
 // Attributes whose written value is a secret: the association's LLS secret (class 15 attribute 7), the PIN
 // of a GPRS modem setup (class 45 attribute 3) and the APN password of a module's GSM settings (class 5240
