@@ -1,0 +1,308 @@
+#!/usr/bin/env python3
+"""Draws the pictures of the style resources: the 48-px icons, the logo and the small arrows and ticks that
+the style sheets name. Standard library only; run it from anywhere, it writes into styles/ beside itself.
+The output is checked in, so the build does not need Python."""
+
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "styles")
+
+# Colours of the style variables, so the pictures match the sheets.
+COLOURS = {
+    "white": (0xFF, 0xFF, 0xFF),
+    "grey": (0xBE, 0xBC, 0xBB),          # Korvel grey
+    "dark-grey": (0x36, 0x33, 0x32),     # Korvel dark grey
+    "pale-grey": (0x87, 0x81, 0x80),     # Korvel pale grey
+    "orange": (0xF9, 0x98, 0x1C),        # Korvel orange
+    "shadow-orange": (0xD3, 0x7B, 0x0B), # Korvel shadow orange
+    "pure-orange": (0xF7, 0xBA, 0x6C),   # Korvel pure orange
+}
+
+SAMPLES = 4  # per axis: 16 samples per pixel give smooth edges
+
+
+# --- shapes: each is a function (x, y) -> inside, in pixel coordinates of the picture -----------------------
+
+def _segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    length2 = dx * dx + dy * dy
+    t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length2))
+    qx, qy = ax + t * dx - px, ay + t * dy - py
+    return math.hypot(qx, qy)
+
+
+def stroke(points, width):
+    """A polyline with round ends and joins."""
+    half = width / 2.0
+    segments = list(zip(points, points[1:]))
+
+    def inside(x, y):
+        return any(_segment_distance(x, y, a[0], a[1], b[0], b[1]) <= half for a, b in segments)
+    return inside
+
+
+def disc(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r, width, start_deg=0.0, end_deg=360.0):
+    """A circle line, optionally only the arc from start to end (degrees, counter-clockwise, 0 = right)."""
+    half = width / 2.0
+
+    def inside(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if abs(d - r) > half:
+            return False
+        if end_deg - start_deg >= 360.0:
+            return True
+        angle = math.degrees(math.atan2(cy - y, x - cx)) % 360.0
+        return (angle - start_deg) % 360.0 <= (end_deg - start_deg)
+    return inside
+
+
+def polygon(points):
+    """Even-odd fill."""
+    def inside(x, y):
+        result = False
+        j = len(points) - 1
+        for i, (xi, yi) in enumerate(points):
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                result = not result
+            j = i
+        return result
+    return inside
+
+
+def rounded_rect(x0, y0, x1, y1, r):
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def rect_outline(x0, y0, x1, y1, r, width):
+    outer = rounded_rect(x0, y0, x1, y1, r)
+    inner = rounded_rect(x0 + width, y0 + width, x1 - width, y1 - width, max(0.0, r - width))
+    return lambda x, y: outer(x, y) and not inner(x, y)
+
+
+def minus(shape, hole):
+    return lambda x, y: shape(x, y) and not hole(x, y)
+
+
+# --- rendering ------------------------------------------------------------------------------------------------
+
+def render(width, height, layers):
+    """layers: list of (shape, (r, g, b), alpha); later layers paint over earlier ones."""
+    rows = []
+    step = 1.0 / SAMPLES
+    offsets = [(i + 0.5) * step for i in range(SAMPLES)]
+    for py in range(height):
+        row = bytearray()
+        for px in range(width):
+            acc = [0.0, 0.0, 0.0, 0.0]  # premultiplied
+            for oy in offsets:
+                for ox in offsets:
+                    x, y = px + ox, py + oy
+                    r = g = b = a = 0.0
+                    for shape, colour, alpha in layers:
+                        if shape(x, y):
+                            r = colour[0] * alpha + r * (1 - alpha)
+                            g = colour[1] * alpha + g * (1 - alpha)
+                            b = colour[2] * alpha + b * (1 - alpha)
+                            a = alpha + a * (1 - alpha)
+                    acc[0] += r
+                    acc[1] += g
+                    acc[2] += b
+                    acc[3] += a
+            n = SAMPLES * SAMPLES
+            a = acc[3] / n
+            if a <= 0:
+                row += bytes((0, 0, 0, 0))
+            else:
+                row += bytes((round(acc[0] / n / a), round(acc[1] / n / a), round(acc[2] / n / a), round(a * 255)))
+        rows.append(bytes(row))
+    return rows
+
+
+def write_png(path, width, height, rows):
+    raw = b"".join(b"\x00" + row for row in rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as out:
+        out.write(png)
+
+
+def picture(name, width, height, layers):
+    write_png(os.path.join(OUT, name), width, height, render(width, height, layers))
+
+
+# --- the 48-px icons ------------------------------------------------------------------------------------------
+
+def icon_close(c):
+    return [(stroke([(13, 13), (35, 35)], 5), c, 1), (stroke([(35, 13), (13, 35)], 5), c, 1)]
+
+
+def icon_minimized(c):
+    return [(stroke([(12, 34), (36, 34)], 5), c, 1)]
+
+
+def icon_remove(c):
+    return [(ring(24, 24, 17, 4), c, 1), (stroke([(15, 24), (33, 24)], 5), c, 1)]
+
+
+def icon_plus(c):
+    return [(ring(24, 24, 17, 4), c, 1), (stroke([(15, 24), (33, 24)], 5), c, 1),
+            (stroke([(24, 15), (24, 33)], 5), c, 1)]
+
+
+def icon_edit(c):
+    # A pencil lying from bottom left to top right, its eraser cut off by a thin gap.
+    body = polygon([(30, 8), (40, 18), (19, 39), (9, 29)])
+    gap = stroke([(26, 12), (36, 22)], 2)
+    tip = polygon([(8, 31), (17, 40), (5, 43)])
+    return [(minus(body, gap), c, 1), (tip, c, 1)]
+
+
+def _plus_badge(c, cx, cy):
+    return [(stroke([(cx - 6, cy), (cx + 6, cy)], 3.5), c, 1), (stroke([(cx, cy - 6), (cx, cy + 6)], 3.5), c, 1)]
+
+
+def icon_add_connection(c):
+    screen = rect_outline(5, 8, 33, 29, 3, 3.5)
+    stand = stroke([(19, 29), (19, 35)], 3.5)
+    foot = stroke([(12, 36), (26, 36)], 3.5)
+    return [(screen, c, 1), (stand, c, 1), (foot, c, 1)] + _plus_badge(c, 38, 38)
+
+
+def icon_add_group(c):
+    nodes = [(10, 12), (30, 10), (18, 32)]
+    layers = [(stroke([nodes[0], nodes[1], nodes[2], nodes[0]], 2.5), c, 1)]
+    layers += [(disc(x, y, 5.5), c, 1) for x, y in nodes]
+    return layers + _plus_badge(c, 38, 38)
+
+
+def icon_folder(c):
+    outline = polygon([(5, 12), (18, 12), (22, 16), (43, 16), (43, 39), (5, 39)])
+    return [(minus(outline, polygon([(9, 21), (39, 21), (39, 35), (9, 35)])), c, 1)]
+
+
+def icon_circle(c):
+    return [(disc(24, 24, 13), c, 1)]
+
+
+def icon_update_arrow(c):
+    arc = ring(24, 24, 14, 5, start_deg=110, end_deg=390)
+    # The head sits at the arc's open end (110 degrees) and points along the turn.
+    head = polygon([(10, 6), (24, 13), (12, 21)])
+    return [(arc, c, 1), (head, c, 1)]
+
+
+ICONS = [
+    ("Close-ZR-dark-grey-48.png", icon_close, "dark-grey"),
+    ("Minimized-ZR-dark-grey-48.png", icon_minimized, "dark-grey"),
+    ("Remove-ZR-dark-grey-48.png", icon_remove, "dark-grey"),
+    ("Remove-ZR-grey-48.png", icon_remove, "grey"),
+    ("Plus-ZR-dark-grey-48.png", icon_plus, "dark-grey"),
+    ("Edit-ZR-dark-grey-48.png", icon_edit, "dark-grey"),
+    ("Add-Connection-ZR-grey-48.png", icon_add_connection, "grey"),
+    ("Add-Connection-ZR-dark-grey-48.png", icon_add_connection, "dark-grey"),
+    ("Add-Group-ZR-grey-48.png", icon_add_group, "grey"),
+    ("Add-Group-ZR-dark-grey-48.png", icon_add_group, "dark-grey"),
+    ("Folder-white-48.png", icon_folder, "white"),
+    ("Folder-ZR-dark-grey-48.png", icon_folder, "dark-grey"),
+    ("Circle-white-48.png", icon_circle, "white"),
+    ("Circle-ZR-dark-grey-48.png", icon_circle, "dark-grey"),
+    ("Circle-ZR-orange-48.png", icon_circle, "orange"),
+    ("Update-arrow-white-48.png", icon_update_arrow, "white"),
+    ("Update-arrow-ZR-dark-grey-48.png", icon_update_arrow, "dark-grey"),
+]
+
+
+# --- small pictures of the sheets: 16 px arrows, carets, ticks and the radio dot ------------------------------
+
+def arrow(direction):
+    points = {"down": [(3, 5), (13, 5), (8, 11)], "up": [(3, 11), (13, 11), (8, 5)],
+              "right": [(5, 3), (5, 13), (11, 8)], "left": [(11, 3), (11, 13), (5, 8)]}[direction]
+    return polygon(points)
+
+
+def caret(direction):
+    points = {"down": [(4, 6), (8, 10), (12, 6)], "up": [(4, 10), (8, 6), (12, 10)],
+              "right": [(6, 4), (10, 8), (6, 12)], "left": [(10, 4), (6, 8), (10, 12)]}[direction]
+    return stroke(points, 2)
+
+
+def tick():
+    return stroke([(3, 8.5), (6.5, 12), (13, 4.5)], 2.2)
+
+
+SMALL = [
+    ("arrow-down-shadow-orange.png", arrow("down"), "shadow-orange"),
+    ("arrow-down-pure-orange.png", arrow("down"), "pure-orange"),
+    ("arrow-up-shadow-orange.png", arrow("up"), "shadow-orange"),
+    ("arrow-up-pure-orange.png", arrow("up"), "pure-orange"),
+    ("arrow-down-pale-grey.png", arrow("down"), "pale-grey"),
+    ("arrow-up-pale-grey.png", arrow("up"), "pale-grey"),
+    ("branch-open-dark-grey.png", arrow("down"), "dark-grey"),
+    ("branch-closed-dark-grey.png", arrow("right"), "dark-grey"),
+    ("branch-open-orange.png", arrow("down"), "orange"),
+    ("branch-closed-orange.png", arrow("right"), "orange"),
+    ("branch-open-pale-grey.png", arrow("down"), "pale-grey"),
+    ("branch-closed-pale-grey.png", arrow("right"), "pale-grey"),
+    ("caret-left-white.png", caret("left"), "white"),
+    ("caret-right-white.png", caret("right"), "white"),
+    ("caret-up-pale-grey.png", caret("up"), "pale-grey"),
+    ("caret-down-pale-grey.png", caret("down"), "pale-grey"),
+    ("caret-left-pale-grey.png", caret("left"), "pale-grey"),
+    ("caret-right-pale-grey.png", caret("right"), "pale-grey"),
+    ("tick-orange.png", tick(), "orange"),
+    ("tick-dark-grey.png", tick(), "dark-grey"),
+    ("radio-dot-orange.png", disc(8, 8, 4.5), "orange"),
+]
+
+
+# --- the logo: "ZR" in white on an orange rounded plate -------------------------------------------------------
+
+def logo_layers():
+    white = COLOURS["white"]
+    plate = rounded_rect(2, 2, 158, 78, 14)
+    z = stroke([(24, 20), (62, 20), (24, 60), (62, 60)], 8)
+    r_stem = stroke([(84, 20), (84, 60)], 8)
+    r_bowl_top = stroke([(84, 20), (110, 20)], 8)
+    r_bowl_bottom = stroke([(84, 44), (110, 44)], 8)
+    r_bowl = ring(110, 32, 12, 8, start_deg=-90, end_deg=90)
+    r_leg = stroke([(104, 44), (126, 60)], 8)
+    shadow = rounded_rect(2, 60, 158, 78, 14)
+    return [(plate, COLOURS["orange"], 1), (minus(shadow, rounded_rect(2, 2, 158, 64, 14)),
+                                            COLOURS["shadow-orange"], 1),
+            (z, white, 1), (r_stem, white, 1), (r_bowl_top, white, 1), (r_bowl_bottom, white, 1),
+            (r_bowl, white, 1), (r_leg, white, 1)]
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for name, draw, colour in ICONS:
+        picture(name, 48, 48, draw(COLOURS[colour]))
+    for name, shape, colour in SMALL:
+        picture(name, 16, 16, [(shape, COLOURS[colour], 1)])
+    picture("Logo_ZR.png", 160, 80, logo_layers())
+
+
+if __name__ == "__main__":
+    main()
