@@ -1,5 +1,7 @@
 #include "gui_constants.h"
+#include "t_iconkeeper.h"
 #include "t_mainwindow.h"
+#include "t_visualmanager.h"
 #include "t_workfolder.h"
 
 #include <QApplication>
@@ -31,6 +33,8 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    // Icons need the application and are used by the main window's constructor.
+    Korvel::GUI::T_IconKeeper::init();
 
     QString work_folder_error;
     if (!Korvel::GUI::T_WorkFolder::enter(work_folder_error)) {
@@ -41,5 +45,7 @@ int main(int argc, char* argv[])
     Korvel::GUI::T_MainWindow window(title, version, nullptr);
     window.show();
     QApplication::setWindowIcon(QIcon(app_icon_path));
+    // Destroyed before the window: it follows the window's view menu.
+    Korvel::GUI::T_VisualManager style_manager(&app, &window);
     return QApplication::exec();
 }

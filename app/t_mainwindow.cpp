@@ -1,7 +1,11 @@
 #include "t_mainwindow.h"
 
 #include "gui_constants.h"
+#include "t_basewidget.h"
 #include "t_helphandler.h"
+#include "t_iconkeeper.h"
+#include "t_settingsmenu.h"
+#include "t_visualmenu.h"
 #include "ui_t_mainwindow.h"
 
 #include <QCoreApplication>
@@ -32,11 +36,22 @@ T_MainWindow::T_MainWindow(QString title, QString version, QWidget* parent)
     // Its result is ignored: without the folder the settings are simply not written.
     QDir().mkpath(QDir::current().filePath(config_name));
 
+    // "Вид" stands before "Настройки" in the menu bar.
+    visual_menu = std::make_unique<T_VisualMenu>(this, form->menubar);
+    settings_menu = std::make_unique<T_SettingsMenu>(form->menubar);
+    T_BaseWidget::init(settings_menu->data_view());
+    connect(settings_menu.get(), &T_SettingsMenu::update, this, &T_MainWindow::sett_menu_updated);
+    // Connected before the style manager exists, so the icons are new before the sheet is rebuilt.
+    connect(visual_menu.get(), &T_VisualMenu::design_updated, this, &T_MainWindow::set_styles);
+
     setBaseSize(800, 600);
+    set_styles();
 }
 
 T_MainWindow::~T_MainWindow()
 {
+    settings_menu.reset();
+    visual_menu.reset();
     qDebug() << "in MW dtror";
 }
 
@@ -46,6 +61,22 @@ void T_MainWindow::set_title(const QString& connection)
     if (!connection.isEmpty())
         text += cnct_with + connection + QLatin1Char(')');
     setWindowTitle(text);
+}
+
+void T_MainWindow::v_menu_updated()
+{
+    emit upd_visual();
+}
+
+void T_MainWindow::sett_menu_updated(E_SettMenuActionType type)
+{
+    T_BaseWidget::init(settings_menu->data_view());
+    emit upd_settings(type);
+}
+
+void T_MainWindow::set_styles()
+{
+    T_IconKeeper::init(visual_menu->get_design());
 }
 
 } // namespace Korvel::GUI

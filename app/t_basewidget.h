@@ -1,0 +1,81 @@
+#pragma once
+
+// The base classes of every page and the page protocol's shared types.
+
+#include "t_actions.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace Korvel::Elmeter {
+class T_MeterScript;
+}
+
+namespace Korvel::GUI {
+
+// State of a unit as the pages see it.
+enum E_UnitState : int32_t {
+    C_UnitState_Script = 0, // a script is running on the unit
+    C_UnitState_Idle = 1,
+    C_UnitState_None = 2, // no state reported yet
+};
+
+// Put by a page into the QVariant of its script request, so that the result finds its way back through the
+// pages that relay it: the page to hand the result to, what the inner page gave with its own request, and the
+// relaying page's tab index (255 in a page's own record).
+struct T_WaiterWidget {
+    static constexpr uint8_t own_record_index = 255;
+
+    QWidget* widget = nullptr;
+    QVariant add_info;
+    uint8_t index = own_record_index;
+};
+
+// Holds the data view that all pages share.
+class T_BaseWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit T_BaseWidget(QWidget* parent);
+
+    // Only the main window sets it: at start and before it tells the pages of a change.
+    static void init(const T_DataViewCustomStruct& data_view);
+    // Back to the starting value (kilo units). For tests.
+    static void reset();
+
+    static T_DataViewCustomStruct data_view_stat;
+};
+
+// A page that redraws itself when the data view or the design of the program changes.
+class T_RedrawWidget : public T_BaseWidget {
+    Q_OBJECT
+
+public:
+    // Follows the changes only when the parent's top-level window is the main window.
+    explicit T_RedrawWidget(QWidget* parent);
+
+    virtual void redraw() = 0;
+
+protected slots:
+    void upd_settings(Korvel::GUI::E_SettMenuActionType type);
+    void upd_visual();
+};
+
+// A write page that serves one unit at a time.
+class T_Widget : public T_RedrawWidget {
+public:
+    using T_RedrawWidget::T_RedrawWidget;
+
+    virtual void fill(const QString& name, E_UnitState state) = 0;
+    // True when the page holds data of the shown unit that can be written.
+    virtual bool has_unit_data() = 0;
+    virtual void fill_write_script(Korvel::Elmeter::T_MeterScript& script) = 0;
+};
+
+} // namespace Korvel::GUI
+
+Q_DECLARE_METATYPE(Korvel::GUI::T_WaiterWidget)
