@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cstdint>
 #include <string>
 
 namespace Korvel::GUI {
@@ -41,6 +42,8 @@ inline const QColor korvel_rich_orange_color{QRgb(0xF18C09)};
 inline const QColor korvel_shadow_orange_color{QRgb(0xD37B0B)};
 inline const QColor korvel_grey_color{QRgb(0xBEBCBB)};
 inline const QColor korvel_pale_grey_color{QRgb(0x878180)};
+// Corner radius in pixels of the popups and their buttons.
+inline constexpr uint8_t korvel_standard_radius = 10;
 
 // Serial baud rates; settings files keep the position, so the order is fixed.
 inline const QStringList baud_rates{"110",   "300",   "600",    "1200",   "2400",   "4800",  "9600",
