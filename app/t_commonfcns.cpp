@@ -14,8 +14,11 @@
 #include <QVector>
 #include <QWidget>
 
+#include <QDebug>
+
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <thread>
 
 namespace Korvel::GUI {
@@ -428,6 +431,166 @@ void T_CommonFcns::sleep(quint64 ms)
     // sleep_for resumes after a signal until the whole time has passed.
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// ---- communication-module selection and push checks ----
+
+namespace {
+
+using Korvel::Elmeter::T_MeterValueBase;
+using Korvel::Elmeter::T_ScriptCmd_CM_GetSettings;
+using T_Values = std::initializer_list<T_MeterValueBase*>;
+
+template <class T_Fn>
+void for_passport(T_ScriptCmd_CM_GetSettings& cmd, T_Fn fn)
+{
+    for (T_MeterValueBase* value : T_Values{&cmd.Serial, &cmd.Model, &cmd.Ware, &cmd.Manufacture, &cmd.ProtocolVer,
+                                            &cmd.MnfDate})
+        fn(*value);
+}
+
+template <class T_Fn>
+void for_autocnct(T_ScriptCmd_CM_GetSettings& cmd, T_Fn fn)
+{
+    for (T_MeterValueBase* value :
+         T_Values{&cmd.AC_Mode, &cmd.AC_Attempts, &cmd.AC_RepetitionDelay, &cmd.AC_CommWin, &cmd.AC_AddrList})
+        fn(*value);
+}
+
+template <class T_Fn>
+void for_arrays(T_ScriptCmd_CM_GetSettings& cmd, T_Fn fn)
+{
+    for (auto& value : cmd.TCPUDPSetup)
+        fn(value);
+    for (auto& value : cmd.IP4Settings)
+        fn(value);
+    for (auto& value : cmd.PushSettings)
+        fn(value);
+}
+
+template <class T_Fn>
+void for_sim_and_port(T_ScriptCmd_CM_GetSettings& cmd, T_Fn fn)
+{
+    for (T_MeterValueBase* value : T_Values{&cmd.GPRS_SIM1, &cmd.GPRS_SIM2, &cmd.ExtGSM_SIM1, &cmd.ExtGSM_SIM2,
+                                            &cmd.GSMDiagnostic_SIM1, &cmd.GSMDiagnostic_SIM2,
+                                            &cmd.ExtGSMDiagnostic_SIM1, &cmd.ExtGSMDiagnostic_SIM2,
+                                            &cmd.HDLCSettings})
+        fn(*value);
+}
+
+// The read command selects by its read modes, the write command by its write modes.
+uint16_t& selected_mode(T_MeterValueBase& value, bool write)
+{
+    return write ? value.WriteMode : value.ReadMode;
+}
+
+void disable_all(T_ScriptCmd_CM_GetSettings* cmd, bool write)
+{
+    if (!cmd)
+        return;
+    auto off = [write](T_MeterValueBase& value) { selected_mode(value, write) = 0; };
+    for_passport(*cmd, off);
+    for_arrays(*cmd, off);
+    for_sim_and_port(*cmd, off);
+    for_autocnct(*cmd, [&](T_MeterValueBase& value) {
+        if (value.AccessMode_Present)
+            off(value);
+    });
+}
+
+void disable_arrays(T_ScriptCmd_CM_GetSettings* cmd, bool write)
+{
+    if (cmd)
+        for_arrays(*cmd, [write](T_MeterValueBase& value) { selected_mode(value, write) = 0; });
+}
+
+} // namespace
+
+void T_CommonFcns::set_all_disable(Korvel::Elmeter::T_ScriptCmd_CM_GetSettings* cmd)
+{
+    disable_all(cmd, false);
+}
+
+void T_CommonFcns::set_all_disable(Korvel::Elmeter::T_ScriptCmd_CM_SetSettings* cmd)
+{
+    disable_all(cmd, true);
+}
+
+void T_CommonFcns::set_all_arr_disable(Korvel::Elmeter::T_ScriptCmd_CM_GetSettings* cmd)
+{
+    disable_arrays(cmd, false);
+}
+
+void T_CommonFcns::set_all_arr_disable(Korvel::Elmeter::T_ScriptCmd_CM_SetSettings* cmd)
+{
+    disable_arrays(cmd, true);
+}
+
+void T_CommonFcns::set_read_passport_mode(Korvel::Elmeter::T_ScriptCmd_CM_GetSettings* cmd, bool on)
+{
+    if (cmd)
+        for_passport(*cmd, [on](T_MeterValueBase& value) { value.ReadMode = on ? 1 : 0; });
+}
+
+void T_CommonFcns::set_write_passport_mode(Korvel::Elmeter::T_ScriptCmd_CM_SetSettings* cmd, bool on)
+{
+    if (!cmd)
+        return;
+    for_passport(*cmd, [on](T_MeterValueBase& value) {
+        if (!on)
+            value.WriteMode = 0;
+        else if (value.AccessMode_Present && value.AccessMode_Write)
+            value.WriteMode = 1;
+    });
+}
+
+void T_CommonFcns::set_read_autocnct_mode(Korvel::Elmeter::T_ScriptCmd_CM_GetSettings* cmd, bool on)
+{
+    if (!cmd)
+        return;
+    for_autocnct(*cmd, [on](T_MeterValueBase& value) {
+        if (value.AccessMode_Present)
+            value.ReadMode = on ? 1 : 0;
+    });
+}
+
+void T_CommonFcns::set_write_autocnct_mode(Korvel::Elmeter::T_ScriptCmd_CM_SetSettings* cmd, bool on)
+{
+    if (!cmd)
+        return;
+    for_autocnct(*cmd, [on](T_MeterValueBase& value) {
+        if (!value.AccessMode_Present)
+            return;
+        if (!on)
+            value.WriteMode = 0;
+        else if (value.AccessMode_Write)
+            value.WriteMode = 1;
+    });
+}
+
+bool T_CommonFcns::has_push(const Korvel::Elmeter::T_ScriptCmd_CM_GetSettings* cmd)
+{
+    if (!cmd)
+        return true;
+    bool any = false;
+    for (int channel = 0; channel < static_cast<int>(cmd->PushSettings.size()); ++channel) {
+        const bool present = cmd->PushSettings[channel].AccessMode_Present;
+        qDebug() << "Push элемент  номер " << channel << " наличие: " << (present ? "true" : "false");
+        any = any || present;
+    }
+    return any;
+}
+
+bool T_CommonFcns::has_push(const Korvel::Elmeter::T_ScriptCmd_GetPushSettings* cmd)
+{
+    if (!cmd)
+        return true;
+    qDebug() << "Начинаю проверку PUSH.";
+    qDebug() << "Результат команды: " << (cmd->Result ? "true" : "false");
+    qDebug() << "Ошибка: " << QString::fromStdWString(cmd->ResultError.GetFrStr());
+    qDebug() << "Result Summary: " << static_cast<int>(cmd->ResultSummary);
+    qDebug() << "Итог: " << QString::fromStdWString(cmd->GetFrStr_ResultSummary());
+    return cmd->PushInfo.PushSupport >= Korvel::Elmeter::C_PushSupport_Spodes4;
 }
 
 } // namespace Korvel::GUI

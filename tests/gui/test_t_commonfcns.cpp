@@ -4,7 +4,8 @@
 #include "zr_metervalue_net.h"
 #include "zr_metervalue_push.h"
 #include "zr_metervalue_simple.h"
-#include "zr_scmd_base.h"
+#include "zr_scmd_cm.h"
+#include "zr_scmd_push.h"
 #include "zr_variant.h"
 
 #include <QComboBox>
@@ -233,30 +234,22 @@ TEST(WidgetLength, CharactersThatFitAtMost255)
 
 // ---- communication-module selection and push checks ----
 
-// The members the module-settings commands carry, of the real value classes.
-struct ModuleRead {
-    T_MeterValue_String Serial, Model, Ware, Manufacture, ProtocolVer;
-    T_MeterValue_DateTime MnfDate;
-    T_MeterValue_SIntWithDict AC_Mode;
-    T_MeterValue_UInt AC_Attempts, AC_RepetitionDelay;
-    T_MeterValue_CallingWin AC_CommWin;
-    T_MeterValue_AddressList AC_AddrList;
-    T_MeterValue_TCPUDPSSetup TCPUDPSetup[4];
-    T_MeterValue_GPRSSettings GPRS_SIM1, GPRS_SIM2;
-    T_MeterValue_ExtGSMSettings ExtGSM_SIM1, ExtGSM_SIM2;
-    T_MeterValue_GSMDiagnostic GSMDiagnostic_SIM1, GSMDiagnostic_SIM2;
-    T_MeterValue_ExtGSMDiagnostic ExtGSMDiagnostic_SIM1, ExtGSMDiagnostic_SIM2;
-    T_MeterValue_IP4Settings IP4Settings[4];
-    T_MeterValue_PushSettings PushSettings[4];
-    T_MeterValue_HDLCSetup HDLCSettings;
-};
-struct ModuleWrite : ModuleRead {
-    bool RestartCmd = false;
-};
+// Every item selected and present with write access, so each case starts from a known state.
+template <class T_Cmd>
+void select_all(T_Cmd& cmd)
+{
+    for (unsigned i = 0; i < cmd.GetCount_Fields(); ++i) {
+        T_MeterValueBase* value = cmd.GetFieldOnIndex(i).Ptr;
+        value->SetAccessMode_RW();
+        value->ReadMode = 1;
+        value->WriteMode = 1;
+    }
+}
 
 TEST(ModuleSelection, DisableAllKeepsAutoConnectItemsTheModuleLacks)
 {
-    ModuleRead read;
+    T_ScriptCmd_CM_GetSettings read;
+    select_all(read);
     read.AC_CommWin.SetAccessMode_NP();
     T_CommonFcns::set_all_disable(&read);
     for (T_MeterValueBase* v : std::initializer_list<T_MeterValueBase*>{
@@ -266,18 +259,20 @@ TEST(ModuleSelection, DisableAllKeepsAutoConnectItemsTheModuleLacks)
         EXPECT_EQ(v->ReadMode, 0);
     EXPECT_EQ(read.AC_CommWin.ReadMode, 1) << "not present: left alone";
 
-    ModuleWrite write;
+    T_ScriptCmd_CM_SetSettings write;
+    select_all(write);
     T_CommonFcns::set_all_disable(&write);
     EXPECT_EQ(write.Serial.WriteMode, 0);
     EXPECT_EQ(write.HDLCSettings.WriteMode, 0);
     EXPECT_EQ(write.Serial.ReadMode, 1) << "the write command's read modes stay";
 
-    T_CommonFcns::set_all_disable(static_cast<ModuleRead*>(nullptr));
+    T_CommonFcns::set_all_disable(static_cast<T_ScriptCmd_CM_GetSettings*>(nullptr));
 }
 
 TEST(ModuleSelection, ArraysOnly)
 {
-    ModuleWrite write;
+    T_ScriptCmd_CM_SetSettings write;
+    select_all(write);
     T_CommonFcns::set_all_arr_disable(&write);
     EXPECT_EQ(write.TCPUDPSetup[1].WriteMode, 0);
     EXPECT_EQ(write.IP4Settings[2].WriteMode, 0);
@@ -288,7 +283,8 @@ TEST(ModuleSelection, ArraysOnly)
 
 TEST(ModuleSelection, PassportAndAutoConnectFollowPresenceAndWriteAccess)
 {
-    ModuleRead read;
+    T_ScriptCmd_CM_GetSettings read;
+    select_all(read);
     read.Model.SetAccessMode_NP();
     T_CommonFcns::set_all_disable(&read);
     T_CommonFcns::set_read_passport_mode(&read, true);
@@ -300,7 +296,8 @@ TEST(ModuleSelection, PassportAndAutoConnectFollowPresenceAndWriteAccess)
     EXPECT_EQ(read.AC_Mode.ReadMode, 1);
     EXPECT_EQ(read.AC_Attempts.ReadMode, 0);
 
-    ModuleWrite write;
+    T_ScriptCmd_CM_SetSettings write;
+    select_all(write);
     T_CommonFcns::set_all_disable(&write);
     write.Model.SetAccessMode_RO();
     write.AC_Mode.SetAccessMode_RO();
@@ -320,28 +317,22 @@ TEST(ModuleSelection, PassportAndAutoConnectFollowPresenceAndWriteAccess)
     EXPECT_EQ(write.Serial.WriteMode, 0);
 }
 
-struct PushSettingsCommand : Korvel::Elmeter::T_ScriptCmd_Test {
-    struct {
-        int PushSupport = 0;
-    } PushInfo;
-};
-
 TEST(PushCheck, ModuleChannelsAndModelSupport)
 {
-    ModuleRead module;
+    T_ScriptCmd_CM_GetSettings module;
     for (auto& channel : module.PushSettings)
         channel.SetAccessMode_NP();
     EXPECT_FALSE(T_CommonFcns::has_push(&module));
     module.PushSettings[2].SetAccessMode_RW();
     EXPECT_TRUE(T_CommonFcns::has_push(&module));
-    EXPECT_TRUE(T_CommonFcns::has_push(static_cast<const ModuleRead*>(nullptr)));
+    EXPECT_TRUE(T_CommonFcns::has_push(static_cast<const T_ScriptCmd_CM_GetSettings*>(nullptr)));
 
-    PushSettingsCommand push;
-    push.PushInfo.PushSupport = 3;
+    T_ScriptCmd_GetPushSettings push;
+    push.PushInfo.PushSupport = Korvel::Elmeter::C_PushSupport_Spodes3;
     EXPECT_FALSE(T_CommonFcns::has_push(&push));
-    push.PushInfo.PushSupport = 4;
+    push.PushInfo.PushSupport = Korvel::Elmeter::C_PushSupport_Spodes4;
     EXPECT_TRUE(T_CommonFcns::has_push(&push));
-    EXPECT_TRUE(T_CommonFcns::has_push(static_cast<const PushSettingsCommand*>(nullptr)));
+    EXPECT_TRUE(T_CommonFcns::has_push(static_cast<const T_ScriptCmd_GetPushSettings*>(nullptr)));
 }
 
 // ---- folder copy ----
