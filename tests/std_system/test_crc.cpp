@@ -35,6 +35,8 @@ const CrcCase kCases[] = {
      0x0000},
     {"WARE_FFFF", [](const unsigned char* p, unsigned n) -> uint32_t { return Crypto_GetCRC16_WARE(p, n, 0xFFFF); },
      0x6F91, 0xFFFF},
+    {"XMODEM", [](const unsigned char* p, unsigned n) -> uint32_t { return Crypto_GetCRC16_XMODEM(p, n); }, 0x31C3,
+     0x0000},
 };
 
 } // namespace

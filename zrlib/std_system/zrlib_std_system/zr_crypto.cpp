@@ -27,7 +27,21 @@ constexpr std::array<TReg, 256> MakeReflectedTable()
     return table;
 }
 
+// MSB-first table of a 16-bit polynomial.
+constexpr std::array<uint16_t, 256> MakeNormalTable16(uint16_t pPoly)
+{
+    std::array<uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        uint16_t reg = static_cast<uint16_t>(i << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 0x8000U) ? static_cast<uint16_t>((reg << 1) ^ pPoly) : static_cast<uint16_t>(reg << 1);
+        table[i] = reg;
+    }
+    return table;
+}
+
 constexpr auto CRC16_tbl = MakeReflectedTable<uint16_t, 0xA001>();
+constexpr auto CRC16_tbl_XMODEM = MakeNormalTable16(0x1021);
 constexpr auto CRC16_tbl_HDLC = MakeReflectedTable<uint16_t, 0x8408>();
 constexpr auto& Fcsu16 = CRC16_tbl_HDLC;
 
@@ -97,6 +111,14 @@ uint32_t Crypto_GetCRC32_IEEE(const unsigned char* data_p, uint64_t length)
 uint16_t Crypto_GetCRC16_WARE(const unsigned char* cp, unsigned len, uint16_t CRC_INIT_VALUE)
 {
     return ReflectedRun<uint16_t>(Fcsu16, CRC_INIT_VALUE, cp, len);
+}
+
+uint16_t Crypto_GetCRC16_XMODEM(const unsigned char* pBuff, unsigned pSize)
+{
+    uint16_t reg = 0;
+    for (unsigned i = 0; i < pSize; ++i)
+        reg = static_cast<uint16_t>(CRC16_tbl_XMODEM[((reg >> 8) ^ pBuff[i]) & 0xFFU] ^ (reg << 8));
+    return reg;
 }
 
 namespace {

@@ -22,6 +22,8 @@ uint16_t Crypto_GetCRC16_HDLC_V2(const unsigned char* data_p, unsigned length);
 uint32_t Crypto_GetCRC32_IEEE(const unsigned char* data_p, uint64_t length);
 // Reflected 0x1021 with the caller's initial value and no final XOR (0: CRC-16/KERMIT).
 uint16_t Crypto_GetCRC16_WARE(const unsigned char* cp, unsigned len, uint16_t CRC_INIT_VALUE);
+// CRC-16/XMODEM: 0x1021 not reflected, initial value 0, no final XOR (the YMODEM packet check).
+uint16_t Crypto_GetCRC16_XMODEM(const unsigned char* pBuff, unsigned pSize);
 
 using ZR4_GMAC_BytesArray = std::vector<uint8_t>;
 
