@@ -60,4 +60,16 @@ constexpr std::size_t C_SPS_ImcNameMaxChars = 64;
 // Start-information slots of the communication modules of a meter: numbers 0 to 14.
 constexpr unsigned C_SPS_CMSlots = 15;
 
+// AT-command modules. Time-outs of a connection, milliseconds.
+constexpr uint32_t C_GSM_AT_DefTimeOutMs = 10000;
+// One answer of the module, up to its OK or ERROR; a longer one is refused rather than collected.
+constexpr unsigned C_GSM_AT_MaxAnswerBytes = 4096;
+// Characters of a sent or received text that one log line shows.
+constexpr unsigned C_GSM_AT_MaxLogChars = 1024;
+// The largest firmware file the module takes by YMODEM.
+constexpr uint32_t C_GSM_AT_MaxFirmwareBytes = 300000;
+// Pauses after the end of a firmware upload: before the close, and before the reopen.
+constexpr unsigned C_GSM_AT_PauseAfterEOTMs = 2000;
+constexpr unsigned C_GSM_AT_PauseBeforeReopenMs = 1000;
+
 } // namespace Korvel::Elmeter
