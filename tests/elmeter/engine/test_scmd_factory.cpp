@@ -11,6 +11,7 @@
 #include "zr_scmd_cm.h"
 #include "zr_scmd_ethernet.h"
 #include "zr_scmd_fwupgrade.h"
+#include "zr_scmd_gsm_at.h"
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_most.h"
 #include "zr_scmd_passport.h"
@@ -58,6 +59,8 @@ const FactoryRow C_Rows[] = {
     {C_SCTag_Ethernet_Set, typeid(T_ScriptCmd_Ethernet_Set)},
     {C_SCTag_MOST_Get, typeid(T_ScriptCmd_CM_GetMOSTParams)},
     {C_SCTag_MOST_Set, typeid(T_ScriptCmd_CM_SetMOSTParams)},
+    {C_SCTag_GSM_AT_Get, typeid(T_ScriptCmd_GetGSM_AT_Params)},
+    {C_SCTag_GSM_AT_Set, typeid(T_ScriptCmd_SetGSM_AT_Params)},
 };
 
 bool IsKnown(int pTag)

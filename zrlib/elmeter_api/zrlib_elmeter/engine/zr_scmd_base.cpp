@@ -9,6 +9,7 @@
 #include "zr_scmd_cm.h"
 #include "zr_scmd_ethernet.h"
 #include "zr_scmd_fwupgrade.h"
+#include "zr_scmd_gsm_at.h"
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_most.h"
 #include "zr_scmd_passport.h"
@@ -74,6 +75,8 @@ const S_CmdClass C_CmdClasses[] = {
     {C_SCTag_Ethernet_Set, &Make<T_ScriptCmd_Ethernet_Set>},
     {C_SCTag_MOST_Get, &Make<T_ScriptCmd_CM_GetMOSTParams>},
     {C_SCTag_MOST_Set, &Make<T_ScriptCmd_CM_SetMOSTParams>},
+    {C_SCTag_GSM_AT_Get, &Make<T_ScriptCmd_GetGSM_AT_Params>},
+    {C_SCTag_GSM_AT_Set, &Make<T_ScriptCmd_SetGSM_AT_Params>},
 };
 
 } // namespace
