@@ -56,7 +56,6 @@ TEST(TransportChain, TransportsNotBuiltAndUnnamedOnesAreRefused)
         const wchar_t* Details;
     };
     const S_Case cases[] = {
-        {C_TrPr_Ident_HDLC, C_ERC_NoSupportedMode, L"Тип транспорта не поддерживается", L"HDLC"},
         {C_TrPr_Ident_IPW, C_ERC_NoSupportedMode, L"Тип транспорта не поддерживается", L"IPW"},
         {C_TrPr_Ident_ZRS, C_ERC_NoSupportedMode, L"Тип транспорта не поддерживается", L"ZRS"},
         {C_TrPr_Ident_ZigBeeGate, C_ERC_NoSupportedMode, L"Тип транспорта не поддерживается", L"ZigBeeGate"},

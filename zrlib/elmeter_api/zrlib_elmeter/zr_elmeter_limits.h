@@ -72,4 +72,23 @@ constexpr uint32_t C_GSM_AT_MaxFirmwareBytes = 300000;
 constexpr unsigned C_GSM_AT_PauseAfterEOTMs = 2000;
 constexpr unsigned C_GSM_AT_PauseBeforeReopenMs = 1000;
 
+// HDLC. What the standard gives a negotiation parameter that the UA leaves out (a UA without parameters
+// leaves out all four): information fields of 128 bytes and windows of one frame.
+constexpr uint16_t C_HDLC_DefaultInfoSize = 128;
+constexpr uint32_t C_HDLC_DefaultWindow = 1;
+// The largest information field a type-3 frame (11-bit length) carries with four-byte addresses both ways.
+constexpr uint16_t C_HDLC_MaxInfoSize = 2032;
+// Sequence numbers count modulo 8.
+constexpr uint32_t C_HDLC_MaxCounter = 7;
+// Transmissions of one I-frame while the station answers RNR; the RNR to the last of them fails the send.
+constexpr unsigned C_HDLC_MaxIFrameTransmissions = 4;
+// Answers without information after which polling with RR stops.
+constexpr unsigned C_HDLC_MaxEmptyPolls = 2;
+// Collection passes that bring no bytes after which the collection of a segmented answer stops.
+constexpr unsigned C_HDLC_MaxIdlePasses = 3;
+// The LLC header in front of every APDU.
+constexpr uint32_t C_HDLC_LLCSize = 3;
+// The most bytes one answer may collect: the largest APDU the client accepts, behind its LLC header.
+constexpr uint32_t C_HDLC_MaxAnswerSize = C_DLMS_MaxApduSize + C_HDLC_LLCSize;
+
 } // namespace Korvel::Elmeter

@@ -104,7 +104,9 @@ protected:
     // The holder of the layer below; empty under a physical transport.
     T_TrPrWrapper& NextProtoWrapper() { return *pvNextProtoWrapper; }
 
-    // Each does nothing while the transport has no log.
+    // Each does nothing while the transport has no log; a line composed only for the log is built only
+    // while IsLogging.
+    bool IsLogging() const { return pvLog != nullptr; }
     void LogMes(const Korvel::System::UnicodeString& pStr);
     void LogWrn(const Korvel::System::UnicodeString& pStr);
     void LogErr(const Korvel::System::UnicodeString& pStr);

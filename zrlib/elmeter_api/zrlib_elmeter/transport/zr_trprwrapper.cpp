@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "zr_hdlc.h"
 #include "zr_serialport.h"
 #include "zr_trpr_ipclient.h"
 
@@ -16,6 +17,8 @@ using Korvel::System::UnicodeString;
 std::unique_ptr<T_TransportProtocolBase> TrPr_Create(TError& pErr, E_TransportProtocolIdent pIdent)
 {
     switch (pIdent) {
+    case C_TrPr_Ident_HDLC:
+        return std::make_unique<T_HDLC>();
     case C_TrPr_Ident_SerialPort:
         return std::make_unique<T_SerialPort>();
     case C_TrPr_Ident_TCPClient:
