@@ -1,9 +1,9 @@
 #pragma once
 
 // The meter emulator of the tests, serving over any byte channel (a pty master, a TCP connection) from
-// rules written with its own encoders, never with the code under test. Its link layer is raw for now:
-// a request is matched byte for byte and answered in timed pieces. HDLC framing and DLMS services with
-// an object table grow in behind VM_OnInbox.
+// rules written with its own encoders, never with the code under test. Its link layer here is raw: a
+// request is matched byte for byte and answered in timed pieces. The HDLC side (T_HdlcTestMeter) takes
+// the link over behind VM_OnInbox.
 
 #include <cstddef>
 #include <mutex>

@@ -5,6 +5,7 @@
 #include "pty_pair.h"
 #include "tcp_peer.h"
 #include "test_axdr.h"
+#include "test_hdlc.h"
 #include "test_meter.h"
 #include "zr_trprwrapper.h"
 
@@ -55,6 +56,42 @@ TEST(TestMeterAxdr, LongLengthsTakeTheirByteCountFirst)
     const TByteVector octets = T_AxdrWriter().OctetString(TByteVector(300, 0)).Bytes();
     EXPECT_EQ(TByteVector(octets.begin(), octets.begin() + 4), Hex(L"0982012C"));
     EXPECT_EQ(T_AxdrWriter().Array(127).Bytes(), Hex(L"017F"));
+}
+
+// The check value of CRC-16/X.25 from the CRC catalogue, and the SNRM of IEC 62056-46 from client 16 to the
+// one-byte server address 1 as it is printed in the standard's examples.
+TEST(TestMeterHdlc, BuildsTheGoldenFramesAndReadsThemBack)
+{
+    const TByteVector check{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(TestHdlc_Fcs(check, 0, check.size()), 0x906E);
+
+    S_HdlcFrame snrm;
+    snrm.Dest = TestHdlc_ServerAddress(0, 1, 1);
+    snrm.Source = TestHdlc_ClientAddress(16);
+    snrm.Control = TestHdlcCtl::SNRM;
+    EXPECT_EQ(TestHdlc_Build(snrm), Hex(L"7EA0070321930F017E"));
+
+    S_HdlcFrame answer;
+    answer.Dest = TestHdlc_ClientAddress(16);
+    answer.Source = TestHdlc_ServerAddress(1, 200, 4);
+    answer.Control = TestHdlcCtl::I(7, 2);
+    answer.Segmented = true;
+    answer.Info = {0xE6, 0xE7, 0x00, 0xC4};
+    const TByteVector bytes = TestHdlc_Build(answer);
+    EXPECT_EQ(TByteVector(bytes.begin(), bytes.begin() + 11), Hex(L"7EA81021000202915EEFD0"));
+
+    // Read back whole, asked for more while short, and refused when a check sequence is broken.
+    S_HdlcFrame read;
+    std::size_t used = 0;
+    ASSERT_EQ(TestHdlc_Read(bytes, read, used), E_HdlcRead::Frame);
+    EXPECT_EQ(used, bytes.size());
+    EXPECT_EQ(TestHdlc_Describe(read), "I[7,2]+:4");
+    EXPECT_EQ(read.Source, answer.Source);
+    EXPECT_EQ(TestHdlc_Read(TByteVector(bytes.begin(), bytes.end() - 1), read, used), E_HdlcRead::NeedMore);
+    TByteVector broken = bytes;
+    broken[broken.size() - 2] ^= 0x01;
+    EXPECT_EQ(TestHdlc_Read(broken, read, used), E_HdlcRead::Broken);
+    EXPECT_EQ(used, bytes.size());
 }
 
 namespace {

@@ -1,0 +1,128 @@
+#pragma once
+
+// The test meter's HDLC side: the server end of IEC 62056-46 in normal response mode with windows of one,
+// on the test meter's own codec (test_hdlc). It answers DISC with UA (DM while disconnected) and SNRM with
+// UA and its parameters, takes segmented requests with RR, sends long answers in segments on the client's
+// RR, and, when asked, misbehaves in the ways a real line or meter does.
+//
+// The DLMS side plugs in behind VM_OnApdu: it gets each whole request APDU (the LLC header E6 E6 00
+// taken off) and gives back the answer APDU, which goes out behind E6 E7 00, segmented as negotiated.
+//
+// Set the behaviour before the meter serves; the trace and the APDUs can be read from any thread.
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_hdlc.h"
+#include "test_meter.h"
+
+namespace Korvel::Test {
+
+class T_HdlcTestMeter : public T_TestMeter {
+public:
+    enum class E_DiscAnswer {
+        Natural, // UA while connected, DM while disconnected
+        FRMR,
+        None,
+    };
+
+    struct S_Behaviour {
+        // The meter's own address; it also takes frames for the all-station address.
+        uint16_t Upper = 1;
+        uint16_t Lower = 17;
+        unsigned AddressWidth = 2;
+        // The largest information fields the meter sends and takes; the SNRM's proposal may lower them.
+        uint16_t MaxInfoTransmit = 128;
+        uint16_t MaxInfoReceive = 128;
+        E_DiscAnswer DiscAnswer = E_DiscAnswer::Natural;
+        // The UA's information field instead of the meter's parameters; empty: a UA without one.
+        std::optional<TByteVector> UaInfo;
+
+        // Faults, each ending the client's request with its own error.
+        // RNR answers to the last frame of each request before the meter takes it.
+        unsigned RnrBeforeAck = 0;
+        // The RR to a middle segment of a request acknowledges the wrong frame.
+        bool WrongNrOnSegmentAck = false;
+        // The first frame of each answer goes out with a broken header or frame check sequence.
+        bool BadHcs = false;
+        bool BadFcs = false;
+        // The last frame of each request is answered with FRMR, or not at all.
+        bool FrmrToRequest = false;
+        bool SilentToRequest = false;
+
+        // Variants a client must live with.
+        // The last frame of a request is acknowledged with RR; the answer comes on the next poll.
+        bool AnswerOnNextPoll = false;
+        // A frame for another client goes out before the answer, or in its place.
+        bool ForeignFrameFirst = false;
+        bool ForeignFrameOnly = false;
+        // Frames go out from the lower address + 1.
+        bool AnswerFromOtherAddress = false;
+    };
+
+    struct S_TraceItem {
+        bool FromClient = false;
+        S_HdlcFrame Frame;
+        TByteVector Bytes;
+    };
+
+    void SetBehaviour(const S_Behaviour& pBehaviour);
+    // Every time pRequest comes (without LLC header), pAnswer goes back.
+    void AddApduExchange(TByteVector pRequest, TByteVector pAnswer);
+
+    // Frames both ways in order, as read and as sent.
+    std::vector<S_TraceItem> Trace() const;
+    // The trace as text: ">" from the client, "<" from the meter, e.g. ">SNRM:23 <UA:20 >I[0,0]:13 <I[0,1]:8".
+    std::string TraceText() const;
+    void ClearTrace();
+    // Whole request APDUs, in order.
+    std::vector<TByteVector> Apdus() const;
+
+protected:
+    std::size_t VM_OnInbox(const TByteVector& pInbox, T_FdChannel& pChannel) override;
+    // The DLMS side: false leaves the request without answer (the link only acknowledges it).
+    virtual bool VM_OnApdu(const TByteVector& pRequest, TByteVector& pAnswer);
+
+private:
+    struct S_ApduExchange {
+        TByteVector Request;
+        TByteVector Answer;
+    };
+
+    mutable std::mutex pvMutex;
+    S_Behaviour pvBehaviour;
+    std::vector<S_ApduExchange> pvApduExchanges;
+    std::vector<S_TraceItem> pvTrace;
+    std::vector<TByteVector> pvApdus;
+
+    // Link state, touched by the serving thread only.
+    S_Behaviour pvNow;
+    bool pvConnected = false;
+    unsigned pvVS = 0;
+    unsigned pvVR = 0;
+    uint16_t pvTxSize = 0;
+    uint16_t pvRxSize = 0;
+    unsigned pvRnrSent = 0;
+    TByteVector pvClient;
+    TByteVector pvRequest;
+    std::deque<TByteVector> pvOutSegments;
+    bool pvAnswerStarts = false;
+    TByteVector pvLastIFrame;
+
+    bool IsForMe(const TByteVector& pDest) const;
+    void OnFrame(const S_HdlcFrame& pFrame, T_FdChannel& pChannel);
+    void OnSnrm(const S_HdlcFrame& pFrame, T_FdChannel& pChannel);
+    void OnIFrame(const S_HdlcFrame& pFrame, T_FdChannel& pChannel);
+    void OnRR(const S_HdlcFrame& pFrame, T_FdChannel& pChannel);
+    void OnRequest(T_FdChannel& pChannel);
+    void SendNextSegment(T_FdChannel& pChannel);
+    void Send(uint8_t pControl, T_FdChannel& pChannel, TByteVector pInfo = {});
+    void SendBytes(const S_HdlcFrame& pFrame, const TByteVector& pBytes, T_FdChannel& pChannel);
+    S_HdlcFrame Frame(uint8_t pControl, TByteVector pInfo, bool pSegmented) const;
+    TByteVector UaInfo() const;
+};
+
+} // namespace Korvel::Test
