@@ -3,13 +3,11 @@
 // Helpers of the reference-data tests: a temporary reference folder, file writers, a log captured in a
 // file, and start information of the maker's meters.
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../../std_system/log_test_support.h"
 #include "zr_log.h"
 #include "zr_meterstartinfo.h"
 #include "zr_strings.h"
@@ -17,43 +15,15 @@
 
 namespace Korvel::Elmeter::Test {
 
-class TTempDir {
+// A temporary reference folder: the shared temporary folder, named as the reference data takes it.
+class TTempDir : public Korvel::System::Test::TTempFolder {
 public:
-    TTempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zrref_XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            pvPath = pattern;
-    }
-    ~TTempDir()
-    {
-        std::error_code ec;
-        if (!pvPath.empty())
-            std::filesystem::remove_all(pvPath, ec);
-    }
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return pvPath; }
     // The folder as the reference data takes it: wide, with a trailing separator.
-    std::wstring Folder() const { return Korvel::System::StrConvert_Utf8ToWStr(pvPath.string() + "/"); }
-    std::wstring W(const std::string& pName) const { return Korvel::System::StrConvert_Utf8ToWStr((pvPath / pName).string()); }
-
-private:
-    std::filesystem::path pvPath;
+    std::wstring Folder() const { return Korvel::System::StrConvert_Utf8ToWStr(Path().string() + "/"); }
 };
 
-inline std::string ReadBytes(const std::filesystem::path& pFile)
-{
-    std::ifstream in(pFile, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::filesystem::path& pFile, const std::string& pBytes)
-{
-    std::ofstream out(pFile, std::ios::binary | std::ios::trunc);
-    out << pBytes;
-}
+using Korvel::System::Test::ReadBytes;
+using Korvel::System::Test::WriteBytes;
 
 // UTF-8 of a wide text.
 inline std::string U8(const std::wstring& pText) { return Korvel::System::StrConvert_WStrToUtf8(pText); }
