@@ -11,6 +11,7 @@
 #include "zr_log.h"
 #include "zr_meterstartinfo.h"
 #include "zr_strings.h"
+#include "zr_supportsys.h"
 #include "zr_supportsys_hcf_models.h"
 
 namespace Korvel::Elmeter::Test {
@@ -75,6 +76,32 @@ inline T_MeterStartInfo MakerMeter(const std::wstring& pModelTail, const std::ws
     info.SpodesVersionHi.SetGood(3);
     info.SpodesVersionLo.SetGood(0);
     return info;
+}
+
+// Initialises pSys on a copy of the shipped reference files in pDir.
+inline bool InitOnShippedFiles(const TTempDir& pDir, TSupportSys& pSys)
+{
+    for (const char* name : {"obisref.dat", "cmddefset.dat", "eventref.dat"})
+        std::filesystem::copy_file(std::filesystem::path(ZR_INFORMER_DIR) / name, pDir.Path() / name);
+    TSupportSys::T_InitParams params;
+    params.PathToLocalDB = pDir.Folder();
+    Korvel::System::TError err;
+    return pSys.Init(err, params) && !err.IsError();
+}
+
+// Detects a maker's meter (see MakerMeter) of the SPODES version and client address given.
+inline ESPS_ModelDetectStatus DetectMeter(TSupportSys& pSys, const std::wstring& pModelTail, uint32_t pSpodesVersion,
+                                          uint32_t pClientAddr = 48, E_MeterProtocolIdent pProtocol = C_MetPr_SPODES,
+                                          const std::wstring& pSerial = L"1")
+{
+    T_MeterStartInfo meter = MakerMeter(pModelTail, pSerial, pProtocol);
+    meter.SpodesVersionHi.SetGood(pSpodesVersion);
+    meter.ClientAddr = pClientAddr;
+    Korvel::System::TError err;
+    ESPS_ModelDetectStatus mode = C_SPS_NotSet;
+    bool changed = false;
+    pSys.SetModel(err, meter, mode, changed);
+    return mode;
 }
 
 } // namespace Korvel::Elmeter::Test

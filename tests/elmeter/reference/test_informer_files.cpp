@@ -105,12 +105,19 @@ TEST_F(InformerFiles, EveryListedObjectHasAName)
                 EXPECT_TRUE(HasRussianName(item->Object.Obis)) << U8(item->Object.Obis.GetAsDecString());
     for (const auto& [obis, codes] : Sys.EventCodeRef.Items)
         EXPECT_TRUE(HasRussianName(TObis(obis))) << U8(TObis(obis).GetAsDecString());
-    // The rows of the current readings, by tariff and by phase.
-    for (unsigned n = 1; n <= 112; ++n) {
-        if (n < 39 || n > 46) {
-            EXPECT_TRUE(HasRussianName(TObis(L"15.160.176.0.0." + std::to_wstring(n)))) << n;
-        }
-    }
+    // The rows of the current readings and the power-quality thresholds.
+    TError err;
+    std::vector<TSPS_CurReading_Row> rows;
+    ASSERT_TRUE(Sys.Get_ObjectList_CurReadings_ByTarif_1Ph(err, rows));
+    ASSERT_TRUE(Sys.Get_ObjectList_CurReadings_ByTarif_3Ph(err, rows));
+    ASSERT_TRUE(Sys.Get_ObjectList_CurReadings_ByPhases(err, rows));
+    for (const auto& row : rows)
+        EXPECT_TRUE(HasRussianName(row.FictObis)) << U8(row.FictObis.GetAsDecString());
+    std::vector<TSPS_QualityObjectDef> quality;
+    ASSERT_TRUE(Sys.Get_Info_QualityObjectList(quality));
+    ASSERT_EQ(quality.size(), 10u);
+    for (const auto& def : quality)
+        EXPECT_TRUE(HasRussianName(def.MainObject.Obis)) << U8(def.MainObject.Obis.GetAsDecString());
 }
 
 TEST_F(InformerFiles, ReadingSetsCoverEveryVersionAndPhaseCountAndFlagTheDates)

@@ -84,4 +84,94 @@ TEST(SupportSysConcurrency, QueriesSeeWholeModelsWhileTheWorkerDetects)
     EXPECT_EQ(last.Handle, static_cast<uint32_t>(C_WorkerRounds)); // one new device per round after the first
 }
 
+// Every query the GUI thread may call, against a worker that detects a one-phase reader and a three-phase
+// configurator in turn and records a module: each answer must come from one whole model.
+TEST(SupportSysConcurrency, ObjectListsSeeWholeModelsWhileTheWorkerDetects)
+{
+    TTempDir dir;
+    TSupportSys sys;
+    ASSERT_TRUE(InitOnShippedFiles(dir, sys));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> mixed{0};
+    std::atomic<int> answers{0};
+    const auto expect = [&mixed](bool pConsistent) {
+        if (!pConsistent)
+            ++mixed;
+    };
+    std::thread gui([&] {
+        for (int round = 0; round < C_GuiRoundsMin || !done; ++round) {
+            TError err;
+            std::vector<T_ProfileCaption> captions;
+            if (sys.Get_JournalList(err, captions)) {
+                ++answers;
+                expect(captions.size() == 16 || captions.size() == 18);
+            }
+            sys.Get_ProfilesList(err, captions);
+            sys.Get_ArchiveList(err, captions);
+            sys.Get_PrfList_1Ph(err, captions);
+            sys.Get_ArchiveList_3Ph(err, captions);
+            sys.Get_JournalList_AUSPD(err, captions);
+
+            std::vector<TSPS_CurReading_Row> rows;
+            if (sys.Get_ObjectList_CurReadings_ByTarif(err, rows))
+                expect(rows.size() == 14 || rows.size() == 80);
+            sys.Get_ObjectList_CurReadings_ByTarif_1Ph(err, rows);
+            sys.Get_ObjectList_CurReadings_ByPhases(err, rows);
+            std::vector<TSPS_CurReading_Item> items;
+            sys.Get_ObjectList_CurReadings_ElNet(err, items);
+            sys.Get_ObjectList_CurReadings_OtherRegisters(err, items);
+            sys.Get_ObjectList_CurReadings_OtherData(err, items);
+            sys.Get_ObjectList_CurReadings_Counters(err, items);
+
+            TSPS_PushSettingsReference push;
+            if (sys.Get_ObjectList_GetPushSettings(err, push))
+                expect(push.PushSupport == C_PushSupport_Spodes2 || push.Info[0].DefaultSet.size() == 7);
+            T_InterfacesInfo interfaces;
+            if (sys.Get_Info_Interfaces(err, interfaces))
+                expect(interfaces.EthernetSupported == interfaces.HDLC_Supported[3]);
+            T_SecurityInfo security;
+            sys.Get_Info_Security(err, security);
+            std::vector<T_MeterValue_Limiter> limiters;
+            sys.Get_Info_Limiters(err, limiters);
+            std::vector<TSPS_EditableProfileItem> editable;
+            if (sys.Get_Info_EditableProfiles(err, editable))
+                expect(editable.size() == 26 || editable.size() == 32);
+            TSPS_EditableProfileItem profile;
+            sys.Get_Info_EditableProfiles(err, TObis(L"0.0.21.0.2.255"), profile);
+            sys.CheckModelSet(err);
+            unsigned modules = 0;
+            sys.Get_Info_MeterCMQuantity(err, modules);
+            T_DLMS_AttrMetDescriptorWS object;
+            sys.Get_Info_MeterObect(err, C_MeterObject_CM_PushSettings, object, 1);
+            T_CMStartInfo module;
+            if (sys.Get_ModemStartInfo(err, 2, module))
+                expect(module.Serial.Value == L"KM-1" || module.Serial.Value == L"KM-2");
+            std::vector<TSPS_QualityObjectDef> quality;
+            sys.Get_Info_QualityObjectList(quality);
+            TSZRS_StatusObjectsInfo status;
+            sys.Get_Info_StatusObjects(err, status);
+            sys.Get_Info_ProfilePassportLN();
+            sys.GetIntValueName(TObis(L"0.0.96.3.10.255"), 2);
+            sys.SetErr_ClientTypeNotSup(err);
+        }
+    });
+
+    for (int round = 0; round < C_WorkerRounds; ++round) {
+        const bool onePhase = round % 2 == 0;
+        DetectMeter(sys, onePhase ? L"101-1" : L"322-2", onePhase ? 3 : 4, onePhase ? 32 : 48, C_MetPr_SPODES,
+                    onePhase ? L"1" : L"2");
+        T_CMStartInfo module;
+        module.Serial.SetGood(onePhase ? L"KM-1" : L"KM-2");
+        TError err;
+        ESPS_ModelDetectStatus mode = C_SPS_NotSet;
+        bool changed = false;
+        sys.SetModel_CM(err, 2, module, mode, changed);
+    }
+    done = true;
+    gui.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(answers, 0);
+}
+
 } // namespace

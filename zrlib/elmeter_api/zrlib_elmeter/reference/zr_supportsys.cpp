@@ -186,6 +186,10 @@ bool TSupportSys::SetModel_CM(TError& pErr, unsigned pCMNumber, T_CMStartInfo& p
         pErr.Set_InvalidData(L"Максимальный индекс КМ не может быть больше 14", L"");
         return false;
     }
+    // The GUI reads the slots through Get_ModemStartInfo.
+    TLocker lock(MainMutex.get());
+    if (!lock.IsLock)
+        return false;
     S_CurModelKM& slot = pvCurModem[pCMNumber];
     pModelChanged = !slot.IsEmpty() && !(slot.StartInfo == pStartInfo);
     slot.StartInfo = pStartInfo;
@@ -363,8 +367,19 @@ bool TSupportSys::SetErr_UnknownPhasesNum(TError& pErr, const wchar_t* sMet)
 
 bool TSupportSys::SetErr_ClientTypeNotSup(TError& pErr)
 {
+    uint32_t clientAddr = 0;
+    {
+        TLocker lock(MainMutex.get());
+        if (lock.IsLock)
+            clientAddr = pvCurModel.ClientAddr;
+    }
+    return SetErr_ClientTypeNotSup(pErr, clientAddr);
+}
+
+bool TSupportSys::SetErr_ClientTypeNotSup(TError& pErr, uint32_t pClientAddr)
+{
     pErr.Set_InvalidData(L"Неподдерживаемый тип клиента для профилей нагрузки",
-                         L"Адрес клиента: " + Str_ToString_UInt(pvCurModel.ClientAddr));
+                         L"Адрес клиента: " + Str_ToString_UInt(pClientAddr));
     return false;
 }
 

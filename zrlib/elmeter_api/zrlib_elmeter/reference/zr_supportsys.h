@@ -2,9 +2,10 @@
 
 // The reference data of one meter connection: model detection from the start information, the current
 // model, the built-in default models, the optional support set, and the reference files (OBIS and event
-// names, default reading sets, scaler cache). The engine's worker thread detects the model and runs the
-// protocol's queries; the GUI thread queries the same object through the engine. The main lock serialises
-// every query that reads the current model.
+// names, default reading sets, scaler cache), and the per-model object lists of the script commands. The
+// engine's worker thread detects the model and runs the protocol's queries; the GUI thread queries the same
+// object through the engine. The main lock serialises every query that reads the current model or the
+// modules' records: a query copies what it needs under the lock and builds its answer from the copy.
 
 #include <array>
 #include <cstdint>
@@ -18,10 +19,16 @@
 #include "zr_error.h"
 #include "zr_log.h"
 #include "zr_meterstartinfo.h"
+#include "zr_meterstructs.h"
+#include "zr_metervalue_push.h"
 #include "zr_supportsys_cache.h"
 #include "zr_supportsys_comdefs.h"
+#include "zr_supportsys_curreading.h"
 #include "zr_supportsys_defsets.h"
+#include "zr_supportsys_editprofile.h"
+#include "zr_supportsys_meterobj.h"
 #include "zr_supportsys_obisref.h"
+#include "zr_supportsys_pushref.h"
 #include "zr_zrs.h"
 
 namespace Korvel::Elmeter {
@@ -69,6 +76,8 @@ public:
         bool IsModel_OvraC() const;
         bool IsModel_OvraD() const;
         bool IsModel_OvraE() const;
+        // A three-phase meter of the series with a radio transmitter.
+        bool IsSeries_OvraF() const;
     };
 
     struct S_CurModelKM {
@@ -132,7 +141,7 @@ public:
     // device before.
     bool SetModel(Korvel::System::TError& pErr, T_MeterStartInfo& pStartInfo, ESPS_ModelDetectStatus& pSupportMode,
                   bool& pModelChanged);
-    // Records the start information of communication module pCMNumber (0 to 14).
+    // Records the start information of communication module pCMNumber (0 to 14), under the main lock.
     bool SetModel_CM(Korvel::System::TError& pErr, unsigned pCMNumber, T_CMStartInfo& pStartInfo,
                      ESPS_ModelDetectStatus& pSupportMode, bool& pModelChanged);
     // Passes when pHandle is 0 or the current device's handle; pHandle then holds the current handle.
@@ -160,6 +169,78 @@ public:
     // Appends every event-code object of the table.
     bool Get_EventCodesObisList(std::vector<TObis>& pResult);
 
+    // ---- profile, archive and journal lists (any thread; need a detected model) ----
+    // Chosen by the device kind; a meter's lists by the client address of the association.
+    bool Get_ProfilesList(Korvel::System::TError& pErr, std::vector<T_ProfileCaption>& pResult);
+    bool Get_ArchiveList(Korvel::System::TError& pErr, std::vector<T_ProfileCaption>& pResult);
+    bool Get_JournalList(Korvel::System::TError& pErr, std::vector<T_ProfileCaption>& pResult);
+    // A meter's lists replace the caller's list; a data collector's are appended to it.
+    bool Get_PrfList_1Ph(Korvel::System::TError& pErr, std::vector<T_ProfileCaption>& pResult);
+    bool Get_PrfList_3Ph(Korvel::System::TError& pErr, std::vector<T_ProfileCaption>& pResult);
+    bool Get_PrfList_AUSPD(Korvel::System::TError& pErr, std::vector<T_ProfileCaption>& pResult);
+    bool Get_ArchiveList_1Ph(Korvel::System::TError& pErr, std::vector<T_ProfileCaption>& pResult);
+    bool Get_ArchiveList_3Ph(Korvel::System::TError& pErr, std::vector<T_ProfileCaption>& pResult);
+    bool Get_ArchiveList_AUSPD(Korvel::System::TError& pErr, std::vector<T_ProfileCaption>& pResult);
+    bool Get_JournalList_1Ph(Korvel::System::TError& pErr, std::vector<T_ProfileCaption>& pResult);
+    bool Get_JournalList_3Ph(Korvel::System::TError& pErr, std::vector<T_ProfileCaption>& pResult);
+    bool Get_JournalList_AUSPD(Korvel::System::TError& pErr, std::vector<T_ProfileCaption>& pResult);
+
+    // ---- current readings (any thread) ----
+    // The by-tariff and flat lists need a detected one- or three-phase model and replace the caller's list.
+    bool Get_ObjectList_CurReadings_ByTarif(Korvel::System::TError& pErr, std::vector<TSPS_CurReading_Row>& pResult);
+    // The rows of one kind for the current model's tariff count, appended; no model check.
+    bool Get_ObjectList_CurReadings_ByTarif_1Ph(Korvel::System::TError& pErr,
+                                                std::vector<TSPS_CurReading_Row>& pResult);
+    bool Get_ObjectList_CurReadings_ByTarif_3Ph(Korvel::System::TError& pErr,
+                                                std::vector<TSPS_CurReading_Row>& pResult);
+    // The same for every model, appended; always true.
+    bool Get_ObjectList_CurReadings_ByPhases(Korvel::System::TError& pErr, std::vector<TSPS_CurReading_Row>& pResult);
+    bool Get_ObjectList_CurReadings_ElNet(Korvel::System::TError& pErr, std::vector<TSPS_CurReading_Item>& pResult);
+    bool Get_ObjectList_CurReadings_OtherRegisters(Korvel::System::TError& pErr,
+                                                   std::vector<TSPS_CurReading_Item>& pResult);
+    // From the default reading sets of the model's SPODES version and phase count.
+    bool Get_ObjectList_CurReadings_OtherData(Korvel::System::TError& pErr, std::vector<TSPS_CurReading_Item>& pResult);
+    bool Get_ObjectList_CurReadings_Counters(Korvel::System::TError& pErr, std::vector<TSPS_CurReading_Item>& pResult);
+    // Row builders; each appends one row or item.
+    static void CurReadings_Add(TObis pFictObis, TObis pTarif0, int pTarifCount, std::vector<TSPS_CurReading_Row>& pList);
+    // pObisGroup names the group (1 A .. 6 F) that pPh2 and pPh3 replace; any other keeps phase 1 only.
+    static void CurReadings_Add(TObis pFictObis, TObis pPhase1, std::vector<TSPS_CurReading_Row>& pList, int pPh2,
+                                int pPh3, int pObisGroup);
+    static void CurReadings_AddRegister(TObis pObis, std::vector<TSPS_CurReading_Item>& pList);
+    static void CurReadings_AddData(TObis pObis, std::vector<TSPS_CurReading_Item>& pList);
+
+    // ---- information queries (any thread; refuse only an unset model) ----
+    // Push channels of the model; appends to the channels' lists. True unless the object is being destroyed.
+    bool Get_ObjectList_GetPushSettings(Korvel::System::TError& pErr, TSPS_PushSettingsReference& pResult);
+    bool Get_Info_Interfaces(Korvel::System::TError& pErr, T_InterfacesInfo& pResult);
+    bool Get_Info_Security(Korvel::System::TError& pErr, T_SecurityInfo& pResult);
+    // Replaces the caller's list.
+    bool Get_Info_Limiters(Korvel::System::TError& pErr, std::vector<T_MeterValue_Limiter>& pResult);
+    // Appends a limiter with its names, its two actions and its threshold and duration bounds.
+    void GI_Limiters_Add_Std(std::vector<T_MeterValue_Limiter>& pList, TObis pLimiterObis, double pThresoldMin,
+                             double pThresoldMax, double pThresoldDef, double pDurationDef);
+    // Replaces the caller's list.
+    bool Get_Info_EditableProfiles(Korvel::System::TError& pErr, std::vector<TSPS_EditableProfileItem>& pResult);
+    // The description of one profile; an unknown profile is not supported.
+    bool Get_Info_EditableProfiles(Korvel::System::TError& pErr, TObis pObis, TSPS_EditableProfileItem& pResult);
+    // Any status but C_SPS_NotSet passes.
+    bool CheckModelSet(Korvel::System::TError& pErr);
+    bool Get_Info_MeterCMQuantity(Korvel::System::TError& pErr, unsigned int& pResult);
+    // Where a communication module's object lies in the meter; pChanelNum is group B where the object has
+    // channels. No model needed.
+    bool Get_Info_MeterObect(Korvel::System::TError& pErr, E_MeterObjectID pID, T_DLMS_AttrMetDescriptorWS& pResult,
+                             int pChanelNum);
+    bool Get_ModemStartInfo(Korvel::System::TError& pErr, unsigned int pModemNum, T_CMStartInfo& pResult);
+    // Replaces the caller's list; by the SPODES version only.
+    bool Get_Info_QualityObjectList(std::vector<TSPS_QualityObjectDef>& pResult);
+    bool Get_Info_StatusObjects(Korvel::System::TError& pErr, TSZRS_StatusObjectsInfo& pResult);
+    // By the meter protocol; the zero code for another protocol.
+    TObis Get_Info_ProfilePassportLN();
+    Korvel::System::UnicodeString GetIntValueName(TObis pObis, long long pValue)
+    {
+        return ObisRef.GetIntValueName(pObis, pValue);
+    }
+
     std::shared_ptr<TSPS_Manufacture> GetManufactureOnID(TSPS_ID pId) const;
     std::shared_ptr<TSPS_Model> GetModelOnID(TSPS_ID pId) const;
     std::shared_ptr<TSPS_InfoModel> GetInfoModelOnID(TSPS_ID pId) const;
@@ -179,12 +260,16 @@ public:
     // The errors shared by the object lists; each pushes one item and returns false.
     bool SetErr_NoCurModelSet(Korvel::System::TError& pErr);
     bool SetErr_UnknownPhasesNum(Korvel::System::TError& pErr, const wchar_t* sMet);
+    // With the client address of the current association, read under the main lock.
     bool SetErr_ClientTypeNotSup(Korvel::System::TError& pErr);
+    bool SetErr_ClientTypeNotSup(Korvel::System::TError& pErr, uint32_t pClientAddr);
 
 private:
     S_CurModel pvCurModel;
     std::array<S_CurModelKM, C_SPS_CMSlots> pvCurModem;
 
+    // The model-set check on a copy of the current model.
+    static bool pvCheckModelSet(Korvel::System::TError& pErr, const S_CurModel& pModel);
     // A locked test of the current model; false without a model.
     template <class TTest>
     bool pvModelTest(TTest pTest);

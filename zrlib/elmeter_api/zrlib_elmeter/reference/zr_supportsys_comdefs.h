@@ -11,6 +11,7 @@
 #include "zr_error.h"
 #include "zr_meterenums.h"
 #include "zr_meterstructs.h"
+#include "zr_supportsys_curreading.h"
 #include "zr_obis.h"
 #include "zr_strings.h"
 #include "zr_zrs.h"
@@ -87,6 +88,8 @@ public:
     Korvel::System::UnicodeString Site;
     E_ElmeterPashes TypePhases = C_Elmeter_Unknown;
     uint32_t TarifNum = 4;
+    // The model's own current-reading rows; the built-in models have none, the lists are built in code.
+    std::vector<TSPS_CurReading_Row> CurReadingList;
 };
 
 class TSPS_CosemAttrMetInfo {

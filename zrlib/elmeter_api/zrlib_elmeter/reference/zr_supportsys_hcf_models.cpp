@@ -112,6 +112,11 @@ bool TSupportSys::S_CurModel::IsModel_OvraC() const { return Matches(*this, C_SP
 bool TSupportSys::S_CurModel::IsModel_OvraD() const { return Matches(*this, C_SPS_ModelCodes.OvraD); }
 bool TSupportSys::S_CurModel::IsModel_OvraE() const { return Matches(*this, C_SPS_ModelCodes.OvraE); }
 
+bool TSupportSys::S_CurModel::IsSeries_OvraF() const
+{
+    return Get_PhasesNum() == 3 && IsSignContain(C_SPS_ModelCodes.OvraFSeriesMark);
+}
+
 template <class TTest>
 bool TSupportSys::pvModelTest(TTest pTest)
 {

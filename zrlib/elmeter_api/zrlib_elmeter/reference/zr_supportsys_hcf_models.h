@@ -9,6 +9,9 @@
 // ("ZRC101"), the form of a logical device name with a star ("ZRC101*..." gives the sign "ZRC101.…").
 // The default model is chosen by the first code of the one-phase, then the three-phase direct, then the
 // three-phase transformer list that occurs in the upper-cased sign.
+//
+// The OvraF series (three-phase meters with a radio transmitter) has no model test of its own: its mark,
+// searched in the upper-cased sign like the codes, follows the model number ("ZRCOVRA301-RF...").
 
 #include <array>
 
@@ -32,6 +35,7 @@ struct S_SPS_ModelCodeTable {
     S_SPS_ModelTest OvraC;
     S_SPS_ModelTest OvraD; // one-phase with back-light modes
     S_SPS_ModelTest OvraE; // three-phase with back-light modes
+    const wchar_t* OvraFSeriesMark; // three-phase meters with a radio transmitter
 };
 
 inline constexpr S_SPS_ModelCodeTable C_SPS_ModelCodes = {
@@ -46,6 +50,7 @@ inline constexpr S_SPS_ModelCodeTable C_SPS_ModelCodes = {
     {L"OVRA321", L"ZRC321"},
     {L"OVRA112", L"ZRC112"},
     {L"OVRA322", L"ZRC322"},
+    L"-RF",
 };
 
 } // namespace Korvel::Elmeter
