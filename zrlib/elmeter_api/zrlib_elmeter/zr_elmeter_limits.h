@@ -91,4 +91,15 @@ constexpr uint32_t C_HDLC_LLCSize = 3;
 // The most bytes one answer may collect: the largest APDU the client accepts, behind its LLC header.
 constexpr uint32_t C_HDLC_MaxAnswerSize = C_DLMS_MaxApduSize + C_HDLC_LLCSize;
 
+// The meter protocol. An answer in blocks (Get or Action) is collected up to this many bytes; a longer one
+// is refused rather than held in memory.
+constexpr uint32_t C_DLMS_MaxCollectedBlocksSize = 16u * 1024u * 1024u;
+// Bytes of the client challenge (CtoS) of high-level authentication.
+constexpr unsigned C_DLMS_HLSChallengeSize = 16;
+// Bytes of a DLMS system title (the AP title of HLS GMAC).
+constexpr unsigned C_DLMS_SystemTitleSize = 8;
+// Bytes of a received answer shown when it does not parse, and of collected blocks shown in one log line.
+constexpr unsigned C_MetPr_ParseDumpBytes = 2048;
+constexpr unsigned C_MetPr_BlocksDumpBytes = 10000;
+
 } // namespace Korvel::Elmeter
