@@ -84,6 +84,34 @@ std::vector<TByteVector> T_HdlcTestMeter::Apdus() const
     return pvApdus;
 }
 
+std::vector<std::string> T_HdlcTestMeter::Exchange() const
+{
+    const std::lock_guard<std::mutex> lock(pvMutex);
+    return pvExchange;
+}
+
+void T_HdlcTestMeter::ClearExchange()
+{
+    const std::lock_guard<std::mutex> lock(pvMutex);
+    pvExchange.clear();
+}
+
+std::string T_HdlcTestMeter::VM_DescribeApdu(const TByteVector& pRequest) const
+{
+    static const char C_Digits[] = "0123456789ABCDEF";
+    std::string text = "APDU ";
+    for (const uint8_t byte : pRequest) {
+        text += C_Digits[byte >> 4];
+        text += C_Digits[byte & 0x0F];
+    }
+    return text;
+}
+
+uint32_t T_HdlcTestMeter::ClientAddress() const
+{
+    return pvClient.empty() ? 0 : pvClient.back() >> 1;
+}
+
 bool T_HdlcTestMeter::VM_OnApdu(const TByteVector& pRequest, TByteVector& pAnswer)
 {
     const std::lock_guard<std::mutex> lock(pvMutex);
@@ -145,8 +173,10 @@ void T_HdlcTestMeter::OnFrame(const S_HdlcFrame& pFrame, T_FdChannel& pChannel)
     pvClient = pFrame.Source;
     const uint8_t c = pFrame.Control;
     if ((c & 0xEF) == 0x83) {
+        NoteLinkCommand("SNRM");
         OnSnrm(pFrame, pChannel);
     } else if ((c & 0xEF) == 0x43) {
+        NoteLinkCommand("DISC");
         if (pvNow.DiscAnswer == E_DiscAnswer::Natural)
             Send(pvConnected ? TestHdlcCtl::UA : TestHdlcCtl::DM, pChannel);
         else if (pvNow.DiscAnswer == E_DiscAnswer::FRMR)
@@ -161,6 +191,15 @@ void T_HdlcTestMeter::OnFrame(const S_HdlcFrame& pFrame, T_FdChannel& pChannel)
     } else {
         Send(TestHdlcCtl::FRMR, pChannel);
     }
+}
+
+void T_HdlcTestMeter::NoteLinkCommand(const char* pName)
+{
+    {
+        const std::lock_guard<std::mutex> lock(pvMutex);
+        pvExchange.emplace_back(pName);
+    }
+    VM_OnLinkReset();
 }
 
 TByteVector T_HdlcTestMeter::UaInfo() const
@@ -232,9 +271,11 @@ void T_HdlcTestMeter::OnRequest(T_FdChannel& pChannel)
     apdu.swap(pvRequest);
     if (apdu.size() >= C_LlcRequest.size() && std::equal(C_LlcRequest.begin(), C_LlcRequest.end(), apdu.begin()))
         apdu.erase(apdu.begin(), apdu.begin() + static_cast<std::ptrdiff_t>(C_LlcRequest.size()));
+    const std::string description = VM_DescribeApdu(apdu);
     {
         const std::lock_guard<std::mutex> lock(pvMutex);
         pvApdus.push_back(apdu);
+        pvExchange.push_back(description);
     }
     TByteVector answer;
     if (!VM_OnApdu(apdu, answer)) {

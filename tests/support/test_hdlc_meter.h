@@ -80,11 +80,21 @@ public:
     void ClearTrace();
     // Whole request APDUs, in order.
     std::vector<TByteVector> Apdus() const;
+    // The exchange as the meter saw it: the client's DISC and SNRM commands and every request APDU as
+    // VM_DescribeApdu names it, in order.
+    std::vector<std::string> Exchange() const;
+    void ClearExchange();
 
 protected:
     std::size_t VM_OnInbox(const TByteVector& pInbox, T_FdChannel& pChannel) override;
     // The DLMS side: false leaves the request without answer (the link only acknowledges it).
     virtual bool VM_OnApdu(const TByteVector& pRequest, TByteVector& pAnswer);
+    // A request APDU in the exchange record; the link side writes its bytes in hexadecimal.
+    virtual std::string VM_DescribeApdu(const TByteVector& pRequest) const;
+    // The link was connected or disconnected (SNRM, DISC): whatever the DLMS side had agreed ends.
+    virtual void VM_OnLinkReset() {}
+    // The HDLC address of the client of the frame being served; the serving thread only.
+    uint32_t ClientAddress() const;
 
 private:
     struct S_ApduExchange {
@@ -97,6 +107,7 @@ private:
     std::vector<S_ApduExchange> pvApduExchanges;
     std::vector<S_TraceItem> pvTrace;
     std::vector<TByteVector> pvApdus;
+    std::vector<std::string> pvExchange;
 
     // Link state, touched by the serving thread only.
     S_Behaviour pvNow;
@@ -113,6 +124,7 @@ private:
     TByteVector pvLastIFrame;
 
     bool IsForMe(const TByteVector& pDest) const;
+    void NoteLinkCommand(const char* pName);
     void OnFrame(const S_HdlcFrame& pFrame, T_FdChannel& pChannel);
     void OnSnrm(const S_HdlcFrame& pFrame, T_FdChannel& pChannel);
     void OnIFrame(const S_HdlcFrame& pFrame, T_FdChannel& pChannel);
