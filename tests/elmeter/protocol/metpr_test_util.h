@@ -1,0 +1,212 @@
+#pragma once
+
+// What the meter protocol tests share: the DLMS test meter on a real line (a pty pair or a TCP connection
+// on 127.0.0.1), the program side as the engine builds it (reference data in a folder of its own, the
+// protocol wrapper, a log in a file), and the meter's identification objects.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../transport/trpr_test_util.h"
+#include "pty_pair.h"
+#include "tcp_peer.h"
+#include "test_axdr.h"
+#include "test_dlms_meter.h"
+#include "zr_metpr_spodes.h"
+#include "zr_metpr_spodes_assoc.h"
+#include "zr_metprwrapper.h"
+#include "zr_supportsys.h"
+
+namespace metpr_test {
+
+using namespace Korvel::Elmeter;
+using namespace Korvel::System;
+using namespace Korvel::Test;
+
+enum class E_Line { Pty, Tcp };
+
+inline std::string LineName(E_Line pLine)
+{
+    return pLine == E_Line::Pty ? "Pty" : "Tcp";
+}
+
+inline TByteVector Ascii(const std::string& pText)
+{
+    return TByteVector(pText.begin(), pText.end());
+}
+
+inline TByteVector Hex(const std::wstring& pText)
+{
+    TByteVector bytes;
+    Str_HexToBytes(pText, bytes);
+    return bytes;
+}
+
+inline TByteVector Pattern(std::size_t pSize, uint8_t pSeed)
+{
+    TByteVector bytes(pSize);
+    for (std::size_t i = 0; i < pSize; ++i)
+        bytes[i] = static_cast<uint8_t>(pSeed + i * 7);
+    return bytes;
+}
+
+// The client addresses of the roles, and the secrets the meter and the program share.
+constexpr uint32_t C_Public = 16;
+constexpr uint32_t C_Reader = 32;
+constexpr uint32_t C_Configurator = 48;
+constexpr uint32_t C_Initiative = 64;
+const std::wstring C_LlsPassword = L"Пароль-7qX";
+const std::wstring C_HlsAesKey = L"HlsAesKey_Zr2024";
+const std::wstring C_GmacAuthKeyHex = L"D0 D1 D2 D3 D4 D5 D6 D7 D8 D9 DA DB DC DD DE DF";
+const std::wstring C_GmacBlockKeyHex = L"000102030405060708090A0B0C0D0E0F";
+const std::wstring C_ClientTitleHex = L"4B5256304C303031";
+
+inline TByteVector Utf8(const std::wstring& pText)
+{
+    TByteVector bytes;
+    StrConvert_WStrToUtf8(pText, bytes, false);
+    return bytes;
+}
+
+// The identification objects of the start information, in the order they are read.
+struct S_Identification {
+    const char* Obis;
+    uint16_t ClassId;
+    TByteVector Value;
+};
+
+inline const std::vector<S_Identification>& Identification()
+{
+    static const std::vector<S_Identification> objects = {
+        {"0.0.96.1.0.255", 1, T_AxdrWriter().OctetString(Ascii("0044123456")).Bytes()},
+        {"0.0.96.1.1.255", 1, T_AxdrWriter().OctetString(Ascii("101-1.2")).Bytes()},
+        {"0.0.96.1.8.255", 1, T_AxdrWriter().OctetString(Ascii("2.4.7")).Bytes()},
+        {"0.0.96.1.6.255", 1, T_AxdrWriter().OctetString(Ascii("3.1")).Bytes()},
+        {"0.0.42.0.0.255", 1, T_AxdrWriter().OctetString(Ascii("ZRCOVRA1010044123456")).Bytes()},
+        // 2024-05-20, Monday, 12:30:15, deviation 180 minutes east, status 0.
+        {"0.0.1.0.0.255", 8, T_AxdrWriter().OctetString(Hex(L"07E8051401 0C1E0F00 FF4C00")).Bytes()},
+        {"0.0.96.1.3.255", 1, T_AxdrWriter().OctetString(Ascii("Korvel")).Bytes()},
+    };
+    return objects;
+}
+
+// The exchange record's line of a Get of attribute 2.
+inline std::string GetOf(const S_Identification& pObject)
+{
+    return "GET " + std::to_string(pObject.ClassId) + " " + pObject.Obis + " 2";
+}
+
+inline std::vector<std::string> StartInfoGets()
+{
+    std::vector<std::string> gets;
+    for (const S_Identification& object : Identification())
+        gets.push_back(GetOf(object));
+    return gets;
+}
+
+// The test meter behind a real line and the program side of one engine. Members go in the order they must
+// be destroyed in reverse: the program first, then its log and reference data, the line, the meter.
+class T_MeterRig {
+public:
+    T_DlmsTestMeter Meter;
+    std::unique_ptr<T_PtyPair> Pty;
+    std::unique_ptr<T_PeerThread> PtyPeer;
+    std::unique_ptr<T_TcpPeer> Tcp;
+    T_FileLog Log;
+    Korvel::System::Test::TTempFolder Folder;
+    std::unique_ptr<TSupportSys> Informer;
+    T_ConnectParams Params;
+    std::unique_ptr<T_MetPrWrapper> Wrapper;
+    TError Err;
+
+    T_MeterRig()
+    {
+        for (const S_Identification& object : Identification())
+            Meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
+        Meter.AddClient(C_Public, E_DlmsAuth::None);
+        Meter.AddClient(C_Reader, E_DlmsAuth::LLS, Utf8(C_LlsPassword));
+        Meter.AddClient(C_Configurator, E_DlmsAuth::HLS_AES, Utf8(C_HlsAesKey));
+        Meter.AddClient(C_Initiative, E_DlmsAuth::HLS_GMAC, Hex(C_GmacAuthKeyHex), Hex(C_GmacBlockKeyHex));
+        Params.MeterAddress = L"17";
+        Params.DLMS_HiAddress = 1;
+        Params.DLMS_ClientType = C_DLMSCln_Public;
+        Params.TimeOutRead = 2000;
+        Params.TimeOutConnect = 2000;
+    }
+
+    // The meter serves on pLine; the record names the line.
+    void Start(E_Line pLine, const T_DlmsTestMeter::S_DlmsBehaviour& pDlms = {})
+    {
+        Meter.SetDlmsBehaviour(pDlms);
+        T_HdlcTestMeter::S_Behaviour link;
+        Meter.SetBehaviour(link);
+        if (pLine == E_Line::Pty) {
+            Pty = std::make_unique<T_PtyPair>();
+            PtyPeer = Pty->RunPeer([this](T_FdChannel& pChannel) { Meter.Serve(pChannel); });
+            Params.ConnectType = C_ConnectType_IRH;
+            Params.SerialPortName = Pty->SlaveName();
+        } else {
+            Tcp = T_TcpPeer::Serving([this](T_FdChannel& pChannel) { Meter.Serve(pChannel); });
+            Params.ConnectType = C_ConnectType_TCP;
+            Params.IPAddr = "127.0.0.1";
+            Params.IPPort = Tcp->Port();
+        }
+        StartProgram();
+    }
+
+    // The program side anew, as after a restart: new reference data and a new wrapper on the same folder.
+    void StartProgram()
+    {
+        Wrapper.reset();
+        Informer = std::make_unique<TSupportSys>();
+        TError scratch;
+        TSupportSys::T_InitParams init;
+        init.PathToLocalDB = Folder.W() + L"/";
+        init.MainLog = &Log.Master;
+        Informer->Init(scratch, init);
+        Wrapper = std::make_unique<T_MetPrWrapper>();
+        Wrapper->Init(Err, {&Log.Master, nullptr, Informer.get()});
+    }
+
+    void AsReader()
+    {
+        Params.DLMS_ClientType = C_DLMSCln_Reader;
+        Params.AutPassword = C_LlsPassword;
+    }
+    void AsHlsAes()
+    {
+        Params.DLMS_ClientType = C_DLMSCln_Configurator;
+        Params.SecMech = C_SecMech_AES128;
+        Params.AutPassword = C_HlsAesKey;
+    }
+    void AsHlsGmac()
+    {
+        Params.DLMS_ClientType = C_DLMSCln_Initiative;
+        Params.SecMech = C_SecMech_GMAC;
+        Params.AutPassword = C_GmacAuthKeyHex;
+        Params.AutPassowrd_IsHex = true;
+        Params.GMAC_Key = C_GmacBlockKeyHex;
+        Params.GMAC_Key_IsHex = true;
+        Params.DLMS_CallingAPTitle = C_ClientTitleHex;
+        Params.DLMS_CallingAPTitleIsHex = true;
+    }
+
+    bool Open(bool pLoadStartInfo = true)
+    {
+        return Wrapper->SetConnectParams(Err, &Params) && Wrapper->OpenConnect(Err, pLoadStartInfo, true);
+    }
+    bool Close() { return Wrapper->CloseConnect(Err, true); }
+    T_MetPr_Spodes& Spodes() { return static_cast<T_MetPr_Spodes&>(*Wrapper->GetCur()); }
+
+    // Any item of the error stack has this main text.
+    bool ErrorHas(const std::wstring& pText) const
+    {
+        for (const TError::Item& item : Err.Items)
+            if (item.MesMain == pText)
+                return true;
+        return false;
+    }
+};
+
+} // namespace metpr_test

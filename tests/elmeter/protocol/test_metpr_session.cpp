@@ -1,0 +1,453 @@
+// The meter protocol against the test meter on a real line: a pty pair standing in for the serial port, and a
+// TCP connection on 127.0.0.1.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <tuple>
+
+#include "metpr_test_util.h"
+
+using namespace metpr_test;
+
+namespace {
+
+enum class E_Mech { Public, LLS, HLS2, HLS5 };
+
+std::string MechName(E_Mech pMech)
+{
+    switch (pMech) {
+    case E_Mech::Public: return "Public";
+    case E_Mech::LLS: return "LLS";
+    case E_Mech::HLS2: return "HLS2";
+    case E_Mech::HLS5: return "HLS5";
+    }
+    return "Unknown";
+}
+
+void UseMech(T_MeterRig& pRig, E_Mech pMech)
+{
+    if (pMech == E_Mech::LLS)
+        pRig.AsReader();
+    else if (pMech == E_Mech::HLS2)
+        pRig.AsHlsAes();
+    else if (pMech == E_Mech::HLS5)
+        pRig.AsHlsGmac();
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> pParts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : pParts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const std::string C_HlsReply = "ACTION 15 0.0.40.0.0.255 1";
+
+std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
+{
+    return LineName(pInfo.param);
+}
+
+class MetPrSession : public ::testing::TestWithParam<E_Line> {
+protected:
+    T_MeterRig Rig;
+};
+
+class MetPrAssociation : public ::testing::TestWithParam<std::tuple<E_Line, E_Mech>> {
+protected:
+    T_MeterRig Rig;
+};
+
+} // namespace
+
+TEST_P(MetPrAssociation, OpensReadsTheStartInformationAndReleases)
+{
+    const auto [line, mech] = GetParam();
+    Rig.Start(line);
+    UseMech(Rig, mech);
+    ASSERT_TRUE(Rig.Open()) << Rig.Err.GetFrStr();
+
+    T_MeterStartInfo info;
+    ASSERT_TRUE(Rig.Wrapper->GetStartInfo(info));
+    EXPECT_EQ(info.Protocol, C_MetPr_SPODES);
+    EXPECT_EQ(info.ClientAddr, Rig.Params.GetDLMSClientAddress());
+    EXPECT_TRUE(info.Serial.IsGood());
+    EXPECT_EQ(info.DeviceType.Value, L"101-1.2");
+    EXPECT_EQ(info.FWVersion.Value, L"2.4.7");
+    EXPECT_EQ(info.SpodesVersionTxt.Value, L"3.1");
+    EXPECT_EQ(info.LDN.Value, L"ZRCOVRA1010044123456");
+    EXPECT_EQ(info.ManufactureSign.Value, L"ZRC");
+    EXPECT_EQ(info.ManufactureName.Value, L"Korvel");
+    ASSERT_TRUE(info.LocalDateTime.IsGood());
+    EXPECT_EQ(info.LocalDateTime.Value.Year, 2024);
+    EXPECT_EQ(info.LocalDateTime.Value.Seconds, 15);
+    TSupportSys::S_CurModel model;
+    ASSERT_TRUE(Rig.Informer->Get_CurModel(model));
+    EXPECT_TRUE(model.IsSet());
+    EXPECT_TRUE(Rig.Spodes().IsConnected());
+    EXPECT_EQ(Rig.Spodes().DLMS_MaxPDUSize, 1024u);
+
+    ASSERT_TRUE(Rig.Close()) << Rig.Err.GetFrStr();
+    const bool hls = mech == E_Mech::HLS2 || mech == E_Mech::HLS5;
+    EXPECT_EQ(Rig.Meter.Exchange(), Joined({{"DISC", "SNRM", "AARQ"},
+                                            hls ? std::vector<std::string>{C_HlsReply} : std::vector<std::string>{},
+                                            StartInfoGets(),
+                                            {"RLRQ", "DISC"}}));
+    if (mech == E_Mech::HLS5) {
+        EXPECT_EQ(Rig.Meter.ClientCounters(), std::vector<uint32_t>{1});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, MetPrAssociation,
+                         ::testing::Combine(::testing::Values(E_Line::Pty, E_Line::Tcp),
+                                            ::testing::Values(E_Mech::Public, E_Mech::LLS, E_Mech::HLS2, E_Mech::HLS5)),
+                         [](const ::testing::TestParamInfo<std::tuple<E_Line, E_Mech>>& pInfo) {
+                             return LineName(std::get<0>(pInfo.param)) + "_" + MechName(std::get<1>(pInfo.param));
+                         });
+
+// The recorded exchange of a public session with a clock read: each step once, in order. The public
+// AARQ carries no mechanism name, no sender requirements and no authentication value.
+TEST_P(MetPrSession, PublicSessionWithAClockReadIsRecordedStepByStep)
+{
+    Rig.Start(GetParam());
+    ASSERT_TRUE(Rig.Open()) << Rig.Err.GetFrStr();
+    T_MeterValue_DateTime clock;
+    ASSERT_TRUE(Rig.Spodes().Load_DateTime(Rig.Err, clock)) << Rig.Err.GetFrStr();
+    EXPECT_TRUE(clock.IsGood());
+    EXPECT_EQ(clock.Value.Minutes, 30);
+    ASSERT_TRUE(Rig.Close()) << Rig.Err.GetFrStr();
+
+    EXPECT_EQ(Rig.Meter.Exchange(),
+              Joined({{"DISC", "SNRM", "AARQ"}, StartInfoGets(), {"GET 8 0.0.1.0.0.255 2", "RLRQ", "DISC"}}));
+    EXPECT_EQ(Rig.Meter.Apdus().front(), Hex(L"601DA109060760857405080101BE10040E01000000065F1F0400003E07FFFF"));
+    // No frame went twice.
+    const std::string trace = Rig.Meter.TraceText();
+    EXPECT_EQ(trace.find("REJ"), std::string::npos) << trace;
+}
+
+TEST_P(MetPrSession, AWrongLlsPasswordIsRefusedAndTheLineClosed)
+{
+    Rig.Start(GetParam());
+    Rig.AsReader();
+    Rig.Params.AutPassword = L"Пароль-7qY";
+    EXPECT_FALSE(Rig.Open());
+    EXPECT_EQ(Rig.Err.GetLastCode(), C_ERC_Password);
+    EXPECT_EQ(Rig.Err.GetLastItem()->MesMain, L"Неправильный пароль");
+    EXPECT_EQ(Rig.Meter.Exchange(), (std::vector<std::string>{"DISC", "SNRM", "AARQ", "DISC"}));
+    T_MeterStartInfo info;
+    EXPECT_FALSE(Rig.Wrapper->GetStartInfo(info));
+}
+
+// The meter must prove that it knows the secret too: a wrong proof, or none, refuses the meter.
+class MetPrServerProof
+    : public ::testing::TestWithParam<std::tuple<E_Line, E_Mech, T_DlmsTestMeter::E_ServerProof>> {
+protected:
+    T_MeterRig Rig;
+};
+
+TEST_P(MetPrServerProof, AMeterThatDoesNotProveItselfIsRefused)
+{
+    const auto [line, mech, proof] = GetParam();
+    T_DlmsTestMeter::S_DlmsBehaviour dlms;
+    dlms.ServerProof = proof;
+    Rig.Start(line, dlms);
+    UseMech(Rig, mech);
+    EXPECT_FALSE(Rig.Open());
+    EXPECT_EQ(Rig.Err.GetLastCode(), C_ERC_CommonOpen);
+    EXPECT_EQ(Rig.Err.GetLastItem()->MesMain,
+              proof == T_DlmsTestMeter::E_ServerProof::Wrong
+                  ? L"Устройство не подтвердило свою подлинность: неверный ответ на вызов клиента (CtoS)"
+                  : L"Устройство не подтвердило свою подлинность: нет ответа на вызов клиента (CtoS)");
+    EXPECT_EQ(Rig.Meter.Exchange(), (std::vector<std::string>{"DISC", "SNRM", "AARQ", C_HlsReply, "DISC"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MetPrServerProof,
+    ::testing::Combine(::testing::Values(E_Line::Pty, E_Line::Tcp), ::testing::Values(E_Mech::HLS2, E_Mech::HLS5),
+                       ::testing::Values(T_DlmsTestMeter::E_ServerProof::Wrong, T_DlmsTestMeter::E_ServerProof::None)),
+    [](const ::testing::TestParamInfo<std::tuple<E_Line, E_Mech, T_DlmsTestMeter::E_ServerProof>>& pInfo) {
+        return LineName(std::get<0>(pInfo.param)) + "_" + MechName(std::get<1>(pInfo.param)) +
+               (std::get<2>(pInfo.param) == T_DlmsTestMeter::E_ServerProof::Wrong ? "_WrongProof" : "_NoProof");
+    });
+
+TEST_P(MetPrSession, GetNormalWithListAndInBlocks)
+{
+    T_DlmsTestMeter::S_DlmsBehaviour dlms;
+    dlms.MaxPdu = 128;
+    const TByteVector profile = Pattern(600, 3);
+    Rig.Meter.AddObject(1, "0.0.96.5.0.255", 2, T_AxdrWriter().Unsigned(7).Bytes());
+    Rig.Meter.AddObject(7, "1.0.99.1.0.255", 2, T_AxdrWriter().OctetString(profile).Bytes());
+    Rig.Start(GetParam(), dlms);
+    ASSERT_TRUE(Rig.Open(false)) << Rig.Err.GetFrStr();
+    Rig.Meter.ClearExchange();
+    T_MetPr_Spodes& spodes = Rig.Spodes();
+
+    T_DLMS_DataResult small;
+    ASSERT_TRUE(spodes.GetRequest(Rig.Err, TObis(L"0.0.96.5.0.255"), C_ICID_Data, 2, small)) << Rig.Err.GetFrStr();
+    ASSERT_NE(small.Data.UInt8(), nullptr);
+    EXPECT_EQ(small.Data.UInt8()->GetValue(), 7);
+
+    // 604 bytes of data in blocks of 117: six blocks, five asked for.
+    T_DLMS_DataResult large;
+    ASSERT_TRUE(spodes.GetRequest(Rig.Err, T_DLMS_AttrMetDescriptor(TObis(L"1.0.99.1.0.255"), 7, 2), large))
+        << Rig.Err.GetFrStr();
+    ASSERT_NE(large.Data.OctetString(), nullptr);
+    EXPECT_EQ(TByteVector(large.Data.OctetString()->Value), profile);
+
+    // A list that fits, with an object the meter does not have; and one that comes in blocks.
+    std::vector<T_DLMS_DataResult> results;
+    const T_DLMS_AttrMetDescriptorWS smallItem(TObis(L"0.0.96.5.0.255"), 1, 2);
+    ASSERT_TRUE(spodes.GetRequestWithList(Rig.Err, {smallItem, {TObis(L"0.0.96.5.9.255"), 1, 2}}, results))
+        << Rig.Err.GetFrStr();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].IsData());
+    EXPECT_FALSE(results[1].IsData());
+    EXPECT_EQ(results[1].DataAccessResult, C_DLMS_DARes_ObjectUndefined);
+    ASSERT_TRUE(spodes.GetRequestWithList(Rig.Err, {smallItem, {TObis(L"1.0.99.1.0.255"), 7, 2}}, results))
+        << Rig.Err.GetFrStr();
+    ASSERT_EQ(results.size(), 2u);
+    ASSERT_NE(results[1].Data.OctetString(), nullptr);
+    EXPECT_EQ(TByteVector(results[1].Data.OctetString()->Value), profile);
+
+    EXPECT_EQ(Rig.Meter.Exchange(),
+              (std::vector<std::string>{"GET 1 0.0.96.5.0.255 2", "GET 7 1.0.99.1.0.255 2", "GET-NEXT 1", "GET-NEXT 2",
+                                        "GET-NEXT 3", "GET-NEXT 4", "GET-NEXT 5", "GET-LIST 2", "GET-LIST 2",
+                                        "GET-NEXT 1", "GET-NEXT 2", "GET-NEXT 3", "GET-NEXT 4", "GET-NEXT 5"}));
+    EXPECT_EQ(Rig.Meter.OversizedRequests(), 0u);
+}
+
+// At a maximum PDU of 128 a Set whose request is 128 bytes with its LLC header goes whole; one byte more
+// goes in blocks of 106 bytes first and 116 after.
+TEST_P(MetPrSession, SetGoesInBlocksOnlyBeyondTheMaximumPdu)
+{
+    struct S_Case {
+        const char* Name;
+        std::size_t Octets;
+        std::vector<std::string> Exchange;
+    };
+    const std::string obis = "0.0.96.1.10.255";
+    const std::vector<S_Case> cases = {
+        {"exact fit", 110, {"SET 1 0.0.96.1.10.255 2"}},
+        {"one byte over", 111, {"SET-FIRST-BLOCK 1 0.0.96.1.10.255 2", "SET-BLOCK 2 LAST"}},
+        {"three blocks", 300, {"SET-FIRST-BLOCK 1 0.0.96.1.10.255 2", "SET-BLOCK 2", "SET-BLOCK 3 LAST"}},
+    };
+    T_DlmsTestMeter::S_DlmsBehaviour dlms;
+    dlms.MaxPdu = 128;
+    Rig.Meter.AddObject(1, obis, 2, T_AxdrWriter().Null().Bytes(), {{C_DlmsAnyone}, {C_Public}});
+    Rig.Start(GetParam(), dlms);
+    ASSERT_TRUE(Rig.Open(false)) << Rig.Err.GetFrStr();
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Rig.Meter.ClearExchange();
+        TXDR_Variant value;
+        value.SetTag_OctetString()->Value.Put_Buffer(Pattern(c.Octets, 5), false);
+        ASSERT_TRUE(Rig.Spodes().SetRequest(Rig.Err, TObis(L"0.0.96.1.10.255"), C_ICID_Data, 2, value))
+            << Rig.Err.GetFrStr();
+        EXPECT_EQ(Rig.Meter.Exchange(), c.Exchange);
+        EXPECT_EQ(Rig.Meter.Value(1, obis, 2), T_AxdrWriter().OctetString(Pattern(c.Octets, 5)).Bytes());
+    }
+    EXPECT_EQ(Rig.Meter.OversizedRequests(), 0u);
+
+    // A value the meter does not let this client write: its refusal is the error.
+    TXDR_Variant value;
+    value.SetTag_OctetString()->Value.Put_Buffer(Pattern(10, 1), false);
+    EXPECT_FALSE(Rig.Spodes().SetRequest(Rig.Err, TObis(L"0.0.96.1.0.255"), C_ICID_Data, 2, value));
+    EXPECT_TRUE(Rig.Err.IsDevError());
+    EXPECT_EQ(Rig.Err.GetLastCtxCode(), C_DLMS_DARes_RWDenied);
+}
+
+TEST_P(MetPrSession, AnActionAnsweredInBlocksReturnsTheWholeValue)
+{
+    T_DlmsTestMeter::S_DlmsBehaviour dlms;
+    dlms.MaxPdu = 128;
+    const TByteVector returned = Pattern(400, 11);
+    Rig.Meter.AddMethod(7, "0.0.99.98.0.255", 3, T_AxdrWriter().OctetString(returned).Bytes());
+    Rig.Start(GetParam(), dlms);
+    ASSERT_TRUE(Rig.Open(false)) << Rig.Err.GetFrStr();
+    Rig.Meter.ClearExchange();
+
+    TXDR_Variant params;
+    TError scratch;
+    params.SetTag(scratch, ZRC_XDRT_UInt8);
+    params.UInt8()->SetValue(5);
+    TXDR_Variant result;
+    ASSERT_TRUE(Rig.Spodes().ActionRequest(Rig.Err, TObis(L"0.0.99.98.0.255"), C_ICID_ProfileGeneric, 3, params, result))
+        << Rig.Err.GetFrStr();
+    ASSERT_NE(result.OctetString(), nullptr);
+    EXPECT_EQ(TByteVector(result.OctetString()->Value), returned);
+    EXPECT_EQ(Rig.Meter.Calls(7, "0.0.99.98.0.255", 3), std::vector<TByteVector>{Hex(L"1105")});
+    // 404 bytes in blocks of 117: four blocks, three asked for.
+    EXPECT_EQ(Rig.Meter.Exchange(), (std::vector<std::string>{"ACTION 7 0.0.99.98.0.255 3", "ACTION-NEXT 1",
+                                                              "ACTION-NEXT 2", "ACTION-NEXT 3"}));
+
+    // A method the meter does not have: its action result is the error.
+    EXPECT_FALSE(Rig.Spodes().ActionRequest(Rig.Err, TObis(L"0.0.99.98.1.255"), C_ICID_ProfileGeneric, 3));
+    EXPECT_TRUE(Rig.Err.IsDevError());
+    EXPECT_EQ(Rig.Err.GetLastCtxCode(), C_DLMS_ActRes_ObjectUndefined);
+}
+
+// Sessions of every kind, a new LLS password and a new HLS key written, all into one log: no password and no
+// key reaches it, neither as text nor as bytes.
+TEST_P(MetPrSession, TheLogOfWholeSessionsHoldsNoSecret)
+{
+    const std::wstring newPassword = L"NeuesPasswort-42";
+    const std::wstring newHlsKey = L"NewHlsKey_ZR0042";
+    Rig.Meter.AddObject(15, "0.0.40.0.2.255", 7, T_AxdrWriter().OctetString({}).Bytes(), {{}, {C_Reader}});
+    Rig.Meter.AddMethod(15, "0.0.40.0.3.255", 2, {}, {C_Configurator});
+    Rig.Start(GetParam());
+
+    Rig.AsReader();
+    ASSERT_TRUE(Rig.Open()) << Rig.Err.GetFrStr();
+    TXDR_Variant password;
+    password.SetTag_OctetString()->Value.Put_Buffer(Utf8(newPassword), false);
+    ASSERT_TRUE(Rig.Spodes().SetRequest(Rig.Err, TObis(L"0.0.40.0.2.255"), C_ICID_AssociationLN, 7, password))
+        << Rig.Err.GetFrStr();
+    ASSERT_TRUE(Rig.Close()) << Rig.Err.GetFrStr();
+
+    Rig.AsHlsAes();
+    ASSERT_TRUE(Rig.Open()) << Rig.Err.GetFrStr();
+    TXDR_Variant key;
+    key.SetTag_OctetString()->Value.Put_Buffer(Utf8(newHlsKey), false);
+    TXDR_Variant none;
+    ASSERT_TRUE(Rig.Spodes().ActionRequest(Rig.Err, TObis(L"0.0.40.0.3.255"), C_ICID_AssociationLN, 2, key, none))
+        << Rig.Err.GetFrStr();
+    ASSERT_TRUE(Rig.Close()) << Rig.Err.GetFrStr();
+
+    Rig.AsHlsGmac();
+    ASSERT_TRUE(Rig.Open()) << Rig.Err.GetFrStr();
+    ASSERT_TRUE(Rig.Close()) << Rig.Err.GetFrStr();
+    EXPECT_EQ(Rig.Meter.Value(15, "0.0.40.0.2.255", 7), T_AxdrWriter().OctetString(Utf8(newPassword)).Bytes());
+
+    const std::wstring log = Rig.Log.Text();
+    ASSERT_NE(log.find(L"Receive PDU"), std::wstring::npos);
+    const std::vector<TByteVector> secrets = {Utf8(C_LlsPassword), Utf8(C_HlsAesKey), Hex(C_GmacAuthKeyHex),
+                                              Hex(C_GmacBlockKeyHex), Utf8(newPassword), Utf8(newHlsKey)};
+    for (const TByteVector& secret : secrets) {
+        const std::wstring spaced = Str_BytesToHex(secret, L' ');
+        SCOPED_TRACE(spaced);
+        std::wstring text;
+        StrConvert_Utf8ToWStr(std::string(secret.begin(), secret.end()), text);
+        EXPECT_EQ(log.find(text), std::wstring::npos);
+        EXPECT_EQ(log.find(spaced), std::wstring::npos);
+        EXPECT_EQ(log.find(Str_BytesToHex(secret, 0)), std::wstring::npos);
+        // Any four bytes of the secret in a dump would already give part of it away.
+        EXPECT_EQ(log.find(Str_BytesToHex(TByteVector(secret.begin(), secret.begin() + 4), L' ')), std::wstring::npos);
+    }
+    EXPECT_NE(log.find(L"***"), std::wstring::npos);
+}
+
+// A counter never repeats under one key: two associations in a row, then a restart of the program side
+// (new objects on the same reference folder), each use the next counter.
+TEST_P(MetPrSession, GmacCountersNeverRepeatAcrossSessionsAndRestarts)
+{
+    Rig.Start(GetParam());
+    Rig.AsHlsGmac();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Rig.Open()) << Rig.Err.GetFrStr();
+        ASSERT_TRUE(Rig.Close()) << Rig.Err.GetFrStr();
+    }
+    Rig.StartProgram();
+    ASSERT_TRUE(Rig.Open()) << Rig.Err.GetFrStr();
+    ASSERT_TRUE(Rig.Close()) << Rig.Err.GetFrStr();
+    EXPECT_EQ(Rig.Meter.ClientCounters(), (std::vector<uint32_t>{1, 2, 3}));
+    const TByteVector title = T_DlmsTestMeter::S_DlmsBehaviour().SystemTitle;
+    EXPECT_EQ(Korvel::System::Test::ReadBytes(Rig.Folder.Path() / "hls_gmac_5A5243000000002A.ic"), "3\n");
+    EXPECT_EQ(T_HLS_InvocationCounters::FileName(title), L"hls_gmac_5A5243000000002A.ic");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, MetPrSession, ::testing::Values(E_Line::Pty, E_Line::Tcp), LineParamName);
+
+// ================= refusals, on one line =================
+
+TEST(MetPrRefusal, AnAareNamingAnotherMechanismIsRefused)
+{
+    T_MeterRig rig;
+    T_DlmsTestMeter::S_DlmsBehaviour dlms;
+    dlms.AareMechanism = 5;
+    rig.Start(E_Line::Tcp, dlms);
+    rig.AsHlsAes();
+    EXPECT_FALSE(rig.Open());
+    EXPECT_EQ(rig.Err.GetLastCode(), C_ERC_NoSupportedMode);
+    EXPECT_EQ(rig.Err.GetLastItem()->MesMain, L"Устройство требует незнакомый механизм шифрования");
+    EXPECT_EQ(rig.Meter.Exchange(), (std::vector<std::string>{"DISC", "SNRM", "AARQ", "DISC"}));
+}
+
+// What cannot work is refused before the AARQ: nothing but the link's DISC, SNRM and DISC reaches the meter.
+TEST(MetPrRefusal, BadSecretsAndTitlesFailBeforeAnythingIsSent)
+{
+    struct S_Case {
+        const char* Name;
+        void (*Setup)(T_MeterRig&);
+        const wchar_t* Text;
+    };
+    const S_Case cases[] = {
+        {"hex password that does not convert",
+         [](T_MeterRig& r) {
+             r.AsReader();
+             r.Params.AutPassword = L"12 3G";
+             r.Params.AutPassowrd_IsHex = true;
+         },
+         L"Неправильный HEX-формат пароля/ключа"},
+        {"odd hex key",
+         [](T_MeterRig& r) {
+             r.AsHlsGmac();
+             r.Params.GMAC_Key = L"0102030";
+         },
+         L"Неправильный HEX-формат пароля/ключа"},
+        {"GMAC client title of 7 bytes",
+         [](T_MeterRig& r) {
+             r.AsHlsGmac();
+             r.Params.DLMS_CallingAPTitle = L"4B5256304C3030";
+         },
+         L"Для HLS GMAC нужен системный титул клиента (Calling AP Title) из 8 байт"},
+        {"GMAC without title",
+         [](T_MeterRig& r) {
+             r.AsHlsGmac();
+             r.Params.DLMS_CallingAPTitle.clear();
+         },
+         L"Для HLS GMAC нужен системный титул клиента (Calling AP Title) из 8 байт"},
+        {"GMAC with an empty key",
+         [](T_MeterRig& r) {
+             r.AsHlsGmac();
+             r.Params.GMAC_Key.clear();
+         },
+         L"Для HLS GMAC не задан ключ"},
+        {"HLS without mechanism",
+         [](T_MeterRig& r) {
+             r.AsHlsAes();
+             r.Params.SecMech = C_SecMech_Unknown;
+         },
+         L"Не указан механизм шифрования"},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_MeterRig rig;
+        rig.Start(E_Line::Tcp);
+        c.Setup(rig);
+        EXPECT_FALSE(rig.Open());
+        EXPECT_EQ(rig.Err.GetLastItem()->MesMain, c.Text);
+        EXPECT_EQ(rig.Meter.Exchange(), (std::vector<std::string>{"DISC", "SNRM", "DISC"}));
+        EXPECT_FALSE(std::filesystem::exists(rig.Folder.Path() / "hls_gmac_5A5243000000002A.ic"));
+    }
+}
+
+// Get blocks must come numbered one after the other; the meter's repeated or skipped block ends the read.
+TEST(MetPrRefusal, GetBlocksOutOfSequenceAreRefused)
+{
+    for (const auto fault : {T_DlmsTestMeter::E_BlockFault::RepeatBlock, T_DlmsTestMeter::E_BlockFault::SkipBlock}) {
+        SCOPED_TRACE(fault == T_DlmsTestMeter::E_BlockFault::RepeatBlock ? "repeated" : "skipped");
+        T_MeterRig rig;
+        T_DlmsTestMeter::S_DlmsBehaviour dlms;
+        dlms.MaxPdu = 128;
+        dlms.GetBlockFault = fault;
+        rig.Meter.AddObject(7, "1.0.99.1.0.255", 2, T_AxdrWriter().OctetString(Pattern(600, 1)).Bytes());
+        rig.Start(E_Line::Tcp, dlms);
+        ASSERT_TRUE(rig.Open(false)) << rig.Err.GetFrStr();
+        T_DLMS_DataResult result;
+        EXPECT_FALSE(rig.Spodes().GetRequest(rig.Err, TObis(L"1.0.99.1.0.255"), C_ICID_ProfileGeneric, 2, result));
+        EXPECT_EQ(rig.Err.GetLastItem()->MesMain, L"GetResponseWithDataBlock - неправильный номер блока");
+        EXPECT_FALSE(result.IsData());
+    }
+}
