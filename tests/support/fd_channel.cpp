@@ -111,6 +111,28 @@ bool T_FdChannel::Pause(TMs pPause)
     return !pvStop.IsSet();
 }
 
+int T_FdChannel::WaitEither(T_FdChannel& pFirst, T_FdChannel& pSecond, TMs pTimeout)
+{
+    if (!pFirst.pvPending.empty())
+        return 0;
+    if (!pSecond.pvPending.empty())
+        return 1;
+    pollfd fds[4] = {{pFirst.pvFd, POLLIN, 0},
+                     {pSecond.pvFd, POLLIN, 0},
+                     {pFirst.pvStop.Fd(), POLLIN, 0},
+                     {pSecond.pvStop.Fd(), POLLIN, 0}};
+    for (;;) {
+        const int ready = ::poll(fds, 4, static_cast<int>(pTimeout.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || pFirst.pvStop.IsSet() || pSecond.pvStop.IsSet() || fds[2].revents != 0 ||
+            fds[3].revents != 0)
+            return -1;
+        // A hang-up counts as readable: the read then tells the close.
+        return fds[0].revents != 0 ? 0 : 1;
+    }
+}
+
 bool T_FdChannel::SendPieces(const std::vector<S_Piece>& pPieces)
 {
     for (const S_Piece& piece : pPieces)

@@ -60,6 +60,10 @@ public:
     bool SendPieces(const std::vector<S_Piece>& pPieces);
     // False when stopped first.
     bool Pause(TMs pPause);
+    // Waits until one of two channels has bytes to read or has been closed by its other end: 0 for
+    // pFirst, 1 for pSecond; -1 on time-out, stop or error. A peer that stands between two ends (a relay,
+    // an adapter) passes bytes both ways with it.
+    static int WaitEither(T_FdChannel& pFirst, T_FdChannel& pSecond, TMs pTimeout = C_PeerMaxWait);
 
 private:
     int pvFd;
