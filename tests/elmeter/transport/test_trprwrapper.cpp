@@ -57,9 +57,8 @@ TEST(TransportChain, TransportsNotBuiltAndUnnamedOnesAreRefused)
     };
     const S_Case cases[] = {
         {C_TrPr_Ident_IPW, C_ERC_NoSupportedMode, L"Тип транспорта не поддерживается", L"IPW"},
-        {C_TrPr_Ident_ZRS, C_ERC_NoSupportedMode, L"Тип транспорта не поддерживается", L"ZRS"},
-        {C_TrPr_Ident_ZigBeeGate, C_ERC_NoSupportedMode, L"Тип транспорта не поддерживается", L"ZigBeeGate"},
-        {C_TrPr_Ident_RF_AD, C_ERC_NoSupportedMode, L"Тип транспорта не поддерживается", L"RF_AD"},
+        {C_TrPr_Ident_MOST, C_ERC_NoSupportedMode, L"Тип транспорта не поддерживается", L"MOST"},
+        {C_TrPr_Ident_UDPClient, C_ERC_NoSupportedMode, L"Тип транспорта не поддерживается", L"UDPClient"},
         {77, C_ERC_NoSupportedMode, L"Тип транспорта не поддерживается", L"TrPr# 77"},
         {C_TrPr_Ident_Unknown, C_ERC_CoderFool, L"Не указан тип транспорта", L""},
         {C_TrPr_Ident_Automatic, C_ERC_CoderFool, L"Не указан тип транспорта", L""},

@@ -102,4 +102,15 @@ constexpr unsigned C_DLMS_SystemTitleSize = 8;
 constexpr unsigned C_MetPr_ParseDumpBytes = 2048;
 constexpr unsigned C_MetPr_BlocksDumpBytes = 10000;
 
+// Relay server. One message from the server: it carries meter frames of a few KiB at most, and its decoded
+// tree costs far more memory than its bytes; a larger one is refused and the connection closed.
+constexpr unsigned C_TrPr_ZRS_MaxMessageBytes = 64u * 1024u;
+
+// Radio adapter. Its answer to the wake-up request ends in CR LF within this many bytes, or it is refused
+// and the port closed.
+constexpr unsigned C_TrPr_RF_MaxAnswerLine = 256;
+// After the adapter's last answer the radio channel stays awake this long (ms): a silent adapter is then
+// no reason to fail the open.
+constexpr uint32_t C_Default_RF_TimeCooling = 180000;
+
 } // namespace Korvel::Elmeter

@@ -5,6 +5,9 @@
 #include "zr_hdlc.h"
 #include "zr_serialport.h"
 #include "zr_trpr_ipclient.h"
+#include "zr_trpr_rf.h"
+#include "zr_trpr_zigbeegate.h"
+#include "zr_trpr_zrssrv.h"
 
 namespace Korvel::Elmeter {
 
@@ -23,6 +26,12 @@ std::unique_ptr<T_TransportProtocolBase> TrPr_Create(TError& pErr, E_TransportPr
         return std::make_unique<T_SerialPort>();
     case C_TrPr_Ident_TCPClient:
         return std::make_unique<T_TrPr_IPClient>();
+    case C_TrPr_Ident_ZRS:
+        return std::make_unique<T_TrPr_ZRS_Server>();
+    case C_TrPr_Ident_ZigBeeGate:
+        return std::make_unique<T_TrPr_ZigBeeGate>();
+    case C_TrPr_Ident_RF_AD:
+        return std::make_unique<T_TrPr_RF_AD>();
     case C_TrPr_Ident_Unknown:
     case C_TrPr_Ident_Automatic:
         pErr.Set_CoderFool(L"Не указан тип транспорта", UnicodeString());

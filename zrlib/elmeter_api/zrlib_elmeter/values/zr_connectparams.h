@@ -80,6 +80,8 @@ public:
     bool IsMOSTOnly = false;
     uint32_t RF_SerialNum_Meter = 0;
     uint32_t RF_SerialNum_Disp = 0;
+    // How long after the radio adapter's last answer a silent adapter still counts as awake, ms.
+    uint32_t RF_TimeCooling = C_Default_RF_TimeCooling;
 
     // HDLC source address of the client role.
     uint32_t GetDLMSClientAddress() const;
