@@ -4,6 +4,7 @@
 // on 127.0.0.1), the program side as the engine builds it (reference data in a folder of its own, the
 // protocol wrapper, a log in a file), and the meter's identification objects.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,15 @@ inline std::vector<std::string> StartInfoGets()
     for (const S_Identification& object : Identification())
         gets.push_back(GetOf(object));
     return gets;
+}
+
+// The parts of an expected exchange record, one after another.
+inline std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> pParts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : pParts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 // The test meter behind a real line and the program side of one engine. Members go in the order they must

@@ -35,14 +35,6 @@ void UseMech(T_MeterRig& pRig, E_Mech pMech)
         pRig.AsHlsGmac();
 }
 
-std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> pParts)
-{
-    std::vector<std::string> all;
-    for (const auto& part : pParts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 const std::string C_HlsReply = "ACTION 15 0.0.40.0.0.255 1";
 
 std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
