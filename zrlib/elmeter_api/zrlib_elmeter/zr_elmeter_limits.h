@@ -113,4 +113,9 @@ constexpr unsigned C_TrPr_RF_MaxAnswerLine = 256;
 // no reason to fail the open.
 constexpr uint32_t C_Default_RF_TimeCooling = 180000;
 
+// The meter engine. Its worker looks for work this often (a start wakes it at once); an application
+// call-back that has not returned within the watchdog's time leaves an error line in the engine's log.
+constexpr unsigned C_Engine_PollMs = 1;
+constexpr unsigned C_Engine_CallBackWatchdogMs = 1000;
+
 } // namespace Korvel::Elmeter
