@@ -1,0 +1,108 @@
+// The engine's worker on its own, against the DLMS test meter over TCP on 127.0.0.1: which failed commands
+// end a script. The command step is the one place the test replaces, so that a command fails in a chosen
+// way while the open, the other commands and the close run for real.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "engine_test_util.h"
+#include "zr_elmeterthread.h"
+
+using namespace engine_test;
+
+namespace {
+
+// A command whose ContextID is positive fails with that error code, one whose ContextID is -1 throws; the
+// others run through the meter protocol.
+class T_FailingWorker : public T_ElmeterThread {
+public:
+    using T_ElmeterThread::T_ElmeterThread;
+    ~T_FailingWorker() override { StopAndWait(); }
+
+protected:
+    bool VM_ExecMeterCmd(TError& pErr, T_ScriptCmdBase* pCmd) override
+    {
+        if (pCmd->ContextID == 0)
+            return T_ElmeterThread::VM_ExecMeterCmd(pErr, pCmd);
+        if (pCmd->ContextID < 0)
+            throw std::runtime_error("сбой обработчика");
+        pErr.Set(static_cast<E_ErrorCode>(pCmd->ContextID), L"Сбой по заказу теста", L"");
+        pCmd->ResultSummary = C_ResSum_CompleteError;
+        return false;
+    }
+};
+
+// The pieces a worker needs, as the engine's facade gives them.
+class T_WorkerRig {
+public:
+    T_LiveLog Log;
+    Korvel::System::Test::TTempFolder Folder;
+    T_EngineHarness Harness;
+    T_MeterExchangeStatistic Stat;
+    TSupportSys Informer;
+    T_ConnectParams Record;
+    // Last: it goes first, before anything it uses.
+    std::unique_ptr<T_FailingWorker> Worker;
+    TError Err;
+
+    T_WorkerRig()
+    {
+        Stat.SetBackFun(&T_EngineHarness::BackFun, &Harness, nullptr);
+        TSupportSys::T_InitParams init;
+        init.PathToLocalDB = Folder.W() + L"/";
+        init.MainLog = &Log.Master;
+        Informer.Init(Err, init);
+        Worker = std::make_unique<T_FailingWorker>(T_ElmeterThread::S_InitParams{&Log.Master, &Stat, &Informer});
+        Worker->Start(&Err);
+    }
+    bool Run(T_MeterScript& pScript)
+    {
+        return Worker->StartScript(Err, pScript) && Harness.AwaitEndScript(C_RunWait) &&
+               Worker->GetScriptResult(Err, pScript);
+    }
+};
+
+} // namespace
+
+// Three commands, the second failing: an error of the ending kind (time-out) leaves the third unexecuted
+// and fails the script; any other (not supported) is recorded in the command only and the third runs.
+TEST(ElmeterThread, AFailedCommandEndsTheScriptOnlyForTheEndingErrors)
+{
+    struct S_Case {
+        const char* Name;
+        int32_t Failure; // the second command's ContextID
+        bool ThirdRuns;
+        E_ErrorCode ScriptError; // C_ERC_NoError: the script's Result is true with no error
+    };
+    const S_Case cases[] = {
+        {"not supported", Korvel::System::C_ERC_NoSupportedMode, true, Korvel::System::C_ERC_NoError},
+        {"time-out", Korvel::System::C_ERC_TimeOut, false, Korvel::System::C_ERC_TimeOut},
+        {"exception", -1, false, Korvel::System::C_ERC_Exception},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_TcpMeter meter;
+        T_WorkerRig rig;
+        ASSERT_TRUE(rig.Worker->SetConnectParams(rig.Err, &rig.Record, meter.Params()));
+        T_MeterScript script = TestScript(3);
+        script.GetItemOnIndex(1)->ContextID = c.Failure;
+        ASSERT_TRUE(rig.Run(script)) << StrConvert_WStrToUtf8(rig.Err.GetFrStr());
+
+        const bool scriptOk = c.ScriptError == Korvel::System::C_ERC_NoError;
+        EXPECT_EQ(script.Result, scriptOk);
+        EXPECT_EQ(script.ResultError.GetLastCode(), c.ScriptError);
+        EXPECT_EQ(script.ResultSummary, C_ResSum_PartialSuccess);
+        EXPECT_EQ(script.GetItemOnIndex(0)->ResultSummary, C_ResSum_CompleteSuccess);
+        const T_ScriptCmdBase& second = *script.GetItemOnIndex(1);
+        if (c.Failure > 0) {
+            EXPECT_FALSE(second.Result);
+            EXPECT_EQ(second.ResultError.GetLastCode(), static_cast<E_ErrorCode>(c.Failure));
+        }
+        EXPECT_EQ(script.GetItemOnIndex(2)->ResultSummary,
+                  c.ThirdRuns ? C_ResSum_CompleteSuccess : C_ResSum_NotStarted);
+        // The session is closed and the run summarised whatever happened.
+        EXPECT_EQ(meter.Meter.Exchange().back(), "DISC");
+        EXPECT_EQ(rig.Harness.Count(C_BFReason_Finishing), 1u);
+    }
+}
