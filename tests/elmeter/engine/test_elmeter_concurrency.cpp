@@ -97,7 +97,12 @@ TEST(ElmeterConcurrency, ACallBackHangingOverASecondLeavesOneWatchdogLine)
         EXPECT_TRUE(script.Result) << StrConvert_WStrToUtf8(script.ResultError.GetFrStr());
         ASSERT_TRUE(harness.AwaitBlocked(TMs(0)));
 
-        const std::vector<std::wstring> lines = log.LinesWith(L"!!! WD ");
+        // The writer thread writes a due watchdog line on its own time; give it a moment under load.
+        std::vector<std::wstring> lines = log.LinesWith(L"!!! WD ");
+        for (int wait = 0; wait < 40 && lines.size() < c.Lines; ++wait) {
+            std::this_thread::sleep_for(TMs(50));
+            lines = log.LinesWith(L"!!! WD ");
+        }
         ASSERT_EQ(lines.size(), c.Lines);
         if (c.Lines != 0) {
             EXPECT_NE(lines[0].find(L"[ERR]"), std::wstring::npos);
