@@ -101,6 +101,9 @@ constexpr unsigned C_DLMS_SystemTitleSize = 8;
 // Bytes of a received answer shown when it does not parse, and of collected blocks shown in one log line.
 constexpr unsigned C_MetPr_ParseDumpBytes = 2048;
 constexpr unsigned C_MetPr_BlocksDumpBytes = 10000;
+// A pause of the meter protocol between exchanges (the relay's re-read, the firmware's waits) asks for cancel
+// at least this often, in milliseconds.
+constexpr unsigned C_MetPr_PauseSliceMs = 50;
 
 // Relay server. One message from the server: it carries meter frames of a few KiB at most, and its decoded
 // tree costs far more memory than its bytes; a larger one is refused and the connection closed.

@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "zr_scmd_base.h"
+#include "zr_scmd_clock.h"
+#include "zr_scmd_limiter.h"
 
 namespace Korvel::Elmeter {
 
@@ -93,6 +95,11 @@ const T_MetPr_Spodes::S_Route* T_MetPr_Spodes::FindRoute(E_ScriptCmdTag pTag)
     // One row per command handler: the tag, the command class and the member that carries it out.
     static const S_Route C_Routes[] = {
         {C_SCTag_Test, &Route<T_ScriptCmd_Test, &T_MetPr_Spodes::ExecCMD_Test>},
+        {C_SCTag_GetClock, &Route<T_ScriptCmd_GetClock, &T_MetPr_Spodes::ExecCMD_GetClock>},
+        {C_SCTag_SetClock, &Route<T_ScriptCmd_SetClock, &T_MetPr_Spodes::ExecCMD_SetClock>},
+        {C_SCTag_GetStatus, &Route<T_ScriptCmd_GetStatus, &T_MetPr_Spodes::ExecCMD_GetStatus>},
+        {C_SCTag_GetRelay, &Route<T_ScriptCmd_GetRelay, &T_MetPr_Spodes::ExecCMD_GetRelay>},
+        {C_SCTag_SetRelay, &Route<T_ScriptCmd_SetRelay, &T_MetPr_Spodes::ExecCMD_SetRelay>},
     };
     for (const S_Route& route : C_Routes)
         if (route.Tag == pTag)

@@ -5,7 +5,11 @@
 //   zr_metpr_spodes.cpp            construction, client-type guards, the command dispatcher;
 //   zr_metpr_spodes_assoc.cpp      association open (none, LLS, HLS AES-128 and GMAC) and release;
 //   zr_metpr_spodes_services.cpp   one APDU exchange, Get, Set and Action with block transfer;
-//   zr_metpr_spodes_startinfo.cpp  the start information read right after the open.
+//   zr_metpr_spodes_startinfo.cpp  the start information read right after the open;
+//   zr_metpr_spodes_values.cpp     the value services every handler reads and writes through;
+//   zr_metpr_spodes_clock.cpp      the clock read and write;
+//   zr_metpr_spodes_status.cpp     the status word with the phase sequence;
+//   zr_metpr_spodes_relay.cpp      the load relay read, write and switch.
 //
 // ---- How to add a command handler ----
 // 1. Declare `bool ExecCMD_<Name>(Korvel::System::TError& pErr, T_ScriptCmd_<Class>* pCmd);` in the
@@ -13,9 +17,11 @@
 // 2. Add one row `{C_SCTag_<Tag>, &Route<T_ScriptCmd_<Class>, &T_MetPr_Spodes::ExecCMD_<Name>>}` to the
 //    table in T_MetPr_Spodes::FindRoute (zr_metpr_spodes.cpp). The dispatcher checks the command's class,
 //    and settles Result, ResultError and ResultSummary after the handler unless the handler set a summary.
-// A handler checks the client type first (Check_CfgOrReader ...), reads and writes through the request
-// services, stores what it read in the command's value fields, and after a failed object calls
-// ClearErrIfPossible to decide whether the next object may still be tried.
+// A handler checks the client type first (Check_CfgOrReader ...), reads and writes its typed values through
+// the value services (LoadMeterValue, LoadMeterValueScaled, WriteMeterValue, LoadProfileColumns ...) or, for
+// what they do not cover, through the request services, stores what it read in the command's value fields,
+// and after a failed object calls ClearErrIfPossible to decide whether the next object may still be tried.
+// A write step records its outcome in its own T_ScriptCmdResult (SetRequest with a result) or TError field.
 
 #include <cstdint>
 #include <vector>
@@ -24,7 +30,10 @@
 #include "zr_elmeter_limits.h"
 #include "zr_meterstructs.h"
 #include "zr_metpr_base.h"
+#include "zr_metervalue_profile.h"
+#include "zr_metervalue_push.h"
 #include "zr_metervalue_simple.h"
+#include "zr_metervalue_variant.h"
 #include "zr_scmd_result.h"
 #include "zr_smartbuffer.h"
 #include "zr_xdr.h"
@@ -32,6 +41,11 @@
 namespace Korvel::Elmeter {
 
 struct S_AssocSecrets;
+class T_ScriptCmd_GetClock;
+class T_ScriptCmd_GetRelay;
+class T_ScriptCmd_GetStatus;
+class T_ScriptCmd_SetClock;
+class T_ScriptCmd_SetRelay;
 class T_ScriptCmd_Test;
 
 // Raw data of an answer in blocks: each block must carry the next number, and the total is capped.
@@ -117,6 +131,57 @@ public:
     // The meter clock (0.0.1.0.0.255, class 8, attribute 2): good, or bad with the meter's refusal or
     // C_ERC_Parse; fails only when the Get fails.
     bool Load_DateTime(Korvel::System::TError& pErr, T_MeterValue_DateTime& pValue);
+    // The decoding of two identification objects from the Get result (data or refusal), apart from the
+    // exchange. The logical device name first resets both name flags and ManufactureSign, so nothing of a
+    // previous meter survives a refused, short or non-text name.
+    static void DecodeSpodesVersion(const T_DLMS_DataResult& pResult, T_MeterStartInfo& pInfo);
+    static void DecodeLDN(const T_DLMS_DataResult& pResult, T_MeterStartInfo& pInfo);
+
+    // ---- value services (zr_metpr_spodes_values.cpp) ----
+    // What handlers read and write through instead of building requests: a typed value whose
+    // SourceCosemObject (class, logical name, attribute, selector) is filled. The rule of them all: the call
+    // fails (false, an item in pErr) only when a request fails or a rule below says so; a meter that refuses
+    // one object leaves that in the value's status (bad with the mapped code, not supported, ...), so a
+    // handler goes on with its next object. After a false answer, ClearErrIfPossible tells whether it may.
+
+    // A value whose IsReadNeeded() is false is not read (true). A scaled value goes to
+    // LoadMeterValueScaled; any other is read with its selector and parsed by its own class. With
+    // pSetObisNames the full and short names come from the OBIS reference whatever the outcome.
+    bool LoadMeterValue(Korvel::System::TError& pErr, T_MeterValueBase& pValue, bool pSetObisNames);
+    // The same after storing the object into the value's SourceCosemObject (when the value needs reading).
+    bool LoadMeterValue(Korvel::System::TError& pErr, TObis pObis, uint16_t pClassID, uint8_t pAttribute,
+                        T_MeterValueBase& pValue, bool pSetObisNames);
+    // A number with its scaler: registers (class 3, 4, 5) take pScaler when given, else LoadScaler; other
+    // classes are read unscaled. A scaler that cannot be had fails the call and leaves the value bad with its error.
+    bool LoadMeterValueScaled(Korvel::System::TError& pErr, T_MeterValue_Scaled& pValue,
+                              const T_DLMS_Scaler* pScaler = nullptr);
+    // A value of the kind the meter's answer decides (pValue.Object names the attribute): a register as a
+    // scaled value, anything else by its A-XDR type. An unknown object is not supported, another refusal
+    // bad. A scaler failure that is not the meter's refusal (a time-out ...) also goes to pErr and fails.
+    bool LoadMeterValueVariant(Korvel::System::TError& pErr, T_MeterValue_Variant& pValue);
+    // The scaler and unit of a register (class 3, 4: attribute 3) or a demand register (class 5: attribute 4),
+    // from the model's cache, else read from the meter; only a scaler read and parsed well is cached.
+    bool LoadScaler(Korvel::System::TError& pErr, TObis pObis, E_COSEM_ICID pClassID, T_DLMS_Scaler& pScaler);
+    // A register value (class 3 attribute 2 only) as its raw integer in the A-XDR type of XDRTag
+    // (double-long when none; unsigned, long-unsigned, double-long-unsigned, float32). A raw number that the
+    // type cannot hold is refused, never cut.
+    bool WriteMeterValue(Korvel::System::TError& pErr, const T_MeterValue_Scaled& pValue);
+    // A bit string, or its bits as the integer type of XDRTag, to its source object.
+    bool WriteMeterValue(Korvel::System::TError& pErr, const T_MeterValue_BitString& pValue);
+    // The capture objects of a profile (class 7, attribute 3) with the names of the columns, the scalers of
+    // the scaled ones (unless ReadMode is 2, the capture list only; a column the meter refuses its scaler
+    // gets the exponent 0) and the event-code marks.
+    bool LoadProfileColumns(Korvel::System::TError& pErr, TObis pObis, T_MeterValue_ProfileColumns& pColumns);
+    // The buffer (attribute 2) by pRows.Selector, appended to the rows, with the event names of the first
+    // event-code column; the columns must have been read into pRows.ProfileColumns.
+    bool LoadProfileBuffer(Korvel::System::TError& pErr, TObis pObis, T_MeterValue_ProfileRows& pRows);
+    // The data collector's profile through its filter object (class 8201, 0.0.94.7.201.255, method 2): the
+    // columns become the filter's selected ones, in its order. pObis is not used: the filter names the profile.
+    bool LoadProfileBuffer_8201(Korvel::System::TError& pErr, TObis pObis, const T_AUSPD_ProfileFilter& pFilter,
+                                T_MeterValue_ProfileRows& pRows);
+
+    // A pause of the worker between exchanges that a cancel cuts short (false with C_ERC_UserCancel).
+    bool Pause(Korvel::System::TError& pErr, unsigned pMilliseconds);
 
 protected:
     explicit T_MetPr_Spodes(E_MeterProtocolIdent pIdent);
@@ -125,6 +190,7 @@ protected:
     bool VM_SetConnectParams(Korvel::System::TError& pErr, T_ConnectParams* pParams) override;
     bool VM_OpenConnect(Korvel::System::TError& pErr) override;
     bool VM_LoadStartInfo(Korvel::System::TError& pErr, T_MeterStartInfo& pInfo) override;
+    bool VM_LoadStartInfo_CM(Korvel::System::TError& pErr, T_CMStartInfo& pInfo) override;
     bool VM_CloseConnect(Korvel::System::TError& pErr, bool pClosePhisical) override;
     bool VM_ExecScriptCmd(Korvel::System::TError& pErr, T_ScriptCmdBase* pCmd) override;
 
@@ -144,6 +210,23 @@ private:
 
     // ---- command handlers, one per script command ----
     bool ExecCMD_Test(Korvel::System::TError& pErr, T_ScriptCmd_Test* pCmd);
+    // zr_metpr_spodes_clock.cpp
+    bool ExecCMD_GetClock(Korvel::System::TError& pErr, T_ScriptCmd_GetClock* pCmd);
+    bool ExecCMD_SetClock(Korvel::System::TError& pErr, T_ScriptCmd_SetClock* pCmd);
+    bool ECMD_SetClock_Clock(Korvel::System::TError& pErr, T_ScriptCmd_SetClock* pCmd);
+    bool ECMD_SetClock_TimeZone(Korvel::System::TError& pErr, T_ScriptCmd_SetClock* pCmd);
+    bool ECMD_SetClock_DST_BeginEnd(Korvel::System::TError& pErr, T_ScriptCmd_SetClock* pCmd, unsigned pAttribute,
+                                    const T_MeterValue_DateTime& pValue);
+    bool ECMD_SetClock_DST_Deviation(Korvel::System::TError& pErr, T_ScriptCmd_SetClock* pCmd);
+    bool ECMD_SetClock_DST_Enabled(Korvel::System::TError& pErr, T_ScriptCmd_SetClock* pCmd);
+    bool ECMD_SetClock_CorrTime(Korvel::System::TError& pErr, T_ScriptCmd_SetClock* pCmd);
+    // zr_metpr_spodes_status.cpp
+    bool ExecCMD_GetStatus(Korvel::System::TError& pErr, T_ScriptCmd_GetStatus* pCmd);
+    // zr_metpr_spodes_relay.cpp
+    bool ExecCMD_GetRelay(Korvel::System::TError& pErr, T_ScriptCmd_GetRelay* pCmd);
+    bool ExecCMD_SetRelay(Korvel::System::TError& pErr, T_ScriptCmd_SetRelay* pCmd);
+    // Output state, control state and control mode, each while the one before was read.
+    bool ReadRelay(Korvel::System::TError& pErr, T_MeterValue_Relay& pRelay);
 
     // ---- association (zr_metpr_spodes_assoc.cpp) ----
     bool OpenAssociation(Korvel::System::TError& pErr);
@@ -174,6 +257,10 @@ private:
     bool LSI_LDN(Korvel::System::TError& pErr, T_MeterStartInfo& pInfo);
     bool LSI_LocalDateTime(Korvel::System::TError& pErr, T_MeterStartInfo& pInfo);
     bool LSI_ManufactureName(Korvel::System::TError& pErr, T_MeterStartInfo& pInfo);
+
+    // ---- value services: their steps (zr_metpr_spodes_values.cpp) ----
+    // The event name of every row from the first event-code column.
+    void FillEventNames(T_MeterValue_ProfileRows& pRows);
 };
 
 // The SPODUS profile of data collectors: the same client; where the two differ, the code asks the
