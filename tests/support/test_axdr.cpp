@@ -1,5 +1,7 @@
 #include "test_axdr.h"
 
+#include <cstring>
+
 namespace Korvel::Test {
 
 namespace {
@@ -9,6 +11,7 @@ enum : uint8_t {
     C_Tag_Array = 1,
     C_Tag_Structure = 2,
     C_Tag_Boolean = 3,
+    C_Tag_BitString = 4,
     C_Tag_DoubleLong = 5,
     C_Tag_DoubleLongUnsigned = 6,
     C_Tag_OctetString = 9,
@@ -19,6 +22,7 @@ enum : uint8_t {
     C_Tag_LongUnsigned = 18,
     C_Tag_Long64Unsigned = 21,
     C_Tag_Enum = 22,
+    C_Tag_Float32 = 23,
 };
 
 } // namespace
@@ -138,6 +142,29 @@ T_AxdrWriter& T_AxdrWriter::Enum(uint8_t pValue)
 {
     pvBytes.push_back(C_Tag_Enum);
     pvBytes.push_back(pValue);
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::BitString(const std::string& pBits)
+{
+    pvBytes.push_back(C_Tag_BitString);
+    Length(pBits.size());
+    for (std::size_t start = 0; start < pBits.size(); start += 8) {
+        uint8_t byte = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            if (start + i < pBits.size() && pBits[start + i] == '1')
+                byte = static_cast<uint8_t>(byte | (0x80 >> i));
+        pvBytes.push_back(byte);
+    }
+    return *this;
+}
+
+T_AxdrWriter& T_AxdrWriter::Float32(float pValue)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &pValue, sizeof(bits));
+    pvBytes.push_back(C_Tag_Float32);
+    BigEndian(bits, 4);
     return *this;
 }
 

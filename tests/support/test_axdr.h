@@ -16,6 +16,8 @@ public:
     T_AxdrWriter& Array(std::size_t pCount);
     T_AxdrWriter& Structure(std::size_t pCount);
     T_AxdrWriter& Boolean(bool pValue);
+    // pBits: "1" and "0" in transmission order (the first is the most significant bit of the first byte).
+    T_AxdrWriter& BitString(const std::string& pBits);
     T_AxdrWriter& DoubleLong(int32_t pValue);
     T_AxdrWriter& DoubleLongUnsigned(uint32_t pValue);
     T_AxdrWriter& OctetString(const Korvel::System::TByteVector& pValue);
@@ -26,6 +28,7 @@ public:
     T_AxdrWriter& LongUnsigned(uint16_t pValue);
     T_AxdrWriter& Long64Unsigned(uint64_t pValue);
     T_AxdrWriter& Enum(uint8_t pValue);
+    T_AxdrWriter& Float32(float pValue);
 
     const Korvel::System::TByteVector& Bytes() const { return pvBytes; }
 

@@ -440,11 +440,11 @@ void T_DlmsTestMeter::AddObject(uint16_t pClassId, const std::string& pObis, uin
 }
 
 void T_DlmsTestMeter::AddMethod(uint16_t pClassId, const std::string& pObis, uint8_t pMethod, TByteVector pReturn,
-                                std::vector<uint32_t> pCallers)
+                                std::vector<uint32_t> pCallers, std::vector<S_DlmsEffect> pEffects)
 {
     const T_Key key = Key(pClassId, pObis, pMethod);
     const std::lock_guard<std::mutex> lock(pvDlmsMutex);
-    pvMethods[key] = {std::move(pReturn), std::move(pCallers), {}};
+    pvMethods[key] = {std::move(pReturn), std::move(pCallers), std::move(pEffects), {}};
 }
 
 TByteVector T_DlmsTestMeter::Value(uint16_t pClassId, const std::string& pObis, uint8_t pAttribute) const
@@ -453,6 +453,14 @@ TByteVector T_DlmsTestMeter::Value(uint16_t pClassId, const std::string& pObis, 
     const std::lock_guard<std::mutex> lock(pvDlmsMutex);
     const auto it = pvObjects.find(key);
     return it == pvObjects.end() ? TByteVector() : it->second.Value;
+}
+
+std::size_t T_DlmsTestMeter::Reads(uint16_t pClassId, const std::string& pObis, uint8_t pAttribute) const
+{
+    const T_Key key = Key(pClassId, pObis, pAttribute);
+    const std::lock_guard<std::mutex> lock(pvDlmsMutex);
+    const auto it = pvReads.find(key);
+    return it == pvReads.end() ? 0 : it->second;
 }
 
 std::vector<TByteVector> T_DlmsTestMeter::Calls(uint16_t pClassId, const std::string& pObis, uint8_t pMethod) const
@@ -630,6 +638,7 @@ TByteVector T_DlmsTestMeter::OnGet(const TByteVector& pRequest)
         return {};
     // One Get-Data-Result: the data, or the refusal.
     auto result = [this](uint16_t pClass, const T_Obis& pObis, uint8_t pAttribute) {
+        ++pvReads[{pClass, pObis, pAttribute}];
         const auto it = pvObjects.find({pClass, pObis, pAttribute});
         if (it == pvObjects.end())
             return TByteVector{0x01, C_Res_Undefined};
@@ -765,6 +774,8 @@ TByteVector T_DlmsTestMeter::OnAction(const TByteVector& pRequest)
     if (!Authenticated() || !Admits(it->second.Callers, pvAssoc.Client))
         return {C_Tag_ActionResponse, 0x01, iap, C_Res_Denied, 0x00};
     it->second.Calls.push_back(params);
+    for (const S_DlmsEffect& effect : it->second.Effects)
+        pvObjects[{classId, obis, effect.Attribute}].Value = effect.Value;
     const TByteVector& data = it->second.Return;
     if (data.empty())
         return {C_Tag_ActionResponse, 0x01, iap, C_Res_Success, 0x00};

@@ -36,6 +36,12 @@ struct S_DlmsAccess {
     std::vector<uint32_t> WriteBy;
 };
 
+// What a successful call of a method does to an attribute of the method's own object: it takes this value.
+struct S_DlmsEffect {
+    uint8_t Attribute = 0;
+    TByteVector Value;
+};
+
 // ---- the meter's codec pieces, for its golden-byte tests ----
 
 // The fields of an AARQ the meter reads.
@@ -106,12 +112,15 @@ public:
     void AddClient(uint32_t pAddress, E_DlmsAuth pAuth, TByteVector pSecret = {}, TByteVector pBlockKey = {});
     void AddObject(uint16_t pClassId, const std::string& pObis, uint8_t pAttribute, TByteVector pValue,
                    S_DlmsAccess pAccess = {});
-    // A method returning pReturn (A-XDR data; empty: none), callable by pCallers.
+    // A method returning pReturn (A-XDR data; empty: none), callable by pCallers, changing its object's
+    // attributes as pEffects say (a relay's disconnect turns its output state off).
     void AddMethod(uint16_t pClassId, const std::string& pObis, uint8_t pMethod, TByteVector pReturn,
-                   std::vector<uint32_t> pCallers = {C_DlmsAnyone});
+                   std::vector<uint32_t> pCallers = {C_DlmsAnyone}, std::vector<S_DlmsEffect> pEffects = {});
 
     // The attribute's value now (what a Set left); empty when there is no such attribute.
     TByteVector Value(uint16_t pClassId, const std::string& pObis, uint8_t pAttribute) const;
+    // How often the attribute was asked for by a Get, alone or in a list, whatever the answer.
+    std::size_t Reads(uint16_t pClassId, const std::string& pObis, uint8_t pAttribute) const;
     // The parameters of every call of the method, in order (empty for a call without parameters).
     std::vector<TByteVector> Calls(uint16_t pClassId, const std::string& pObis, uint8_t pMethod) const;
     // The invocation counters of the client's HLS-GMAC answers, in order.
@@ -140,6 +149,7 @@ private:
     struct S_Method {
         TByteVector Return;
         std::vector<uint32_t> Callers;
+        std::vector<S_DlmsEffect> Effects;
         std::vector<TByteVector> Calls;
     };
     struct S_Association {
@@ -170,6 +180,7 @@ private:
     std::map<uint32_t, S_Client> pvClients;
     std::map<T_Key, S_Object> pvObjects;
     std::map<T_Key, S_Method> pvMethods;
+    std::map<T_Key, std::size_t> pvReads;
     std::vector<uint32_t> pvClientCounters;
     std::size_t pvOversized = 0;
     uint32_t pvServerCounter = 0;

@@ -43,6 +43,8 @@ TEST(TestMeterAxdr, EncodesTheGoldenBytes)
         {"scaler-unit", T_AxdrWriter().Structure(2).Integer(-3).Enum(30).Bytes(), L"02020FFD161E"},
         {"octet-string", T_AxdrWriter().OctetString({'A', 'B', 'C'}).Bytes(), L"0903414243"},
         {"empty array", T_AxdrWriter().Array(0).Bytes(), L"0100"},
+        {"bit-string of 10 bits", T_AxdrWriter().BitString("1000000101").Bytes(), L"040A8140"},
+        {"float32", T_AxdrWriter().Float32(1.5F).Bytes(), L"173FC00000"},
     };
     for (const S_Case& c : cases)
         EXPECT_EQ(c.Encoded, Hex(c.Golden)) << c.Name;

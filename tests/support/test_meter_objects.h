@@ -1,0 +1,86 @@
+#pragma once
+
+// The COSEM objects of a typical meter of the maker, for the DLMS test meter: its identification, the
+// clock (class 8) with the shift-time method, the status word with the phase sequence, and the disconnect
+// control object (class 70) with its two switching methods. One call installs a group; a test changes single
+// objects afterwards with AddObject. The values are written with the test meter's own A-XDR writer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_axdr.h"
+#include "test_dlms_meter.h"
+
+namespace Korvel::Test {
+
+// The client addresses of the four meter roles.
+constexpr uint32_t C_TestClient_Public = 16;
+constexpr uint32_t C_TestClient_Reader = 32;
+constexpr uint32_t C_TestClient_Configurator = 48;
+constexpr uint32_t C_TestClient_Initiative = 64;
+
+TByteVector TestAscii(const std::string& pText);
+
+// One attribute 2 of the identification, as the start information reads them.
+struct S_TestObject {
+    std::string Obis;
+    uint16_t ClassId = 1;
+    TByteVector Value;
+};
+
+// The identification of a one-phase meter of the maker: a logical device name with the series mark, so the
+// built-in model is found, and SPODES 3.1.
+struct S_TestIdentity {
+    std::string Serial = "0044123456";
+    std::string DeviceType = "101-1.2";
+    std::string FWVersion = "2.4.7";
+    std::string SpodesVersion = "3.1";
+    TByteVector LDN = TestAscii("ZRCOVRA1010044123456");
+    // 2024-05-20, Monday, 12:30:15, deviation -180 minutes, status 0.
+    TByteVector Time{0x07, 0xE8, 0x05, 0x14, 0x01, 0x0C, 0x1E, 0x0F, 0x00, 0xFF, 0x4C, 0x00};
+    std::string Manufacturer = "Korvel";
+};
+
+// In the order the start information reads them: serial, device type, firmware, SPODES version, logical
+// device name, clock time, manufacturer.
+std::vector<S_TestObject> TestMeter_IdentityObjects(const S_TestIdentity& pIdentity);
+void TestMeter_AddIdentity(T_DlmsTestMeter& pMeter, const S_TestIdentity& pIdentity = {});
+
+// The clock, attributes 2 to 9. The time is read by every client; the rest by the reader, the configurator
+// and the initiative client; attributes 2 to 8 are written and the time shifted by the configurator.
+struct S_TestClock {
+    TByteVector Time = S_TestIdentity().Time;
+    int16_t TimeZone = 180;
+    uint8_t Status = 0x81;
+    // 2024-03-31 02:00 and 2024-10-27 03:00, any day of week, no deviation, status not given.
+    TByteVector DstBegin{0x07, 0xE8, 0x03, 0x1F, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x80, 0x00, 0xFF};
+    TByteVector DstEnd{0x07, 0xE8, 0x0A, 0x1B, 0xFF, 0x03, 0x00, 0x00, 0x00, 0x80, 0x00, 0xFF};
+    int8_t DstDeviation = 60;
+    bool DstEnabled = false;
+    // The internal crystal.
+    uint8_t ClockBase = 1;
+    std::vector<uint32_t> ReadBy{C_TestClient_Reader, C_TestClient_Configurator, C_TestClient_Initiative};
+    std::vector<uint32_t> WriteBy{C_TestClient_Configurator};
+};
+void TestMeter_AddClock(T_DlmsTestMeter& pMeter, const S_TestClock& pClock = {});
+
+// The status word 0.0.96.5.0.255: a bit string of 32 bits whose bit 0 is the last one sent, with pSetBits set;
+// the phase-sequence object 0.0.96.5.132.255 when given.
+void TestMeter_AddStatus(T_DlmsTestMeter& pMeter, const std::vector<unsigned>& pSetBits,
+                         std::optional<uint8_t> pPhaseSequence = std::nullopt);
+
+// The disconnect control object 0.0.96.3.10.255: output state, control state and mode, read by every client
+// but the public one; the mode written by the configurator. Method 1 disconnects (output off, state 0),
+// method 2 reconnects (output on, state 1); both callable by the reader and the configurator.
+struct S_TestRelay {
+    bool Output = true;
+    uint8_t State = 1;
+    uint8_t Mode = 4;
+    std::vector<uint32_t> ReadBy{C_TestClient_Reader, C_TestClient_Configurator};
+    std::vector<uint32_t> ModeWriteBy{C_TestClient_Configurator};
+};
+void TestMeter_AddDisconnectControl(T_DlmsTestMeter& pMeter, const S_TestRelay& pRelay = {});
+
+} // namespace Korvel::Test
