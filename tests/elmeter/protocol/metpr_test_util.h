@@ -5,6 +5,7 @@
 // protocol wrapper, a log in a file), and the meter's identification objects.
 
 #include <initializer_list>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "tcp_peer.h"
 #include "test_axdr.h"
 #include "test_dlms_meter.h"
+#include "test_meter_objects.h"
+#include "zr_exchstatistic.h"
+#include "zr_scmd_base.h"
 #include "zr_metpr_spodes.h"
 #include "zr_metpr_spodes_assoc.h"
 #include "zr_metprwrapper.h"
@@ -53,10 +57,10 @@ inline TByteVector Pattern(std::size_t pSize, uint8_t pSeed)
 }
 
 // The client addresses of the roles, and the secrets the meter and the program share.
-constexpr uint32_t C_Public = 16;
-constexpr uint32_t C_Reader = 32;
-constexpr uint32_t C_Configurator = 48;
-constexpr uint32_t C_Initiative = 64;
+constexpr uint32_t C_Public = C_TestClient_Public;
+constexpr uint32_t C_Reader = C_TestClient_Reader;
+constexpr uint32_t C_Configurator = C_TestClient_Configurator;
+constexpr uint32_t C_Initiative = C_TestClient_Initiative;
 const std::wstring C_LlsPassword = L"Пароль-7qX";
 const std::wstring C_HlsAesKey = L"HlsAesKey_Zr2024";
 const std::wstring C_GmacAuthKeyHex = L"D0 D1 D2 D3 D4 D5 D6 D7 D8 D9 DA DB DC DD DE DF";
@@ -71,38 +75,27 @@ inline TByteVector Utf8(const std::wstring& pText)
 }
 
 // The identification objects of the start information, in the order they are read.
-struct S_Identification {
-    const char* Obis;
-    uint16_t ClassId;
-    TByteVector Value;
-};
-
-inline const std::vector<S_Identification>& Identification()
+inline const std::vector<S_TestObject>& Identification()
 {
-    static const std::vector<S_Identification> objects = {
-        {"0.0.96.1.0.255", 1, T_AxdrWriter().OctetString(Ascii("0044123456")).Bytes()},
-        {"0.0.96.1.1.255", 1, T_AxdrWriter().OctetString(Ascii("101-1.2")).Bytes()},
-        {"0.0.96.1.8.255", 1, T_AxdrWriter().OctetString(Ascii("2.4.7")).Bytes()},
-        {"0.0.96.1.6.255", 1, T_AxdrWriter().OctetString(Ascii("3.1")).Bytes()},
-        {"0.0.42.0.0.255", 1, T_AxdrWriter().OctetString(Ascii("ZRCOVRA1010044123456")).Bytes()},
-        // 2024-05-20, Monday, 12:30:15, deviation 180 minutes east, status 0.
-        {"0.0.1.0.0.255", 8, T_AxdrWriter().OctetString(Hex(L"07E8051401 0C1E0F00 FF4C00")).Bytes()},
-        {"0.0.96.1.3.255", 1, T_AxdrWriter().OctetString(Ascii("Korvel")).Bytes()},
-    };
+    static const std::vector<S_TestObject> objects = TestMeter_IdentityObjects({});
     return objects;
 }
 
 // The exchange record's line of a Get of attribute 2.
-inline std::string GetOf(const S_Identification& pObject)
+inline std::string GetOf(const S_TestObject& pObject)
 {
     return "GET " + std::to_string(pObject.ClassId) + " " + pObject.Obis + " 2";
 }
 
-inline std::vector<std::string> StartInfoGets()
+// The Gets of the start information. A meter of the maker names itself in its logical device name, so its
+// manufacturer object is read only for other meters.
+inline std::vector<std::string> StartInfoGets(bool pWithManufacturer = false)
 {
     std::vector<std::string> gets;
-    for (const S_Identification& object : Identification())
+    for (const S_TestObject& object : Identification())
         gets.push_back(GetOf(object));
+    if (!pWithManufacturer)
+        gets.pop_back();
     return gets;
 }
 
@@ -127,13 +120,17 @@ public:
     Korvel::System::Test::TTempFolder Folder;
     std::unique_ptr<TSupportSys> Informer;
     T_ConnectParams Params;
+    // The engine's statistics with a call-back that answers the cancel check: a stop once CancelWhen says so.
+    // The call-back runs on the thread that runs the wrapper, here the test's own.
+    T_MeterExchangeStatistic Stat;
+    std::function<bool()> CancelWhen;
+    unsigned CancelChecks = 0;
     std::unique_ptr<T_MetPrWrapper> Wrapper;
     TError Err;
 
     T_MeterRig()
     {
-        for (const S_Identification& object : Identification())
-            Meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
+        TestMeter_AddIdentity(Meter);
         Meter.AddClient(C_Public, E_DlmsAuth::None);
         Meter.AddClient(C_Reader, E_DlmsAuth::LLS, Utf8(C_LlsPassword));
         Meter.AddClient(C_Configurator, E_DlmsAuth::HLS_AES, Utf8(C_HlsAesKey));
@@ -143,6 +140,7 @@ public:
         Params.DLMS_ClientType = C_DLMSCln_Public;
         Params.TimeOutRead = 2000;
         Params.TimeOutConnect = 2000;
+        Stat.SetBackFun(&T_MeterRig::BackFun, this, nullptr);
     }
 
     // The meter serves on pLine; the record names the line.
@@ -176,7 +174,7 @@ public:
         init.MainLog = &Log.Master;
         Informer->Init(scratch, init);
         Wrapper = std::make_unique<T_MetPrWrapper>();
-        Wrapper->Init(Err, {&Log.Master, nullptr, Informer.get()});
+        Wrapper->Init(Err, {&Log.Master, &Stat, Informer.get()});
     }
 
     void AsReader()
@@ -208,6 +206,21 @@ public:
     }
     bool Close() { return Wrapper->CloseConnect(Err, true); }
     T_MetPr_Spodes& Spodes() { return static_cast<T_MetPr_Spodes&>(*Wrapper->GetCur()); }
+    // One command as the engine runs it: cleared, then through the wrapper.
+    bool Run(T_ScriptCmdBase& pCmd)
+    {
+        pCmd.ClearResult();
+        return Wrapper->ExecScriptCmd(Err, &pCmd);
+    }
+
+    static bool BackFun(E_BackFunReason pReason, void* pRig, void*)
+    {
+        auto* rig = static_cast<T_MeterRig*>(pRig);
+        if (pReason != C_BFReason_CheckCancel)
+            return true;
+        ++rig->CancelChecks;
+        return !(rig->CancelWhen && rig->CancelWhen());
+    }
 
     // Any item of the error stack has this main text.
     bool ErrorHas(const std::wstring& pText) const

@@ -71,7 +71,7 @@ TEST_P(MetPrAssociation, OpensReadsTheStartInformationAndReleases)
     EXPECT_EQ(info.SpodesVersionTxt.Value, L"3.1");
     EXPECT_EQ(info.LDN.Value, L"ZRCOVRA1010044123456");
     EXPECT_EQ(info.ManufactureSign.Value, L"ZRC");
-    EXPECT_EQ(info.ManufactureName.Value, L"Korvel");
+    EXPECT_EQ(info.ManufactureName.Value, L"Корвел ИП");
     ASSERT_TRUE(info.LocalDateTime.IsGood());
     EXPECT_EQ(info.LocalDateTime.Value.Year, 2024);
     EXPECT_EQ(info.LocalDateTime.Value.Seconds, 15);

@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "metpr_test_util.h"
-#include "zr_scmd_clock.h"
 
 using namespace metpr_test;
 
@@ -156,8 +155,6 @@ TEST(MetPrDispatcher, RoutesByTagAndSettlesTheCommand)
         {"set area", std::make_unique<T_BareCmd>(C_SCTag_SetArea), false, C_ResSum_CompleteError,
          L"Не найден обработчик команды"},
         {"MOST in a meter script", std::make_unique<T_BareCmd>(C_SCTag_MOST_Get), false, C_ResSum_CompleteError,
-         L"Не найден обработчик команды"},
-        {"command without a handler yet", std::make_unique<T_ScriptCmd_GetClock>(), false, C_ResSum_CompleteError,
          L"Не найден обработчик команды"},
     };
     T_Program program;
