@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "pty_pair.h"
@@ -532,6 +534,9 @@ TEST(HdlcChain, ACancelStopsTheRequestAfterTheFrameInFlight)
     stat.Cancel = true;
     EXPECT_FALSE(rig.Send(Pattern(300, 1)));
     EXPECT_EQ(rig.Err.GetLastCode(), C_ERC_UserCancel);
+    // The client stopped without waiting for the meter, which reads the frame on its own thread.
+    for (int i = 0; i < 200 && rig.Meter.TraceText().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(rig.Meter.TraceText().rfind(">I[0,0]+:128", 0), 0u);
     EXPECT_EQ(rig.Meter.TraceText().find(">I[1,"), std::string::npos);
 }
