@@ -74,18 +74,13 @@ private:
     Korvel::System::Test::TTempFolder pvDir;
 };
 
-// The identification of another device: the objects of Identification() with a serial number and a
-// logical device name of its own.
-inline std::vector<S_Identification> IdentificationOf(const std::string& pSerial, const std::string& pLdn)
+// The identification of another device: a serial number and a logical device name of its own.
+inline std::vector<S_TestObject> IdentificationOf(const std::string& pSerial, const std::string& pLdn)
 {
-    std::vector<S_Identification> objects = Identification();
-    for (S_Identification& object : objects) {
-        if (std::string(object.Obis) == "0.0.96.1.0.255")
-            object.Value = T_AxdrWriter().OctetString(Ascii(pSerial)).Bytes();
-        else if (std::string(object.Obis) == "0.0.42.0.0.255")
-            object.Value = T_AxdrWriter().OctetString(Ascii(pLdn)).Bytes();
-    }
-    return objects;
+    S_TestIdentity identity;
+    identity.Serial = pSerial;
+    identity.LDN = TestAscii(pLdn);
+    return TestMeter_IdentityObjects(identity);
 }
 
 // The DLMS test meter on a loopback port, answering the public client.
@@ -94,9 +89,9 @@ public:
     T_DlmsTestMeter Meter;
     std::unique_ptr<T_TcpPeer> Tcp;
 
-    explicit T_TcpMeter(const std::vector<S_Identification>& pObjects = Identification())
+    explicit T_TcpMeter(const std::vector<S_TestObject>& pObjects = Identification())
     {
-        for (const S_Identification& object : pObjects)
+        for (const S_TestObject& object : pObjects)
             Meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
         Meter.AddClient(C_Public, E_DlmsAuth::None);
         Tcp = T_TcpPeer::Serving([this](T_FdChannel& pChannel) { Meter.Serve(pChannel); });

@@ -4,8 +4,8 @@
 // on 127.0.0.1), the program side as the engine builds it (reference data in a folder of its own, the
 // protocol wrapper, a log in a file), and the meter's identification objects.
 
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
