@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "most_test_util.h"
 #include "zr_most_pdu.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;
+using namespace most_test;
 
 namespace {
 
@@ -31,37 +33,6 @@ TSmartBuffer Buf(const TByteVector& pBytes)
 std::string HexOf(const TByteVector& pBytes)
 {
     return Str_ConvertToASCIIStr(Str_BytesToHex(pBytes, L' '));
-}
-
-// The InitSession of a modem: version 1, sign, firmware "MS2.1", target 7, index 2, protocol 2 (DLMS),
-// IMEI 861234567890123 (F-filled), verification index 5A; 29 bytes, and 30 with the informer byte 0A.
-const wchar_t* const C_Init29 = L"1D FF 01 4B 4F 52 56 45 4C 00 01 4D 53 32 2E 31 07 02 02 "
-                                L"86 12 34 56 78 90 12 3F FF 5A";
-const wchar_t* const C_Init30 = L"1E FF 01 4B 4F 52 56 45 4C 00 01 4D 53 32 2E 31 07 02 02 "
-                                L"86 12 34 56 78 90 12 3F FF 5A 0A";
-
-struct GoldenPdu {
-    const char* Name;
-    const wchar_t* Bytes;
-    ZRE_MOST_PduTags Tag;
-};
-
-// Whole PDUs as a modem sends them; the fuzz corpus holds the same.
-const GoldenPdu C_Golden[] = {
-    {"HoldSession", L"02 02", ZRC_MOST_PduTag_HoldSession},
-    {"BusyLowerCase", L"62 75 73 79", ZRC_MOST_PduTag_BUSY_TEXT},
-    {"ReadDataAnswer", L"09 04 00 00 01 00 00 05 0D", ZRC_MOST_PduTag_ServerCmd},
-    {"ModelWithInfo", L"0B 04 04 00 03 00 07 03 AA BB CC", ZRC_MOST_PduTag_ServerCmd},
-    {"ModelWithoutInfo", L"09 04 02 00 03 00 06 1F 90", ZRC_MOST_PduTag_ServerCmd},
-    {"WriteRefused", L"06 04 03 05 02 02", ZRC_MOST_PduTag_ServerCmd},
-    {"InitSession29", C_Init29, ZRC_MOST_PduTag_InitSession},
-    {"InitSession30", C_Init30, ZRC_MOST_PduTag_InitSession},
-};
-
-// The ctest name shows the case's name, not its bytes.
-void PrintTo(const GoldenPdu& pCase, std::ostream* pOut)
-{
-    *pOut << pCase.Name;
 }
 
 std::string GoldenName(const ::testing::TestParamInfo<GoldenPdu>& pInfo)
