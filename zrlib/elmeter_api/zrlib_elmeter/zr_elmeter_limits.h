@@ -121,4 +121,12 @@ constexpr uint32_t C_Default_RF_TimeCooling = 180000;
 constexpr unsigned C_Engine_PollMs = 1;
 constexpr unsigned C_Engine_CallBackWatchdogMs = 1000;
 
+// MOST modems. Time-outs of a connection, milliseconds.
+constexpr uint32_t C_MOST_DefTimeOutMs = 10000;
+// Received bytes not yet taken as PDUs. A PDU is at most 255 bytes: input that has not framed within this
+// many never will, and is refused rather than waited on.
+constexpr unsigned C_MOST_MaxInputBytes = 4096;
+// Characters of the modem's firmware name that are shown.
+constexpr unsigned C_MOST_MaxFWNameChars = 100;
+
 } // namespace Korvel::Elmeter
