@@ -236,8 +236,7 @@ TEST_F(Elmeter, AFailedOpenMakesTheScriptAnError)
         {"module number 16", 16, false, false, Korvel::System::C_ERC_InvalidData,
          L"Неправильный номер коммуникационного модуля"},
         {"refused connection", T_MeterScript::C_CM_Meter, true, false, Korvel::System::C_ERC_NoError, nullptr},
-        {"modem session", T_MeterScript::C_CM_MOST, false, false, Korvel::System::C_ERC_NoSupportedMode,
-         L"Сессия с модемом не поддерживается"},
+        {"modem without an address", T_MeterScript::C_CM_MOST, false, false, Korvel::System::C_ERC_NoError, nullptr},
         {"no connection parameters", T_MeterScript::C_CM_Meter, false, true, Korvel::System::C_ERC_ObjectState,
          L"Не заданы параметры соединения"},
     };

@@ -6,12 +6,14 @@
 
 #include "zr_elmeter_limits.h"
 #include "zr_exchstatistic.h"
+#include "zr_gsm_at_protocol.h"
+#include "zr_modem_exec.h"
+#include "zr_most_protocol.h"
 #include "zr_supportsys.h"
 
 namespace Korvel::Elmeter {
 
 using Korvel::System::E_ErrorCode;
-using Korvel::System::Str_ToString_SInt;
 using Korvel::System::Str_ToString_UInt;
 using Korvel::System::TError;
 using Korvel::System::TLog;
@@ -36,6 +38,14 @@ T_ElmeterThread::~T_ElmeterThread()
 {
     // Execute uses the members: the thread ends before any of them goes.
     StopAndWait();
+    if (MostProtocol) {
+        MostProtocol.reset();
+        LogMes(L"Объект MOST удалён");
+    }
+    if (GSM_AT_Protocol) {
+        GSM_AT_Protocol.reset();
+        LogMes(L"Объект GSM_AT удалён");
+    }
     LogMes(L"T_ElmeterThread::~T_ElmeterThread");
 }
 
@@ -271,7 +281,10 @@ bool T_ElmeterThread::RunCommands(TError& pErr)
 bool T_ElmeterThread::DoExecScript_ExecCmd(TError& pErr, T_ScriptCmdBase* pCmd)
 {
     pCmd->ClearResult();
-    const bool ok = VM_ExecMeterCmd(pErr, pCmd);
+    const int32_t number = WorkScript.CM_Number;
+    const bool ok = IsModemSession(number)
+                        ? ModemExec_ScriptCmd(pErr, number, MostProtocol.get(), GSM_AT_Protocol.get(), pCmd, Log.get())
+                        : VM_ExecMeterCmd(pErr, pCmd);
     if (ok) {
         pCmd->ExecuteTime.SetNow();
     } else {
@@ -288,9 +301,10 @@ bool T_ElmeterThread::VM_ExecMeterCmd(TError& pErr, T_ScriptCmdBase* pCmd)
 
 void T_ElmeterThread::CloseStep(int32_t pNumber)
 {
-    // A modem session has no handler object yet, so nothing is open.
-    if (IsModemSession(pNumber))
+    if (IsModemSession(pNumber)) {
+        CloseModemSession(pNumber);
         return;
+    }
     TError err;
     const bool ok = MeterProtocol.CloseConnect(err, true);
     LogRes(L"Закрытие соединения", ok, err);
@@ -313,8 +327,76 @@ bool T_ElmeterThread::IsModemSession(int32_t pNumber)
 
 bool T_ElmeterThread::OpenModemSession(TError& pErr, int32_t pNumber)
 {
-    pErr.Set_NotSupported(L"Сессия с модемом не поддерживается", L"Номер модуля " + Str_ToString_SInt(pNumber));
-    return false;
+    if (pNumber == T_MeterScript::C_CM_MOST) {
+        if (!MostProtocol && !CreateMostProtocol(pErr))
+            return false;
+        ZR4_MOST_Protocol::S_ConnectParams params;
+        params.Addr = ConnectParams->MOST_IPAddr;
+        params.Port = ConnectParams->MOST_IPPort;
+        params.TimeOutRead = ConnectParams->TimeOutRead;
+        params.TimeOutConnect = ConnectParams->TimeOutConnect;
+        return MostProtocol->OpenConnect(pErr, params);
+    }
+    if (!GSM_AT_Protocol && !CreateGSM_AT_Protocol(pErr))
+        return false;
+    T_GSM_AT_Protocol::S_ConnectParams params;
+    params.Addr = ConnectParams->MOST_IPAddr;
+    params.Port = ConnectParams->MOST_IPPort;
+    params.TimeOutRead = ConnectParams->TimeOutRead;
+    params.TimeOutConnect = ConnectParams->TimeOutConnect;
+    params.Password = ConnectParams->AutPassword;
+    return GSM_AT_Protocol->OpenConnect(pErr, params);
+}
+
+// A handler that does not initialise is not kept: the next script of its number tries anew.
+bool T_ElmeterThread::CreateMostProtocol(TError& pErr)
+{
+    try {
+        auto most = std::make_unique<ZR4_MOST_Protocol>();
+        ZR4_MOST_Protocol::S_InitParams init;
+        init.ModemIsServer = true;
+        init.ParentLog = Log.get();
+        init.StatObject = InitParams.StatObject;
+        init.Informer = InitParams.Informer;
+        if (!most->Init(pErr, init))
+            return false;
+        MostProtocol = std::move(most);
+        return true;
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"Исключение при создании объекта протокола MOST");
+        return false;
+    }
+}
+
+bool T_ElmeterThread::CreateGSM_AT_Protocol(TError& pErr)
+{
+    try {
+        auto at = std::make_unique<T_GSM_AT_Protocol>();
+        T_GSM_AT_Protocol::S_InitParams init;
+        init.ParentLog = Log.get();
+        init.StatObject = InitParams.StatObject;
+        init.Informer = InitParams.Informer;
+        if (!at->Init(pErr, init))
+            return false;
+        GSM_AT_Protocol = std::move(at);
+        return true;
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"Исключение при создании объекта протокола GSM_AT");
+        return false;
+    }
+}
+
+void T_ElmeterThread::CloseModemSession(int32_t pNumber)
+{
+    TError err;
+    bool ok = true;
+    if (pNumber == T_MeterScript::C_CM_MOST && MostProtocol)
+        ok = MostProtocol->CloseConnect(err);
+    else if (pNumber == T_MeterScript::C_CM_AT && GSM_AT_Protocol)
+        ok = GSM_AT_Protocol->CloseConnect(err);
+    else
+        return;
+    LogRes(L"Закрытие соединения с модемом", ok, err);
 }
 
 bool T_ElmeterThread::IsScriptEndingError(E_ErrorCode pCode)

@@ -1,10 +1,11 @@
 #pragma once
 
-// The worker of one meter engine. It owns the meter protocol's wrapper, waits for work (a start wakes it,
-// else it looks every C_Engine_PollMs) and runs one script at a time: it reports the run through the
-// application call-back, opens the session the script's communication-module number chooses, carries out
-// the commands in order, stops on the errors that make further commands pointless, closes the session
-// and summarises the result.
+// The worker of one meter engine. It owns the meter protocol's wrapper and, from their first use on, one
+// MOST and one AT-command handler for modems reached directly (scripts numbered 100 and 101). It waits for
+// work (a start wakes it, else it looks every C_Engine_PollMs) and runs one script at a time: it reports the
+// run through the application call-back, opens the session the script's communication-module number
+// chooses, carries out the commands in order, stops on the errors that make further commands pointless,
+// closes the session and summarises the result.
 //
 // Threads: the facade (TElmeter) calls StartScript, GetScriptResult, SetConnectParams, GetStartInfo and
 // GetFrStr_ConnectString on its own (GUI) thread; everything else runs on the worker. MainMutex
@@ -33,8 +34,10 @@
 
 namespace Korvel::Elmeter {
 
+class T_GSM_AT_Protocol;
 class T_MeterExchangeStatistic;
 class TSupportSys;
+class ZR4_MOST_Protocol;
 
 class T_ElmeterThread : public Korvel::System::TThread {
 public:
@@ -99,6 +102,10 @@ private:
     T_ConnectParams* ConnectParams = nullptr;
     // The connection text of the last idle moment.
     Korvel::System::UnicodeString pvConnectString;
+    // Created by the first script of their number, kept for the later ones; after the log, whose children
+    // their logs are.
+    std::unique_ptr<ZR4_MOST_Protocol> MostProtocol;
+    std::unique_ptr<T_GSM_AT_Protocol> GSM_AT_Protocol;
 
     // The wake-up of the idle loop: a start or a stop request.
     std::mutex pvWakeMutex;
@@ -119,9 +126,12 @@ private:
     void ClearStepName();
 
     static bool IsModemSession(int32_t pNumber);
-    // The session with a modem reached directly (numbers 100 and 101). The MOST and AT-command handlers
-    // plug in here; until then such a script fails its open as not supported and has nothing to close.
+    // The session with a modem reached directly (numbers 100 and 101), to the record's MOST_IPAddr and
+    // MOST_IPPort; its handler is created and initialised on first use.
     bool OpenModemSession(Korvel::System::TError& pErr, int32_t pNumber);
+    bool CreateMostProtocol(Korvel::System::TError& pErr);
+    bool CreateGSM_AT_Protocol(Korvel::System::TError& pErr);
+    void CloseModemSession(int32_t pNumber);
 
     uint64_t ArmWatchdog(E_BackFunReason pReason);
     void DropWatchdog(uint64_t pId);
