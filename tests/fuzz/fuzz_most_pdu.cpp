@@ -1,13 +1,17 @@
 // libFuzzer entry point for what a MOST modem sends: any bytes go PDU after PDU through the parser, which must
 // agree with the framing; every server-command answer goes through every object reader, and a server record
-// that reads must write and read back the same. The sanitizers do the rest of the checking.
+// that reads must write and read back the same. The same bytes then go through the session's input as a
+// socket may deliver them, in chunks (the first byte sets their size), one receive step after the other.
+// The sanitizers do the rest of the checking.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "zr_most_deviceinfo.h"
 #include "zr_most_pdu.h"
+#include "zr_most_protocol.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;
@@ -76,6 +80,48 @@ void ReadAnswer(const TS_ServerCmd& pAnswer)
         entry.second->GetFrStr_Short();
 }
 
+// Every step over the input: a PDU taken whole (exactly its frame's bytes), more needed only below the cap
+// and only while the input does not frame, or a failure that leaves nothing behind.
+void TakeAll(TSmartBuffer& pInput)
+{
+    for (;;) {
+        ZR4_MOST_PDUVariant pdu;
+        TError err;
+        const std::size_t before = pInput.size();
+        switch (ZR4_MOST_Protocol::TakeInputPDU(err, pInput, pdu)) {
+        case ZR4_MOST_Protocol::C_Input_NeedMore:
+            Check(!err.IsError() && pInput.size() < C_MOST_MaxInputBytes &&
+                  ZR4_MOST_Protocol::InspectInputBuffer(pInput.data(), pInput.size()) ==
+                      ZR4_MOST_PDUVariant::C_Frame_NeedMore);
+            return;
+        case ZR4_MOST_Protocol::C_Input_Failed:
+            Check(err.IsError() && pInput.empty());
+            return;
+        case ZR4_MOST_Protocol::C_Input_PDU:
+            Check(!err.IsError() && pInput.GetIndex() == 0);
+            Check(before - pInput.size() == (pdu.Is_BusyText() ? 4u : pdu.Size));
+            pdu.GetFrStr_Caption();
+            break;
+        }
+    }
+}
+
+void SessionWalk(const uint8_t* pData, std::size_t pSize)
+{
+    if (pSize == 0)
+        return;
+    const std::size_t chunk = pData[0] % 32 + 1;
+    TSmartBuffer input;
+    for (std::size_t pos = 1; pos < pSize;) {
+        // A receive stops taking bytes at the cap; the steps below always leave the input under it.
+        const std::size_t take = std::min({chunk, pSize - pos, C_MOST_MaxInputBytes - input.size()});
+        Check(take > 0);
+        input.Put_Buffer(pData + pos, static_cast<unsigned>(take), false);
+        pos += take;
+        TakeAll(input);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize)
@@ -102,5 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize)
             info.GetFrStr_UARTProtocolRus();
         }
     }
+    SessionWalk(pData, pSize);
     return 0;
 }
