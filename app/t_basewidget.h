@@ -24,6 +24,31 @@ enum E_UnitState : int32_t {
     C_UnitState_None = 2, // no state reported yet
 };
 
+// What a unit is connected as, from its connection parameters; the frame hands these to the pages.
+// The client kind; 0 to 3 are also the entries of the connection page's client list.
+enum E_Type_of_Clients : int32_t {
+    C_TOC_Public = 0,
+    C_TOC_Reader = 1,
+    C_TOC_Configurator = 2,
+    C_TOC_Initiative = 3,
+    C_TOC_Other = 4, // any other DLMS client type, the communication-module client among them
+    C_TOC_Custom = 5,
+};
+
+// The meter protocol; the pages treat any value but 0 and 1 as unknown.
+enum E_Protocols : int32_t {
+    C_Prot_DLMS = 0,
+    C_Prot_GOST = 1,
+    C_Prot_Unknown = 2,
+};
+
+// The security algorithm of the connection.
+enum E_Algorithm : int32_t {
+    C_Alg_AES128 = 0,
+    C_Alg_GMAC = 1,
+    C_Alg_NotSet = 2, // any other mechanism, and every unit without an engine owner
+};
+
 // Put by a page into the QVariant of its script request, so that the result finds its way back through the
 // pages that relay it: the page to hand the result to, what the inner page gave with its own request, and the
 // relaying page's tab index (255 in a page's own record).
