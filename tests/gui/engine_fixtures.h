@@ -1,0 +1,137 @@
+#pragma once
+
+// The engine owner on the project's test meter: the DLMS test meter served on 127.0.0.1 with short
+// time-outs, an owner initialised on the engine call-back queue as the unit frame does it, and a recording
+// receiver with a small result road in place of a page and the frame.
+
+#include "gui_fixtures.h"
+
+#include "../elmeter/engine/engine_test_util.h"
+#include "t_backfcnmanager.h"
+#include "t_elmetermanager.h"
+
+#include <QObject>
+#include <QVariant>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace gui_test {
+
+using TMs = std::chrono::milliseconds;
+
+// The test meter whose answer to a read of its clock object can be held back: a read that lasts until the
+// test releases it (or, bounded, until the peer's longest wait has passed).
+class T_HoldingMeter : public Korvel::Test::T_DlmsTestMeter {
+public:
+    // The next reads of the clock wait for Release.
+    void HoldClockReads();
+    // True once a read of the clock is being held; the caller's thread waits, no events are processed.
+    bool AwaitHeld(TMs timeout);
+    // Lets every held read answer; later reads are not held.
+    void Release();
+
+protected:
+    bool VM_OnApdu(const Korvel::System::TByteVector& pRequest, Korvel::System::TByteVector& pAnswer) override;
+
+private:
+    std::mutex pvHoldMutex;
+    std::condition_variable pvHoldChanged;
+    bool pvHold = false;
+    bool pvHeld = false;
+};
+
+// The meter on a loopback port, answering the public client with the identification of the metpr tests.
+class T_MeterOnTcp {
+public:
+    explicit T_MeterOnTcp(const std::vector<metpr_test::S_Identification>& objects = metpr_test::Identification());
+    ~T_MeterOnTcp();
+
+    // The public client on this meter, with time-outs short enough for tests.
+    Korvel::Elmeter::T_ConnectParams params() const;
+
+    T_HoldingMeter meter;
+    std::unique_ptr<Korvel::Test::T_TcpPeer> tcp;
+};
+
+// In place of a page: every result that reaches it as the asker of a script.
+class T_RecordingReceiver : public QWidget {
+    Q_OBJECT
+
+public:
+    struct S_Result {
+        QString unit;
+        Korvel::Elmeter::T_MeterScript script;
+        QVariant info;
+        bool on_gui_thread = false;
+        std::chrono::steady_clock::time_point when;
+    };
+
+    T_RecordingReceiver() : QWidget(nullptr) {}
+
+    std::vector<S_Result> results;
+};
+
+// The frame's result road in small: when a watched owner reports the end of a run, its result is fetched and
+// handed to the owner's waiter when that is a recording receiver.
+class T_ResultRouter : public QObject {
+    Q_OBJECT
+
+public:
+    void watch(Korvel::GUI::T_ElmeterManager* owner);
+
+    int fetched = 0;
+    int fetch_failures = 0;
+    std::vector<QString> reports; // unit names, in the order the owners reported
+
+private:
+    void route(Korvel::GUI::T_ElmeterManager* owner);
+};
+
+// A test with the work folder, a live master log, the engine call-back queue and the result road.
+class EngineOwnerTest : public WorkFolderTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // An owner on the queue, initialised as the unit frame does it and watched by the router.
+    std::unique_ptr<Korvel::GUI::T_ElmeterManager> make_owner(const QString& name);
+    // make_owner, connected to the meter.
+    std::unique_ptr<Korvel::GUI::T_ElmeterManager> connected_owner(const QString& name, const T_MeterOnTcp& meter);
+
+    engine_test::T_LiveLog log;
+    std::unique_ptr<Korvel::GUI::T_BackFcnManager> queue;
+    T_ResultRouter router;
+};
+
+// The engine call-back of an owner that a test watches: passes every call to the engine queue's call-back
+// and counts what the test asks about. An owner on it does not know its queue, so the test empties the
+// queue before the owner goes.
+class T_CallBackSpy {
+public:
+    static bool back_fcn(int reason, void* main_param, void* ext_param);
+    static void reset();
+
+    static std::atomic<int> cancel_polls;
+    static std::atomic<int> cancel_stops; // polls answered false
+    // When the engine reported the end of its last run.
+    static std::atomic<std::chrono::steady_clock::rep> end_time;
+};
+
+// A script of the meter with the connection test.
+Korvel::Elmeter::T_MeterScript test_script();
+
+// Waits on the caller's thread, processing no events (so no drain tick runs), until the owner's engine is
+// in the state.
+bool await_engine_state(const Korvel::GUI::T_ElmeterManager& owner, Korvel::Elmeter::E_MeterObjectState state,
+                        TMs timeout = TMs(20000));
+
+// Takes every record off the queue, as a drain would, without handling them.
+std::vector<Korvel::GUI::S_BFTimerItem> take_all(Korvel::GUI::T_BackFcnManager& queue);
+
+} // namespace gui_test
