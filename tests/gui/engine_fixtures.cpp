@@ -50,10 +50,11 @@ bool T_HoldingMeter::VM_OnApdu(const Korvel::System::TByteVector& pRequest, Korv
     return T_DlmsTestMeter::VM_OnApdu(pRequest, pAnswer);
 }
 
-T_MeterOnTcp::T_MeterOnTcp(const std::vector<metpr_test::S_Identification>& objects)
+T_MeterOnTcp::T_MeterOnTcp(const std::vector<Korvel::Test::S_TestObject>& objects)
 {
-    for (const metpr_test::S_Identification& object : objects)
+    for (const Korvel::Test::S_TestObject& object : objects)
         meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
+    Korvel::Test::TestMeter_AddClock(meter);
     meter.AddClient(metpr_test::C_Public, Korvel::Test::E_DlmsAuth::None);
     tcp = Korvel::Test::T_TcpPeer::Serving([this](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); });
 }

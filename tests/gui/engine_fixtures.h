@@ -49,7 +49,7 @@ private:
 // The meter on a loopback port, answering the public client with the identification of the metpr tests.
 class T_MeterOnTcp {
 public:
-    explicit T_MeterOnTcp(const std::vector<metpr_test::S_Identification>& objects = metpr_test::Identification());
+    explicit T_MeterOnTcp(const std::vector<Korvel::Test::S_TestObject>& objects = metpr_test::Identification());
     ~T_MeterOnTcp();
 
     // The public client on this meter, with time-outs short enough for tests.

@@ -1,4 +1,5 @@
 #include "engine_fixtures.h"
+#include "zr_scmd_clock.h"
 
 #include <QPointer>
 
@@ -203,7 +204,8 @@ TEST_F(EngineOwnerConcurrency, AResultArrivesOnTheGuiThreadWithTheNextDrainTick)
     std::unique_ptr<T_ElmeterManager> owner = spied_owner("Устройство 1", meter);
     T_RecordingReceiver page;
     std::wstring err;
-    T_MeterScript script = test_script();
+    T_MeterScript script;
+    script.AddNewItem(C_SCTag_GetClock);
     ASSERT_TRUE(owner->do_script(err, &script, &page)) << utf8(err);
     ASSERT_TRUE(wait_until([&] { return !page.results.empty(); }, 20000));
 
@@ -220,15 +222,18 @@ TEST_F(EngineOwnerConcurrency, AResultArrivesOnTheGuiThreadWithTheNextDrainTick)
     EXPECT_EQ(result.script.ResultSummary, C_ResSum_CompleteSuccess);
     EXPECT_EQ(router.reports, (std::vector<QString>{"Устройство 1"}));
 
-    T_MeterStartInfo info;
-    ASSERT_TRUE(owner->get_start_info(info));
-    const Korvel::System::TDateTime& clock = info.LocalDateTime.Value;
-    EXPECT_TRUE(info.LocalDateTime.IsGood());
+    ASSERT_EQ(result.script.GetCount(), 1u);
+    const auto* get_clock = dynamic_cast<const T_ScriptCmd_GetClock*>(result.script.GetItemOnIndex(0));
+    ASSERT_NE(get_clock, nullptr);
+    const Korvel::System::TDateTime& clock = get_clock->MeterClock.Value;
+    EXPECT_TRUE(get_clock->MeterClock.IsGood());
     EXPECT_EQ(std::vector<int>({clock.Year, clock.Month, clock.Day, clock.Hours, clock.Minutes, clock.Seconds}),
               std::vector<int>({2024, 5, 20, 12, 30, 15}));
+    T_MeterStartInfo info;
+    ASSERT_TRUE(owner->get_start_info(info));
     QString name;
     ASSERT_TRUE(owner->get_device_name_str(name));
-    EXPECT_EQ(name, QString::fromStdWString(info.GetModelSign()) + ", № 0044123456, Korvel");
+    EXPECT_EQ(name, QString::fromStdWString(info.GetModelSign()) + ", № 0044123456, Корвел ИП");
 
     EXPECT_FALSE(log.LinesWith(L"Приложение.Соединение со счётчиком: TElmeter::StartScript - OK").empty());
     EXPECT_FALSE(log.LinesWith(L"Приложение.Соединение со счётчиком.Thr").empty());
