@@ -357,17 +357,40 @@ TEST(MvProfileRows, ConvertsCellsByKindAndColumn)
     EXPECT_EQ(err.GetLastCode(), C_ERC_CoderFool);
 }
 
-TEST(MvProfileRows, ExtraElementsHaveNoColumn)
+// With the columns known every row has one cell per column: a long row is cut, a short one filled with empty
+// cells, and each says what was done. Without columns a row keeps what came.
+TEST(MvProfileRows, RowsGetOneCellPerColumn)
 {
     T_MeterValue_ProfileRows rows = MakeProfileWithColumns();
-    rows.ProfileColumns.Items.resize(1);
-    T_DLMS_DataResult res = ResultFromHex(Arr({St({Os(C_GoodDT), "06 0012D687 ", Os(C_GoodDT)})}));
+    const std::string full = St({Os(C_GoodDT), "06 0012D687 ", "06 00000005 "});
+    const std::string longer = St({Os(C_GoodDT), "06 0012D687 ", "06 00000005 ", Os(C_GoodDT), U8(1)});
+    const std::string shorter = St({Os(C_GoodDT)});
+    T_DLMS_DataResult res = ResultFromHex(Arr({full, longer, shorter}));
     TError err;
     ASSERT_TRUE(rows.ParseFromResult(err, res, 2));
-    const auto& row = rows.Items[0];
-    ASSERT_EQ(row.GetCount(), 3u);
-    EXPECT_EQ(row.Cells[1].GetTag(), TVariant::Tag_UInt);
-    EXPECT_EQ(row.Cells[2].GetTag(), TVariant::Tag_DT);
+    ASSERT_EQ(rows.GetCount(), 3u);
+    const unsigned meterCells[] = {3, 5, 1};
+    for (unsigned r = 0; r < 3; ++r) {
+        const auto& row = rows.Items[r];
+        ASSERT_EQ(row.GetCount(), 3u) << r;
+        EXPECT_EQ(row.MeterCells, meterCells[r]) << r;
+        EXPECT_EQ(row.IsReshaped(), r != 0) << r;
+        EXPECT_EQ(row.Cells[0].GetTag(), TVariant::Tag_DT) << r;
+    }
+    EXPECT_EQ(rows.Items[1].Cells[2].GetTag(), TVariant::Tag_UInt);
+    EXPECT_EQ(rows.Items[2].Cells[1].GetTag(), TVariant::Tag_Unknown);
+    EXPECT_EQ(rows.Items[2].Cells[2].Details, L"Нет значения: строка короче списка захвата");
+    EXPECT_EQ(rows.Items[0].GetFrStr_Reshape(), L"");
+    EXPECT_EQ(rows.Items[1].GetFrStr_Reshape(),
+              L"В строке значений 5, столбцов в списке захвата 3: лишние значения отброшены");
+    EXPECT_EQ(rows.Items[2].GetFrStr_Reshape(),
+              L"В строке значений 1, столбцов в списке захвата 3: недостающие ячейки пусты");
+
+    T_MeterValue_ProfileRows bare;
+    T_DLMS_DataResult again = ResultFromHex(Arr({longer}));
+    ASSERT_TRUE(bare.ParseFromResult(err, again, 2));
+    EXPECT_EQ(bare.Items[0].GetCount(), 5u);
+    EXPECT_FALSE(bare.Items[0].IsReshaped());
 }
 
 TEST(MvProfileRows, EncodesSelector)
@@ -395,8 +418,8 @@ TEST(MvProfileRows, EncodesSelector)
         {"rows max", S_Sel::C_ByRows, 0x01020304, 0xFFFFFFFF, "02 02 04 06 01 02 03 04 06 FF FF FF FF 12 00 01 12 00 00"},
         {"by date", S_Sel::C_ByDate, 0, 0,
          "01 02 04 02 04 12 00 08 09 06 00 00 01 00 00 FF 0F 02 12 00 00 "
-         "09 0C 07 E8 01 01 00 00 00 00 00 80 00 FF "
-         "09 0C 07 E8 01 1F 00 17 3B 3B 00 80 00 FF 01 00"},
+         "09 0C 07 E8 01 01 FF 00 00 00 00 80 00 FF "
+         "09 0C 07 E8 01 1F FF 17 3B 3B 00 80 00 FF 01 00"},
     };
     for (const auto& c : cases) {
         T_MeterValue_ProfileRows rows;

@@ -17,6 +17,7 @@ constexpr unsigned C_TimeBytes = 4;
 
 const wchar_t* const C_ErrColumns = L"Ошибка при парсинге списка захвата профиля";
 const wchar_t* const C_ErrRows = L"Ошибка при парсинге содержимого профиля";
+const wchar_t* const C_MissingCell = L"Нет значения: строка короче списка захвата";
 const wchar_t* const C_ErrSpecialDays = L"Сбой парсинга таблицы специальных дней";
 
 UnicodeString UIntText(uint64_t pValue)
@@ -115,6 +116,8 @@ UnicodeString T_MeterValue_ProfileColumns::S_Item::GetFrStr() const
     text += ColObject.GetFrStr();
     if (IsScaled())
         text += L' ' + Scaler.GetFrStr();
+    if (!Error.empty())
+        text += L" (" + Error + L")";
     return text;
 }
 
@@ -292,6 +295,15 @@ bool T_MeterValue_ProfileRows::TRow::AddItemFromXDR(TError& pErr, TXDR_Base* pXD
     return true;
 }
 
+UnicodeString T_MeterValue_ProfileRows::TRow::GetFrStr_Reshape() const
+{
+    if (!IsReshaped())
+        return UnicodeString();
+    const UnicodeString shape = L"В строке значений " + UIntText(MeterCells) + L", столбцов в списке захвата " +
+                                UIntText(Cells.size());
+    return shape + (MeterCells < Cells.size() ? L": недостающие ячейки пусты" : L": лишние значения отброшены");
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // T_MeterValue_ProfileRows
 
@@ -312,9 +324,13 @@ bool T_MeterValue_ProfileRows::EncodeSelector(TError& pErr, TSmartBuffer& pRes) 
         clock.AttrNo = C_ClockTimeAttr;
         clock.Encode(pErr, pRes);
         for (const TDateTime* bound : {&Selector.FromDate, &Selector.ToDate}) {
+            // A bound without a day of week (0 here) goes as "not specified": 0 is no day of week in DLMS.
+            TDateTime value = *bound;
+            if (value.DayOfWeek == 0)
+                value.DayOfWeek = TDateTime::C_AnyByte;
             pRes.Put_Byte(ZRC_XDRT_OctetString);
             pRes.Put_Byte(C_DateTimeBytes);
-            pRes.DLMS_Put_DateTime(*bound);
+            pRes.DLMS_Put_DateTime(value);
         }
         pRes.Put_Byte(ZRC_XDRT_Array);
         pRes.Put_Byte(0);
@@ -375,6 +391,7 @@ bool T_MeterValue_ProfileRows::VM_ParseFromResult(TError& pErr, T_DLMS_DataResul
         pErr.Set_Parse(C_ErrRows, L"Для атрибута 'buffer' ожидался тип XDR.Array");
         return false;
     }
+    const unsigned columns = ProfileColumns.GetCount();
     // The array is already in memory, so its count is bounded by the bytes that came.
     Items.reserve(Items.size() + array->Items.size());
     for (unsigned r = 0; r < array->Items.size(); ++r) {
@@ -385,8 +402,12 @@ bool T_MeterValue_ProfileRows::VM_ParseFromResult(TError& pErr, T_DLMS_DataResul
             return false;
         }
         TRow& row = Items.back();
-        row.Cells.reserve(entry->Items.size());
-        for (unsigned c = 0; c < entry->Items.size(); ++c) {
+        row.MeterCells = static_cast<uint32_t>(entry->Items.size());
+        // A row the capture list does not describe still gets one cell per column: a long one is cut here,
+        // a short one filled below, and the row tells it (GetFrStr_Reshape).
+        const unsigned cells = columns == 0 ? row.MeterCells : columns;
+        row.Cells.reserve(cells);
+        for (unsigned c = 0; c < std::min(cells, row.MeterCells); ++c) {
             // A cell that does not convert stays a placeholder: its error is not the value's.
             TError cellErr;
             if (!row.AddItemFromXDR(cellErr, entry->Items[c].get(), ProfileColumns.GetItemOnIndex(c)))
@@ -396,6 +417,11 @@ bool T_MeterValue_ProfileRows::VM_ParseFromResult(TError& pErr, T_DLMS_DataResul
                 row.TimeStamp.SetGood(*cell.Value.DT);
             if (ProfileColumns.IsColumn_TOP(c) && cell.GetTag() == TVariant::Tag_UInt)
                 row.TimeOper.SetGood(cell.Value.UInt);
+        }
+        while (row.Cells.size() < cells) {
+            row.Cells.emplace_back();
+            row.Cells.back().SetTag(TVariant::Tag_Unknown);
+            row.Cells.back().Details = C_MissingCell;
         }
     }
     return true;

@@ -34,6 +34,8 @@ public:
         // Filled by the meter protocol from the reference data, like IsEventCode.
         Korvel::System::UnicodeString FullName;
         bool IsEventCode = false;
+        // Why the column shows less than it should (its scaler could not be read ...); empty when all is well.
+        Korvel::System::UnicodeString Error;
 
         Korvel::System::UnicodeString GetFrStr() const;
         bool IsScaled() const { return Scaler.Edizm != C_COSEM_Unit_NoSpecified; }
@@ -93,10 +95,17 @@ public:
         T_MeterValue_UInt TimeOper;
         Korvel::System::UnicodeString EventName;
         // Cell c is always the value of column c: an element that does not convert leaves a
-        // Tag_Unknown cell whose Details say why.
+        // Tag_Unknown cell whose Details say why. With the columns known, a row has exactly one cell per
+        // column: a short row is filled with such empty cells, a long one is cut.
         std::vector<Korvel::System::TVariant> Cells;
+        // How many elements the meter sent for the row.
+        uint32_t MeterCells = 0;
 
         unsigned GetCount() const { return static_cast<unsigned>(Cells.size()); }
+        // The row was filled or cut to the columns.
+        bool IsReshaped() const { return MeterCells != Cells.size(); }
+        // What was done to a filled or cut row; empty for a row that matched its columns.
+        Korvel::System::UnicodeString GetFrStr_Reshape() const;
         // Appends exactly one cell for the element (a placeholder when it does not convert, and then
         // false with one error item). pColumnInfo may be null: no scaling, date-times by content only.
         bool AddItemFromXDR(Korvel::System::TError& pErr, Korvel::System::TXDR_Base* pXDRValue,
@@ -123,7 +132,8 @@ public:
     void VM_Assign(const T_MeterValueBase& pSrc) override;
     Korvel::System::UnicodeString VM_GetFrStr_Value() const override;
     // Appends the rows of the buffer; cells that do not convert become placeholders and the parse goes
-    // on; only a buffer that is not an array, or an entry that is not a structure, fails it.
+    // on; only a buffer that is not an array, or an entry that is not a structure, fails it. With the
+    // columns known, every row gets one cell per column (see TRow::Cells).
     bool VM_ParseFromResult(Korvel::System::TError& pErr, T_DLMS_DataResult& pResult) override;
 };
 
