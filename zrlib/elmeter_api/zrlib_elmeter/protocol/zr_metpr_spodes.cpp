@@ -5,6 +5,8 @@
 #include "zr_scmd_base.h"
 #include "zr_scmd_clock.h"
 #include "zr_scmd_limiter.h"
+#include "zr_scmd_passport.h"
+#include "zr_scmd_profile.h"
 
 namespace Korvel::Elmeter {
 
@@ -100,6 +102,10 @@ const T_MetPr_Spodes::S_Route* T_MetPr_Spodes::FindRoute(E_ScriptCmdTag pTag)
         {C_SCTag_GetStatus, &Route<T_ScriptCmd_GetStatus, &T_MetPr_Spodes::ExecCMD_GetStatus>},
         {C_SCTag_GetRelay, &Route<T_ScriptCmd_GetRelay, &T_MetPr_Spodes::ExecCMD_GetRelay>},
         {C_SCTag_SetRelay, &Route<T_ScriptCmd_SetRelay, &T_MetPr_Spodes::ExecCMD_SetRelay>},
+        {C_SCTag_GetPasport, &Route<T_ScriptCmd_GetPassport, &T_MetPr_Spodes::ExecCMD_GetPassport>},
+        {C_SCTag_GetProfile, &Route<T_ScriptCmd_GetProfile, &T_MetPr_Spodes::ExecCMD_GetProfile>},
+        {C_SCTag_GetCurReadings, &Route<T_ScriptCmd_GetCurReading, &T_MetPr_Spodes::ExecCMD_GetCurReadings>},
+        {C_SCTag_SetProfile, &Route<T_ScriptCmd_SetProfile, &T_MetPr_Spodes::ExecCMD_SetProfile>},
     };
     for (const S_Route& route : C_Routes)
         if (route.Tag == pTag)

@@ -9,7 +9,11 @@
 //   zr_metpr_spodes_values.cpp     the value services every handler reads and writes through;
 //   zr_metpr_spodes_clock.cpp      the clock read and write;
 //   zr_metpr_spodes_status.cpp     the status word with the phase sequence;
-//   zr_metpr_spodes_relay.cpp      the load relay read, write and switch.
+//   zr_metpr_spodes_relay.cpp      the load relay read, write and switch;
+//   zr_metpr_spodes_passport.cpp   the passport profile spread over the nameplate fields;
+//   zr_metpr_spodes_profile.cpp    profiles and journals: header, capture list, buffer by range;
+//   zr_metpr_spodes_curreading.cpp the current readings in six groups;
+//   zr_metpr_spodes_profilecfg.cpp profile configuration (clear, capture list, period) and display lists.
 //
 // ---- How to add a command handler ----
 // 1. Declare `bool ExecCMD_<Name>(Korvel::System::TError& pErr, T_ScriptCmd_<Class>* pCmd);` in the
@@ -47,6 +51,10 @@ class T_ScriptCmd_GetStatus;
 class T_ScriptCmd_SetClock;
 class T_ScriptCmd_SetRelay;
 class T_ScriptCmd_Test;
+class T_ScriptCmd_GetCurReading;
+class T_ScriptCmd_GetPassport;
+class T_ScriptCmd_GetProfile;
+class T_ScriptCmd_SetProfile;
 
 // Raw data of an answer in blocks: each block must carry the next number, and the total is capped.
 class T_DLMS_BlockCollector {
@@ -170,10 +178,11 @@ public:
     bool WriteMeterValue(Korvel::System::TError& pErr, const T_MeterValue_BitString& pValue);
     // The capture objects of a profile (class 7, attribute 3) with the names of the columns, the scalers of
     // the scaled ones (unless ReadMode is 2, the capture list only; a column the meter refuses its scaler
-    // gets the exponent 0) and the event-code marks.
+    // gets the exponent 0 and says so in its Error) and the event-code marks.
     bool LoadProfileColumns(Korvel::System::TError& pErr, TObis pObis, T_MeterValue_ProfileColumns& pColumns);
     // The buffer (attribute 2) by pRows.Selector, appended to the rows, with the event names of the first
-    // event-code column; the columns must have been read into pRows.ProfileColumns.
+    // event-code column (a code the reference does not name shows as its number); the columns must have
+    // been read into pRows.ProfileColumns, and every row then has one cell per column.
     bool LoadProfileBuffer(Korvel::System::TError& pErr, TObis pObis, T_MeterValue_ProfileRows& pRows);
     // The data collector's profile through its filter object (class 8201, 0.0.94.7.201.255, method 2): the
     // columns become the filter's selected ones, in its order. pObis is not used: the filter names the profile.
@@ -227,6 +236,33 @@ private:
     bool ExecCMD_SetRelay(Korvel::System::TError& pErr, T_ScriptCmd_SetRelay* pCmd);
     // Output state, control state and control mode, each while the one before was read.
     bool ReadRelay(Korvel::System::TError& pErr, T_MeterValue_Relay& pRelay);
+    // zr_metpr_spodes_passport.cpp
+    bool ExecCMD_GetPassport(Korvel::System::TError& pErr, T_ScriptCmd_GetPassport* pCmd);
+    // The passport row's cells into the fields bound to their columns' logical names.
+    void ECMD_GetPassport_Distribute(T_ScriptCmd_GetPassport* pCmd, const T_MeterValue_ProfileRows& pRows);
+    // zr_metpr_spodes_profile.cpp
+    bool ExecCMD_GetProfile(Korvel::System::TError& pErr, T_ScriptCmd_GetProfile* pCmd);
+    // Attributes 5 to 8 of the profile: each asked one is read and must parse.
+    bool ECMD_GetProfile_Header(Korvel::System::TError& pErr, T_ScriptCmd_GetProfile* pCmd);
+    bool ECMD_GetProfile_Buffer(Korvel::System::TError& pErr, T_ScriptCmd_GetProfile* pCmd);
+    // zr_metpr_spodes_curreading.cpp
+    bool ExecCMD_GetCurReadings(Korvel::System::TError& pErr, T_ScriptCmd_GetCurReading* pCmd);
+    bool ECMD_GetCurReadings_ByTarif(Korvel::System::TError& pErr, T_ScriptCmd_GetCurReading* pCmd);
+    bool ECMD_GetCurReadings_ByPhases(Korvel::System::TError& pErr, T_ScriptCmd_GetCurReading* pCmd);
+    bool ECMD_GetCurReadings_ElNet(Korvel::System::TError& pErr, T_ScriptCmd_GetCurReading* pCmd);
+    bool ECMD_GetCurReadings_Other(Korvel::System::TError& pErr, T_ScriptCmd_GetCurReading* pCmd);
+    bool ECMD_GetCurReadings_OtherData(Korvel::System::TError& pErr, T_ScriptCmd_GetCurReading* pCmd);
+    bool ECMD_GetCurReadings_Counters(Korvel::System::TError& pErr, T_ScriptCmd_GetCurReading* pCmd);
+    // zr_metpr_spodes_profilecfg.cpp
+    bool ExecCMD_SetProfile(Korvel::System::TError& pErr, T_ScriptCmd_SetProfile* pCmd);
+    bool ECMD_SetProfile_Clear(Korvel::System::TError& pErr, T_ScriptCmd_SetProfile* pCmd);
+    bool ECMD_SetProfile_CaptureList(Korvel::System::TError& pErr, T_ScriptCmd_SetProfile* pCmd);
+    bool ECMD_SetProfile_CapturePeriod(Korvel::System::TError& pErr, T_ScriptCmd_SetProfile* pCmd);
+    bool ECMD_SetProfile_LCD_FS(Korvel::System::TError& pErr, T_ScriptCmd_SetProfile* pCmd);
+    bool ECMD_SetProfile_LCD_Config(Korvel::System::TError& pErr, T_ScriptCmd_SetProfile* pCmd);
+    bool ECMD_SetProfile_LCD_ButtonDelay(Korvel::System::TError& pErr, T_ScriptCmd_SetProfile* pCmd);
+    // The display-list part of the profile read: frozen symbols, backlight and button settings.
+    bool ECMD_GetProfile_LCD(Korvel::System::TError& pErr, T_ScriptCmd_GetProfile* pCmd);
 
     // ---- association (zr_metpr_spodes_assoc.cpp) ----
     bool OpenAssociation(Korvel::System::TError& pErr);

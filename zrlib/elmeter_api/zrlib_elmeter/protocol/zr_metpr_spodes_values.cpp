@@ -347,8 +347,10 @@ bool T_MetPr_Spodes::LoadProfileColumns(TError& pErr, TObis pObis, T_MeterValue_
                 continue;
             if (!pErr.IsDevError())
                 return false;
-            // A column whose scaler the meter refuses shows its raw numbers; the rest of the profile still reads.
-            LogErr(L"Масштаб столбца " + item.ColObject.GetFrStr() + L": " + pErr.GetFrStr());
+            // A column whose scaler the meter refuses shows its raw numbers and says why; the rest of the
+            // profile still reads.
+            item.Error = L"Масштаб не прочитан, показатель 0: " + pErr.GetFrStr();
+            LogErr(L"Столбец " + item.ColObject.GetFrStr() + L". " + item.Error);
             pErr.Items.pop_back();
             item.Scaler.Scaler = 0;
         }
@@ -434,10 +436,13 @@ void T_MetPr_Spodes::FillEventNames(T_MeterValue_ProfileRows& pRows)
     const std::size_t index = static_cast<std::size_t>(eventColumn - columns.begin());
     for (T_MeterValue_ProfileRows::TRow& row : pRows.Items) {
         int64_t code = 0;
+        if (index >= row.Cells.size() || !CellAsInt(row.Cells[index], code))
+            continue;
+        // A code the reference does not name (a maker's own, a newer one) still shows as its number.
         TSPS_EventCodeReference::S_RefItem item;
-        if (index < row.Cells.size() && CellAsInt(row.Cells[index], code) &&
-            Informer().Get_EventCodeInfo(eventColumn->ColObject.LN, static_cast<int>(code), item))
-            row.EventName = item.FullName;
+        const bool named = Informer().Get_EventCodeInfo(eventColumn->ColObject.LN, static_cast<int>(code), item) &&
+                           !item.FullName.empty();
+        row.EventName = named ? item.FullName : std::to_wstring(code);
     }
 }
 
