@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 namespace Korvel::Test {
 
@@ -31,6 +32,19 @@ constexpr uint8_t C_Res_Denied = 3;
 constexpr uint8_t C_Res_Undefined = 4;
 constexpr uint8_t C_Res_BlockUnavailable = 14;
 constexpr uint8_t C_Res_BlockNumberInvalid = 19;
+constexpr uint8_t C_Res_OtherReason = 250;
+
+// A profile generic object: its buffer and capture objects, and its reset method.
+constexpr uint16_t C_Class_ProfileGeneric = 7;
+constexpr uint8_t C_Attr_Buffer = 2;
+constexpr uint8_t C_Attr_CaptureObjects = 3;
+constexpr uint8_t C_Attr_CapturePeriod = 4;
+constexpr uint8_t C_Attr_SortMethod = 5;
+constexpr uint8_t C_Attr_SortObject = 6;
+constexpr uint8_t C_Attr_EntriesInUse = 7;
+constexpr uint8_t C_Attr_Entries = 8;
+constexpr uint8_t C_Tag_DoubleLongUnsigned = 0x06;
+constexpr uint8_t C_Method_Reset = 1;
 
 // AARE source diagnostics (acse-service-user).
 constexpr uint8_t C_Diag_NoReason = 1;
@@ -447,6 +461,48 @@ void T_DlmsTestMeter::AddMethod(uint16_t pClassId, const std::string& pObis, uin
     pvMethods[key] = {std::move(pReturn), std::move(pCallers), std::move(pEffects), {}};
 }
 
+void T_DlmsTestMeter::AddProfile(const std::string& pObis, T_TestProfile pProfile, S_DlmsAccess pAccess)
+{
+    const T_Key buffer = Key(C_Class_ProfileGeneric, pObis, C_Attr_Buffer);
+    const T_Key columns = Key(C_Class_ProfileGeneric, pObis, C_Attr_CaptureObjects);
+    const T_Key reset = Key(C_Class_ProfileGeneric, pObis, C_Method_Reset);
+    const S_DlmsAccess readOnly{pAccess.ReadBy, {}};
+    TByteVector period{C_Tag_DoubleLongUnsigned};
+    PutUInt(period, pProfile.CapturePeriod, 4);
+    // FIFO, sorted by no object: class 0, logical name 0, attribute 0, data index 0.
+    const TByteVector sortMethod{0x16, 0x01};
+    TByteVector sortObject{0x02, 0x04, 0x12, 0x00, 0x00, 0x09, 0x06};
+    sortObject.insert(sortObject.end(), 6, 0x00);
+    sortObject.insert(sortObject.end(), {0x0F, 0x00, 0x12, 0x00, 0x00});
+    const std::lock_guard<std::mutex> lock(pvDlmsMutex);
+    pvObjects[columns] = {pProfile.CaptureObjects(), pAccess};
+    pvObjects[buffer] = {{}, readOnly};
+    pvObjects[Key(C_Class_ProfileGeneric, pObis, C_Attr_CapturePeriod)] = {period, pAccess};
+    pvObjects[Key(C_Class_ProfileGeneric, pObis, C_Attr_SortMethod)] = {sortMethod, readOnly};
+    pvObjects[Key(C_Class_ProfileGeneric, pObis, C_Attr_SortObject)] = {sortObject, readOnly};
+    pvObjects[Key(C_Class_ProfileGeneric, pObis, C_Attr_EntriesInUse)] = {{}, readOnly};
+    pvObjects[Key(C_Class_ProfileGeneric, pObis, C_Attr_Entries)] = {{}, readOnly};
+    pvMethods[reset] = {{}, pAccess.WriteBy, {}, {}};
+    pvProfiles[buffer] = std::move(pProfile);
+}
+
+std::size_t T_DlmsTestMeter::ProfileRows(const std::string& pObis) const
+{
+    const T_Key key = Key(C_Class_ProfileGeneric, pObis, C_Attr_Buffer);
+    const std::lock_guard<std::mutex> lock(pvDlmsMutex);
+    const auto it = pvProfiles.find(key);
+    return it == pvProfiles.end() ? 0 : it->second.Rows.size();
+}
+
+std::vector<TByteVector> T_DlmsTestMeter::Selections(uint16_t pClassId, const std::string& pObis,
+                                                     uint8_t pAttribute) const
+{
+    const T_Key key = Key(pClassId, pObis, pAttribute);
+    const std::lock_guard<std::mutex> lock(pvDlmsMutex);
+    const auto it = pvSelections.find(key);
+    return it == pvSelections.end() ? std::vector<TByteVector>() : it->second;
+}
+
 TByteVector T_DlmsTestMeter::Value(uint16_t pClassId, const std::string& pObis, uint8_t pAttribute) const
 {
     const T_Key key = Key(pClassId, pObis, pAttribute);
@@ -636,18 +692,6 @@ TByteVector T_DlmsTestMeter::OnGet(const TByteVector& pRequest)
     uint8_t iap = 0;
     if (!reader.Byte(choice) || !reader.Byte(iap))
         return {};
-    // One Get-Data-Result: the data, or the refusal.
-    auto result = [this](uint16_t pClass, const T_Obis& pObis, uint8_t pAttribute) {
-        ++pvReads[{pClass, pObis, pAttribute}];
-        const auto it = pvObjects.find({pClass, pObis, pAttribute});
-        if (it == pvObjects.end())
-            return TByteVector{0x01, C_Res_Undefined};
-        if (!CanRead(it->second))
-            return TByteVector{0x01, C_Res_Denied};
-        TByteVector data{0x00};
-        Append(data, it->second.Value);
-        return data;
-    };
     uint16_t classId = 0;
     T_Obis obis{};
     uint8_t attribute = 0;
@@ -655,7 +699,9 @@ TByteVector T_DlmsTestMeter::OnGet(const TByteVector& pRequest)
     if (choice == 1) {
         if (!ReadDescriptor(reader, classId, obis, attribute) || !reader.Byte(selector))
             return {};
-        const TByteVector one = result(classId, obis, attribute);
+        const TByteVector selection = selector != 0 ? reader.Rest() : TByteVector();
+        pvSelections[{classId, obis, attribute}].push_back(selection);
+        const TByteVector one = GetResult({classId, obis, attribute}, selection);
         TByteVector apdu{C_Tag_GetResponse, 0x01, iap};
         Append(apdu, one);
         return one[0] == 0x00 ? FitOrBlocks(apdu, TByteVector(one.begin() + 1, one.end()), false) : apdu;
@@ -673,13 +719,57 @@ TByteVector T_DlmsTestMeter::OnGet(const TByteVector& pRequest)
         for (std::size_t i = 0; i < count; ++i) {
             if (!ReadDescriptor(reader, classId, obis, attribute) || !reader.Byte(selector) || selector != 0)
                 return {};
-            Append(list, result(classId, obis, attribute));
+            Append(list, GetResult({classId, obis, attribute}, {}));
         }
         TByteVector apdu{C_Tag_GetResponse, 0x03, iap};
         Append(apdu, list);
         return FitOrBlocks(apdu, list, false);
     }
     return {};
+}
+
+TByteVector T_DlmsTestMeter::GetResult(const T_Key& pKey, const TByteVector& pSelection)
+{
+    ++pvReads[pKey];
+    const auto it = pvObjects.find(pKey);
+    if (it == pvObjects.end())
+        return {0x01, C_Res_Undefined};
+    if (!CanRead(it->second))
+        return {0x01, C_Res_Denied};
+    TByteVector data{0x00};
+    const auto& [classId, obis, attribute] = pKey;
+    const auto profile = pvProfiles.find({classId, obis, C_Attr_Buffer});
+    if (classId != C_Class_ProfileGeneric || profile == pvProfiles.end()) {
+        Append(data, it->second.Value);
+        return data;
+    }
+    // What a profile answers from its rows as they are now.
+    const T_TestProfile& rows = profile->second;
+    if (attribute == C_Attr_EntriesInUse || attribute == C_Attr_Entries) {
+        const auto used = static_cast<uint32_t>(rows.Rows.size());
+        data.push_back(C_Tag_DoubleLongUnsigned);
+        PutUInt(data, attribute == C_Attr_EntriesInUse ? used : std::max(used, rows.Entries), 4);
+        return data;
+    }
+    if (attribute != C_Attr_Buffer) {
+        Append(data, it->second.Value);
+        return data;
+    }
+    TByteVector buffer;
+    if (!rows.Buffer(pSelection, buffer))
+        return {0x01, C_Res_OtherReason};
+    Append(data, buffer);
+    return data;
+}
+
+// A profile's new capture list also changes the profile the buffer is answered from.
+void T_DlmsTestMeter::Store(const T_Key& pKey, TByteVector pValue)
+{
+    const auto& [classId, obis, attribute] = pKey;
+    const auto profile = pvProfiles.find({classId, obis, C_Attr_Buffer});
+    if (classId == C_Class_ProfileGeneric && attribute == C_Attr_CaptureObjects && profile != pvProfiles.end())
+        profile->second.SetCaptureObjects(pValue);
+    pvObjects[pKey].Value = std::move(pValue);
 }
 
 TByteVector T_DlmsTestMeter::OnSet(const TByteVector& pRequest)
@@ -715,7 +805,7 @@ TByteVector T_DlmsTestMeter::OnSet(const TByteVector& pRequest)
         const T_Key key{classId, obis, attribute};
         const uint8_t denied = refusal(key);
         if (denied == C_Res_Success)
-            pvObjects[key].Value = reader.Rest();
+            Store(key, reader.Rest());
         return answer(0x01, denied, std::nullopt);
     }
     if (choice == 2) {
@@ -742,7 +832,7 @@ TByteVector T_DlmsTestMeter::OnSet(const TByteVector& pRequest)
     }
     if (last == 0)
         return answer(0x02, 0, number);
-    pvObjects[pvIn.Key].Value = pvIn.Data;
+    Store(pvIn.Key, pvIn.Data);
     pvIn = S_Incoming();
     return answer(0x03, C_Res_Success, number);
 }
@@ -774,6 +864,9 @@ TByteVector T_DlmsTestMeter::OnAction(const TByteVector& pRequest)
     if (!Authenticated() || !Admits(it->second.Callers, pvAssoc.Client))
         return {C_Tag_ActionResponse, 0x01, iap, C_Res_Denied, 0x00};
     it->second.Calls.push_back(params);
+    const auto profile = pvProfiles.find({classId, obis, C_Attr_Buffer});
+    if (classId == C_Class_ProfileGeneric && method == C_Method_Reset && profile != pvProfiles.end())
+        profile->second.Rows.clear();
     for (const S_DlmsEffect& effect : it->second.Effects)
         pvObjects[{classId, obis, effect.Attribute}].Value = effect.Value;
     const TByteVector& data = it->second.Return;

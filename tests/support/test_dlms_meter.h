@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "test_dlms_profile.h"
 #include "test_hdlc_meter.h"
 
 namespace Korvel::Test {
@@ -117,6 +118,17 @@ public:
     void AddMethod(uint16_t pClassId, const std::string& pObis, uint8_t pMethod, TByteVector pReturn,
                    std::vector<uint32_t> pCallers = {C_DlmsAnyone}, std::vector<S_DlmsEffect> pEffects = {});
 
+    // A profile generic object (class 7): its capture objects (attribute 3) and capture period (4), both
+    // written by pAccess.WriteBy, its buffer (2), which the meter filters by the client's access selection
+    // itself, its sort method (5, FIFO) and object (6, none), and its entries in use (7) and entries (8). A
+    // reset (method 1, called by pAccess.WriteBy) empties the buffer.
+    void AddProfile(const std::string& pObis, T_TestProfile pProfile, S_DlmsAccess pAccess = {});
+    // The rows the profile's buffer holds now.
+    std::size_t ProfileRows(const std::string& pObis) const;
+    // The access selection of every Get of the attribute, in order: the selector byte and its parameters as
+    // they came, empty for a Get without one.
+    std::vector<TByteVector> Selections(uint16_t pClassId, const std::string& pObis, uint8_t pAttribute) const;
+
     // The attribute's value now (what a Set left); empty when there is no such attribute.
     TByteVector Value(uint16_t pClassId, const std::string& pObis, uint8_t pAttribute) const;
     // How often the attribute was asked for by a Get, alone or in a list, whatever the answer.
@@ -181,6 +193,9 @@ private:
     std::map<T_Key, S_Object> pvObjects;
     std::map<T_Key, S_Method> pvMethods;
     std::map<T_Key, std::size_t> pvReads;
+    // By the key of their buffer attribute.
+    std::map<T_Key, T_TestProfile> pvProfiles;
+    std::map<T_Key, std::vector<TByteVector>> pvSelections;
     std::vector<uint32_t> pvClientCounters;
     std::size_t pvOversized = 0;
     uint32_t pvServerCounter = 0;
@@ -198,6 +213,10 @@ private:
     bool CanRead(const S_Object& pObject) const;
     bool CanWrite(const S_Object& pObject) const;
     bool Authenticated() const { return pvAssoc.Open && !pvAssoc.HlsPending; }
+    // The Get-Data-Result of an attribute: 0 and the data, or 1 and the refusal.
+    TByteVector GetResult(const T_Key& pKey, const TByteVector& pSelection);
+    // A written attribute's new value.
+    void Store(const T_Key& pKey, TByteVector pValue);
     // pApdu as it goes out, or its first block when it is longer than the maximum PDU.
     TByteVector FitOrBlocks(TByteVector pApdu, const TByteVector& pRaw, bool pIsAction);
     TByteVector NextBlock(uint32_t pAsked, bool pIsAction);

@@ -90,8 +90,12 @@ TByteVector TestHdlc_Build(const S_HdlcFrame& pFrame)
 {
     const std::size_t header = 2 + pFrame.Dest.size() + pFrame.Source.size() + 1 + 2;
     const std::size_t length = header + (pFrame.Info.empty() ? 0 : pFrame.Info.size() + 2);
-    TByteVector frame{C_Flag, static_cast<uint8_t>(0xA0 | (pFrame.Segmented ? 0x08 : 0) | (length >> 8 & 0x07)),
-                      static_cast<uint8_t>(length & 0xFF)};
+    // Reserved whole first: GCC's optimiser misreads the insert into a three-byte vector (-Warray-bounds).
+    TByteVector frame;
+    frame.reserve(length + 2);
+    frame.push_back(C_Flag);
+    frame.push_back(static_cast<uint8_t>(0xA0 | (pFrame.Segmented ? 0x08 : 0) | (length >> 8 & 0x07)));
+    frame.push_back(static_cast<uint8_t>(length & 0xFF));
     frame.insert(frame.end(), pFrame.Dest.begin(), pFrame.Dest.end());
     frame.insert(frame.end(), pFrame.Source.begin(), pFrame.Source.end());
     frame.push_back(pFrame.Control);

@@ -1,5 +1,11 @@
 #include "test_meter_objects.h"
 
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
 namespace Korvel::Test {
 
 namespace {
@@ -77,6 +83,268 @@ void TestMeter_AddDisconnectControl(T_DlmsTestMeter& pMeter, const S_TestRelay& 
                      {{2, T_AxdrWriter().Boolean(false).Bytes()}, {3, T_AxdrWriter().Enum(0).Bytes()}});
     pMeter.AddMethod(C_Class_DisconnectControl, C_Obis_Relay, 2, {}, callers,
                      {{2, T_AxdrWriter().Boolean(true).Bytes()}, {3, T_AxdrWriter().Enum(1).Bytes()}});
+}
+
+} // namespace Korvel::Test
+
+// ---- current readings, profiles and journals, passport, display ----
+namespace Korvel::Test {
+
+namespace {
+
+constexpr uint16_t C_Class_Register = 3;
+constexpr uint16_t C_Class_ExtRegister = 4;
+constexpr uint16_t C_Class_Profile = 7;
+constexpr uint8_t C_Unit_Hz = 44;
+constexpr uint8_t C_Unit_W = 27;
+constexpr uint8_t C_Unit_A = 33;
+constexpr uint8_t C_Unit_V = 35;
+constexpr uint8_t C_Unit_Wh = 30;
+
+const S_DlmsAccess C_ReadAllConfigWrites{{C_DlmsAnyone}, {C_TestClient_Configurator}};
+const S_DlmsAccess C_ReaderAndConfig{{C_TestClient_Reader, C_TestClient_Configurator}, {C_TestClient_Configurator}};
+
+std::array<unsigned, 6> ObisGroups(const std::string& pObis)
+{
+    std::array<unsigned, 6> g{};
+    if (std::sscanf(pObis.c_str(), "%u.%u.%u.%u.%u.%u", &g[0], &g[1], &g[2], &g[3], &g[4], &g[5]) != 6)
+        throw std::invalid_argument("test meter: bad logical name " + pObis);
+    return g;
+}
+
+std::string Obis(unsigned pA, unsigned pB, unsigned pC, unsigned pD, unsigned pE, unsigned pF = 255)
+{
+    return std::to_string(pA) + "." + std::to_string(pB) + "." + std::to_string(pC) + "." + std::to_string(pD) +
+           "." + std::to_string(pE) + "." + std::to_string(pF);
+}
+
+// Days since 1970-01-01 of a civil date, and back (H. Hinnant's algorithms).
+int64_t DaysFromCivil(int64_t pYear, unsigned pMonth, unsigned pDay)
+{
+    pYear -= pMonth <= 2;
+    const int64_t era = (pYear >= 0 ? pYear : pYear - 399) / 400;
+    const auto yoe = static_cast<unsigned>(pYear - era * 400);
+    const unsigned doy = (153 * (pMonth + (pMonth > 2 ? -3 : 9)) + 2) / 5 + pDay - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t pDays, int64_t& pYear, unsigned& pMonth, unsigned& pDay)
+{
+    pDays += 719468;
+    const int64_t era = (pDays >= 0 ? pDays : pDays - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(pDays - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    pDay = doy - (153 * mp + 2) / 5 + 1;
+    pMonth = mp < 10 ? mp + 3 : mp - 9;
+    pYear = static_cast<int64_t>(yoe) + era * 400 + (pMonth <= 2);
+}
+
+TByteVector Element(const T_AxdrWriter& pWriter)
+{
+    return pWriter.Bytes();
+}
+
+} // namespace
+
+TByteVector TestDateTime(uint16_t pYear, uint8_t pMonth, uint8_t pDay, uint8_t pHour, uint8_t pMinute,
+                         uint8_t pSecond)
+{
+    return {static_cast<uint8_t>(pYear >> 8), static_cast<uint8_t>(pYear), pMonth, pDay, 0xFF, pHour, pMinute,
+            pSecond, 0x00, 0xFF, 0x4C, 0x00};
+}
+
+TByteVector TestDateTimeAfter(const TByteVector& pStart, uint64_t pMinutes)
+{
+    const int64_t startMinutes =
+        DaysFromCivil(pStart[0] << 8 | pStart[1], pStart[2], pStart[3]) * 1440 + pStart[5] * 60 + pStart[6];
+    const int64_t minutes = startMinutes + static_cast<int64_t>(pMinutes);
+    int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    CivilFromDays(minutes / 1440, year, month, day);
+    return TestDateTime(static_cast<uint16_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day),
+                        static_cast<uint8_t>(minutes % 1440 / 60), static_cast<uint8_t>(minutes % 60), pStart[7]);
+}
+
+uint32_t TestMeter_RegisterRaw(const std::string& pObis)
+{
+    const std::array<unsigned, 6> g = ObisGroups(pObis);
+    return g[2] * 1000 + g[3] * 10 + g[4];
+}
+
+int8_t TestMeter_RegisterScaler(const std::string& pObis)
+{
+    switch (TestMeter_RegisterUnit(pObis)) {
+    case C_Unit_Wh: return -3;
+    case C_Unit_V: return -1;
+    case C_Unit_A: return -3;
+    case C_Unit_Hz: return -2;
+    default: return -1;
+    }
+}
+
+uint8_t TestMeter_RegisterUnit(const std::string& pObis)
+{
+    const std::array<unsigned, 6> g = ObisGroups(pObis);
+    const unsigned c = g[2];
+    const unsigned d = g[3];
+    if (d == 8 || d == 9 || d == 29 || d == 30)
+        return C_Unit_Wh;
+    if (c == 12 || c == 32 || c == 52 || c == 72)
+        return C_Unit_V;
+    if (c == 11 || c == 31 || c == 51 || c == 71 || c == 91)
+        return C_Unit_A;
+    if (c == 14)
+        return C_Unit_Hz;
+    return C_Unit_W;
+}
+
+void TestMeter_AddRegister(T_DlmsTestMeter& pMeter, const std::string& pObis)
+{
+    pMeter.AddObject(C_Class_Register, pObis, 2,
+                     T_AxdrWriter().DoubleLongUnsigned(TestMeter_RegisterRaw(pObis)).Bytes());
+    pMeter.AddObject(C_Class_Register, pObis, 3,
+                     T_AxdrWriter()
+                         .Structure(2)
+                         .Integer(TestMeter_RegisterScaler(pObis))
+                         .Enum(TestMeter_RegisterUnit(pObis))
+                         .Bytes());
+}
+
+void TestMeter_AddCurrentReadings(T_DlmsTestMeter& pMeter)
+{
+    // Energies by tariff: the total (E = 0) and tariffs 1 to 4 of each quantity.
+    const std::pair<unsigned, unsigned> tariffed[] = {{15, 8}, {1, 8}, {2, 8}, {3, 8}, {4, 8},  {5, 8}, {6, 8},
+                                                      {7, 8},  {8, 8}, {15, 9}, {1, 9}, {2, 9}, {3, 9}, {4, 9}};
+    for (const auto& [c, d] : tariffed)
+        for (unsigned tariff = 0; tariff <= 4; ++tariff)
+            TestMeter_AddRegister(pMeter, Obis(1, 0, c, d, tariff));
+    // The phase quantities of the one phase there is.
+    const std::pair<unsigned, unsigned> phased[] = {
+        {32, 128}, {32, 129}, {32, 130}, {31, 7}, {32, 7}, {33, 7}, {29, 7}, {21, 7}, {23, 7}, {128, 7},
+        {35, 8},   {21, 8},   {22, 8},   {23, 8}, {24, 8}, {25, 8}, {26, 8}, {27, 8}, {28, 8}, {35, 6},
+        {21, 6},   {22, 6},   {23, 6},   {24, 6}, {25, 6}, {26, 6}, {27, 6}, {28, 6}};
+    for (const auto& [c, d] : phased)
+        TestMeter_AddRegister(pMeter, Obis(1, 0, c, d, 0));
+    // The network registers.
+    const std::array<unsigned, 3> network[] = {
+        {14, 130, 0}, {91, 7, 0},  {91, 7, 131}, {91, 7, 132}, {12, 7, 0},  {13, 7, 0},  {14, 7, 0},  {9, 7, 0},
+        {1, 7, 0},    {3, 7, 0},   {124, 7, 0},  {125, 7, 0},  {126, 7, 0}, {131, 7, 0}, {81, 7, 10}, {81, 7, 21},
+        {81, 7, 2},   {81, 7, 4},  {81, 7, 15},  {81, 7, 26},  {132, 7, 0}, {133, 7, 0}, {134, 7, 0}, {135, 7, 0}};
+    for (const auto& g : network)
+        TestMeter_AddRegister(pMeter, Obis(1, 0, g[0], g[1], g[2]));
+    // The other registers: the temperature, then six energies over the period of each of six quantities.
+    TestMeter_AddRegister(pMeter, "0.0.96.9.0.255");
+    for (const unsigned c : {1U, 2U, 3U, 4U, 9U, 10U})
+        for (const unsigned d : {29U, 30U, 51U, 52U, 53U, 54U})
+            TestMeter_AddRegister(pMeter, Obis(1, 0, c, d, 0));
+    // Other data and counters (class 1): a few of what the reading sets list; the rest the meter does not know.
+    const TByteVector activated = TestDateTime(2024, 3, 1, 0, 0);
+    pMeter.AddObject(1, "0.0.96.5.1.255", 2, T_AxdrWriter().Unsigned(3).Bytes());
+    pMeter.AddObject(1, "0.0.96.2.7.255", 2, T_AxdrWriter().OctetString(activated).Bytes());
+    pMeter.AddObject(1, "0.0.96.51.0.255", 2, T_AxdrWriter().Unsigned(1).Bytes());
+    pMeter.AddObject(1, "0.0.96.2.0.255", 2, T_AxdrWriter().LongUnsigned(12).Bytes());
+    pMeter.AddObject(1, "0.0.96.2.1.255", 2, T_AxdrWriter().OctetString(TestDateTime(2024, 4, 2, 9, 15)).Bytes());
+    pMeter.AddObject(1, "0.0.96.15.0.255", 2, T_AxdrWriter().LongUnsigned(4).Bytes());
+}
+
+void TestMeter_AddProfile(T_DlmsTestMeter& pMeter, const std::string& pObis, T_TestProfile pProfile)
+{
+    for (const S_TestCaptureObject& column : pProfile.Columns)
+        if (column.ClassId == C_Class_Register || column.ClassId == C_Class_ExtRegister)
+            pMeter.AddObject(column.ClassId, column.Obis, 3,
+                             T_AxdrWriter()
+                                 .Structure(2)
+                                 .Integer(TestMeter_RegisterScaler(column.Obis))
+                                 .Enum(TestMeter_RegisterUnit(column.Obis))
+                                 .Bytes());
+    pMeter.AddProfile(pObis, std::move(pProfile), C_ReadAllConfigWrites);
+}
+
+T_TestProfile TestMeter_LoadProfile(std::size_t pRows, const TByteVector& pStart, unsigned pPeriodMinutes)
+{
+    T_TestProfile profile;
+    profile.Columns = {{C_Class_Clock, C_Obis_Clock, 2, 0},
+                       {C_Class_Register, "1.0.1.29.0.255", 2, 0},
+                       {C_Class_Register, "1.0.2.29.0.255", 2, 0},
+                       {C_Class_Register, "1.0.3.29.0.255", 2, 0},
+                       {C_Class_Register, "1.0.4.29.0.255", 2, 0}};
+    profile.Rows.reserve(pRows);
+    for (std::size_t r = 0; r < pRows; ++r) {
+        const auto n = static_cast<uint32_t>(r);
+        profile.Rows.push_back({Element(T_AxdrWriter().OctetString(TestDateTimeAfter(pStart, r * pPeriodMinutes))),
+                                Element(T_AxdrWriter().DoubleLongUnsigned(n)),
+                                Element(T_AxdrWriter().DoubleLongUnsigned(2 * n)),
+                                Element(T_AxdrWriter().DoubleLongUnsigned(3 * n)),
+                                Element(T_AxdrWriter().DoubleLongUnsigned(4 * n + 1))});
+    }
+    return profile;
+}
+
+T_TestProfile TestMeter_EventJournal(const std::string& pCodeObject, const std::vector<uint8_t>& pCodes,
+                                     const TByteVector& pStart)
+{
+    T_TestProfile profile;
+    profile.Columns = {{C_Class_Clock, C_Obis_Clock, 2, 0}, {C_Class_Data, pCodeObject, 2, 0}};
+    for (std::size_t r = 0; r < pCodes.size(); ++r)
+        profile.Rows.push_back({Element(T_AxdrWriter().OctetString(TestDateTimeAfter(pStart, r * 60))),
+                                Element(T_AxdrWriter().Unsigned(pCodes[r]))});
+    return profile;
+}
+
+T_TestProfile TestMeter_PassportProfile()
+{
+    T_TestProfile profile;
+    profile.Columns = {{C_Class_Data, "0.0.96.1.0.255", 2, 0},     {C_Class_Data, "0.0.96.1.1.255", 2, 0},
+                       {C_Class_Data, "0.0.96.1.4.255", 2, 0},     {C_Class_Data, "0.0.96.1.6.255", 2, 0},
+                       {C_Class_Data, "0.0.96.1.8.255", 2, 0},     {C_Class_Register, "1.0.0.6.0.255", 2, 0},
+                       {C_Class_Register, "1.0.0.6.1.255", 2, 0},  {C_Class_Register, "1.0.0.6.3.255", 2, 0},
+                       {C_Class_Register, "1.0.0.6.2.255", 2, 0},  {C_Class_Data, "1.0.0.3.3.255", 2, 0},
+                       {C_Class_Data, "0.0.96.1.7.255", 2, 0}};
+    profile.Rows.push_back({Element(T_AxdrWriter().DoubleLongUnsigned(44123456)),
+                            Element(T_AxdrWriter().OctetString(TestAscii("101-1.2"))),
+                            Element(T_AxdrWriter().LongUnsigned(2024)),
+                            Element(T_AxdrWriter().OctetString(TestAscii("3.1"))),
+                            Element(T_AxdrWriter().OctetString(TestAscii("2.4.7"))),
+                            Element(T_AxdrWriter().LongUnsigned(2300)),
+                            Element(T_AxdrWriter().LongUnsigned(50)),
+                            Element(T_AxdrWriter().LongUnsigned(800)),
+                            Element(T_AxdrWriter().LongUnsigned(500)),
+                            Element(T_AxdrWriter().DoubleLongUnsigned(10000)),
+                            Element(T_AxdrWriter().Unsigned(1))});
+    return profile;
+}
+
+void TestMeter_AddPassport(T_DlmsTestMeter& pMeter)
+{
+    // The rated values keep their own scalers, not the energy rule of the other registers.
+    const std::tuple<const char*, int8_t, uint8_t> rated[] = {{"1.0.0.6.0.255", -1, C_Unit_V},
+                                                              {"1.0.0.6.1.255", -1, C_Unit_A},
+                                                              {"1.0.0.6.3.255", -1, C_Unit_A},
+                                                              {"1.0.0.6.2.255", -1, C_Unit_Hz}};
+    pMeter.AddProfile("0.0.94.7.1.255", TestMeter_PassportProfile(), C_ReadAllConfigWrites);
+    for (const auto& [obis, scaler, unit] : rated)
+        pMeter.AddObject(C_Class_Register, obis, 3, T_AxdrWriter().Structure(2).Integer(scaler).Enum(unit).Bytes());
+}
+
+void TestMeter_AddDisplay(T_DlmsTestMeter& pMeter, const S_TestDisplay& pDisplay)
+{
+    pMeter.AddObject(C_Class_Data, "0.0.21.0.129.255", 2, T_AxdrWriter().BitString(pDisplay.FrozenState).Bytes(),
+                     C_ReaderAndConfig);
+    pMeter.AddObject(C_Class_Data, "0.0.21.0.130.255", 2, T_AxdrWriter().BitString(pDisplay.FrozenFilter).Bytes(),
+                     C_ReaderAndConfig);
+    pMeter.AddObject(C_Class_Data, "0.0.96.4.1.255", 2, pDisplay.Config, C_ReaderAndConfig);
+    pMeter.AddObject(C_Class_Data, "0.0.96.5.133.255", 2, T_AxdrWriter().Unsigned(pDisplay.ButtonDelay).Bytes(),
+                     C_ReaderAndConfig);
+    for (const char* list : {"0.0.21.0.1.255", "0.0.21.0.2.255"}) {
+        T_TestProfile display;
+        display.Columns = {{C_Class_Clock, C_Obis_Clock, 2, 0}, {C_Class_Register, "1.0.1.8.0.255", 2, 0}};
+        TestMeter_AddProfile(pMeter, list, std::move(display));
+        pMeter.AddObject(C_Class_Profile, list, 4, T_AxdrWriter().DoubleLongUnsigned(5).Bytes(), C_ReaderAndConfig);
+    }
 }
 
 } // namespace Korvel::Test

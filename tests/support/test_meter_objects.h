@@ -84,3 +84,57 @@ struct S_TestRelay {
 void TestMeter_AddDisconnectControl(T_DlmsTestMeter& pMeter, const S_TestRelay& pRelay = {});
 
 } // namespace Korvel::Test
+
+// ---- current readings, profiles and journals, passport, display ----
+namespace Korvel::Test {
+
+// A date and time as the meter sends it: 12 bytes, day of week not given, deviation -180 minutes, status 0.
+TByteVector TestDateTime(uint16_t pYear, uint8_t pMonth, uint8_t pDay, uint8_t pHour, uint8_t pMinute,
+                         uint8_t pSecond = 0);
+// pMinutes after pStart (a TestDateTime).
+TByteVector TestDateTimeAfter(const TByteVector& pStart, uint64_t pMinutes);
+
+// The registers of the test meter hold numbers made from their logical name, so a test knows each one:
+// raw value C × 1000 + D × 10 + E, and a scaler and unit by the quantity (energies -3 Wh, voltages -1 V,
+// currents -3 A, frequencies -2 Hz, everything else -1 W).
+uint32_t TestMeter_RegisterRaw(const std::string& pObis);
+int8_t TestMeter_RegisterScaler(const std::string& pObis);
+uint8_t TestMeter_RegisterUnit(const std::string& pObis);
+// A register (class 3): value (double-long-unsigned) and scaler with unit, read by every client.
+void TestMeter_AddRegister(T_DlmsTestMeter& pMeter, const std::string& pObis);
+
+// The current readings of a one-phase meter with four tariffs: energies of tariffs 0 to 4, the phase
+// quantities of phase 1, the network and the other registers, the other data (the calendar's activation
+// date as a raw date-time octet-string, the sensor states as unsigned) and the counters (a count and a
+// date-time).
+void TestMeter_AddCurrentReadings(T_DlmsTestMeter& pMeter);
+
+// A profile with the scalers of its register columns (class 3 and 4), read by every client, its capture
+// list written and its buffer reset by the configurator.
+void TestMeter_AddProfile(T_DlmsTestMeter& pMeter, const std::string& pObis, T_TestProfile pProfile);
+// A load profile: the clock and the energies 1.0.1.29.0.255 to 1.0.4.29.0.255 of each interval, pRows rows
+// pPeriodMinutes apart from pStart; the energies of row r are r, 2r, 3r and 4r + 1 (double-long-unsigned).
+T_TestProfile TestMeter_LoadProfile(std::size_t pRows, const TByteVector& pStart, unsigned pPeriodMinutes = 30);
+// An event journal: the clock and the event code of pCodeObject (class 1, unsigned), one row per code an
+// hour apart from pStart.
+T_TestProfile TestMeter_EventJournal(const std::string& pCodeObject, const std::vector<uint8_t>& pCodes,
+                                     const TByteVector& pStart);
+// The passport profile 0.0.94.7.1.255: serial 44123456, type "101-1.2", year 2024, SPODES "3.1", firmware
+// "2.4.7", nominal voltage 2300 (-1 V), base current 50 (-1 A), maximum current 800 (-1 A), frequency 500
+// (-2 Hz), active constant 10000, and a column no passport field is bound to (0.0.96.1.7.255).
+T_TestProfile TestMeter_PassportProfile();
+void TestMeter_AddPassport(T_DlmsTestMeter& pMeter);
+
+// The display: the frozen-symbol state and filter (bit strings, "1" the first bit sent), the display
+// configuration (an A-XDR value: an unsigned of flags or a bit string), the button delay (unsigned) and the
+// two display lists 0.0.21.0.1.255 and 0.0.21.0.2.255 with a capture period of 5 s (double-long-unsigned);
+// read by the reader and the configurator, written by the configurator.
+struct S_TestDisplay {
+    std::string FrozenState = "00000011";
+    std::string FrozenFilter = "00001111";
+    TByteVector Config = T_AxdrWriter().Unsigned(0x05).Bytes();
+    uint8_t ButtonDelay = 3;
+};
+void TestMeter_AddDisplay(T_DlmsTestMeter& pMeter, const S_TestDisplay& pDisplay = {});
+
+} // namespace Korvel::Test
