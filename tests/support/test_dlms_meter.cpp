@@ -539,6 +539,12 @@ std::size_t T_DlmsTestMeter::OversizedRequests() const
     return pvOversized;
 }
 
+std::vector<std::vector<std::string>> T_DlmsTestMeter::ListGets() const
+{
+    const std::lock_guard<std::mutex> lock(pvDlmsMutex);
+    return pvListGets;
+}
+
 // ================= serving =================
 
 void T_DlmsTestMeter::VM_OnLinkReset()
@@ -716,11 +722,14 @@ TByteVector T_DlmsTestMeter::OnGet(const TByteVector& pRequest)
             return {};
         TByteVector list;
         PutLength(list, count);
+        std::vector<std::string> asked;
         for (std::size_t i = 0; i < count; ++i) {
             if (!ReadDescriptor(reader, classId, obis, attribute) || !reader.Byte(selector) || selector != 0)
                 return {};
             Append(list, GetResult({classId, obis, attribute}, {}));
+            asked.push_back(DescriptorText(classId, obis, attribute));
         }
+        pvListGets.push_back(std::move(asked));
         TByteVector apdu{C_Tag_GetResponse, 0x03, iap};
         Append(apdu, list);
         return FitOrBlocks(apdu, list, false);

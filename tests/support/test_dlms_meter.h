@@ -139,6 +139,9 @@ public:
     std::vector<uint32_t> ClientCounters() const;
     // Requests longer than the meter's maximum PDU.
     std::size_t OversizedRequests() const;
+    // The descriptors of every Get-with-list, one list per request, in order; each written as the exchange
+    // record writes a descriptor ("20 0.0.13.0.0.255 2").
+    std::vector<std::vector<std::string>> ListGets() const;
 
 protected:
     bool VM_OnApdu(const TByteVector& pRequest, TByteVector& pAnswer) override;
@@ -198,6 +201,7 @@ private:
     std::map<T_Key, std::vector<TByteVector>> pvSelections;
     std::vector<uint32_t> pvClientCounters;
     std::size_t pvOversized = 0;
+    std::vector<std::vector<std::string>> pvListGets;
     uint32_t pvServerCounter = 0;
     S_Association pvAssoc;
     S_Outgoing pvOut;

@@ -348,3 +348,206 @@ void TestMeter_AddDisplay(T_DlmsTestMeter& pMeter, const S_TestDisplay& pDisplay
 }
 
 } // namespace Korvel::Test
+
+// ---- the tariff calendar, push, interfaces, limiters and power-quality thresholds ----
+
+namespace Korvel::Test {
+
+namespace {
+
+constexpr uint16_t C_Class_SpecialDays = 11;
+constexpr uint16_t C_Class_Calendar = 20;
+constexpr uint16_t C_Class_HdlcSetup = 23;
+constexpr uint16_t C_Class_PushSetup = 40;
+constexpr uint16_t C_Class_Limiter = 71;
+const std::string C_Obis_Calendar = "0.0.13.0.0.255";
+const TByteVector C_TariffScript{0, 0, 10, 0, 100, 255};
+const TByteVector C_RelayOffScript{0, 0, 10, 0, 106, 255};
+
+// A COSEM date-time at midnight of that day, day of week, deviation and status not given.
+TByteVector Midnight(uint16_t pYear, uint8_t pMonth, uint8_t pDay)
+{
+    return {static_cast<uint8_t>(pYear >> 8), static_cast<uint8_t>(pYear), pMonth, pDay, 0xFF, 0, 0, 0, 0, 0x80, 0,
+            0xFF};
+}
+
+TByteVector ObisBytes(const std::string& pObis)
+{
+    TByteVector bytes;
+    std::size_t start = 0;
+    while (start <= pObis.size()) {
+        const std::size_t dot = pObis.find('.', start);
+        bytes.push_back(static_cast<uint8_t>(std::stoul(pObis.substr(start, dot - start))));
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    return bytes;
+}
+
+// One calendar's four attributes: name, one season from the 1st of January, one week of day profile 1
+// from Monday to Friday and 2 at the weekend, and the two day profiles.
+std::vector<TByteVector> CalendarAttributes(const std::string& pPrefix)
+{
+    T_AxdrWriter seasons;
+    seasons.Array(1).Structure(3).OctetString(TestAscii(pPrefix + "-S1"))
+        .OctetString(Midnight(2024, 1, 1)).OctetString(TestAscii(pPrefix + "-W1"));
+    T_AxdrWriter weeks;
+    weeks.Array(1).Structure(8).OctetString(TestAscii(pPrefix + "-W1"));
+    for (const uint8_t day : {1, 1, 1, 1, 1, 2, 2})
+        weeks.Unsigned(day);
+    T_AxdrWriter days;
+    days.Array(2);
+    days.Structure(2).Unsigned(1).Array(2);
+    days.Structure(3).OctetString({7, 0, 0, 0}).OctetString(C_TariffScript).LongUnsigned(1);
+    days.Structure(3).OctetString({23, 0, 0, 0}).OctetString(C_TariffScript).LongUnsigned(2);
+    days.Structure(2).Unsigned(2).Array(1);
+    days.Structure(3).OctetString({0, 0, 0, 0}).OctetString(C_TariffScript).LongUnsigned(2);
+    return {T_AxdrWriter().OctetString(TestAscii(pPrefix)).Bytes(), seasons.Bytes(), weeks.Bytes(), days.Bytes()};
+}
+
+} // namespace
+
+void TestMeter_AddRegister(T_DlmsTestMeter& pMeter, const S_TestRegister& pRegister)
+{
+    pMeter.AddObject(C_Class_Register, pRegister.Obis, 2, pRegister.Value, {pRegister.ReadBy, pRegister.WriteBy});
+    pMeter.AddObject(C_Class_Register, pRegister.Obis, 3,
+                     T_AxdrWriter().Structure(2).Integer(pRegister.Scaler).Enum(pRegister.Unit).Bytes(),
+                     {pRegister.ReadBy, {}});
+}
+
+void TestMeter_AddCalendar(T_DlmsTestMeter& pMeter, const S_TestCalendar& pCalendar)
+{
+    const S_DlmsAccess readOnly{pCalendar.ReadBy, {}};
+    const S_DlmsAccess written{pCalendar.ReadBy, pCalendar.WriteBy};
+    const std::vector<TByteVector> active = CalendarAttributes("ACT");
+    const std::vector<TByteVector> passive = CalendarAttributes("PAS");
+    for (uint8_t i = 0; i < 4; ++i) {
+        pMeter.AddObject(C_Class_Calendar, C_Obis_Calendar, static_cast<uint8_t>(2 + i), active[i], readOnly);
+        pMeter.AddObject(C_Class_Calendar, C_Obis_Calendar, static_cast<uint8_t>(6 + i), passive[i], written);
+    }
+    pMeter.AddObject(C_Class_Calendar, C_Obis_Calendar, 10, T_AxdrWriter().OctetString(Midnight(2025, 3, 1)).Bytes(),
+                     written);
+    pMeter.AddMethod(C_Class_Calendar, C_Obis_Calendar, 1, {}, pCalendar.WriteBy);
+    // The 8th of March of every year is a day of profile 2.
+    T_AxdrWriter special;
+    special.Array(1).Structure(3).LongUnsigned(1).OctetString({0xFF, 0xFF, 3, 8, 0xFF}).Unsigned(2);
+    pMeter.AddObject(C_Class_SpecialDays, "0.0.11.0.0.255", 2, special.Bytes(), written);
+}
+
+void TestMeter_AddPushSetups(T_DlmsTestMeter& pMeter, const S_TestPush& pPush)
+{
+    const S_DlmsAccess written{pPush.ReadBy, pPush.WriteBy};
+    for (uint8_t ch = 0; ch < 3; ++ch) {
+        const std::string c = std::to_string(ch);
+        pMeter.AddObject(C_Class_Data, "0." + c + ".96.5.134.255", 2, T_AxdrWriter().Enum(pPush.Reasons[ch]).Bytes(),
+                         written);
+        const std::string setup = "0." + c + ".25.9.0.255";
+        T_AxdrWriter objects;
+        objects.Array(1).Structure(4).LongUnsigned(1).OctetString(ObisBytes("0.0.42.0.0.255")).Integer(2)
+            .LongUnsigned(0);
+        T_AxdrWriter destination;
+        destination.Structure(3).Enum(0).OctetString(TestAscii("10.0.0." + c + ":4059")).Enum(0);
+        T_AxdrWriter windows;
+        windows.Array(1).Structure(2).OctetString(Midnight(2024, 1, 1)).OctetString(Midnight(2034, 1, 1));
+        T_AxdrWriter delay;
+        delay.Structure(3).LongUnsigned(10).LongUnsigned(2).LongUnsigned(600);
+        T_AxdrWriter confirmation;
+        confirmation.Structure(2).OctetString(Midnight(2024, 1, 1)).DoubleLongUnsigned(60);
+        const TByteVector values[] = {
+            objects.Bytes(),
+            destination.Bytes(),
+            windows.Bytes(),
+            T_AxdrWriter().LongUnsigned(static_cast<uint16_t>(30 + ch)).Bytes(),
+            T_AxdrWriter().Unsigned(3).Bytes(),
+            delay.Bytes(),
+            T_AxdrWriter().OctetString(ObisBytes("0.0.25.0.0.255")).Bytes(),
+            T_AxdrWriter().Integer(1).Bytes(),
+            T_AxdrWriter().Array(0).Bytes(),
+            T_AxdrWriter().Enum(0).Bytes(),
+            confirmation.Bytes(),
+            T_AxdrWriter().OctetString(Midnight(2024, 5, 20)).Bytes(),
+        };
+        for (uint8_t i = 0; i < 12; ++i)
+            pMeter.AddObject(C_Class_PushSetup, setup, static_cast<uint8_t>(2 + i), values[i], written);
+        pMeter.AddMethod(C_Class_PushSetup, setup, 1, {}, pPush.WriteBy);
+        pMeter.AddMethod(C_Class_PushSetup, setup, 2, {}, pPush.WriteBy);
+    }
+    for (const char* obis : {"0.0.97.98.0.255", "0.0.97.98.10.255", "0.0.97.98.20.255"})
+        pMeter.AddObject(C_Class_Data, obis, 2, T_AxdrWriter().BitString(pPush.FlagBits).Bytes(), written);
+}
+
+void TestMeter_AddInterfaces(T_DlmsTestMeter& pMeter, const S_TestInterfaces& pInterfaces)
+{
+    const S_DlmsAccess readOnly{pInterfaces.ReadBy, {}};
+    const S_DlmsAccess written{pInterfaces.ReadBy, pInterfaces.WriteBy};
+    for (const uint8_t port : pInterfaces.Ports) {
+        const std::string obis = "0." + std::to_string(port) + ".22.0.0.255";
+        pMeter.AddObject(C_Class_HdlcSetup, obis, 2, T_AxdrWriter().Enum(5).Bytes(), written);
+        pMeter.AddObject(C_Class_HdlcSetup, obis, 3, T_AxdrWriter().Unsigned(1).Bytes(), readOnly);
+        pMeter.AddObject(C_Class_HdlcSetup, obis, 4, T_AxdrWriter().Unsigned(1).Bytes(), readOnly);
+        pMeter.AddObject(C_Class_HdlcSetup, obis, 5, T_AxdrWriter().LongUnsigned(128).Bytes(), written);
+        pMeter.AddObject(C_Class_HdlcSetup, obis, 6, T_AxdrWriter().LongUnsigned(128).Bytes(), written);
+        pMeter.AddObject(C_Class_HdlcSetup, obis, 7, T_AxdrWriter().LongUnsigned(25).Bytes(), written);
+        pMeter.AddObject(C_Class_HdlcSetup, obis, 8, T_AxdrWriter().LongUnsigned(120).Bytes(), written);
+        pMeter.AddObject(C_Class_HdlcSetup, obis, 9,
+                         T_AxdrWriter().LongUnsigned(static_cast<uint16_t>(16 + port)).Bytes(), written);
+    }
+    pMeter.AddObject(C_Class_Data, "0.0.135.210.0.255", 2, T_AxdrWriter().Unsigned(pInterfaces.PortProfiles).Bytes(),
+                     written);
+    pMeter.AddObject(C_Class_Data, "0.0.96.4.128.255", 2, T_AxdrWriter().BitString(pInterfaces.MasterModeBits).Bytes(),
+                     written);
+    pMeter.AddObject(C_Class_Data, "0.0.96.1.200.255", 2, T_AxdrWriter().Unsigned(pInterfaces.RFPower).Bytes(),
+                     written);
+}
+
+void TestMeter_AddLimiter(T_DlmsTestMeter& pMeter, const S_TestLimiter& pLimiter)
+{
+    const S_DlmsAccess written{pLimiter.ReadBy, pLimiter.WriteBy};
+    T_AxdrWriter monitored;
+    monitored.Structure(3).LongUnsigned(C_Class_Register).OctetString(ObisBytes(pLimiter.Monitored)).Integer(2);
+    pMeter.AddObject(C_Class_Limiter, pLimiter.Obis, 2, monitored.Bytes(), written);
+    pMeter.AddObject(C_Class_Limiter, pLimiter.Obis, 3, pLimiter.Threshold, written);
+    pMeter.AddObject(C_Class_Limiter, pLimiter.Obis, pLimiter.DurationAttr,
+                     T_AxdrWriter().DoubleLongUnsigned(pLimiter.Duration).Bytes(), written);
+    T_AxdrWriter actions;
+    actions.Structure(2);
+    actions.Structure(2).OctetString(C_RelayOffScript).LongUnsigned(pLimiter.SelectorOver);
+    actions.Structure(2).OctetString(C_RelayOffScript).LongUnsigned(pLimiter.SelectorUnder);
+    pMeter.AddObject(C_Class_Limiter, pLimiter.Obis, 11, actions.Bytes(), written);
+    S_TestRegister value;
+    value.Obis = pLimiter.Monitored;
+    value.Value = T_AxdrWriter().DoubleLong(pLimiter.MonitoredValue).Bytes();
+    value.Scaler = pLimiter.MonitoredScaler;
+    value.ReadBy = pLimiter.ReadBy;
+    value.WriteBy = {};
+    TestMeter_AddRegister(pMeter, value);
+}
+
+void TestMeter_AddQualityThresholds(T_DlmsTestMeter& pMeter)
+{
+    struct S_Row {
+        const char* Obis;
+        uint16_t Value;
+        int8_t Scaler;
+        uint8_t Unit;
+    };
+    constexpr uint8_t C_Volt = 35;
+    constexpr uint8_t C_Second = 7;
+    constexpr uint8_t C_Hertz = 44;
+    const S_Row rows[] = {
+        {"1.0.12.31.0.255", 2070, -1, C_Volt}, {"1.0.12.35.0.255", 2530, -1, C_Volt},
+        {"1.0.12.44.0.1", 60, 0, C_Second},    {"1.0.14.31.0.1", 4980, -2, C_Hertz},
+        {"1.0.14.35.0.1", 5020, -2, C_Hertz},  {"1.0.14.44.0.1", 10, 0, C_Second},
+    };
+    for (const S_Row& row : rows) {
+        S_TestRegister reg;
+        reg.Obis = row.Obis;
+        reg.Value = T_AxdrWriter().LongUnsigned(row.Value).Bytes();
+        reg.Scaler = row.Scaler;
+        reg.Unit = row.Unit;
+        TestMeter_AddRegister(pMeter, reg);
+    }
+}
+
+} // namespace Korvel::Test

@@ -5,6 +5,7 @@
 // control object (class 70) with its two switching methods. One call installs a group; a test changes single
 // objects afterwards with AddObject. The values are written with the test meter's own A-XDR writer.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -136,5 +137,81 @@ struct S_TestDisplay {
     uint8_t ButtonDelay = 3;
 };
 void TestMeter_AddDisplay(T_DlmsTestMeter& pMeter, const S_TestDisplay& pDisplay = {});
+
+} // namespace Korvel::Test
+
+// ---- the tariff calendar, push, interfaces, limiters and power-quality thresholds ----
+
+namespace Korvel::Test {
+
+// A register (class 3): its value (attribute 2, as A-XDR) and its scaler and unit (attribute 3).
+struct S_TestRegister {
+    std::string Obis;
+    TByteVector Value;
+    int8_t Scaler = 0;
+    uint8_t Unit = 27; // W
+    std::vector<uint32_t> ReadBy{C_TestClient_Reader, C_TestClient_Configurator};
+    std::vector<uint32_t> WriteBy{C_TestClient_Configurator};
+};
+void TestMeter_AddRegister(T_DlmsTestMeter& pMeter, const S_TestRegister& pRegister);
+
+// The activity calendar 0.0.13.0.0.255 (class 20, attributes 2 to 10; method 1 activates the passive one) and
+// the special days table 0.0.11.0.0.255 (class 11, attribute 2). Both calendars hold one season, one week and
+// two day profiles (named "ACT..." and "PAS..."); the passive attributes 6 to 10, the special days and the
+// activation are the writer's.
+struct S_TestCalendar {
+    std::vector<uint32_t> ReadBy{C_TestClient_Reader, C_TestClient_Configurator};
+    std::vector<uint32_t> WriteBy{C_TestClient_Configurator};
+};
+void TestMeter_AddCalendar(T_DlmsTestMeter& pMeter, const S_TestCalendar& pCalendar = {});
+
+// The three push channels of SPODES 4: the reason 0.c.96.5.134.255 (class 1, an enum) and the push setup
+// 0.c.25.9.0.255 (class 40, attributes 2 to 13; method 1 pushes, method 2 resets) of channel c, and the push
+// state, filter and flags 0.0.97.98.{0,10,20}.255 (class 1, bit strings of 32 bits, the first bit sent is
+// flag 0). Channel c's random start is 30 + c.
+struct S_TestPush {
+    std::array<uint8_t, 3> Reasons{1, 2, 0};
+    std::string FlagBits = "10100000000000000000000000000001";
+    std::vector<uint32_t> ReadBy{C_TestClient_Reader, C_TestClient_Configurator};
+    std::vector<uint32_t> WriteBy{C_TestClient_Configurator};
+};
+void TestMeter_AddPushSetups(T_DlmsTestMeter& pMeter, const S_TestPush& pPush = {});
+
+// The IEC HDLC setups 0.p.22.0.0.255 (class 23, attributes 2 to 9) of the ports given: 9600 Bd (enum 5),
+// windows 1, information fields 128, inter-octet time-out 25 ms, inactivity 120 s, device address 16 + p;
+// all but the windows written by the configurator. The port profiles 0.0.135.210.0.255 (unsigned), the master
+// mode 0.0.96.4.128.255 (bit string) and the radio power 0.0.96.1.200.255 (unsigned), class 1 attribute 2.
+struct S_TestInterfaces {
+    std::vector<uint8_t> Ports{0, 1, 2, 3};
+    uint8_t PortProfiles = 0x05;
+    std::string MasterModeBits = "001";
+    uint8_t RFPower = 7;
+    std::vector<uint32_t> ReadBy{C_TestClient_Reader, C_TestClient_Configurator};
+    std::vector<uint32_t> WriteBy{C_TestClient_Configurator};
+};
+void TestMeter_AddInterfaces(T_DlmsTestMeter& pMeter, const S_TestInterfaces& pInterfaces = {});
+
+// A limiter (class 71): the monitored value (attribute 2: class 3, Monitored, attribute 2) with its register,
+// the threshold (attribute 3, as A-XDR), the duration (DurationAttr, double-long-unsigned) and the actions
+// (attribute 11: script 0.0.10.0.106.255 with the selectors over and under the threshold).
+struct S_TestLimiter {
+    std::string Obis = "0.0.17.0.0.255";
+    std::string Monitored = "1.0.1.7.0.255";
+    int32_t MonitoredValue = 1234;
+    int8_t MonitoredScaler = 1;
+    TByteVector Threshold = T_AxdrWriter().DoubleLongUnsigned(500).Bytes();
+    uint8_t DurationAttr = 6;
+    uint32_t Duration = 60;
+    uint16_t SelectorOver = 1;
+    uint16_t SelectorUnder = 0;
+    std::vector<uint32_t> ReadBy{C_TestClient_Reader, C_TestClient_Configurator};
+    std::vector<uint32_t> WriteBy{C_TestClient_Configurator};
+};
+void TestMeter_AddLimiter(T_DlmsTestMeter& pMeter, const S_TestLimiter& pLimiter = {});
+
+// The voltage thresholds (lower 1.0.12.31.0.255, upper 1.0.12.35.0.255, time 1.0.12.44.0.1: long-unsigned
+// 2070, 2530 and 60, scalers -1, -1, 0) and the frequency thresholds of the first set (1.0.14.31.0.1,
+// 1.0.14.35.0.1, 1.0.14.44.0.1: 4980, 5020 (scaler -2) and 10).
+void TestMeter_AddQualityThresholds(T_DlmsTestMeter& pMeter);
 
 } // namespace Korvel::Test
