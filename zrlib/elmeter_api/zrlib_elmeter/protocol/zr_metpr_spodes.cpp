@@ -7,6 +7,7 @@
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_passport.h"
 #include "zr_scmd_profile.h"
+#include "zr_scmd_push.h"
 
 namespace Korvel::Elmeter {
 
@@ -106,6 +107,14 @@ const T_MetPr_Spodes::S_Route* T_MetPr_Spodes::FindRoute(E_ScriptCmdTag pTag)
         {C_SCTag_GetProfile, &Route<T_ScriptCmd_GetProfile, &T_MetPr_Spodes::ExecCMD_GetProfile>},
         {C_SCTag_GetCurReadings, &Route<T_ScriptCmd_GetCurReading, &T_MetPr_Spodes::ExecCMD_GetCurReadings>},
         {C_SCTag_SetProfile, &Route<T_ScriptCmd_SetProfile, &T_MetPr_Spodes::ExecCMD_SetProfile>},
+        {C_SCTag_GetCalendar, &Route<T_ScriptCmd_GetCalendar, &T_MetPr_Spodes::ExecCMD_GetCalendar>},
+        {C_SCTag_SetCalendar, &Route<T_ScriptCmd_SetCalendar, &T_MetPr_Spodes::ExecCMD_SetCalendar>},
+        {C_SCTag_GetPushSettings, &Route<T_ScriptCmd_GetPushSettings, &T_MetPr_Spodes::ExecCMD_GetPushSettings>},
+        {C_SCTag_SetPushSettings, &Route<T_ScriptCmd_SetPushSettings, &T_MetPr_Spodes::ExecCMD_SetPushSettings>},
+        {C_SCTag_GetInterfaces, &Route<T_ScriptCmd_GetInterfaces, &T_MetPr_Spodes::ExecCMD_GetInterfaces>},
+        {C_SCTag_SetInterfaces, &Route<T_ScriptCmd_SetInterfaces, &T_MetPr_Spodes::ExecCMD_SetInterfaces>},
+        {C_SCTag_GetLimiters, &Route<T_ScriptCmd_GetLimiters, &T_MetPr_Spodes::ExecCMD_GetLimiters>},
+        {C_SCTag_SetLimiters, &Route<T_ScriptCmd_SetLimiters, &T_MetPr_Spodes::ExecCMD_SetLimiters>},
     };
     for (const S_Route& route : C_Routes)
         if (route.Tag == pTag)

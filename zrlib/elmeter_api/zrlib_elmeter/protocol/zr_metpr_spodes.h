@@ -14,6 +14,10 @@
 //   zr_metpr_spodes_profile.cpp    profiles and journals: header, capture list, buffer by range;
 //   zr_metpr_spodes_curreading.cpp the current readings in six groups;
 //   zr_metpr_spodes_profilecfg.cpp profile configuration (clear, capture list, period) and display lists.
+//   zr_metpr_spodes_calendar.cpp   the tariff calendar and special days read and write;
+//   zr_metpr_spodes_push.cpp       the push setups with their flag sets read and write;
+//   zr_metpr_spodes_interfaces.cpp the HDLC ports, port profiles, radio power and master mode;
+//   zr_metpr_spodes_limiters.cpp   the limiters and the power-quality threshold sets.
 //
 // ---- How to add a command handler ----
 // 1. Declare `bool ExecCMD_<Name>(Korvel::System::TError& pErr, T_ScriptCmd_<Class>* pCmd);` in the
@@ -55,6 +59,16 @@ class T_ScriptCmd_GetCurReading;
 class T_ScriptCmd_GetPassport;
 class T_ScriptCmd_GetProfile;
 class T_ScriptCmd_SetProfile;
+class T_ScriptCmd_GetCalendar;
+class T_ScriptCmd_SetCalendar;
+class T_ScriptCmd_GetPushSettings;
+class T_ScriptCmd_SetPushSettings;
+class T_ScriptCmd_GetInterfaces;
+class T_ScriptCmd_SetInterfaces;
+class T_ScriptCmd_GetLimiters;
+class T_ScriptCmd_SetLimiters;
+class T_MeterValue_QualitySet;
+class TSPS_PushSettingsReference;
 
 // Raw data of an answer in blocks: each block must carry the next number, and the total is capped.
 class T_DLMS_BlockCollector {
@@ -263,6 +277,73 @@ private:
     bool ECMD_SetProfile_LCD_ButtonDelay(Korvel::System::TError& pErr, T_ScriptCmd_SetProfile* pCmd);
     // The display-list part of the profile read: frozen symbols, backlight and button settings.
     bool ECMD_GetProfile_LCD(Korvel::System::TError& pErr, T_ScriptCmd_GetProfile* pCmd);
+    // zr_metpr_spodes_calendar.cpp
+    bool ExecCMD_GetCalendar(Korvel::System::TError& pErr, T_ScriptCmd_GetCalendar* pCmd);
+    bool ExecCMD_SetCalendar(Korvel::System::TError& pErr, T_ScriptCmd_SetCalendar* pCmd);
+    bool ECMD_SetCalendar_Passive(Korvel::System::TError& pErr, T_ScriptCmd_SetCalendar* pCmd);
+    bool ECMD_SetCalendar_ActTime(Korvel::System::TError& pErr, T_ScriptCmd_SetCalendar* pCmd);
+    bool ECMD_SetCalendar_SpecDays(Korvel::System::TError& pErr, T_ScriptCmd_SetCalendar* pCmd);
+    bool ECMD_SetCalendar_Activate(Korvel::System::TError& pErr, T_ScriptCmd_SetCalendar* pCmd);
+    // One attribute of the passive calendar, its failure naming which part was refused.
+    bool SetPassiveCalendarPart(Korvel::System::TError& pErr, unsigned pAttribute,
+                                const Korvel::System::TXDR_Base& pValue, const wchar_t* pWhat);
+    // zr_metpr_spodes_push.cpp
+    bool ExecCMD_GetPushSettings(Korvel::System::TError& pErr, T_ScriptCmd_GetPushSettings* pCmd);
+    bool ExecCMD_SetPushSettings(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings* pCmd);
+    // A fresh push reference of the model (the reference appends to what it is given).
+    bool LoadPushReference(Korvel::System::TError& pErr, TSPS_PushSettingsReference& pResult);
+    bool ReadPushReasons(Korvel::System::TError& pErr, T_ScriptCmd_GetPushSettings& pCmd);
+    bool ReadPushSetups(Korvel::System::TError& pErr, T_ScriptCmd_GetPushSettings& pCmd);
+    bool ReadPushFlags(Korvel::System::TError& pErr, T_ScriptCmd_GetPushSettings& pCmd);
+    bool ECMD_SetPush_Reason(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings* pCmd, int pPushIdx);
+    bool ECMD_SetPush_Objects(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings* pCmd, int pPushIdx);
+    bool ECMD_SetPush_Dest(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings* pCmd, int pPushIdx);
+    bool ECMD_SetPush_CommWin(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings* pCmd, int pPushIdx);
+    bool ECMD_SetPush_RandStart(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings* pCmd, int pPushIdx);
+    bool ECMD_SetPush_NumRet(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings* pCmd, int pPushIdx);
+    bool ECMD_SetPush_RepDel(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings* pCmd, int pPushIdx);
+    bool ECMD_SetPush_Port(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings* pCmd, int pPushIdx);
+    bool ECMD_SetPush_Reset(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings* pCmd, int pPushIdx);
+    bool ECMD_SetPush_Go(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings* pCmd, int pPushIdx);
+    bool ECMD_SetPush_Flags(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings* pCmd,
+                            T_MeterValue_PushFlags& pValue, T_ScriptCmdResult* pResult);
+    // One attribute of the channel's push setup object, with its result line.
+    bool SetPushSetupAttribute(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings& pCmd, int pPushIdx,
+                               unsigned pAttribute, const Korvel::System::TXDR_Base& pValue, const wchar_t* pText);
+    bool CallPushSetupMethod(Korvel::System::TError& pErr, T_ScriptCmd_SetPushSettings& pCmd, int pPushIdx,
+                             unsigned pMethod, const wchar_t* pText);
+    // zr_metpr_spodes_interfaces.cpp
+    bool ExecCMD_GetInterfaces(Korvel::System::TError& pErr, T_ScriptCmd_GetInterfaces* pCmd);
+    bool ECMD_GetInterfaces_HDLC(Korvel::System::TError& pErr, T_ScriptCmd_GetInterfaces* pCmd,
+                                 T_MeterValue_HDLCSetup& pPort);
+    bool ExecCMD_SetInterfaces(Korvel::System::TError& pErr, T_ScriptCmd_SetInterfaces* pCmd);
+    bool ECMD_SetInterfaces_HDLC(Korvel::System::TError& pErr, T_ScriptCmd_SetInterfaces* pCmd,
+                                 T_MeterValue_HDLCSetup& pPort);
+    // An unsigned number of a Data object (signed ones too when pSigned): good in pTarget, or the meter's
+    // refusal in its status. False, pTarget bad, when the read failed or another type came.
+    bool ReadUIntObject(Korvel::System::TError& pErr, const T_DLMS_AttrMetDescriptor& pObject, bool pSigned,
+                        const wchar_t* pTypeError, T_MeterValue_UInt& pTarget);
+    // The master-mode bit string as the meter holds it, or its refusal in the status of pBits. False when the
+    // read failed or another type came.
+    bool ReadMasterModeBits(Korvel::System::TError& pErr, const T_DLMS_AttrMetDescriptor& pObject,
+                            T_MeterValue_BitString& pBits);
+    bool WritePortProfiles(Korvel::System::TError& pErr, T_ScriptCmd_SetInterfaces& pCmd);
+    bool WriteRFPower(Korvel::System::TError& pErr, T_ScriptCmd_SetInterfaces& pCmd);
+    bool WriteMasterMode(Korvel::System::TError& pErr, T_ScriptCmd_SetInterfaces& pCmd);
+    // zr_metpr_spodes_limiters.cpp
+    bool ExecCMD_GetLimiters(Korvel::System::TError& pErr, T_ScriptCmd_GetLimiters* pCmd);
+    bool ECMD_Limiters_FillQualitySet(Korvel::System::TError& pErr, T_ScriptCmd_GetLimiters* pCmd);
+    bool ECMD_LimiterRead(Korvel::System::TError& pErr, T_ScriptCmd_GetLimiters* pCmd, T_MeterValue_Limiter& pLimiter);
+    bool ExecCMD_SetLimiters(Korvel::System::TError& pErr, T_ScriptCmd_SetLimiters* pCmd);
+    bool ECMD_LimiterWrite(Korvel::System::TError& pErr, T_ScriptCmd_GetLimiters* pCmd, T_MeterValue_Limiter& pLimiter);
+    bool ECMD_QualitySetWrite(Korvel::System::TError& pErr, T_ScriptCmd_SetLimiters* pCmd,
+                              T_MeterValue_QualitySet& pSet);
+    // The parts of one limiter read after its monitored value.
+    bool ReadLimiterThreshold(Korvel::System::TError& pErr, T_MeterValue_Limiter& pLimiter);
+    bool ReadLimiterDuration(Korvel::System::TError& pErr, T_MeterValue_Limiter& pLimiter);
+    bool WriteLimiterThreshold(Korvel::System::TError& pErr, T_MeterValue_Limiter& pLimiter);
+    bool WriteLimiterDuration(Korvel::System::TError& pErr, T_MeterValue_Limiter& pLimiter);
+    bool WriteLimiterActions(Korvel::System::TError& pErr, T_MeterValue_Limiter& pLimiter);
 
     // ---- association (zr_metpr_spodes_assoc.cpp) ----
     bool OpenAssociation(Korvel::System::TError& pErr);
