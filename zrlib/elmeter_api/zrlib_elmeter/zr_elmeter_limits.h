@@ -129,4 +129,12 @@ constexpr unsigned C_MOST_MaxInputBytes = 4096;
 // Characters of the modem's firmware name that are shown.
 constexpr unsigned C_MOST_MaxFWNameChars = 100;
 
+// The firmware upgrade's waits (defaults of the handler's settings, in milliseconds): the pause between two
+// looks at a running verification and after a re-open that failed, the pause before each look at a running
+// activation (the meter restarts meanwhile), and how long a meter may stay at "not initiated" after the
+// verification was started before it counts as not having started it.
+constexpr unsigned C_FWUpgrade_VerifyPollMs = 250;
+constexpr unsigned C_FWUpgrade_ActivatePollMs = 1500;
+constexpr unsigned C_FWUpgrade_VerifyStartMs = 5000;
+
 } // namespace Korvel::Elmeter

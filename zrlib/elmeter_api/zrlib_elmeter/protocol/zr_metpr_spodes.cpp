@@ -4,6 +4,9 @@
 
 #include "zr_scmd_base.h"
 #include "zr_scmd_clock.h"
+#include "zr_scmd_cm.h"
+#include "zr_scmd_ethernet.h"
+#include "zr_scmd_fwupgrade.h"
 #include "zr_scmd_limiter.h"
 #include "zr_scmd_passport.h"
 #include "zr_scmd_profile.h"
@@ -115,6 +118,15 @@ const T_MetPr_Spodes::S_Route* T_MetPr_Spodes::FindRoute(E_ScriptCmdTag pTag)
         {C_SCTag_SetInterfaces, &Route<T_ScriptCmd_SetInterfaces, &T_MetPr_Spodes::ExecCMD_SetInterfaces>},
         {C_SCTag_GetLimiters, &Route<T_ScriptCmd_GetLimiters, &T_MetPr_Spodes::ExecCMD_GetLimiters>},
         {C_SCTag_SetLimiters, &Route<T_ScriptCmd_SetLimiters, &T_MetPr_Spodes::ExecCMD_SetLimiters>},
+        {C_SCTag_CM_Get, &Route<T_ScriptCmd_CM_GetSettings, &T_MetPr_Spodes::ExecCMD_CM_Get>},
+        {C_SCTag_CM_Set, &Route<T_ScriptCmd_CM_SetSettings, &T_MetPr_Spodes::ExecCMD_CM_Set>},
+        {C_SCTag_GetSecurity, &Route<T_ScriptCmd_GetSecurity, &T_MetPr_Spodes::ExecCMD_GetSecurity>},
+        {C_SCTag_SetSecurity, &Route<T_ScriptCmd_SetSecurity, &T_MetPr_Spodes::ExecCMD_SetSecurity>},
+        {C_SCTag_Ethernet_Get, &Route<T_ScriptCmd_Ethernet_Get, &T_MetPr_Spodes::ExecCMD_Ethernet_Get>},
+        {C_SCTag_Ethernet_Set, &Route<T_ScriptCmd_Ethernet_Set, &T_MetPr_Spodes::ExecCMD_Ethernet_Set>},
+        {C_SCTag_AUSPD_GetMeters, &Route<T_ScriptCmd_AUSPD_GetMeters, &T_MetPr_Spodes::ExecCMD_AUSPD_GetMeters>},
+        {C_SCTag_FWUprgadeGet, &Route<T_ScriptCmd_GetFWUpgrade, &T_MetPr_Spodes::ExecCMD_GetFWUpgrade>},
+        {C_SCTag_FWUprgadeSet, &Route<T_ScriptCmd_SetFWUpgrade, &T_MetPr_Spodes::ExecCMD_SetFWUpgrade>},
     };
     for (const S_Route& route : C_Routes)
         if (route.Tag == pTag)

@@ -13,11 +13,16 @@
 //   zr_metpr_spodes_passport.cpp   the passport profile spread over the nameplate fields;
 //   zr_metpr_spodes_profile.cpp    profiles and journals: header, capture list, buffer by range;
 //   zr_metpr_spodes_curreading.cpp the current readings in six groups;
-//   zr_metpr_spodes_profilecfg.cpp profile configuration (clear, capture list, period) and display lists.
+//   zr_metpr_spodes_profilecfg.cpp profile configuration (clear, capture list, period) and display lists;
 //   zr_metpr_spodes_calendar.cpp   the tariff calendar and special days read and write;
 //   zr_metpr_spodes_push.cpp       the push setups with their flag sets read and write;
 //   zr_metpr_spodes_interfaces.cpp the HDLC ports, port profiles, radio power and master mode;
-//   zr_metpr_spodes_limiters.cpp   the limiters and the power-quality threshold sets.
+//   zr_metpr_spodes_limiters.cpp   the limiters and the power-quality threshold sets;
+//   zr_metpr_spodes_cm.cpp         a communication module's settings read and written through the meter;
+//   zr_metpr_spodes_security.cpp   the security objects read, the reader's and configurator's passwords set;
+//   zr_metpr_spodes_ethernet.cpp   the Ethernet adapter's settings and servers read and written;
+//   zr_metpr_spodes_collector.cpp  the data collector's list of meters;
+//   zr_metpr_spodes_fwupgrade.cpp  the firmware upgrade through the image transfer object.
 //
 // ---- How to add a command handler ----
 // 1. Declare `bool ExecCMD_<Name>(Korvel::System::TError& pErr, T_ScriptCmd_<Class>* pCmd);` in the
@@ -32,12 +37,14 @@
 // A write step records its outcome in its own T_ScriptCmdResult (SetRequest with a result) or TError field.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "zr_dlms_pduvariant.h"
 #include "zr_elmeter_limits.h"
 #include "zr_meterstructs.h"
 #include "zr_metpr_base.h"
+#include "zr_metervalue_net.h"
 #include "zr_metervalue_profile.h"
 #include "zr_metervalue_push.h"
 #include "zr_metervalue_simple.h"
@@ -69,6 +76,15 @@ class T_ScriptCmd_GetLimiters;
 class T_ScriptCmd_SetLimiters;
 class T_MeterValue_QualitySet;
 class TSPS_PushSettingsReference;
+class T_ScriptCmd_AUSPD_GetMeters;
+class T_ScriptCmd_CM_GetSettings;
+class T_ScriptCmd_CM_SetSettings;
+class T_ScriptCmd_Ethernet_Get;
+class T_ScriptCmd_Ethernet_Set;
+class T_ScriptCmd_GetFWUpgrade;
+class T_ScriptCmd_GetSecurity;
+class T_ScriptCmd_SetFWUpgrade;
+class T_ScriptCmd_SetSecurity;
 
 // Raw data of an answer in blocks: each block must carry the next number, and the total is capped.
 class T_DLMS_BlockCollector {
@@ -378,6 +394,70 @@ private:
     // ---- value services: their steps (zr_metpr_spodes_values.cpp) ----
     // The event name of every row from the first event-code column.
     void FillEventNames(T_MeterValue_ProfileRows& pRows);
+
+    // ---- communication module, security, Ethernet, data collector, firmware upgrade ----
+public:
+    // The pauses of the firmware upgrade's waits, in milliseconds; how long each wait may last is the
+    // command's own (TimeWaitMS_Verify, TimeWaitMS_Activate).
+    struct S_FWUpgradePauses {
+        // Between two looks at a running verification, and after a re-open that failed.
+        unsigned VerifyPollMs = C_FWUpgrade_VerifyPollMs;
+        // Before each look at a running activation: the meter restarts meanwhile.
+        unsigned ActivatePollMs = C_FWUpgrade_ActivatePollMs;
+        // A meter still "not initiated" this long after the verification was asked has not started it.
+        unsigned VerifyStartMs = C_FWUpgrade_VerifyStartMs;
+    };
+    S_FWUpgradePauses FWUpgradePauses;
+
+    // Builds the A-XDR value of one write step; false (with the reason) when the value cannot be sent.
+    using T_MakeXDR = std::function<bool(Korvel::System::TError&, Korvel::System::TXDR_Variant&)>;
+
+private:
+
+    // zr_metpr_spodes_cm.cpp
+    bool ExecCMD_CM_Get(Korvel::System::TError& pErr, T_ScriptCmd_CM_GetSettings* pCmd);
+    bool ExecCMD_CM_Set(Korvel::System::TError& pErr, T_ScriptCmd_CM_SetSettings* pCmd);
+    // One write step of the module: logged whether or not it is sent; sent while pRunning when the value needs
+    // writing, its outcome in pResult; pRunning then says whether the next step may still run.
+    void CM_WriteStep(Korvel::System::TError& pErr, bool& pRunning, const Korvel::System::UnicodeString& pCaption,
+                      const T_MeterValueBase& pValue, const T_DLMS_AttrMetDescriptorWS& pObject, uint8_t pAttribute,
+                      const T_MakeXDR& pMake, T_ScriptCmdResult& pResult);
+    bool CM_WritePush(Korvel::System::TError& pErr, T_ScriptCmd_CM_SetSettings& pCmd, unsigned pChannel);
+    // zr_metpr_spodes_security.cpp
+    bool ExecCMD_GetSecurity(Korvel::System::TError& pErr, T_ScriptCmd_GetSecurity* pCmd);
+    bool ExecCMD_SetSecurity(Korvel::System::TError& pErr, T_ScriptCmd_SetSecurity* pCmd);
+    // The new secret of one association by a Set of its attribute 7 or its method 2; the outcome in pResult.
+    bool SetAssociationSecret(Korvel::System::TError& pErr, const T_MeterValue_String& pPassword,
+                              const wchar_t* pAssociation, bool pByMethod, T_ScriptCmdResult& pResult);
+    // zr_metpr_spodes_ethernet.cpp
+    bool ExecCMD_Ethernet_Get(Korvel::System::TError& pErr, T_ScriptCmd_Ethernet_Get* pCmd);
+    bool ExecCMD_Ethernet_Set(Korvel::System::TError& pErr, T_ScriptCmd_Ethernet_Set* pCmd);
+    // The model's Ethernet objects into the command: descriptors, names, limits, access modes.
+    bool ECMD_Ethernet_SetInfo(Korvel::System::TError& pErr, T_ScriptCmd_Ethernet_Get* pCmd);
+    // One server description, both channels, by one Set of its attribute 2.
+    bool ECMD_EthernetSet_Server(Korvel::System::TError& pErr, T_MeterValue_EthernetServer& pServer);
+    // The eight elements of one channel appended to pTarget.
+    static bool ECMD_EthernetSet_Server(Korvel::System::TError& pErr, T_MeterValue_EthernetServer::S_Info& pInfo,
+                                        Korvel::System::TXDR_Structure* pTarget);
+    // zr_metpr_spodes_collector.cpp
+    bool ExecCMD_AUSPD_GetMeters(Korvel::System::TError& pErr, T_ScriptCmd_AUSPD_GetMeters* pCmd);
+    // zr_metpr_spodes_fwupgrade.cpp
+    bool ExecCMD_GetFWUpgrade(Korvel::System::TError& pErr, T_ScriptCmd_GetFWUpgrade* pCmd);
+    bool ExecCMD_SetFWUpgrade(Korvel::System::TError& pErr, T_ScriptCmd_SetFWUpgrade* pCmd);
+    bool ECMD_SetFWUp_Upload(Korvel::System::TError& pErr, T_ScriptCmd_SetFWUpgrade* pCmd);
+    bool ECMD_SetFWUp_ExecActions(Korvel::System::TError& pErr, T_ScriptCmd_SetFWUpgrade* pCmd);
+    bool FWUp_ReadState(Korvel::System::TError& pErr, T_ScriptCmd_SetFWUpgrade& pCmd);
+    bool FWUp_SendBlocks(Korvel::System::TError& pErr, T_ScriptCmd_SetFWUpgrade& pCmd, uint32_t pFirstBlock,
+                         uint32_t pTotal);
+    bool FWUp_Verify(Korvel::System::TError& pErr, T_ScriptCmd_SetFWUpgrade& pCmd, bool pStart);
+    bool FWUp_Activate(Korvel::System::TError& pErr, T_ScriptCmd_SetFWUpgrade& pCmd);
+    bool FWUp_Schedule(Korvel::System::TError& pErr, T_ScriptCmd_SetFWUpgrade& pCmd);
+    // The verify or activate Action; a time-out counts as started: the meter may be busy already.
+    bool FWUp_StartAction(Korvel::System::TError& pErr, unsigned pMethod);
+    // The connection opened anew; a failure is only logged and leaves pOpened false. False for a cancel.
+    bool FWUp_Reopen(Korvel::System::TError& pErr, bool& pOpened);
+    // The transfer status; pKnown false when the meter refused it. False when the read failed.
+    bool FWUp_ReadStatus(Korvel::System::TError& pErr, T_ScriptCmd_SetFWUpgrade& pCmd, bool& pKnown);
 };
 
 // The SPODUS profile of data collectors: the same client; where the two differ, the code asks the
