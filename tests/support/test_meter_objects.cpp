@@ -85,6 +85,245 @@ void TestMeter_AddDisconnectControl(T_DlmsTestMeter& pMeter, const S_TestRelay& 
                      {{2, T_AxdrWriter().Boolean(true).Bytes()}, {3, T_AxdrWriter().Enum(1).Bytes()}});
 }
 
+// ---- communication module, security, Ethernet, data collector ----
+
+namespace {
+
+constexpr uint16_t C_Class_ScriptTable = 9;
+constexpr uint16_t C_Class_AssociationLN = 15;
+constexpr uint16_t C_Class_HDLCSetup = 23;
+constexpr uint16_t C_Class_AutoConnect = 29;
+constexpr uint16_t C_Class_Push = 40;
+constexpr uint16_t C_Class_TCPUDP = 41;
+constexpr uint16_t C_Class_IPv4 = 42;
+constexpr uint16_t C_Class_MAC = 43;
+constexpr uint16_t C_Class_GPRS = 45;
+constexpr uint16_t C_Class_GSMDiagnostic = 47;
+constexpr uint16_t C_Class_SecuritySetup = 64;
+constexpr uint16_t C_Class_ExtGSM = 5240;
+constexpr uint16_t C_Class_ExtGSMDiagnostic = 5241;
+
+// A logical name with group B replaced.
+std::string WithB(unsigned pB, const std::string& pRest)
+{
+    return "0." + std::to_string(pB) + "." + pRest;
+}
+
+TByteVector Obis6(const std::string& pObis)
+{
+    unsigned g[6] = {};
+    std::sscanf(pObis.c_str(), "%u.%u.%u.%u.%u.%u", &g[0], &g[1], &g[2], &g[3], &g[4], &g[5]);
+    return TByteVector{static_cast<uint8_t>(g[0]), static_cast<uint8_t>(g[1]), static_cast<uint8_t>(g[2]),
+                       static_cast<uint8_t>(g[3]), static_cast<uint8_t>(g[4]), static_cast<uint8_t>(g[5])};
+}
+
+// 2024-01-31 00:00:00, no deviation given.
+const TByteVector C_ModuleDate{0x07, 0xE8, 0x01, 0x1F, 0x03, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0xFF};
+
+void AddChannelObjects(T_DlmsTestMeter& pMeter, unsigned pChannel, const S_DlmsAccess& pRW, const S_DlmsAccess& pRO)
+{
+    const std::string tcp = WithB(pChannel, "25.0.0.255");
+    const std::string ip4 = WithB(pChannel, "25.1.0.255");
+    const std::string push = WithB(pChannel, "25.9.0.255");
+    pMeter.AddObject(C_Class_TCPUDP, tcp, 2,
+                     T_AxdrWriter().LongUnsigned(static_cast<uint16_t>(4059 + pChannel)).Bytes(), pRW);
+    pMeter.AddObject(C_Class_TCPUDP, tcp, 3, T_AxdrWriter().OctetString(Obis6(ip4)).Bytes(), pRO);
+    pMeter.AddObject(C_Class_TCPUDP, tcp, 4, T_AxdrWriter().LongUnsigned(576).Bytes(), pRO);
+    pMeter.AddObject(C_Class_TCPUDP, tcp, 5, T_AxdrWriter().Unsigned(1).Bytes(), pRO);
+    pMeter.AddObject(C_Class_TCPUDP, tcp, 6, T_AxdrWriter().LongUnsigned(180).Bytes(), pRW);
+
+    pMeter.AddObject(C_Class_IPv4, ip4, 2, T_AxdrWriter().OctetString(Obis6("0.0.25.3.0.255")).Bytes(), pRO);
+    pMeter.AddObject(C_Class_IPv4, ip4, 3, T_AxdrWriter().DoubleLongUnsigned(0x0A000001 + pChannel).Bytes(), pRO);
+    pMeter.AddObject(C_Class_IPv4, ip4, 4, T_AxdrWriter().Array(0).Bytes(), pRO);
+    pMeter.AddObject(C_Class_IPv4, ip4, 6, T_AxdrWriter().DoubleLongUnsigned(0xFFFFFF00).Bytes(), pRO);
+    pMeter.AddObject(C_Class_IPv4, ip4, 7, T_AxdrWriter().DoubleLongUnsigned(0x0A0000FE).Bytes(), pRO);
+    pMeter.AddObject(C_Class_IPv4, ip4, 8, T_AxdrWriter().Boolean(false).Bytes(), pRO);
+    pMeter.AddObject(C_Class_IPv4, ip4, 9, T_AxdrWriter().DoubleLongUnsigned(0x08080808).Bytes(), pRW);
+    pMeter.AddObject(C_Class_IPv4, ip4, 10, T_AxdrWriter().DoubleLongUnsigned(0x08080404).Bytes(), pRW);
+
+    pMeter.AddObject(C_Class_Push, push, 3,
+                     T_AxdrWriter().Structure(3).Enum(0).OctetString(TestAscii("10.0.0.2:4059")).Enum(0).Bytes(), pRW);
+    pMeter.AddObject(C_Class_Push, push, 4, T_AxdrWriter().Array(0).Bytes(), pRW);
+    pMeter.AddObject(C_Class_Push, push, 5, T_AxdrWriter().LongUnsigned(30).Bytes(), pRW);
+    pMeter.AddObject(C_Class_Push, push, 6, T_AxdrWriter().Unsigned(3).Bytes(), pRW);
+    pMeter.AddObject(C_Class_Push, push, 7,
+                     T_AxdrWriter().Structure(3).LongUnsigned(10).LongUnsigned(2).LongUnsigned(600).Bytes(), pRW);
+    pMeter.AddObject(C_Class_Push, push, 11, T_AxdrWriter().Enum(1).Bytes(), pRW);
+}
+
+void AddSimObjects(T_DlmsTestMeter& pMeter, const S_TestModule& pModule, unsigned pSim, const S_DlmsAccess& pRW,
+                   const S_DlmsAccess& pRO)
+{
+    const std::string gprs = WithB(pSim, "25.4.0.255");
+    const std::string gsm = WithB(pSim, "96.52.240.255");
+    const std::string diag = WithB(pSim, "25.6.0.255");
+    const std::string extDiag = WithB(pSim, "96.52.241.255");
+    pMeter.AddObject(C_Class_GPRS, gprs, 2, T_AxdrWriter().OctetString(TestAscii(pModule.APN[pSim])).Bytes(), pRW);
+    pMeter.AddObject(C_Class_GPRS, gprs, 3, T_AxdrWriter().LongUnsigned(pModule.PIN[pSim]).Bytes(), pRW);
+
+    pMeter.AddObject(C_Class_ExtGSM, gsm, 2, T_AxdrWriter().OctetString(TestAscii("user")).Bytes(), pRW);
+    pMeter.AddObject(C_Class_ExtGSM, gsm, 3, T_AxdrWriter().OctetString(TestAscii("secret")).Bytes(), pRW);
+    pMeter.AddObject(C_Class_ExtGSM, gsm, 4, T_AxdrWriter().Enum(3).Bytes(), pRW);
+    pMeter.AddObject(C_Class_ExtGSM, gsm, 5, T_AxdrWriter().Unsigned(1).Bytes(), pRW);
+    for (uint8_t attribute = 6; attribute <= 8; ++attribute)
+        pMeter.AddObject(C_Class_ExtGSM, gsm, attribute, T_AxdrWriter().LongUnsigned(60 * attribute).Bytes(), pRW);
+
+    pMeter.AddObject(C_Class_GSMDiagnostic, diag, 2, T_AxdrWriter().VisibleString(pModule.Operator[pSim]).Bytes(), pRO);
+    pMeter.AddObject(C_Class_GSMDiagnostic, diag, 3, T_AxdrWriter().Enum(1).Bytes(), pRO);
+    pMeter.AddObject(C_Class_GSMDiagnostic, diag, 4, T_AxdrWriter().Enum(0).Bytes(), pRO);
+    pMeter.AddObject(C_Class_GSMDiagnostic, diag, 5, T_AxdrWriter().Enum(1).Bytes(), pRO);
+    pMeter.AddObject(
+        C_Class_GSMDiagnostic, diag, 6,
+        T_AxdrWriter().Structure(4).DoubleLongUnsigned(12345).LongUnsigned(77).Unsigned(20).Unsigned(0).Bytes(), pRO);
+    pMeter.AddObject(C_Class_GSMDiagnostic, diag, 7, T_AxdrWriter().Array(0).Bytes(), pRO);
+    pMeter.AddObject(C_Class_GSMDiagnostic, diag, 8, T_AxdrWriter().OctetString(C_ModuleDate).Bytes(), pRO);
+
+    pMeter.AddObject(C_Class_ExtGSMDiagnostic, extDiag, 2, T_AxdrWriter().Enum(3).Bytes(), pRO);
+    pMeter.AddObject(C_Class_ExtGSMDiagnostic, extDiag, 3, T_AxdrWriter().Unsigned(1).Bytes(), pRO);
+    pMeter.AddObject(C_Class_ExtGSMDiagnostic, extDiag, 4,
+                     T_AxdrWriter().OctetString(TestAscii("+79001234567")).Bytes(), pRO);
+    pMeter.AddObject(C_Class_ExtGSMDiagnostic, extDiag, 5,
+                     T_AxdrWriter().OctetString(TestAscii("8970101234567890123")).Bytes(), pRO);
+    pMeter.AddObject(C_Class_ExtGSMDiagnostic, extDiag, 6,
+                     T_AxdrWriter().OctetString(TestAscii("250011234567890")).Bytes(), pRO);
+    pMeter.AddObject(C_Class_ExtGSMDiagnostic, extDiag, 7,
+                     T_AxdrWriter().OctetString(TestAscii(pModule.IMEI[pSim])).Bytes(), pRO);
+    pMeter.AddObject(C_Class_ExtGSMDiagnostic, extDiag, 8, T_AxdrWriter().OctetString(TestAscii("Q7105-2.1")).Bytes(),
+                     pRO);
+}
+
+} // namespace
+
+uint32_t TestModule_Client(const S_TestModule& pModule)
+{
+    return 80 + pModule.Number;
+}
+
+void TestMeter_AddModule(T_DlmsTestMeter& pMeter, const S_TestModule& pModule)
+{
+    const uint32_t client = TestModule_Client(pModule);
+    const S_DlmsAccess rw{{client}, {client}};
+    const S_DlmsAccess ro{{client}, {}};
+    pMeter.AddClient(client, E_DlmsAuth::HLS_AES, pModule.Key);
+
+    pMeter.AddObject(C_Class_Data, "0.0.96.1.150.255", 2, T_AxdrWriter().OctetString(TestAscii(pModule.Serial)).Bytes(),
+                     rw);
+    pMeter.AddObject(C_Class_Data, "0.0.96.1.151.255", 2, T_AxdrWriter().OctetString(TestAscii(pModule.Model)).Bytes(),
+                     ro);
+    pMeter.AddObject(C_Class_Data, "0.0.96.1.152.255", 2,
+                     T_AxdrWriter().OctetString(TestAscii(pModule.FWVersion)).Bytes(), ro);
+    pMeter.AddObject(C_Class_Data, "0.0.96.1.153.255", 2,
+                     T_AxdrWriter().OctetString(TestAscii(pModule.Manufacturer)).Bytes(), ro);
+    pMeter.AddObject(C_Class_Data, "0.0.96.1.154.255", 2, T_AxdrWriter().OctetString(C_ModuleDate).Bytes(), rw);
+    pMeter.AddObject(C_Class_Data, "0.0.96.1.156.255", 2,
+                     T_AxdrWriter().OctetString(TestAscii(pModule.ProtocolVersion)).Bytes(), ro);
+
+    const std::string autoConnect = "0.0.2.1.0.255";
+    pMeter.AddObject(C_Class_AutoConnect, autoConnect, 2, T_AxdrWriter().Enum(101).Bytes(), rw);
+    pMeter.AddObject(C_Class_AutoConnect, autoConnect, 3, T_AxdrWriter().Unsigned(3).Bytes(), rw);
+    pMeter.AddObject(C_Class_AutoConnect, autoConnect, 4, T_AxdrWriter().LongUnsigned(1200).Bytes(), rw);
+    pMeter.AddObject(C_Class_AutoConnect, autoConnect, 5, T_AxdrWriter().Array(0).Bytes(), rw);
+    pMeter.AddObject(C_Class_AutoConnect, autoConnect, 6,
+                     T_AxdrWriter().Array(1).OctetString(TestAscii("10.0.0.2:4059")).Bytes(), rw);
+
+    for (unsigned c = 0; c < pModule.Channels; ++c)
+        AddChannelObjects(pMeter, c, rw, ro);
+    for (unsigned s = 0; s < 2; ++s)
+        AddSimObjects(pMeter, pModule, s, rw, ro);
+
+    const std::string hdlc = "0.0.22.0.0.255";
+    pMeter.AddObject(C_Class_HDLCSetup, hdlc, 2, T_AxdrWriter().Enum(5).Bytes(), rw);
+    pMeter.AddObject(C_Class_HDLCSetup, hdlc, 3, T_AxdrWriter().Unsigned(1).Bytes(), ro);
+    pMeter.AddObject(C_Class_HDLCSetup, hdlc, 4, T_AxdrWriter().Unsigned(1).Bytes(), ro);
+    pMeter.AddObject(C_Class_HDLCSetup, hdlc, 5, T_AxdrWriter().LongUnsigned(128).Bytes(), ro);
+    pMeter.AddObject(C_Class_HDLCSetup, hdlc, 6, T_AxdrWriter().LongUnsigned(128).Bytes(), ro);
+    pMeter.AddObject(C_Class_HDLCSetup, hdlc, 9, T_AxdrWriter().LongUnsigned(17).Bytes(), ro);
+
+    pMeter.AddMethod(C_Class_ScriptTable, "0.0.10.254.255.255", 1, {}, {client});
+}
+
+void TestMeter_AddSecurity(T_DlmsTestMeter& pMeter, const S_TestSecurity& pSecurity)
+{
+    const std::vector<uint32_t> configurator{C_TestClient_Configurator};
+    for (const auto& [obis, secret] : {std::make_pair(std::string("0.0.40.0.2.255"), pSecurity.ReaderSecret),
+                                       std::make_pair(std::string("0.0.40.0.3.255"), pSecurity.ConfiguratorSecret)}) {
+        pMeter.AddObject(C_Class_AssociationLN, obis, 7, T_AxdrWriter().OctetString(secret).Bytes(),
+                         {{}, configurator});
+        pMeter.AddMethod(C_Class_AssociationLN, obis, 2, {}, configurator);
+    }
+    const S_DlmsAccess ro{configurator, {}};
+    const std::string setup = "0.0.43.0.2.255";
+    pMeter.AddObject(C_Class_SecuritySetup, setup, 2, T_AxdrWriter().Enum(pSecurity.Policy).Bytes(), ro);
+    pMeter.AddObject(C_Class_SecuritySetup, setup, 3, T_AxdrWriter().Enum(pSecurity.Suite).Bytes(), ro);
+    pMeter.AddObject(C_Class_SecuritySetup, setup, 4, T_AxdrWriter().OctetString(pSecurity.ClientTitle).Bytes(), ro);
+    pMeter.AddObject(C_Class_SecuritySetup, setup, 5, T_AxdrWriter().OctetString(pSecurity.ServerTitle).Bytes(), ro);
+    pMeter.AddObject(C_Class_Data, "0.0.43.1.2.255", 2,
+                     T_AxdrWriter().DoubleLongUnsigned(pSecurity.InvocationCounter).Bytes(), ro);
+}
+
+TByteVector TestServerDescription(const S_TestServerChannel& pRegular, const S_TestServerChannel& pReserve)
+{
+    T_AxdrWriter writer;
+    writer.Array(2);
+    for (const S_TestServerChannel* channel : {&pRegular, &pReserve})
+        writer.Structure(8)
+            .OctetString(TestAscii(channel->Name))
+            .Enum(channel->Protocol)
+            .OctetString(TestAscii(channel->Address))
+            .LongUnsigned(channel->Port)
+            .Enum(channel->Transport)
+            .LongUnsigned(channel->ShiftTime)
+            .OctetString(TestAscii(channel->Schedule))
+            .OctetString(TestAscii(channel->Message));
+    return writer.Bytes();
+}
+
+void TestMeter_AddEthernet(T_DlmsTestMeter& pMeter, const S_TestEthernet& pEthernet)
+{
+    const std::vector<uint32_t> readers{C_TestClient_Reader, C_TestClient_Configurator};
+    const std::vector<uint32_t> configurator{C_TestClient_Configurator};
+    const S_DlmsAccess rw{readers, configurator};
+    const S_DlmsAccess ro{readers, {}};
+    pMeter.AddObject(C_Class_Data, "0.0.2.128.0.255", 2, T_AxdrWriter().Enum(pEthernet.Mode).Bytes(), rw);
+
+    const std::string tcp = "0.3.25.0.0.255";
+    pMeter.AddObject(C_Class_TCPUDP, tcp, 2, T_AxdrWriter().LongUnsigned(pEthernet.Port).Bytes(), rw);
+    pMeter.AddObject(C_Class_TCPUDP, tcp, 3, T_AxdrWriter().OctetString(Obis6(pEthernet.IpReference)).Bytes(), rw);
+    pMeter.AddObject(C_Class_TCPUDP, tcp, 4, T_AxdrWriter().LongUnsigned(1460).Bytes(), rw);
+    pMeter.AddObject(C_Class_TCPUDP, tcp, 5, T_AxdrWriter().Unsigned(4).Bytes(), rw);
+    pMeter.AddObject(C_Class_TCPUDP, tcp, 6, T_AxdrWriter().LongUnsigned(300).Bytes(), rw);
+
+    const std::string ip4 = "0.3.25.1.0.255";
+    pMeter.AddObject(C_Class_IPv4, ip4, 2, T_AxdrWriter().OctetString(Obis6("0.0.25.3.0.255")).Bytes(), ro);
+    pMeter.AddObject(C_Class_IPv4, ip4, 3, T_AxdrWriter().DoubleLongUnsigned(pEthernet.Address).Bytes(), rw);
+    pMeter.AddObject(C_Class_IPv4, ip4, 4, T_AxdrWriter().Array(0).Bytes(), ro);
+    pMeter.AddObject(C_Class_IPv4, ip4, 6, T_AxdrWriter().DoubleLongUnsigned(pEthernet.Mask).Bytes(), rw);
+    pMeter.AddObject(C_Class_IPv4, ip4, 7, T_AxdrWriter().DoubleLongUnsigned(0xC0A80A01).Bytes(), rw);
+    pMeter.AddObject(C_Class_IPv4, ip4, 8, T_AxdrWriter().Boolean(false).Bytes(), rw);
+    pMeter.AddObject(C_Class_IPv4, ip4, 9, T_AxdrWriter().DoubleLongUnsigned(0x08080808).Bytes(), rw);
+    pMeter.AddObject(C_Class_IPv4, ip4, 10, T_AxdrWriter().DoubleLongUnsigned(0x08080404).Bytes(), rw);
+
+    pMeter.AddObject(C_Class_MAC, "0.3.25.2.0.255", 2, T_AxdrWriter().OctetString(TestAscii(pEthernet.Mac)).Bytes(),
+                     rw);
+
+    const std::pair<const char*, const char*> servers[] = {{"0.0.2.1.128.255", "ASKUE-1"},
+                                                           {"0.0.2.1.129.255", "ASKUE-2"},
+                                                           {"0.0.2.1.255.255", "Base"},
+                                                           {"0.0.2.1.254.255", "Service"}};
+    for (const auto& [obis, name] : servers) {
+        if (!pEthernet.WithBaseServer && std::string(obis) == "0.0.2.1.255.255")
+            continue;
+        const S_TestServerChannel regular{name, 0, "192.168.10.100", 4059, 1, 1200, "0 * * * *", "hello"};
+        const S_TestServerChannel reserve{std::string(name) + "-R", 1, "192.168.10.101", 4060, 2, 600, "", ""};
+        pMeter.AddObject(C_Class_Data, obis, 2, TestServerDescription(regular, reserve), rw);
+    }
+}
+
+void TestMeter_AddCollectorList(T_DlmsTestMeter& pMeter, TByteVector pList)
+{
+    pMeter.AddObject(C_Class_Data, "0.0.94.7.128.255", 2, std::move(pList), {{C_TestClient_Configurator}, {}});
+}
+
 } // namespace Korvel::Test
 
 // ---- current readings, profiles and journals, passport, display ----

@@ -84,6 +84,76 @@ struct S_TestRelay {
 };
 void TestMeter_AddDisconnectControl(T_DlmsTestMeter& pMeter, const S_TestRelay& pRelay = {});
 
+// ---- communication module, security, Ethernet, data collector ----
+
+// A communication module behind the meter, reached as client 80 + Number with HLS AES-128 under Key: its
+// identification, auto-connect, TCP/UDP and IPv4 channels 0 to Channels - 1, GPRS and extended GSM settings and
+// diagnostics of both SIM cards (group B the SIM index), push channels, its HDLC port and the restart script
+// (0.0.10.254.255.255, method 1). Only the module's client reads, writes and calls them.
+struct S_TestModule {
+    unsigned Number = 0;
+    TByteVector Key = TestAscii("ModuleKey_Zr2024");
+    std::string Serial = "CM-0017";
+    std::string Model = "ZR-GSM4";
+    std::string FWVersion = "1.0.9";
+    std::string Manufacturer = "Korvel";
+    std::string ProtocolVersion = "2";
+    unsigned Channels = 1;
+    // Per SIM card.
+    std::string APN[2] = {"internet.sim1", "internet.sim2"};
+    uint16_t PIN[2] = {1111, 2222};
+    std::string Operator[2] = {"MTS", "Beeline"};
+    std::string IMEI[2] = {"356938035643809", "356938035643817"};
+};
+uint32_t TestModule_Client(const S_TestModule& pModule);
+void TestMeter_AddModule(T_DlmsTestMeter& pMeter, const S_TestModule& pModule = {});
+
+// The security objects: the secrets of the reader's (0.0.40.0.2.255) and the configurator's (0.0.40.0.3.255)
+// associations, attribute 7 written and method 2 (change_HLS_secret) called by the configurator; from SPODES 3
+// on the security setup 0.0.43.0.2.255 (policy, suite, client and server system titles) and the invocation
+// counter 0.0.43.1.2.255, read by the configurator.
+struct S_TestSecurity {
+    TByteVector ReaderSecret;
+    TByteVector ConfiguratorSecret;
+    uint8_t Policy = 0;
+    uint8_t Suite = 0;
+    TByteVector ClientTitle{0x4B, 0x52, 0x56, 0x30, 0x4C, 0x30, 0x30, 0x31};
+    TByteVector ServerTitle{'Z', 'R', 'C', 0x00, 0x00, 0x00, 0x00, 0x2A};
+    uint32_t InvocationCounter = 7;
+};
+void TestMeter_AddSecurity(T_DlmsTestMeter& pMeter, const S_TestSecurity& pSecurity);
+
+// One channel of an Ethernet server description, as the meter holds it.
+struct S_TestServerChannel {
+    std::string Name;
+    uint8_t Protocol = 0;
+    std::string Address;
+    uint16_t Port = 0;
+    uint8_t Transport = 1;
+    uint16_t ShiftTime = 1200;
+    std::string Schedule;
+    std::string Message;
+};
+TByteVector TestServerDescription(const S_TestServerChannel& pRegular, const S_TestServerChannel& pReserve);
+
+// The Ethernet adapter: operating mode 0.0.2.128.0.255, TCP-UDP setup 0.3.25.0.0.255 (class 41) referring to
+// IpReference, IPv4 setup 0.3.25.1.0.255 (class 42), MAC address 0.3.25.2.0.255 (class 43) and the server
+// descriptions 0.0.2.1.128.255, 0.0.2.1.129.255, 0.0.2.1.255.255, 0.0.2.1.254.255; read by the reader and the
+// configurator, written by the configurator.
+struct S_TestEthernet {
+    uint8_t Mode = 1;
+    uint16_t Port = 4059;
+    std::string IpReference = "0.3.25.1.0.255";
+    uint32_t Address = 0xC0A80A05;
+    uint32_t Mask = 0xFFFFFF00;
+    std::string Mac = "0012A4C5F6E7";
+    bool WithBaseServer = true;
+};
+void TestMeter_AddEthernet(T_DlmsTestMeter& pMeter, const S_TestEthernet& pEthernet = {});
+
+// The data collector's meter list 0.0.94.7.128.255: the A-XDR value as given, read by the configurator.
+void TestMeter_AddCollectorList(T_DlmsTestMeter& pMeter, TByteVector pList);
+
 } // namespace Korvel::Test
 
 // ---- current readings, profiles and journals, passport, display ----
