@@ -4,29 +4,6 @@
 
 namespace Korvel::Test {
 
-namespace {
-
-enum : uint8_t {
-    C_Tag_Null = 0,
-    C_Tag_Array = 1,
-    C_Tag_Structure = 2,
-    C_Tag_Boolean = 3,
-    C_Tag_BitString = 4,
-    C_Tag_DoubleLong = 5,
-    C_Tag_DoubleLongUnsigned = 6,
-    C_Tag_OctetString = 9,
-    C_Tag_VisibleString = 10,
-    C_Tag_Integer = 15,
-    C_Tag_Long = 16,
-    C_Tag_Unsigned = 17,
-    C_Tag_LongUnsigned = 18,
-    C_Tag_Long64Unsigned = 21,
-    C_Tag_Enum = 22,
-    C_Tag_Float32 = 23,
-};
-
-} // namespace
-
 void T_AxdrWriter::BigEndian(uint64_t pValue, unsigned pSize)
 {
     for (unsigned i = pSize; i-- > 0;)

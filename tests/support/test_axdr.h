@@ -10,6 +10,33 @@
 
 namespace Korvel::Test {
 
+// The A-XDR type tags the test meter writes and reads.
+enum E_TestAxdrTag : uint8_t {
+    C_Tag_Null = 0,
+    C_Tag_Array = 1,
+    C_Tag_Structure = 2,
+    C_Tag_Boolean = 3,
+    C_Tag_BitString = 4,
+    C_Tag_DoubleLong = 5,
+    C_Tag_DoubleLongUnsigned = 6,
+    C_Tag_OctetString = 9,
+    C_Tag_VisibleString = 10,
+    C_Tag_Utf8String = 12,
+    C_Tag_Bcd = 13,
+    C_Tag_Integer = 15,
+    C_Tag_Long = 16,
+    C_Tag_Unsigned = 17,
+    C_Tag_LongUnsigned = 18,
+    C_Tag_Long64 = 20,
+    C_Tag_Long64Unsigned = 21,
+    C_Tag_Enum = 22,
+    C_Tag_Float32 = 23,
+    C_Tag_Float64 = 24,
+    C_Tag_DateTime = 25,
+    C_Tag_Date = 26,
+    C_Tag_Time = 27,
+};
+
 class T_AxdrWriter {
 public:
     T_AxdrWriter& Null();

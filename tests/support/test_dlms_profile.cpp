@@ -1,5 +1,7 @@
 #include "test_dlms_profile.h"
 
+#include "test_axdr.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -9,32 +11,6 @@
 namespace Korvel::Test {
 
 namespace {
-
-enum : uint8_t {
-    C_Tag_Null = 0,
-    C_Tag_Array = 1,
-    C_Tag_Structure = 2,
-    C_Tag_Boolean = 3,
-    C_Tag_BitString = 4,
-    C_Tag_DoubleLong = 5,
-    C_Tag_DoubleLongUnsigned = 6,
-    C_Tag_OctetString = 9,
-    C_Tag_VisibleString = 10,
-    C_Tag_Utf8String = 12,
-    C_Tag_Bcd = 13,
-    C_Tag_Integer = 15,
-    C_Tag_Long = 16,
-    C_Tag_Unsigned = 17,
-    C_Tag_LongUnsigned = 18,
-    C_Tag_Long64 = 20,
-    C_Tag_Long64Unsigned = 21,
-    C_Tag_Enum = 22,
-    C_Tag_Float32 = 23,
-    C_Tag_Float64 = 24,
-    C_Tag_DateTime = 25,
-    C_Tag_Date = 26,
-    C_Tag_Time = 27,
-};
 
 constexpr uint8_t C_Selector_Range = 1;
 constexpr uint8_t C_Selector_Entry = 2;
