@@ -3,6 +3,7 @@
 #include "t_mainwindow.h"
 
 #include <QDebug>
+#include <QMetaObject>
 
 namespace Korvel::GUI {
 
@@ -19,6 +20,15 @@ T_DataViewCustomStruct kilo_view()
 } // namespace
 
 T_DataViewCustomStruct T_BaseWidget::data_view_stat = kilo_view();
+
+bool connect_parent_signal(QObject* parent, const char* signal, QObject* receiver, const char* method)
+{
+    // SIGNAL() puts a code character before the signature.
+    if (parent == nullptr || signal == nullptr || *signal == '\0' ||
+        parent->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal + 1).constData()) < 0)
+        return false;
+    return static_cast<bool>(QObject::connect(parent, signal, receiver, method));
+}
 
 T_BaseWidget::T_BaseWidget(QWidget* parent)
     : QWidget(parent)

@@ -49,6 +49,35 @@ enum E_Algorithm : int32_t {
     C_Alg_NotSet = 2, // any other mechanism, and every unit without an engine owner
 };
 
+// The kind of device a page serves.
+enum E_DeviceType : int32_t {
+    C_DevType_Meter = 0,
+    C_DevType_CM = 1, // a communication module of the meter
+};
+
+// Whether a meter has per-phase values; the readings pages show them only for 1.
+enum E_MeterPhase : int32_t {
+    C_MPh_NoPhases = 0,
+    C_MPh_Phases = 1,
+};
+
+// A tab of a communication module's tab set, by its index there.
+enum E_CM_TabGroup : int32_t {
+    C_CMTab_General = 0,
+    C_CMTab_AutoConnect = 1,
+    C_CMTab_TCPUDP = 2,
+    C_CMTab_Diagnostic = 3,
+    C_CMTab_Settings = 4,
+    C_CMTab_Events = 5,
+    C_CMTab_Push = 6,
+    C_CMTab_LTE = 7,
+    C_CMTab_Security = 8,
+    C_CMTab_Interfaces = 9,
+    C_CMTab_FWUpgrade = 10,
+    C_CMTab_AutoAnswer = 11,
+    C_CMTab_None = 12, // the tab set keeps its current tab
+};
+
 // Put by a page into the QVariant of its script request, so that the result finds its way back through the
 // pages that relay it: the page to hand the result to, what the inner page gave with its own request, and the
 // relaying page's tab index (255 in a page's own record).
@@ -59,6 +88,10 @@ struct T_WaiterWidget {
     QVariant add_info;
     uint8_t index = own_record_index;
 };
+
+// Connects a signal of a page's parent to the page, when the parent offers it; signal and method as SIGNAL()
+// and SLOT() write them. A page built under another parent simply does not hear of it.
+bool connect_parent_signal(QObject* parent, const char* signal, QObject* receiver, const char* method);
 
 // Holds the data view that all pages share.
 class T_BaseWidget : public QWidget {
