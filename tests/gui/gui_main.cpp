@@ -14,6 +14,13 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:QObject::QObject\n";
 }
 
+// glibc guards its time-zone state with a lock of its own that ThreadSanitizer cannot see: Qt's local-time
+// calls on the GUI thread and the log writer's mktime both set it up under that lock.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:tzset_internal\n";
+}
+
 extern "C" const char* __lsan_default_options()
 {
     return "print_suppressions=0";
