@@ -1,11 +1,9 @@
 #include "gui_constants.h"
 #include "t_iconkeeper.h"
-#include "t_mainwindow.h"
-#include "t_visualmanager.h"
+#include "t_program.h"
 #include "t_workfolder.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -13,7 +11,6 @@
 namespace {
 const QString title = QStringLiteral("Ovra-Setup3");
 const QString version = QStringLiteral("1.3.1");
-const QString app_icon_path = QStringLiteral(":/styles_resources/styles/ZRMeter_Icon.ico");
 
 // Without any of these Qt aborts with a message about plugins; say plainly what is missing instead.
 bool has_display()
@@ -42,10 +39,5 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    Korvel::GUI::T_MainWindow window(title, version, nullptr);
-    window.show();
-    QApplication::setWindowIcon(QIcon(app_icon_path));
-    // Destroyed before the window: it follows the window's view menu.
-    Korvel::GUI::T_VisualManager style_manager(&app, &window);
-    return QApplication::exec();
+    return Korvel::GUI::run_program(app, title, version);
 }

@@ -1,11 +1,17 @@
 #include "gui_fixtures.h"
 
+#include "t_unidialog.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QThread>
+
+#include <utility>
 
 namespace gui_test {
 
@@ -35,6 +41,36 @@ ModalAnswerer::ModalAnswerer(std::function<void(QDialog*)> answer_fn)
         answer(dialog);
     });
     timer.start();
+}
+
+namespace {
+QString label_text(QDialog* dialog, const char* label)
+{
+    return dialog->findChild<QLabel*>(label)->text();
+}
+} // namespace
+
+DialogDriver::DialogDriver()
+{
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+    timer.start();
+}
+
+void DialogDriver::poll()
+{
+    QPointer<Korvel::GUI::T_UniDialog> dialog =
+        qobject_cast<Korvel::GUI::T_UniDialog*>(QApplication::activeModalWidget());
+    if (busy || !dialog || !dialog->isVisible())
+        return;
+    busy = true;
+    seen.push_back(
+        {label_text(dialog, "title_label"), label_text(dialog, "main_label"), label_text(dialog, "add_label")});
+    if (while_open)
+        std::exchange(while_open, nullptr)();
+    if (dialog)
+        dialog->accept();
+    busy = false;
 }
 
 FakeViewer::FakeViewer()

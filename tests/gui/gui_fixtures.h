@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -60,6 +61,28 @@ public:
 private:
     QTemporaryDir dir;
     QString record;
+};
+
+// Closes every failure dialog of the unit frame once it is up and keeps its three lines; while_open runs in
+// the dialog's own event loop before it closes.
+class DialogDriver {
+public:
+    struct S_Dialog {
+        QString title;
+        QString line;
+        QString add;
+    };
+
+    DialogDriver();
+
+    std::vector<S_Dialog> seen;
+    std::function<void()> while_open;
+
+private:
+    void poll();
+
+    QTimer timer;
+    bool busy = false;
 };
 
 // Processes events until the condition holds or the time is up.

@@ -116,47 +116,6 @@ private:
     }
 };
 
-// Closes every failure dialog once it is up and keeps its three lines; while_open runs in the dialog's own
-// event loop before it closes.
-class DialogDriver {
-public:
-    struct S_Dialog {
-        QString title;
-        QString line;
-        QString add;
-    };
-
-    DialogDriver()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
-        timer.start();
-    }
-
-    std::vector<S_Dialog> seen;
-    std::function<void()> while_open;
-
-private:
-    void poll()
-    {
-        QPointer<T_UniDialog> dialog = qobject_cast<T_UniDialog*>(QApplication::activeModalWidget());
-        if (busy || !dialog || !dialog->isVisible())
-            return;
-        busy = true;
-        seen.push_back({text(dialog, "title_label"), text(dialog, "main_label"), text(dialog, "add_label")});
-        if (while_open)
-            std::exchange(while_open, nullptr)();
-        if (dialog)
-            dialog->accept();
-        busy = false;
-    }
-
-    static QString text(QDialog* dialog, const char* label) { return dialog->findChild<QLabel*>(label)->text(); }
-
-    QTimer timer;
-    bool busy = false;
-};
-
 class Frame : public gui_test::WorkFolderTest {
 protected:
     void SetUp() override
@@ -204,7 +163,7 @@ protected:
     std::unique_ptr<T_BackFcnManager> queue;
     std::unique_ptr<T_FrameWidget> frame;
     FrameSignals signals_;
-    DialogDriver dialogs;
+    gui_test::DialogDriver dialogs;
 };
 
 T_MeterScript clock_script()

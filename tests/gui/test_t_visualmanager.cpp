@@ -1,5 +1,6 @@
 #include "gui_fixtures.h"
 #include "t_designmenudialog.h"
+#include "t_commonframe.h"
 #include "t_iconkeeper.h"
 #include "t_mainwindow.h"
 #include "t_visualmanager.h"
@@ -418,9 +419,10 @@ protected:
         store_design(work_path("config/config.cfg"), family, theme);
         T_IconKeeper::init();
         auto window = std::make_unique<T_MainWindow>("Ovra-Setup3", "1.3.1", nullptr);
-        auto* central = window->centralWidget();
-        auto* layout = new QVBoxLayout(central);
-        layout->addWidget(sample_page(central));
+        // In place of the top frame, beside the units tree.
+        auto* box = window->findChild<QWidget*>("main_frame_box");
+        window->get_common_frame()->hide();
+        box->layout()->addWidget(sample_page(box));
         window->resize(1050, 700);
         window->show();
         manager = new T_VisualManager(qApp, window.get());
