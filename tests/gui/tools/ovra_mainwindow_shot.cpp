@@ -1,0 +1,173 @@
+// ovra_mainwindow_shot OUTPUT.png [system|dark|light]
+// The program's main window with a unit of the test meter connected over 127.0.0.1 and a reading page's
+// script running, grabbed into a PNG for a person to look at (best under xvfb-run). Works in a temporary
+// folder; exit code 1 when the unit does not connect, the script does not start or the file cannot be written.
+
+#include "t_cnctwidget.h"
+#include "t_commonframe.h"
+#include "t_iconkeeper.h"
+#include "t_mainwindow.h"
+#include "t_meterrdwidget.h"
+#include "t_scriptprogresswidget.h"
+#include "t_unirwwidget.h"
+#include "t_visualmanager.h"
+
+#include "tcp_peer.h"
+#include "test_dlms_meter.h"
+#include "test_meter_objects.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+
+// The X platform's D-Bus library keeps a buffer to the end; nothing of ours hides behind it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+using namespace Korvel::GUI;
+
+// The test meter, whose answers to a read of its clock wait until it is let go.
+class T_ShotMeter : public Korvel::Test::T_DlmsTestMeter {
+public:
+    void Hold()
+    {
+        const std::lock_guard<std::mutex> lock(pvMutex);
+        pvHold = true;
+    }
+
+    void Release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(pvMutex);
+            pvHold = false;
+        }
+        pvChanged.notify_all();
+    }
+
+protected:
+    bool VM_OnApdu(const Korvel::System::TByteVector& pRequest, Korvel::System::TByteVector& pAnswer) override
+    {
+        if (VM_DescribeApdu(pRequest) == "GET 8 0.0.1.0.0.255 2") {
+            std::unique_lock<std::mutex> lock(pvMutex);
+            pvChanged.wait_for(lock, Korvel::Test::C_PeerMaxWait, [this] { return !pvHold; });
+        }
+        return T_DlmsTestMeter::VM_OnApdu(pRequest, pAnswer);
+    }
+
+private:
+    std::mutex pvMutex;
+    std::condition_variable pvChanged;
+    bool pvHold = false;
+};
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms)
+{
+    QDeadlineTimer deadline(timeout_ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void store_design(const QString& name)
+{
+    const int family = name == "system" ? 0 : 1;
+    const int theme = name == "light" ? 1 : 0;
+    QSettings settings(QDir::current().filePath("config/config.cfg"), QSettings::IniFormat);
+    settings.beginGroup("Внешний вид");
+    settings.setValue("family", family);
+    settings.setValue("theme", theme);
+}
+
+int fail(const char* what)
+{
+    std::fprintf(stderr, "ovra_mainwindow_shot: %s\n", what);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return fail("usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light]");
+    const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
+    QTemporaryDir work;
+    if (!work.isValid() || !QDir(work.path()).mkpath("config") || !QDir::setCurrent(work.path()))
+        return fail("no temporary work folder");
+    store_design(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("dark"));
+
+    T_ShotMeter meter;
+    for (const Korvel::Test::S_TestObject& object : Korvel::Test::TestMeter_IdentityObjects({}))
+        meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
+    Korvel::Test::TestMeter_AddClock(meter);
+    meter.AddClient(Korvel::Test::C_TestClient_Public, Korvel::Test::E_DlmsAuth::None);
+    const auto tcp = Korvel::Test::T_TcpPeer::Serving([&meter](Korvel::Test::T_FdChannel& channel) {
+        meter.Serve(channel);
+    });
+    Korvel::Elmeter::T_ConnectParams params;
+    params.ConnectType = Korvel::Elmeter::C_ConnectType_TCP;
+    params.IPAddr = "127.0.0.1";
+    params.IPPort = tcp->Port();
+    params.MeterAddress = L"17";
+    params.DLMS_HiAddress = 1;
+    params.DLMS_ClientType = Korvel::Elmeter::C_DLMSCln_Public;
+    params.TimeOutRead = 20000;
+    params.TimeOutConnect = 3000;
+
+    T_IconKeeper::init();
+    int result = 0;
+    {
+        T_MainWindow window("Ovra-Setup3", "1.3.1", nullptr);
+        window.show();
+        T_VisualManager style_manager(&app, &window);
+        T_CommonFrame* frame = window.get_common_frame();
+
+        auto* tree = window.findChild<QTreeWidget*>("main_tree");
+        emit tree->itemClicked(tree->topLevelItem(0), 0);
+        T_CnctWidget* cnct = frame->get_cnct_widget();
+        emit cnct->has_cnct_request(QStringLiteral("Новое соединение"), params);
+        QString unit;
+        if (wait_until([&] { return !cnct->record.results.empty(); }, 20000))
+            unit = cnct->record.results.back().new_name;
+
+        Korvel::Elmeter::T_MeterScript script;
+        script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
+        T_MeterRdWidget* page = frame->get_read_widget()->mtr_rd_widget;
+        if (unit.isEmpty()) {
+            result = fail("the unit did not connect");
+        } else {
+            emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(1)->child(1), 0);
+            meter.Hold();
+            emit page->has_script_request(unit, &script, page, QVariant());
+            // The strip polls once a second.
+            if (!wait_until([&] { return window.get_progress_widget()->isVisible(); }, 5000))
+                result = fail("the script did not start");
+            wait_until([] { return false; }, 1500);
+        }
+        if (result == 0 && !window.grab().save(output, "PNG"))
+            result = fail("cannot write the picture");
+        meter.Release();
+        wait_until([&] { return !page->record.results.empty(); }, 20000);
+    }
+    if (result == 0)
+        std::printf("%s\n", output.toLocal8Bit().constData());
+    return result;
+}
