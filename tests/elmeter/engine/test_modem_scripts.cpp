@@ -448,6 +448,8 @@ TEST_F(ModemScripts, AtReadTakesIdentityRestartAndNetwork)
     EXPECT_EQ(cmd.PrefNet.Value, TGetAT::C_Equal);
     EXPECT_EQ(cmd.PrefNetStrong.Value, TGetAT::C_PNS_Soft);
     EXPECT_TRUE(cmd.PrefNetStrong.AccessMode_Write);
+    // The quit is sent without waiting for an answer: the modem has it once the connection has ended.
+    ASSERT_TRUE(rig.Modem.WaitEnded(1));
     EXPECT_EQ(rig.Work(), (std::vector<std::string>{"AT+MRP?", "AT+NTPR?"}));
     EXPECT_EQ(rig.Modem.Lines().back(), "AT#QUIT");
 }
