@@ -28,13 +28,13 @@ T_CommonFrame::T_CommonFrame(QWidget* parent, Korvel::System::TLog* parent_log, 
     , help_handler(help_handler)
 {
     form->setupUi(this);
-    back_fcn_manager = new T_BackFcnManager(this, parent_log);
+    back_fcn_manager = std::make_unique<T_BackFcnManager>(nullptr, nullptr);
 
-    frame = new T_FrameWidget(this, parent_log, back_fcn_manager, settings_menu, help_handler);
+    frame = new T_FrameWidget(this, parent_log, back_fcn_manager.get(), settings_menu, help_handler);
     place(frame, form->one_cnct_tab);
-    modem_widget = new T_ModemWriteWidget(this, parent_log, back_fcn_manager, help_handler);
+    modem_widget = new T_ModemWriteWidget(this, parent_log, back_fcn_manager.get(), help_handler);
     place(modem_widget, form->most_tab);
-    cm_modem_widget = new T_CommModuleWrite(this, parent_log, back_fcn_manager, help_handler);
+    cm_modem_widget = new T_CommModuleWrite(this, parent_log, back_fcn_manager.get(), help_handler);
     place(cm_modem_widget, form->cm_tab);
 
     connect_relays();
@@ -52,7 +52,7 @@ T_CommonFrame::~T_CommonFrame()
     delete frame;
     delete modem_widget;
     delete cm_modem_widget;
-    delete back_fcn_manager;
+    back_fcn_manager.reset();
     delete scene;
 }
 

@@ -87,7 +87,7 @@ public:
     T_CommonCMWidget* get_common_cm_widget() const;
     T_ModemWriteWidget* get_modem_widget() const { return modem_widget; }
     T_CommModuleWrite* get_cm_modem_widget() const { return cm_modem_widget; }
-    T_BackFcnManager* get_back_fcn_manager() const { return back_fcn_manager; }
+    T_BackFcnManager* get_back_fcn_manager() const { return back_fcn_manager.get(); }
 
 signals:
     void have_cnct_error();
@@ -114,9 +114,9 @@ private:
 
     std::unique_ptr<Ui::T_CommonFrame> form;
     std::shared_ptr<Korvel::System::TLog> log;
-    // Every engine of the pages below reports here. A Qt child, deleted in the destructor after the pages,
-    // whose engines it must outlive.
-    T_BackFcnManager* back_fcn_manager = nullptr;
+    // Every engine of the pages below reports here; reset in the destructor after the pages, whose engines it
+    // must outlive.
+    std::unique_ptr<T_BackFcnManager> back_fcn_manager;
     T_HelpHandler* help_handler = nullptr;
     // Qt children, deleted in the destructor.
     T_FrameWidget* frame = nullptr;

@@ -73,7 +73,7 @@ TEST_F(CommonFrameTest, StartsOnTheLogoPageWithoutATabBar)
     EXPECT_EQ(frame->get_modem_widget()->parentWidget(), tab_widget->widget(C_CFrameMode_Most));
     EXPECT_EQ(frame->get_cm_modem_widget()->parentWidget(), tab_widget->widget(C_CFrameMode_CM));
     EXPECT_TRUE(tab_widget->widget(C_CFrameMode_GroupCnct)->findChildren<QWidget*>().isEmpty());
-    EXPECT_EQ(frame->findChildren<T_BackFcnManager*>().size(), 1);
+    EXPECT_NE(frame->get_back_fcn_manager(), nullptr);
 
     auto* view = frame->findChild<QGraphicsView*>("graphics_view");
     ASSERT_NE(view, nullptr);
