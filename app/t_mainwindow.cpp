@@ -611,14 +611,23 @@ void T_MainWindow::show_unit(QTreeWidgetItem* item)
     common_frame->fill(name, C_CFrameMode_OneCnct, C_TabMode_Cnct, C_TOC_Configurator, C_Prot_DLMS, C_MPh_Phases);
 }
 
+// The unit a node belongs to becomes the one in the title and the progress strip.
+bool T_MainWindow::enter_unit(QTreeWidgetItem* unit, QString& name)
+{
+    if (!item_map.contains(unit))
+        return false;
+    name = item_map.value(unit);
+    set_title(name);
+    redraw_progress(name);
+    return true;
+}
+
 void T_MainWindow::show_mode(QTreeWidgetItem* item)
 {
     QTreeWidgetItem* unit = item->parent();
-    if (!item_map.contains(unit))
+    QString name;
+    if (!enter_unit(unit, name))
         return;
-    const QString name = item_map.value(unit);
-    set_title(name);
-    redraw_progress(name);
     const int mode = index_in(unit, item);
     if (mode < 0)
         return;
@@ -638,11 +647,9 @@ void T_MainWindow::show_page(QTreeWidgetItem* item)
 {
     QTreeWidgetItem* mode_item = item->parent();
     QTreeWidgetItem* unit = ancestor(item, 2);
-    if (!item_map.contains(unit))
+    QString name;
+    if (!enter_unit(unit, name))
         return;
-    const QString name = item_map.value(unit);
-    set_title(name);
-    redraw_progress(name);
     const int mode = index_in(unit, mode_item);
     const int page = index_in(mode_item, item);
     if (mode < 0 || page < 0)
@@ -660,11 +667,9 @@ void T_MainWindow::show_module(QTreeWidgetItem* item)
 {
     QTreeWidgetItem* mode_item = item->parent();
     QTreeWidgetItem* unit = ancestor(item, 2);
-    if (!item_map.contains(unit))
+    QString name;
+    if (!enter_unit(unit, name))
         return;
-    const QString name = item_map.value(unit);
-    set_title(name);
-    redraw_progress(name);
     const int mode = index_in(unit, mode_item);
     const int module = index_in(mode_item, item);
     if (mode < 0 || module < 0)
@@ -683,11 +688,9 @@ void T_MainWindow::show_module_page(QTreeWidgetItem* item)
     QTreeWidgetItem* module_item = item->parent();
     QTreeWidgetItem* mode_item = ancestor(item, 2);
     QTreeWidgetItem* unit = ancestor(item, 3);
-    if (!item_map.contains(unit))
+    QString name;
+    if (!enter_unit(unit, name))
         return;
-    const QString name = item_map.value(unit);
-    set_title(name);
-    redraw_progress(name);
     const int mode = index_in(unit, mode_item);
     const int module = index_in(mode_item, module_item);
     const int page = index_in(module_item, item) + 1;

@@ -202,6 +202,7 @@ private:
     QString unit_name_of(QTreeWidgetItem* item, int levels) const;
     QTreeWidgetItem* meters_root() const;
     void show_unit(QTreeWidgetItem* item);
+    bool enter_unit(QTreeWidgetItem* unit, QString& name);
     void show_mode(QTreeWidgetItem* item);
     void show_page(QTreeWidgetItem* item);
     void show_module(QTreeWidgetItem* item);
