@@ -779,9 +779,17 @@ void T_FrameWidget::try_script(const QString& name, T_MeterScript* script, QWidg
     set_state(name, previous);
     const std::vector<S_TreeMark> running =
         was_busy ? marks_of(owner->get_waiter(), owner->get_waiter_info()) : std::vector<S_TreeMark>();
+    bool cleared = false;
     for (const S_TreeMark& mark : marks_of(waiter, add_info))
-        if (std::find(running.begin(), running.end(), mark) == running.end())
+        if (std::find(running.begin(), running.end(), mark) == running.end()) {
             emit_mark(name, mark, C_ScriptState_Stopped);
+            cleared = true;
+        }
+    // The tree keeps one script state per unit: the running script's must be the last it hears, or the unit
+    // shows idle and the progress strip with its cancel button goes while that script runs on.
+    if (cleared)
+        for (const S_TreeMark& mark : running)
+            emit_mark(name, mark, C_ScriptState_Started);
     script_failed(name, summary, err);
 }
 

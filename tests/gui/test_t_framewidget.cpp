@@ -611,7 +611,7 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
 }
 
 // A start the engine refuses leaves the unit as it was: idle again after a refusal while idle, busy while
-// another script runs, whose tree item keeps its mark.
+// another script runs, whose tree item keeps its mark and is the last one marked.
 TEST_F(FrameOnMeter, ARefusedStartRestoresTheUnitsState)
 {
     T_MeterOnTcp meter;
@@ -634,8 +634,8 @@ TEST_F(FrameOnMeter, ARefusedStartRestoresTheUnitsState)
     frame->try_script(unit, &script, &clock());
     EXPECT_EQ(signals_.lines,
               (QStringList{"started|" + unit + "|1|1|0", "state|" + unit + "|0", "state|" + unit + "|0",
-                           "stopped|" + unit + "|1|1|0", "started|" + unit + "|3|0|0", "state|" + unit + "|0",
-                           "state|" + unit + "|0"}));
+                           "stopped|" + unit + "|1|1|0", "started|" + unit + "|3|0|0", "started|" + unit + "|3|0|0",
+                           "state|" + unit + "|0", "state|" + unit + "|0"}));
     EXPECT_EQ(frame->get_unit_state(unit), C_UnitState_Script);
     ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 3; }));
     EXPECT_TRUE(dialogs.seen[1].add.contains("Объект счётчика занят выполнением скрипта"))

@@ -4,6 +4,7 @@
 #include "t_commmodulewrite.h"
 #include "t_commonframe.h"
 #include "t_configurationwidget.h"
+#include "t_historywidget.h"
 #include "t_iconkeeper.h"
 #include "t_mainwindow.h"
 #include "t_meterrdwidget.h"
@@ -842,6 +843,42 @@ TEST_F(MainWindowConcurrency, AScriptMarksTheTreeShowsItsBytesAndIsCancelledFrom
     EXPECT_TRUE(readings->icon(0).isNull());
     EXPECT_FALSE(strip->isVisible());
     EXPECT_EQ(window->get_unit_state(unit).state, C_UnitState_Idle);
+    EXPECT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }));
+}
+
+// Another page's request that the busy engine refuses leaves the running script shown as running: its marks,
+// the strip and the strip's cancel button stay until it ends.
+TEST_F(MainWindowConcurrency, ARefusedRequestLeavesTheRunningScriptShown)
+{
+    open();
+    T_MeterOnTcp meter;
+    const QString unit = connect_through_tree(meter.params());
+    ASSERT_FALSE(unit.isEmpty());
+    QTreeWidgetItem* node = child_named(root(0), unit);
+    QTreeWidgetItem* readings = node->child(1)->child(1);
+    QTreeWidgetItem* history = node->child(1)->child(2);
+
+    meter.meter.HoldClockReads();
+    T_MeterRdWidget* page = read().mtr_rd_widget;
+    Korvel::Elmeter::T_MeterScript script;
+    script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
+    emit page->has_script_request(unit, &script, page, QVariant());
+    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    emit read().history_widget->has_script_request(unit, &script, read().history_widget, QVariant());
+
+    T_ScriptProgressWidget* strip = window->get_progress_widget();
+    EXPECT_EQ(window->get_unit_state(unit).state, C_UnitState_Script);
+    EXPECT_EQ(static_cast<int>(window->get_unit_state(unit).sub_lvl), 1);
+    EXPECT_TRUE(has_icon(node, T_IconKeeper::srpt_mtr_unit_pm_icon));
+    EXPECT_TRUE(has_icon(readings, T_IconKeeper::srpt_mtr_unit_group_pm_icon));
+    EXPECT_TRUE(history->icon(0).isNull());
+    EXPECT_TRUE(strip->isVisible());
+
+    meter.meter.Release();
+    ASSERT_TRUE(wait_until([&] { return !page->record.results.empty(); }, 20000));
+    EXPECT_TRUE(page->record.results[0].script.Result);
+    EXPECT_EQ(window->get_unit_state(unit).state, C_UnitState_Idle);
+    EXPECT_TRUE(readings->icon(0).isNull());
     EXPECT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }));
 }
 
