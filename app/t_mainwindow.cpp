@@ -967,7 +967,10 @@ void T_MainWindow::rm_meter(QTreeWidgetItem* item)
         one_cnct_act_triggered();
         set_title(QString());
     } else {
-        emit form->main_tree->itemDoubleClicked(parent->child(index - 1), 0);
+        // Made current as well: the tree would otherwise keep the node that followed the removed one.
+        QTreeWidgetItem* before = parent->child(index - 1);
+        form->main_tree->setCurrentItem(before);
+        emit form->main_tree->itemDoubleClicked(before, 0);
     }
 }
 

@@ -522,6 +522,23 @@ TEST_F(MainWindowTest, RemovingAUnitStartsANewConnectionOrShowsTheUnitBeforeIt)
     EXPECT_EQ(none.entries, 0);
 }
 
+// The unit shown after a removal is the current node too, so the next removal takes the unit in view and not
+// the one that followed the removed unit.
+TEST_F(MainWindowTest, TheUnitShownAfterARemovalIsTheCurrentNode)
+{
+    open();
+    for (const char* name : {"A", "B", "C", "D"})
+        connected(name);
+    tree()->setCurrentItem(child_named(root(0), "C"));
+    action("rm_connection_button")->setEnabled(true);
+    action("rm_connection_button")->trigger();
+    EXPECT_EQ(cnct().record.calls.filter("fill").last(), "fill|B|2|true|2|0");
+    EXPECT_EQ(tree()->currentItem(), child_named(root(0), "B"));
+
+    action("rm_connection_button")->trigger();
+    EXPECT_EQ(children(root(0)), (QStringList{"A", "D", new_cnct}));
+}
+
 // A page's wish for another page of its unit makes that node current and shows it.
 TEST_F(MainWindowTest, APageAsksForAnotherPageOfItsUnit)
 {
