@@ -7,6 +7,7 @@
 
 #include "zr_crypto.h"
 #include "zr_files.h"
+#include "zr_modem_log.h"
 #include "zr_system.h"
 #include "zr_trpr_ipclient.h"
 
@@ -793,16 +794,12 @@ void T_GSM_AT_Protocol::LogErr(const UnicodeString& pStr)
 
 void T_GSM_AT_Protocol::LogResult(const UnicodeString& pMethod, bool pResult, const TError& pErr)
 {
-    if (pResult)
-        LogMes(pMethod + L": OK");
-    else
-        LogErr(pMethod + L" ERR " + pErr.GetFrStr());
+    ModemLog_Result(Log.get(), pMethod, pResult, pErr);
 }
 
 void T_GSM_AT_Protocol::LogResult(const UnicodeString& pMethod, bool pResult, const TError& pErr, uint64_t pMs)
 {
-    const UnicodeString time = L" (" + Str_ToString_UInt(pMs) + L" мс)";
-    LogMes(pResult ? pMethod + L": OK" + time : pMethod + L": ERR" + time + L" " + pErr.GetFrStr());
+    ModemLog_Result(Log.get(), pMethod, pResult, pErr, pMs);
 }
 
 } // namespace Korvel::Elmeter

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "zr_modem_log.h"
 #include "zr_system.h"
 #include "zr_trpr_ipclient.h"
 
@@ -634,16 +635,12 @@ void ZR4_MOST_Protocol::LogErr(const UnicodeString& pStr)
 
 void ZR4_MOST_Protocol::LogResult(const UnicodeString& pMethod, bool pResult, const TError& pErr)
 {
-    if (pResult)
-        LogMes(pMethod + L": OK");
-    else
-        LogErr(pMethod + L" ERR " + pErr.GetFrStr());
+    ModemLog_Result(Log.get(), pMethod, pResult, pErr);
 }
 
 void ZR4_MOST_Protocol::LogResult(const UnicodeString& pMethod, bool pResult, const TError& pErr, uint64_t pMs)
 {
-    const UnicodeString time = L" (" + Str_ToString_UInt(pMs) + L" мс)";
-    LogMes(pResult ? pMethod + L": OK" + time : pMethod + L": ERR" + time + L" " + pErr.GetFrStr());
+    ModemLog_Result(Log.get(), pMethod, pResult, pErr, pMs);
 }
 
 } // namespace Korvel::Elmeter
