@@ -70,6 +70,13 @@ void cancel_page(TPage* page, const QString& unit)
         page->cancel_has_result(unit, true);
 }
 
+// A page of a reading or writing container, none while the container is not there.
+template <class TPage>
+TPage* page_in(const T_UniRWWidget* container, TPage* T_UniRWWidget::*page)
+{
+    return container ? container->*page : nullptr;
+}
+
 // The module tree items of a communication module's journals and push settings.
 constexpr uint8_t cm_events_group = C_CMTab_Events;
 constexpr uint8_t cm_push_group = C_CMTab_Push;
@@ -124,23 +131,21 @@ const std::vector<T_FrameWidget::S_Route>& T_FrameWidget::routes()
              // Empty when the engine has none.
              Korvel::Elmeter::T_MeterStartInfo start_info;
              to.owner.get_start_info(start_info);
-             if (to.frame.read_widget && to.frame.read_widget->inf_widget)
-                 to.frame.read_widget->inf_widget->script_has_result(to.unit, to.script, start_info, to.waiter);
+             if (auto* page = page_in(to.frame.read_widget, &T_UniRWWidget::inf_widget))
+                 page->script_has_result(to.unit, to.script, start_info, to.waiter);
          },
          [](F& frame, QWidget*, const QString& unit) {
-             if (frame.read_widget)
-                 cancel_page(frame.read_widget->inf_widget, unit);
+             cancel_page(page_in(frame.read_widget, &T_UniRWWidget::inf_widget), unit);
          }},
         {is_of<T_MeterRdWidget>,
          {C_TabMode_Read, 1, 0},
          nullptr,
          [](const S_Delivery& to) {
-             if (to.frame.read_widget && to.frame.read_widget->mtr_rd_widget)
-                 to.frame.read_widget->mtr_rd_widget->script_has_result(to.unit, to.script, to.waiter, to.info);
+             if (auto* page = page_in(to.frame.read_widget, &T_UniRWWidget::mtr_rd_widget))
+                 page->script_has_result(to.unit, to.script, to.waiter, to.info);
          },
          [](F& frame, QWidget*, const QString& unit) {
-             if (frame.read_widget)
-                 cancel_page(frame.read_widget->mtr_rd_widget, unit);
+             cancel_page(page_in(frame.read_widget, &T_UniRWWidget::mtr_rd_widget), unit);
          }},
         {is_of<T_HistoryWidget>,
          {C_TabMode_Read, 2, 0},
@@ -150,47 +155,42 @@ const std::vector<T_FrameWidget::S_Route>& T_FrameWidget::routes()
          },
          [](F& frame, QWidget*, const QString& unit) {
              frame.profile_keeper->script_failed();
-             if (frame.read_widget)
-                 cancel_page(frame.read_widget->history_widget, unit);
+             cancel_page(page_in(frame.read_widget, &T_UniRWWidget::history_widget), unit);
          }},
         {is_of<T_CalendarWriteWidget>,
          {C_TabMode_Write, 4, 0},
          nullptr,
          [](const S_Delivery& to) { to.frame.calendar_keeper->script_has_result(to.unit, to.script, to.waiter); },
          [](F& frame, QWidget*, const QString& unit) {
-             if (frame.write_widget)
-                 cancel_page(frame.write_widget->calendar_w_widget, unit);
+             cancel_page(page_in(frame.write_widget, &T_UniRWWidget::calendar_w_widget), unit);
          }},
         {is_of<T_CalendarReadWidget>,
          {C_TabMode_Read, 5, 0},
          nullptr,
          [](const S_Delivery& to) { to.frame.calendar_keeper->script_has_result(to.unit, to.script, to.waiter); },
          [](F& frame, QWidget*, const QString& unit) {
-             if (frame.read_widget)
-                 cancel_page(frame.read_widget->calendar_r_widget, unit);
+             cancel_page(page_in(frame.read_widget, &T_UniRWWidget::calendar_r_widget), unit);
          }},
         // A reading page: its item is the seventh under "Чтение".
         {is_of<T_ConfigurationReadWidget>,
          {C_TabMode_Read, 6, 0},
          nullptr,
          [](const S_Delivery& to) {
-             if (to.frame.read_widget && to.frame.read_widget->config_r_widget)
-                 to.frame.read_widget->config_r_widget->script_has_result(to.unit, to.script, to.waiter);
+             if (auto* page = page_in(to.frame.read_widget, &T_UniRWWidget::config_r_widget))
+                 page->script_has_result(to.unit, to.script, to.waiter);
          },
          [](F& frame, QWidget*, const QString& unit) {
-             if (frame.read_widget)
-                 cancel_page(frame.read_widget->config_r_widget, unit);
+             cancel_page(page_in(frame.read_widget, &T_UniRWWidget::config_r_widget), unit);
          }},
         {is_of<T_ConfigurationWidget>,
          {C_TabMode_Write, 5, 0},
          nullptr,
          [](const S_Delivery& to) {
-             if (to.frame.write_widget && to.frame.write_widget->config_w_widget)
-                 to.frame.write_widget->config_w_widget->script_has_result(to.unit, to.script, to.waiter, to.info);
+             if (auto* page = page_in(to.frame.write_widget, &T_UniRWWidget::config_w_widget))
+                 page->script_has_result(to.unit, to.script, to.waiter, to.info);
          },
          [](F& frame, QWidget*, const QString& unit) {
-             if (frame.write_widget)
-                 cancel_page(frame.write_widget->config_w_widget, unit);
+             cancel_page(page_in(frame.write_widget, &T_UniRWWidget::config_w_widget), unit);
          }},
         {is_of<T_ProfileWidget>,
          {C_TabMode_Read, 3, 0},
@@ -200,8 +200,7 @@ const std::vector<T_FrameWidget::S_Route>& T_FrameWidget::routes()
          },
          [](F& frame, QWidget*, const QString& unit) {
              frame.profile_keeper->script_failed();
-             if (frame.read_widget)
-                 cancel_page(frame.read_widget->profile_widget, unit);
+             cancel_page(page_in(frame.read_widget, &T_UniRWWidget::profile_widget), unit);
          }},
         {is_of<T_ProfileWriteWidget>,
          {C_TabMode_Write, 5, 0},
@@ -211,8 +210,7 @@ const std::vector<T_FrameWidget::S_Route>& T_FrameWidget::routes()
          },
          [](F& frame, QWidget*, const QString& unit) {
              frame.profile_keeper->script_failed();
-             if (frame.write_widget)
-                 cancel_page(frame.write_widget->config_w_widget, unit);
+             cancel_page(page_in(frame.write_widget, &T_UniRWWidget::config_w_widget), unit);
          }},
         {is_of<T_EventWidget>,
          {},
@@ -233,24 +231,22 @@ const std::vector<T_FrameWidget::S_Route>& T_FrameWidget::routes()
          {C_TabMode_Write, 0, 0},
          nullptr,
          [](const S_Delivery& to) {
-             if (to.frame.write_widget && to.frame.write_widget->identification_widget)
-                 to.frame.write_widget->identification_widget->script_has_result(to.unit, to.script, to.waiter,
+             if (auto* page = page_in(to.frame.write_widget, &T_UniRWWidget::identification_widget))
+                 page->script_has_result(to.unit, to.script, to.waiter,
                                                                                  to.info);
          },
          [](F& frame, QWidget*, const QString& unit) {
-             if (frame.write_widget)
-                 cancel_page(frame.write_widget->identification_widget, unit);
+             cancel_page(page_in(frame.write_widget, &T_UniRWWidget::identification_widget), unit);
          }},
         {is_of<T_CommandWidget>,
          {C_TabMode_Write, 3, 0},
          nullptr,
          [](const S_Delivery& to) {
-             if (to.frame.write_widget && to.frame.write_widget->command_widget)
-                 to.frame.write_widget->command_widget->script_has_result(to.unit, to.script, to.waiter, to.info);
+             if (auto* page = page_in(to.frame.write_widget, &T_UniRWWidget::command_widget))
+                 page->script_has_result(to.unit, to.script, to.waiter, to.info);
          },
          [](F& frame, QWidget*, const QString& unit) {
-             if (frame.write_widget)
-                 cancel_page(frame.write_widget->command_widget, unit);
+             cancel_page(page_in(frame.write_widget, &T_UniRWWidget::command_widget), unit);
          }},
         {is_of<T_PushCommonWidget>,
          {},
@@ -268,12 +264,11 @@ const std::vector<T_FrameWidget::S_Route>& T_FrameWidget::routes()
          {C_TabMode_Write, 2, 0},
          nullptr,
          [](const S_Delivery& to) {
-             if (to.frame.write_widget && to.frame.write_widget->display_widget)
-                 to.frame.write_widget->display_widget->script_has_result(to.unit, to.script, to.waiter, to.info);
+             if (auto* page = page_in(to.frame.write_widget, &T_UniRWWidget::display_widget))
+                 page->script_has_result(to.unit, to.script, to.waiter, to.info);
          },
          [](F& frame, QWidget*, const QString& unit) {
-             if (frame.write_widget)
-                 cancel_page(frame.write_widget->display_widget, unit);
+             cancel_page(page_in(frame.write_widget, &T_UniRWWidget::display_widget), unit);
          }},
         {is_of<T_DisplayCadreWidget>,
          {C_TabMode_Write, 2, 0},
@@ -283,8 +278,7 @@ const std::vector<T_FrameWidget::S_Route>& T_FrameWidget::routes()
          },
          [](F& frame, QWidget*, const QString& unit) {
              frame.profile_keeper->script_failed();
-             if (frame.write_widget)
-                 cancel_page(frame.write_widget->display_widget, unit);
+             cancel_page(page_in(frame.write_widget, &T_UniRWWidget::display_widget), unit);
          }},
     };
     return table;
