@@ -1,7 +1,7 @@
-#include "gui_constants.h"
-#include "t_iconkeeper.h"
-#include "t_program.h"
-#include "t_workfolder.h"
+#include "common/gui_constants.h"
+#include "common/t_iconkeeper.h"
+#include "shell/t_program.h"
+#include "common/t_workfolder.h"
 
 #include <QApplication>
 #include <QMessageBox>

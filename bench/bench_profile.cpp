@@ -19,10 +19,10 @@
 #include "tcp_peer.h"
 #include "test_dlms_meter.h"
 #include "test_meter_objects.h"
-#include "zr_exchstatistic.h"
-#include "zr_metpr_spodes.h"
-#include "zr_metprwrapper.h"
-#include "zr_supportsys.h"
+#include "transport/zr_exchstatistic.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "protocol/zr_metprwrapper.h"
+#include "reference/zr_supportsys.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "zr_metervalue_profile.h"
+#include "values/zr_metervalue_profile.h"
 #include "zr_xdr.h"
 
 using namespace Korvel::System;

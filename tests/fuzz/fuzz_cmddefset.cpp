@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "zr_supportsys_defsets.h"
+#include "reference/zr_supportsys_defsets.h"
 
 using namespace Korvel::System;
 using namespace Korvel::Elmeter;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "zr_dlms_pduvariant.h"
+#include "dlms/zr_dlms_pduvariant.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "zr_paramtree.h"
-#include "zr_supportsys_obisref.h"
+#include "reference/zr_supportsys_obisref.h"
 
 using namespace Korvel::System;
 using namespace Korvel::Elmeter;

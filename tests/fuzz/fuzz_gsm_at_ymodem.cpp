@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "zr_gsm_at_protocol.h"
+#include "modem/zr_gsm_at_protocol.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

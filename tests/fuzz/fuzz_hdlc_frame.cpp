@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zr_hdlc.h"
+#include "transport/zr_hdlc.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

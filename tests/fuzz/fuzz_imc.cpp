@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "zr_supportsys_cache.h"
+#include "reference/zr_supportsys_cache.h"
 
 using namespace Korvel::System;
 using namespace Korvel::Elmeter;

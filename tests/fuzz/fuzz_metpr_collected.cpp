@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "zr_metpr_spodes.h"
-#include "zr_metpr_spodes_assoc.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "protocol/zr_metpr_spodes_assoc.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

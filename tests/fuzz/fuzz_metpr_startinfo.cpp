@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zr_meterstartinfo.h"
-#include "zr_metpr_spodes.h"
+#include "values/zr_meterstartinfo.h"
+#include "protocol/zr_metpr_spodes.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "zr_most_deviceinfo.h"
-#include "zr_most_pdu.h"
-#include "zr_most_protocol.h"
+#include "modem/zr_most_deviceinfo.h"
+#include "modem/zr_most_pdu.h"
+#include "modem/zr_most_protocol.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

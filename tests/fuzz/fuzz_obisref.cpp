@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zr_supportsys_obisref.h"
+#include "reference/zr_supportsys_obisref.h"
 
 using namespace Korvel::System;
 using namespace Korvel::Elmeter;

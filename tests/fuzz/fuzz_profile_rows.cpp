@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zr_metervalue_profile.h"
+#include "values/zr_metervalue_profile.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zr_trpr_rf.h"
+#include "transport/zr_trpr_rf.h"
 
 using namespace Korvel::Elmeter;
 

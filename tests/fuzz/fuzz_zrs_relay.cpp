@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zr_trpr_zrssrv.h"
+#include "transport/zr_trpr_zrssrv.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -7,8 +7,8 @@
 #include "gui_fixtures.h"
 
 #include "../elmeter/engine/engine_test_util.h"
-#include "t_backfcnmanager.h"
-#include "t_elmetermanager.h"
+#include "bridge/t_backfcnmanager.h"
+#include "bridge/t_elmetermanager.h"
 
 #include <QObject>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #include "gui_fixtures.h"
 
-#include "t_unidialog.h"
+#include "common/t_unidialog.h"
 
 #include <QApplication>
 #include <QCoreApplication>

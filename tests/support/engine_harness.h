@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "zr_meterenums.h"
+#include "values/zr_meterenums.h"
 
 namespace Korvel::Test {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zr_most_pdu.h"
+#include "modem/zr_most_pdu.h"
 
 namespace Korvel::Test {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "zr_dlms_pduvariant.h"
+#include "dlms/zr_dlms_pduvariant.h"
 
 namespace dlms_test {
 

@@ -15,7 +15,7 @@
 
 #include "../protocol/metpr_test_util.h"
 #include "engine_harness.h"
-#include "zr_elmeter.h"
+#include "engine/zr_elmeter.h"
 
 namespace engine_test {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "engine_test_util.h"
-#include "zr_elmeterthread.h"
+#include "engine/zr_elmeterthread.h"
 
 using namespace engine_test;
 

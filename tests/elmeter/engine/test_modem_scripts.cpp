@@ -14,10 +14,10 @@
 #include "at_modem_emulator.h"
 #include "engine_test_util.h"
 #include "most_modem_emulator.h"
-#include "zr_most_pdu.h"
-#include "zr_scmd_clock.h"
-#include "zr_scmd_gsm_at.h"
-#include "zr_scmd_most.h"
+#include "modem/zr_most_pdu.h"
+#include "script/zr_scmd_clock.h"
+#include "script/zr_scmd_gsm_at.h"
+#include "script/zr_scmd_most.h"
 
 using namespace engine_test;
 

@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "zr_most_pdu.h"
+#include "modem/zr_most_pdu.h"
 
 namespace most_test {
 

@@ -13,7 +13,7 @@
 #include "at_modem_emulator.h"
 #include "transport/trpr_test_util.h"
 #include "zr_crypto.h"
-#include "zr_gsm_at_protocol.h"
+#include "modem/zr_gsm_at_protocol.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

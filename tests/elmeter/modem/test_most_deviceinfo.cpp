@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "zr_most_deviceinfo.h"
+#include "modem/zr_most_deviceinfo.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

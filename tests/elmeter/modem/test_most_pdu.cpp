@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "most_test_util.h"
-#include "zr_most_pdu.h"
+#include "modem/zr_most_pdu.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

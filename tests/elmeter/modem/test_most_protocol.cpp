@@ -10,8 +10,8 @@
 
 #include "most_modem_emulator.h"
 #include "transport/trpr_test_util.h"
-#include "zr_modem_exec.h"
-#include "zr_most_protocol.h"
+#include "engine/zr_modem_exec.h"
+#include "modem/zr_most_protocol.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -16,12 +16,12 @@
 #include "test_axdr.h"
 #include "test_dlms_meter.h"
 #include "test_meter_objects.h"
-#include "zr_exchstatistic.h"
-#include "zr_scmd_base.h"
-#include "zr_metpr_spodes.h"
-#include "zr_metpr_spodes_assoc.h"
-#include "zr_metprwrapper.h"
-#include "zr_supportsys.h"
+#include "transport/zr_exchstatistic.h"
+#include "script/zr_scmd_base.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "protocol/zr_metpr_spodes_assoc.h"
+#include "protocol/zr_metprwrapper.h"
+#include "reference/zr_supportsys.h"
 
 namespace metpr_test {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "metpr_own_meter.h"
-#include "zr_scmd_cm.h"
+#include "script/zr_scmd_cm.h"
 
 using namespace metpr_test;
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "metpr_test_util.h"
-#include "zr_scmd_clock.h"
-#include "zr_scmd_limiter.h"
+#include "script/zr_scmd_clock.h"
+#include "script/zr_scmd_limiter.h"
 
 using namespace metpr_test;
 

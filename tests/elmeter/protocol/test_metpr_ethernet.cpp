@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "metpr_own_meter.h"
-#include "zr_scmd_base.h"
-#include "zr_scmd_ethernet.h"
+#include "script/zr_scmd_base.h"
+#include "script/zr_scmd_ethernet.h"
 
 using namespace metpr_test;
 

@@ -9,7 +9,7 @@
 
 #include "metpr_own_meter.h"
 #include "test_image_transfer.h"
-#include "zr_scmd_fwupgrade.h"
+#include "script/zr_scmd_fwupgrade.h"
 
 using namespace metpr_test;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "metpr_test_util.h"
-#include "zr_scmd_push.h"
+#include "script/zr_scmd_push.h"
 
 using namespace metpr_test;
 

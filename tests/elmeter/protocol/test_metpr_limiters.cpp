@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "metpr_test_util.h"
-#include "zr_scmd_limiter.h"
+#include "script/zr_scmd_limiter.h"
 
 using namespace metpr_test;
 

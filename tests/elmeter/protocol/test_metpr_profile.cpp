@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "metpr_reference_util.h"
-#include "zr_scmd_profile.h"
+#include "script/zr_scmd_profile.h"
 
 using namespace metpr_test;
 

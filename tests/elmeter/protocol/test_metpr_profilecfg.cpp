@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "metpr_reference_util.h"
-#include "zr_scmd_profile.h"
+#include "script/zr_scmd_profile.h"
 
 using namespace metpr_test;
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "metpr_reference_util.h"
-#include "zr_scmd_passport.h"
+#include "script/zr_scmd_passport.h"
 
 using namespace metpr_test;
 

@@ -9,10 +9,10 @@
 
 #include "../../std_system/log_test_support.h"
 #include "zr_log.h"
-#include "zr_meterstartinfo.h"
+#include "values/zr_meterstartinfo.h"
 #include "zr_strings.h"
-#include "zr_supportsys.h"
-#include "zr_supportsys_hcf_models.h"
+#include "reference/zr_supportsys.h"
+#include "reference/zr_supportsys_hcf_models.h"
 
 namespace Korvel::Elmeter::Test {
 

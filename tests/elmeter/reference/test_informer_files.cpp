@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "reference_test_support.h"
-#include "zr_supportsys.h"
+#include "reference/zr_supportsys.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::Elmeter::Test;

@@ -2,7 +2,7 @@
 
 #include "reference_test_support.h"
 #include "zr_elmeter_limits.h"
-#include "zr_supportsys_defsets.h"
+#include "reference/zr_supportsys_defsets.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::Elmeter::Test;

@@ -2,7 +2,7 @@
 
 #include "reference_test_support.h"
 #include "zr_elmeter_limits.h"
-#include "zr_supportsys.h"
+#include "reference/zr_supportsys.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::Elmeter::Test;

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "reference_test_support.h"
-#include "zr_supportsys.h"
+#include "reference/zr_supportsys.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::Elmeter::Test;

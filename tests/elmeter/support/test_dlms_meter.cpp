@@ -3,7 +3,7 @@
 #include <string>
 
 #include "test_dlms_meter.h"
-#include "zr_dlms_pduvariant.h"
+#include "dlms/zr_dlms_pduvariant.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -7,7 +7,7 @@
 #include "test_axdr.h"
 #include "test_hdlc.h"
 #include "test_meter.h"
-#include "zr_trprwrapper.h"
+#include "transport/zr_trprwrapper.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

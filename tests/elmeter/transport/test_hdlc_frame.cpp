@@ -3,7 +3,7 @@
 #include <string>
 
 #include "test_hdlc.h"
-#include "zr_hdlc.h"
+#include "transport/zr_hdlc.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

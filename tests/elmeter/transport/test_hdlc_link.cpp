@@ -10,8 +10,8 @@
 #include "tcp_peer.h"
 #include "test_hdlc_meter.h"
 #include "trpr_test_util.h"
-#include "zr_hdlc.h"
-#include "zr_trprwrapper.h"
+#include "transport/zr_hdlc.h"
+#include "transport/zr_trprwrapper.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

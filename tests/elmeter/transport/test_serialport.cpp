@@ -5,8 +5,8 @@
 
 #include "pty_pair.h"
 #include "trpr_test_util.h"
-#include "zr_serialport.h"
-#include "zr_trprwrapper.h"
+#include "transport/zr_serialport.h"
+#include "transport/zr_trprwrapper.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

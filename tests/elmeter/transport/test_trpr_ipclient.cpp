@@ -5,8 +5,8 @@
 
 #include "tcp_peer.h"
 #include "trpr_test_util.h"
-#include "zr_trpr_ipclient.h"
-#include "zr_trprwrapper.h"
+#include "transport/zr_trpr_ipclient.h"
+#include "transport/zr_trprwrapper.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

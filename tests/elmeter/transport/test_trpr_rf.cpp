@@ -6,8 +6,8 @@
 #include "pty_pair.h"
 #include "test_hdlc_meter.h"
 #include "trpr_test_util.h"
-#include "zr_trpr_rf.h"
-#include "zr_trprwrapper.h"
+#include "transport/zr_trpr_rf.h"
+#include "transport/zr_trprwrapper.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -7,7 +7,7 @@
 #include "test_hdlc_meter.h"
 #include "test_meter.h"
 #include "trpr_test_util.h"
-#include "zr_trprwrapper.h"
+#include "transport/zr_trprwrapper.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

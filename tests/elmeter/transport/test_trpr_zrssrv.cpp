@@ -10,8 +10,8 @@
 #include "test_meter.h"
 #include "test_zrs.h"
 #include "trpr_test_util.h"
-#include "zr_trpr_zrssrv.h"
-#include "zr_trprwrapper.h"
+#include "transport/zr_trpr_zrssrv.h"
+#include "transport/zr_trprwrapper.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

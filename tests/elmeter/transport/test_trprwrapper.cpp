@@ -4,7 +4,7 @@
 
 #include "tcp_peer.h"
 #include "trpr_test_util.h"
-#include "zr_trprwrapper.h"
+#include "transport/zr_trprwrapper.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "../../std_system/log_test_support.h"
-#include "zr_exchstatistic.h"
+#include "transport/zr_exchstatistic.h"
 #include "zr_log.h"
 
 namespace Korvel::Test {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "zr_connectparams.h"
+#include "values/zr_connectparams.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

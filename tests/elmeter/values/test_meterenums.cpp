@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "zr_meterenums.h"
+#include "values/zr_meterenums.h"
 
 using namespace Korvel::Elmeter;
 using Korvel::System::E_ErrorCode;

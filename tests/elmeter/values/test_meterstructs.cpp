@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "zr_meterstructs.h"
+#include "values/zr_meterstructs.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

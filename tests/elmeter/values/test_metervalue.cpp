@@ -5,7 +5,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "zr_metervalue.h"
+#include "values/zr_metervalue.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

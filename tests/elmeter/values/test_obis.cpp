@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "zr_obis.h"
+#include "values/zr_obis.h"
 
 using namespace Korvel::Elmeter;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "zr_metervalue_misc.h"
+#include "values/zr_metervalue_misc.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zr_metervalue_net.h"
+#include "values/zr_metervalue_net.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "zr_metervalue_profile.h"
+#include "values/zr_metervalue_profile.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zr_metervalue_push.h"
+#include "values/zr_metervalue_push.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

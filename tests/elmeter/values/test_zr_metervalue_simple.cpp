@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zr_metervalue_simple.h"
+#include "values/zr_metervalue_simple.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

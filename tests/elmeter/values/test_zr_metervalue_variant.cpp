@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "zr_metervalue_variant.h"
+#include "values/zr_metervalue_variant.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;

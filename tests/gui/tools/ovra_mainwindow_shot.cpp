@@ -3,14 +3,14 @@
 // script running, grabbed into a PNG for a person to look at (best under xvfb-run). Works in a temporary
 // folder; exit code 1 when the unit does not connect, the script does not start or the file cannot be written.
 
-#include "t_cnctwidget.h"
-#include "t_commonframe.h"
-#include "t_iconkeeper.h"
-#include "t_mainwindow.h"
-#include "t_meterrdwidget.h"
-#include "t_scriptprogresswidget.h"
-#include "t_unirwwidget.h"
-#include "t_visualmanager.h"
+#include "pages/connection/t_cnctwidget.h"
+#include "shell/t_commonframe.h"
+#include "common/t_iconkeeper.h"
+#include "shell/t_mainwindow.h"
+#include "pages/readings/t_meterrdwidget.h"
+#include "bridge/t_scriptprogresswidget.h"
+#include "shell/t_unirwwidget.h"
+#include "common/t_visualmanager.h"
 
 #include "tcp_peer.h"
 #include "test_dlms_meter.h"

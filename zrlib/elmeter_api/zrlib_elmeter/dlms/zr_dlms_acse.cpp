@@ -1,4 +1,4 @@
-#include "zr_dlms_acse.h"
+#include "dlms/zr_dlms_acse.h"
 
 #include <algorithm>
 #include <iterator>

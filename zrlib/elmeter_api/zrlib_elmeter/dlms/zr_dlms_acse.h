@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "zr_dlms_pdubase.h"
+#include "dlms/zr_dlms_pdubase.h"
 #include "zr_elmeter_limits.h"
 
 namespace Korvel::Elmeter {

@@ -1,4 +1,4 @@
-#include "zr_dlms_action.h"
+#include "dlms/zr_dlms_action.h"
 
 using namespace Korvel::System;
 

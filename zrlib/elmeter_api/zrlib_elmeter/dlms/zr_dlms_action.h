@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "zr_dlms_pdubase.h"
+#include "dlms/zr_dlms_pdubase.h"
 
 namespace Korvel::Elmeter {
 

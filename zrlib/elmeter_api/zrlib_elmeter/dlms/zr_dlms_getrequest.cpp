@@ -1,4 +1,4 @@
-#include "zr_dlms_getrequest.h"
+#include "dlms/zr_dlms_getrequest.h"
 
 using namespace Korvel::System;
 

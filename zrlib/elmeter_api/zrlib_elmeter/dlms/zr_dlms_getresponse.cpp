@@ -1,4 +1,4 @@
-#include "zr_dlms_getresponse.h"
+#include "dlms/zr_dlms_getresponse.h"
 
 using namespace Korvel::System;
 

@@ -1,4 +1,4 @@
-#include "zr_dlms_pdubase.h"
+#include "dlms/zr_dlms_pdubase.h"
 
 #include <exception>
 

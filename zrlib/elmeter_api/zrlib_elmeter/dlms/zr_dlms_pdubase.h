@@ -15,8 +15,8 @@
 
 #include "zr_error.h"
 #include "zr_log.h"
-#include "zr_meterenums.h"
-#include "zr_meterstructs.h"
+#include "values/zr_meterenums.h"
+#include "values/zr_meterstructs.h"
 #include "zr_smartbuffer.h"
 #include "zr_xdr.h"
 

@@ -1,4 +1,4 @@
-#include "zr_dlms_pduvariant.h"
+#include "dlms/zr_dlms_pduvariant.h"
 
 #include <exception>
 

@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "zr_dlms_acse.h"
-#include "zr_dlms_action.h"
-#include "zr_dlms_getrequest.h"
-#include "zr_dlms_getresponse.h"
-#include "zr_dlms_pdubase.h"
-#include "zr_dlms_setrequest.h"
-#include "zr_dlms_setresponse.h"
+#include "dlms/zr_dlms_acse.h"
+#include "dlms/zr_dlms_action.h"
+#include "dlms/zr_dlms_getrequest.h"
+#include "dlms/zr_dlms_getresponse.h"
+#include "dlms/zr_dlms_pdubase.h"
+#include "dlms/zr_dlms_setrequest.h"
+#include "dlms/zr_dlms_setresponse.h"
 
 namespace Korvel::Elmeter {
 

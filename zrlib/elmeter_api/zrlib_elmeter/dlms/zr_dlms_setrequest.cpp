@@ -1,8 +1,8 @@
-#include "zr_dlms_setrequest.h"
+#include "dlms/zr_dlms_setrequest.h"
 
 #include <algorithm>
 
-#include "zr_dlms_getrequest.h"
+#include "dlms/zr_dlms_getrequest.h"
 
 using namespace Korvel::System;
 

@@ -1,4 +1,4 @@
-#include "zr_dlms_setresponse.h"
+#include "dlms/zr_dlms_setresponse.h"
 
 using namespace Korvel::System;
 

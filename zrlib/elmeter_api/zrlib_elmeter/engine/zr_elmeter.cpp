@@ -1,9 +1,9 @@
-#include "zr_elmeter.h"
+#include "engine/zr_elmeter.h"
 
 #include <exception>
 
 #include "zr_elmeter_limits.h"
-#include "zr_elmeterthread.h"
+#include "engine/zr_elmeterthread.h"
 
 namespace Korvel::Elmeter {
 

@@ -23,14 +23,14 @@
 #include <atomic>
 #include <memory>
 
-#include "zr_connectparams.h"
+#include "values/zr_connectparams.h"
 #include "zr_error.h"
-#include "zr_exchstatistic.h"
+#include "transport/zr_exchstatistic.h"
 #include "zr_log.h"
-#include "zr_meterenums.h"
-#include "zr_meterstartinfo.h"
-#include "zr_scmd_base.h"
-#include "zr_supportsys.h"
+#include "values/zr_meterenums.h"
+#include "values/zr_meterstartinfo.h"
+#include "script/zr_scmd_base.h"
+#include "reference/zr_supportsys.h"
 
 namespace Korvel::Elmeter {
 

@@ -1,15 +1,15 @@
-#include "zr_elmeterthread.h"
+#include "engine/zr_elmeterthread.h"
 
 #include <chrono>
 #include <exception>
 #include <stdexcept>
 
 #include "zr_elmeter_limits.h"
-#include "zr_exchstatistic.h"
-#include "zr_gsm_at_protocol.h"
-#include "zr_modem_exec.h"
-#include "zr_most_protocol.h"
-#include "zr_supportsys.h"
+#include "transport/zr_exchstatistic.h"
+#include "modem/zr_gsm_at_protocol.h"
+#include "engine/zr_modem_exec.h"
+#include "modem/zr_most_protocol.h"
+#include "reference/zr_supportsys.h"
 
 namespace Korvel::Elmeter {
 

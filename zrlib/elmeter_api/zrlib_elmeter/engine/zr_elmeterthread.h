@@ -23,13 +23,13 @@
 #include <memory>
 #include <mutex>
 
-#include "zr_connectparams.h"
+#include "values/zr_connectparams.h"
 #include "zr_error.h"
 #include "zr_log.h"
-#include "zr_meterenums.h"
-#include "zr_meterstartinfo.h"
-#include "zr_metprwrapper.h"
-#include "zr_scmd_base.h"
+#include "values/zr_meterenums.h"
+#include "values/zr_meterstartinfo.h"
+#include "protocol/zr_metprwrapper.h"
+#include "script/zr_scmd_base.h"
 #include "zr_thread.h"
 
 namespace Korvel::Elmeter {

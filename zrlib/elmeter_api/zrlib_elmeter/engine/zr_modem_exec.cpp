@@ -1,4 +1,4 @@
-#include "zr_modem_exec.h"
+#include "engine/zr_modem_exec.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "zr_gsm_at_protocol.h"
-#include "zr_most_protocol.h"
+#include "modem/zr_gsm_at_protocol.h"
+#include "modem/zr_most_protocol.h"
 
 namespace Korvel::Elmeter {
 

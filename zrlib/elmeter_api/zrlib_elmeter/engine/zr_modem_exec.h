@@ -15,10 +15,10 @@
 
 #include "zr_error.h"
 #include "zr_log.h"
-#include "zr_most_deviceinfo.h"
-#include "zr_scmd_base.h"
-#include "zr_scmd_gsm_at.h"
-#include "zr_scmd_most.h"
+#include "modem/zr_most_deviceinfo.h"
+#include "script/zr_scmd_base.h"
+#include "script/zr_scmd_gsm_at.h"
+#include "script/zr_scmd_most.h"
 
 namespace Korvel::Elmeter {
 

@@ -1,4 +1,4 @@
-#include "zr_gsm_at_protocol.h"
+#include "modem/zr_gsm_at_protocol.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 
 #include "zr_crypto.h"
 #include "zr_files.h"
-#include "zr_modem_log.h"
+#include "modem/zr_modem_log.h"
 #include "zr_system.h"
-#include "zr_trpr_ipclient.h"
+#include "transport/zr_trpr_ipclient.h"
 
 namespace Korvel::Elmeter {
 

@@ -20,13 +20,13 @@
 #include <memory>
 #include <vector>
 
-#include "zr_connectparams.h"
+#include "values/zr_connectparams.h"
 #include "zr_elmeter_limits.h"
 #include "zr_error.h"
 #include "zr_log.h"
 #include "zr_smartbuffer.h"
 #include "zr_strings.h"
-#include "zr_trprwrapper.h"
+#include "transport/zr_trprwrapper.h"
 
 namespace Korvel::Elmeter {
 

@@ -1,4 +1,4 @@
-#include "zr_modem_log.h"
+#include "modem/zr_modem_log.h"
 
 namespace Korvel::Elmeter {
 

@@ -1,4 +1,4 @@
-#include "zr_most_deviceinfo.h"
+#include "modem/zr_most_deviceinfo.h"
 
 #include <algorithm>
 #include <array>

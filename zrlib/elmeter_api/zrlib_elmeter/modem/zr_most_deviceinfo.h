@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "zr_error.h"
-#include "zr_most_pdu.h"
+#include "modem/zr_most_pdu.h"
 #include "zr_strings.h"
 
 namespace Korvel::Elmeter {

@@ -1,4 +1,4 @@
-#include "zr_most_pdu.h"
+#include "modem/zr_most_pdu.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,11 +1,11 @@
-#include "zr_most_protocol.h"
+#include "modem/zr_most_protocol.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "zr_modem_log.h"
+#include "modem/zr_modem_log.h"
 #include "zr_system.h"
-#include "zr_trpr_ipclient.h"
+#include "transport/zr_trpr_ipclient.h"
 
 namespace Korvel::Elmeter {
 

@@ -1,10 +1,10 @@
-#include "zr_metpr_base.h"
+#include "protocol/zr_metpr_base.h"
 
 #include <exception>
 #include <stdexcept>
 
-#include "zr_exchstatistic.h"
-#include "zr_metervalue.h"
+#include "transport/zr_exchstatistic.h"
+#include "values/zr_metervalue.h"
 
 namespace Korvel::Elmeter {
 

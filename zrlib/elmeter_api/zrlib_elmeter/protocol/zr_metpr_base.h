@@ -7,12 +7,12 @@
 
 #include <memory>
 
-#include "zr_connectparams.h"
+#include "values/zr_connectparams.h"
 #include "zr_error.h"
 #include "zr_log.h"
-#include "zr_meterenums.h"
-#include "zr_meterstartinfo.h"
-#include "zr_trprwrapper.h"
+#include "values/zr_meterenums.h"
+#include "values/zr_meterstartinfo.h"
+#include "transport/zr_trprwrapper.h"
 
 namespace Korvel::Elmeter {
 

@@ -1,16 +1,16 @@
-#include "zr_metpr_spodes.h"
+#include "protocol/zr_metpr_spodes.h"
 
 #include <exception>
 
-#include "zr_scmd_base.h"
-#include "zr_scmd_clock.h"
-#include "zr_scmd_cm.h"
-#include "zr_scmd_ethernet.h"
-#include "zr_scmd_fwupgrade.h"
-#include "zr_scmd_limiter.h"
-#include "zr_scmd_passport.h"
-#include "zr_scmd_profile.h"
-#include "zr_scmd_push.h"
+#include "script/zr_scmd_base.h"
+#include "script/zr_scmd_clock.h"
+#include "script/zr_scmd_cm.h"
+#include "script/zr_scmd_ethernet.h"
+#include "script/zr_scmd_fwupgrade.h"
+#include "script/zr_scmd_limiter.h"
+#include "script/zr_scmd_passport.h"
+#include "script/zr_scmd_profile.h"
+#include "script/zr_scmd_push.h"
 
 namespace Korvel::Elmeter {
 

@@ -40,16 +40,16 @@
 #include <functional>
 #include <vector>
 
-#include "zr_dlms_pduvariant.h"
+#include "dlms/zr_dlms_pduvariant.h"
 #include "zr_elmeter_limits.h"
-#include "zr_meterstructs.h"
-#include "zr_metpr_base.h"
-#include "zr_metervalue_net.h"
-#include "zr_metervalue_profile.h"
-#include "zr_metervalue_push.h"
-#include "zr_metervalue_simple.h"
-#include "zr_metervalue_variant.h"
-#include "zr_scmd_result.h"
+#include "values/zr_meterstructs.h"
+#include "protocol/zr_metpr_base.h"
+#include "values/zr_metervalue_net.h"
+#include "values/zr_metervalue_profile.h"
+#include "values/zr_metervalue_push.h"
+#include "values/zr_metervalue_simple.h"
+#include "values/zr_metervalue_variant.h"
+#include "values/zr_scmd_result.h"
 #include "zr_smartbuffer.h"
 #include "zr_xdr.h"
 

@@ -1,7 +1,7 @@
 // Association open and release of the SPODES handler, and what they need: the conversion of secrets, the
 // secrets of one open, the store of the HLS GMAC invocation counters.
 
-#include "zr_metpr_spodes_assoc.h"
+#include "protocol/zr_metpr_spodes_assoc.h"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
@@ -16,8 +16,8 @@
 
 #include "zr_crypto.h"
 #include "zr_files.h"
-#include "zr_metpr_spodes.h"
-#include "zr_supportsys.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "reference/zr_supportsys.h"
 
 namespace Korvel::Elmeter {
 

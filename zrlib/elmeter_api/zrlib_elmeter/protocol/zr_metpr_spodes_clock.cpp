@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "zr_metpr_spodes.h"
-#include "zr_scmd_clock.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "script/zr_scmd_clock.h"
 
 namespace Korvel::Elmeter {
 

@@ -1,8 +1,8 @@
 // The data collector's list of the meters it serves (SPODUS): one Get of the list object, which the value
 // parses meter by meter with their channels.
 
-#include "zr_metpr_spodes.h"
-#include "zr_scmd_base.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "script/zr_scmd_base.h"
 
 namespace Korvel::Elmeter {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "zr_metpr_spodes.h"
-#include "zr_metpr_spodes_xdrmake.h"
-#include "zr_scmd_ethernet.h"
-#include "zr_supportsys.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "protocol/zr_metpr_spodes_xdrmake.h"
+#include "script/zr_scmd_ethernet.h"
+#include "reference/zr_supportsys.h"
 
 namespace Korvel::Elmeter {
 

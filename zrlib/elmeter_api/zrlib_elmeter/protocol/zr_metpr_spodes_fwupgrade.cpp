@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "zr_metpr_spodes.h"
-#include "zr_metpr_spodes_xdrmake.h"
-#include "zr_scmd_fwupgrade.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "protocol/zr_metpr_spodes_xdrmake.h"
+#include "script/zr_scmd_fwupgrade.h"
 #include "zr_system.h"
 
 namespace Korvel::Elmeter {

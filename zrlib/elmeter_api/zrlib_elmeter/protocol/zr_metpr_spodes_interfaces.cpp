@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "zr_metpr_spodes.h"
-#include "zr_scmd_push.h"
-#include "zr_supportsys.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "script/zr_scmd_push.h"
+#include "reference/zr_supportsys.h"
 
 namespace Korvel::Elmeter {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "zr_metpr_spodes.h"
-#include "zr_scmd_limiter.h"
-#include "zr_supportsys.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "script/zr_scmd_limiter.h"
+#include "reference/zr_supportsys.h"
 
 namespace Korvel::Elmeter {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "zr_metpr_spodes.h"
-#include "zr_scmd_passport.h"
-#include "zr_supportsys.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "script/zr_scmd_passport.h"
+#include "reference/zr_supportsys.h"
 
 namespace Korvel::Elmeter {
 

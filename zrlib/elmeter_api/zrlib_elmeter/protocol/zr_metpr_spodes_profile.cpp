@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "zr_metpr_spodes.h"
-#include "zr_scmd_profile.h"
-#include "zr_supportsys.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "script/zr_scmd_profile.h"
+#include "reference/zr_supportsys.h"
 
 namespace Korvel::Elmeter {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "zr_metpr_spodes.h"
-#include "zr_scmd_limiter.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "script/zr_scmd_limiter.h"
 
 namespace Korvel::Elmeter {
 

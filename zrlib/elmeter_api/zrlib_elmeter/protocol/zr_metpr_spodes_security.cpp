@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "zr_metpr_spodes.h"
-#include "zr_metpr_spodes_assoc.h"
-#include "zr_metpr_spodes_xdrmake.h"
-#include "zr_scmd_push.h"
-#include "zr_supportsys.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "protocol/zr_metpr_spodes_assoc.h"
+#include "protocol/zr_metpr_spodes_xdrmake.h"
+#include "script/zr_scmd_push.h"
+#include "reference/zr_supportsys.h"
 
 namespace Korvel::Elmeter {
 

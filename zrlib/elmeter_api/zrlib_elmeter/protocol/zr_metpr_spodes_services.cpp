@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "zr_metpr_spodes.h"
+#include "protocol/zr_metpr_spodes.h"
 
 namespace Korvel::Elmeter {
 

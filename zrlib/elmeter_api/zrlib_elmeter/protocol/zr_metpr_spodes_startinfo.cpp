@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "zr_metpr_spodes.h"
-#include "zr_supportsys.h"
-#include "zr_supportsys_hcf_models.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "reference/zr_supportsys.h"
+#include "reference/zr_supportsys_hcf_models.h"
 
 namespace Korvel::Elmeter {
 

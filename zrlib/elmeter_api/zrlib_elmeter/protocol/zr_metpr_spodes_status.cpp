@@ -1,9 +1,9 @@
 // The status command of the SPODES handler: the meter's status word and, on three-phase meters of newer
 // SPODES versions, the phase-sequence object that replaces the status word's bit for it.
 
-#include "zr_metpr_spodes.h"
-#include "zr_scmd_base.h"
-#include "zr_supportsys.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "script/zr_scmd_base.h"
+#include "reference/zr_supportsys.h"
 
 namespace Korvel::Elmeter {
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "zr_exchstatistic.h"
-#include "zr_metpr_spodes.h"
-#include "zr_supportsys.h"
+#include "transport/zr_exchstatistic.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "reference/zr_supportsys.h"
 #include "zr_system.h"
 
 namespace Korvel::Elmeter {

@@ -1,4 +1,4 @@
-#include "zr_metpr_spodes_xdrmake.h"
+#include "protocol/zr_metpr_spodes_xdrmake.h"
 
 namespace Korvel::Elmeter {
 

@@ -1,12 +1,12 @@
-#include "zr_metprwrapper.h"
+#include "protocol/zr_metprwrapper.h"
 
 #include <exception>
 
 #include "zr_elmeter_limits.h"
-#include "zr_exchstatistic.h"
-#include "zr_metpr_spodes.h"
-#include "zr_scmd_base.h"
-#include "zr_supportsys.h"
+#include "transport/zr_exchstatistic.h"
+#include "protocol/zr_metpr_spodes.h"
+#include "script/zr_scmd_base.h"
+#include "reference/zr_supportsys.h"
 
 namespace Korvel::Elmeter {
 

@@ -12,11 +12,11 @@
 #include <memory>
 #include <mutex>
 
-#include "zr_connectparams.h"
+#include "values/zr_connectparams.h"
 #include "zr_error.h"
 #include "zr_log.h"
-#include "zr_meterstartinfo.h"
-#include "zr_metpr_base.h"
+#include "values/zr_meterstartinfo.h"
+#include "protocol/zr_metpr_base.h"
 
 namespace Korvel::Elmeter {
 

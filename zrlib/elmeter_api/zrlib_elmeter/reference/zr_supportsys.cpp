@@ -1,4 +1,4 @@
-#include "zr_supportsys.h"
+#include "reference/zr_supportsys.h"
 
 #include "zr_system.h"
 

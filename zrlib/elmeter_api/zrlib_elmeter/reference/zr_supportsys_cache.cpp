@@ -1,8 +1,8 @@
-#include "zr_supportsys_cache.h"
+#include "reference/zr_supportsys_cache.h"
 
 #include "zr_elmeter_limits.h"
 #include "zr_files.h"
-#include "zr_supportsys_comdefs.h"
+#include "reference/zr_supportsys_comdefs.h"
 
 using namespace Korvel::System;
 

@@ -10,8 +10,8 @@
 
 #include "zr_error.h"
 #include "zr_log.h"
-#include "zr_meterstructs.h"
-#include "zr_obis.h"
+#include "values/zr_meterstructs.h"
+#include "values/zr_obis.h"
 #include "zr_strings.h"
 #include "zr_zrs.h"
 

@@ -1,4 +1,4 @@
-#include "zr_supportsys_comdefs.h"
+#include "reference/zr_supportsys_comdefs.h"
 
 #include <initializer_list>
 

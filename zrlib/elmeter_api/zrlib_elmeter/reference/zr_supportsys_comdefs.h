@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "zr_error.h"
-#include "zr_meterenums.h"
-#include "zr_meterstructs.h"
-#include "zr_supportsys_curreading.h"
-#include "zr_obis.h"
+#include "values/zr_meterenums.h"
+#include "values/zr_meterstructs.h"
+#include "reference/zr_supportsys_curreading.h"
+#include "values/zr_obis.h"
 #include "zr_strings.h"
 #include "zr_zrs.h"
 

@@ -1,8 +1,8 @@
-#include "zr_supportsys_curreading.h"
+#include "reference/zr_supportsys_curreading.h"
 
 #include <algorithm>
 
-#include "zr_supportsys.h"
+#include "reference/zr_supportsys.h"
 
 using namespace Korvel::System;
 

@@ -1,7 +1,7 @@
-#include "zr_supportsys_defsets.h"
+#include "reference/zr_supportsys_defsets.h"
 
 #include "zr_elmeter_limits.h"
-#include "zr_supportsys_comdefs.h"
+#include "reference/zr_supportsys_comdefs.h"
 
 using namespace Korvel::System;
 

@@ -1,10 +1,10 @@
 // Which profiles of the current model may be reconfigured, and how.
 
-#include "zr_supportsys_editprofile.h"
+#include "reference/zr_supportsys_editprofile.h"
 
 #include <vector>
 
-#include "zr_supportsys.h"
+#include "reference/zr_supportsys.h"
 
 using namespace Korvel::System;
 

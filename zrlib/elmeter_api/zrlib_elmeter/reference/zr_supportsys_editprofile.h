@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "zr_meterenums.h"
-#include "zr_obis.h"
+#include "values/zr_meterenums.h"
+#include "values/zr_obis.h"
 #include "zr_strings.h"
 
 namespace Korvel::Elmeter {

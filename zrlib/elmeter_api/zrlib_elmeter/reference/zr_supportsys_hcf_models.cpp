@@ -1,6 +1,6 @@
-#include "zr_supportsys_hcf_models.h"
+#include "reference/zr_supportsys_hcf_models.h"
 
-#include "zr_supportsys.h"
+#include "reference/zr_supportsys.h"
 
 using namespace Korvel::System;
 

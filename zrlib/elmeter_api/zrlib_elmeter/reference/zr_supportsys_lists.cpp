@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "zr_supportsys.h"
+#include "reference/zr_supportsys.h"
 
 using namespace Korvel::System;
 

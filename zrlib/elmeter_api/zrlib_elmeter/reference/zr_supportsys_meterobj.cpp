@@ -2,11 +2,11 @@
 // meter and where their objects lie, a module's stored start information, the power-quality thresholds,
 // the status objects and the passport profile.
 
-#include "zr_supportsys_meterobj.h"
+#include "reference/zr_supportsys_meterobj.h"
 
 #include <vector>
 
-#include "zr_supportsys.h"
+#include "reference/zr_supportsys.h"
 
 using namespace Korvel::System;
 

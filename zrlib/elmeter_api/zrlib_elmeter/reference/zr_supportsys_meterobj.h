@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "zr_meterenums.h"
-#include "zr_meterstructs.h"
+#include "values/zr_meterenums.h"
+#include "values/zr_meterstructs.h"
 
 namespace Korvel::Elmeter {
 

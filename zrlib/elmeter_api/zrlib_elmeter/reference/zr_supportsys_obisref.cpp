@@ -1,10 +1,10 @@
-#include "zr_supportsys_obisref.h"
+#include "reference/zr_supportsys_obisref.h"
 
 #include <algorithm>
 
 #include "zr_elmeter_limits.h"
 #include "zr_files.h"
-#include "zr_supportsys_comdefs.h"
+#include "reference/zr_supportsys_comdefs.h"
 
 using namespace Korvel::System;
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "zr_error.h"
-#include "zr_meterenums.h"
-#include "zr_meterstructs.h"
-#include "zr_obis.h"
+#include "values/zr_meterenums.h"
+#include "values/zr_meterstructs.h"
+#include "values/zr_obis.h"
 #include "zr_paramtree.h"
 #include "zr_stringlist.h"
 #include "zr_strings.h"

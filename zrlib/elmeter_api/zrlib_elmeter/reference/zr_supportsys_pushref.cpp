@@ -1,9 +1,9 @@
-#include "zr_supportsys_pushref.h"
+#include "reference/zr_supportsys_pushref.h"
 
 #include <iterator>
 #include <vector>
 
-#include "zr_supportsys.h"
+#include "reference/zr_supportsys.h"
 
 using namespace Korvel::System;
 

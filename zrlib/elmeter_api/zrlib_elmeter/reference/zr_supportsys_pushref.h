@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "zr_meterstructs.h"
-#include "zr_obis.h"
+#include "values/zr_meterstructs.h"
+#include "values/zr_obis.h"
 #include "zr_strings.h"
 
 namespace Korvel::Elmeter {

@@ -1,11 +1,11 @@
-#include "zr_hdlc.h"
+#include "transport/zr_hdlc.h"
 
 #include <algorithm>
 #include <exception>
 
 #include "zr_elmeter_limits.h"
 #include "zr_system.h"
-#include "zr_trprwrapper.h"
+#include "transport/zr_trprwrapper.h"
 
 namespace Korvel::Elmeter {
 

@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#include "zr_transportprotocolbase.h"
+#include "transport/zr_transportprotocolbase.h"
 
 namespace Korvel::Elmeter {
 

@@ -1,11 +1,11 @@
-#include "zr_serialport.h"
+#include "transport/zr_serialport.h"
 
 #include <termios.h>
 
 #include <algorithm>
 #include <exception>
 
-#include "zr_trpr_asio.h"
+#include "transport/zr_trpr_asio.h"
 
 namespace Korvel::Elmeter {
 

@@ -11,7 +11,7 @@
 #include <boost/asio/serial_port.hpp>
 
 #include "zr_elmeter_limits.h"
-#include "zr_transportprotocolbase.h"
+#include "transport/zr_transportprotocolbase.h"
 
 namespace Korvel::Elmeter {
 

@@ -1,12 +1,12 @@
-#include "zr_transportprotocolbase.h"
+#include "transport/zr_transportprotocolbase.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 
 #include "zr_elmeter_limits.h"
-#include "zr_exchstatistic.h"
-#include "zr_trprwrapper.h"
+#include "transport/zr_exchstatistic.h"
+#include "transport/zr_trprwrapper.h"
 
 namespace Korvel::Elmeter {
 

@@ -13,10 +13,10 @@
 #include <cstddef>
 #include <memory>
 
-#include "zr_connectparams.h"
+#include "values/zr_connectparams.h"
 #include "zr_error.h"
 #include "zr_log.h"
-#include "zr_meterenums.h"
+#include "values/zr_meterenums.h"
 #include "zr_smartbuffer.h"
 
 namespace Korvel::Elmeter {

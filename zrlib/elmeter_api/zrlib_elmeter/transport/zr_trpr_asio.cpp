@@ -1,4 +1,4 @@
-#include "zr_trpr_asio.h"
+#include "transport/zr_trpr_asio.h"
 
 #include <algorithm>
 #include <cerrno>

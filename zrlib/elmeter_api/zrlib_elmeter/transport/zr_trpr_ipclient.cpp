@@ -1,4 +1,4 @@
-#include "zr_trpr_ipclient.h"
+#include "transport/zr_trpr_ipclient.h"
 
 #include <algorithm>
 

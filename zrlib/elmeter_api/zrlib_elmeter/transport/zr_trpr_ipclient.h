@@ -12,8 +12,8 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "zr_elmeter_limits.h"
-#include "zr_trpr_asio.h"
-#include "zr_transportprotocolbase.h"
+#include "transport/zr_trpr_asio.h"
+#include "transport/zr_transportprotocolbase.h"
 
 namespace Korvel::Elmeter {
 

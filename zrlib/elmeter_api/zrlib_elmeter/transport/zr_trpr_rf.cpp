@@ -1,7 +1,7 @@
-#include "zr_trpr_rf.h"
+#include "transport/zr_trpr_rf.h"
 
 #include "zr_system.h"
-#include "zr_trprwrapper.h"
+#include "transport/zr_trprwrapper.h"
 
 namespace Korvel::Elmeter {
 

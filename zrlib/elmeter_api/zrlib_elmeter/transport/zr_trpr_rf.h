@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "zr_elmeter_limits.h"
-#include "zr_transportprotocolbase.h"
+#include "transport/zr_transportprotocolbase.h"
 
 namespace Korvel::Elmeter {
 

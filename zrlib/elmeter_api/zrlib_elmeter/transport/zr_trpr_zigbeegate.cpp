@@ -1,6 +1,6 @@
-#include "zr_trpr_zigbeegate.h"
+#include "transport/zr_trpr_zigbeegate.h"
 
-#include "zr_trprwrapper.h"
+#include "transport/zr_trprwrapper.h"
 
 namespace Korvel::Elmeter {
 

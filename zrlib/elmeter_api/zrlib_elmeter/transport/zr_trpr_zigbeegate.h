@@ -4,7 +4,7 @@
 // the IMEI of the device to reach. No answer is awaited; HDLC starts right after, and every send and
 // receive passes unchanged to the TCP client.
 
-#include "zr_transportprotocolbase.h"
+#include "transport/zr_transportprotocolbase.h"
 
 namespace Korvel::Elmeter {
 

@@ -1,8 +1,8 @@
-#include "zr_trpr_zrssrv.h"
+#include "transport/zr_trpr_zrssrv.h"
 
 #include <algorithm>
 
-#include "zr_trprwrapper.h"
+#include "transport/zr_trprwrapper.h"
 
 namespace Korvel::Elmeter {
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "zr_elmeter_limits.h"
-#include "zr_transportprotocolbase.h"
+#include "transport/zr_transportprotocolbase.h"
 #include "zr_zrs.h"
 
 namespace Korvel::Elmeter {

@@ -1,13 +1,13 @@
-#include "zr_trprwrapper.h"
+#include "transport/zr_trprwrapper.h"
 
 #include <exception>
 
-#include "zr_hdlc.h"
-#include "zr_serialport.h"
-#include "zr_trpr_ipclient.h"
-#include "zr_trpr_rf.h"
-#include "zr_trpr_zigbeegate.h"
-#include "zr_trpr_zrssrv.h"
+#include "transport/zr_hdlc.h"
+#include "transport/zr_serialport.h"
+#include "transport/zr_trpr_ipclient.h"
+#include "transport/zr_trpr_rf.h"
+#include "transport/zr_trpr_zigbeegate.h"
+#include "transport/zr_trpr_zrssrv.h"
 
 namespace Korvel::Elmeter {
 

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "zr_transportprotocolbase.h"
+#include "transport/zr_transportprotocolbase.h"
 
 namespace Korvel::Elmeter {
 

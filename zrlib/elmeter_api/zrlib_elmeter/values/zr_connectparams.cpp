@@ -1,4 +1,4 @@
-#include "zr_connectparams.h"
+#include "values/zr_connectparams.h"
 
 namespace Korvel::Elmeter {
 

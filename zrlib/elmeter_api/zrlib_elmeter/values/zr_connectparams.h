@@ -8,7 +8,7 @@
 
 #include "zr_elmeter_limits.h"
 #include "zr_error.h"
-#include "zr_meterenums.h"
+#include "values/zr_meterenums.h"
 #include "zr_strings.h"
 
 namespace Korvel::Elmeter {

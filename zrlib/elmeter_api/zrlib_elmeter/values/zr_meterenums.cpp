@@ -1,4 +1,4 @@
-#include "zr_meterenums.h"
+#include "values/zr_meterenums.h"
 
 #include <algorithm>
 #include <cstddef>

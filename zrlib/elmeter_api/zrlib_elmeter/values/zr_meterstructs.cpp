@@ -1,4 +1,4 @@
-#include "zr_meterstructs.h"
+#include "values/zr_meterstructs.h"
 
 #include <cmath>
 #include <limits>

@@ -13,8 +13,8 @@
 
 #include "zr_datetime.h"
 #include "zr_error.h"
-#include "zr_meterenums.h"
-#include "zr_obis.h"
+#include "values/zr_meterenums.h"
+#include "values/zr_obis.h"
 #include "zr_smartbuffer.h"
 #include "zr_strings.h"
 #include "zr_variant.h"

@@ -1,4 +1,4 @@
-#include "zr_metervalue.h"
+#include "values/zr_metervalue.h"
 
 #include <exception>
 

@@ -64,8 +64,8 @@
 
 #include "zr_datetime.h"
 #include "zr_error.h"
-#include "zr_meterstructs.h"
-#include "zr_obis.h"
+#include "values/zr_meterstructs.h"
+#include "values/zr_obis.h"
 #include "zr_strings.h"
 #include "zr_variant.h"
 #include "zr_xdr.h"

@@ -1,4 +1,4 @@
-#include "zr_metervalue_misc.h"
+#include "values/zr_metervalue_misc.h"
 
 #include <memory>
 #include <utility>

@@ -1,10 +1,10 @@
-#include "zr_metervalue_net.h"
+#include "values/zr_metervalue_net.h"
 
 #include <array>
 #include <cstddef>
 #include <utility>
 
-#include "zr_meterenums.h"
+#include "values/zr_meterenums.h"
 
 namespace Korvel::Elmeter {
 

@@ -1,4 +1,4 @@
-#include "zr_metervalue_profile.h"
+#include "values/zr_metervalue_profile.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "zr_metervalue_push.h"
+#include "values/zr_metervalue_push.h"
 
 #include <cstddef>
 #include <cstdint>

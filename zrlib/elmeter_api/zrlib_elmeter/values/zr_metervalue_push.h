@@ -11,12 +11,12 @@
 
 #include "zr_datetime.h"
 #include "zr_error.h"
-#include "zr_meterenums.h"
-#include "zr_meterstructs.h"
-#include "zr_metervalue.h"
-#include "zr_metervalue_simple.h"
-#include "zr_obis.h"
-#include "zr_scmd_result.h"
+#include "values/zr_meterenums.h"
+#include "values/zr_meterstructs.h"
+#include "values/zr_metervalue.h"
+#include "values/zr_metervalue_simple.h"
+#include "values/zr_obis.h"
+#include "values/zr_scmd_result.h"
 #include "zr_strings.h"
 #include "zr_xdr.h"
 

@@ -1,4 +1,4 @@
-#include "zr_metervalue_simple.h"
+#include "values/zr_metervalue_simple.h"
 
 #include <cmath>
 #include <exception>

@@ -1,12 +1,12 @@
-#include "zr_metervalue_variant.h"
+#include "values/zr_metervalue_variant.h"
 
 #include <exception>
 #include <limits>
 #include <utility>
 
-#include "zr_metervalue_misc.h"
-#include "zr_metervalue_profile.h"
-#include "zr_metervalue_push.h"
+#include "values/zr_metervalue_misc.h"
+#include "values/zr_metervalue_profile.h"
+#include "values/zr_metervalue_push.h"
 
 namespace Korvel::Elmeter {
 

@@ -9,9 +9,9 @@
 
 #include "zr_datetime.h"
 #include "zr_error.h"
-#include "zr_meterstructs.h"
-#include "zr_metervalue.h"
-#include "zr_metervalue_simple.h"
+#include "values/zr_meterstructs.h"
+#include "values/zr_metervalue.h"
+#include "values/zr_metervalue_simple.h"
 #include "zr_xdr.h"
 
 namespace Korvel::Elmeter {

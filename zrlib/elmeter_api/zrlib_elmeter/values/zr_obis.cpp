@@ -1,4 +1,4 @@
-#include "zr_obis.h"
+#include "values/zr_obis.h"
 
 #include <array>
 

@@ -1,0 +1,15 @@
+#include "common/t_standinrecord.h"
+
+namespace Korvel::GUI {
+
+void T_StandInRecord::call(const QString& name, const QVariantList& args)
+{
+    QStringList line{name};
+    for (const QVariant& arg : args)
+        line << arg.toString();
+    calls << line.join(QLatin1Char('|'));
+    if (on_call)
+        on_call(calls.back());
+}
+
+} // namespace Korvel::GUI

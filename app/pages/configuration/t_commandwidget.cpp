@@ -1,0 +1,48 @@
+#include "pages/configuration/t_commandwidget.h"
+
+namespace Korvel::GUI {
+
+T_CommandWidget::T_CommandWidget(QWidget* parent, Korvel::System::TLog*, T_ProfileKeeper*, T_HelpHandler*)
+    : QWidget(parent)
+{
+    connect_parent_signal(parent, SIGNAL(unit_has_state(QString, Korvel::GUI::E_UnitState)), this,
+                          SLOT(unit_has_state(QString, Korvel::GUI::E_UnitState)));
+}
+
+void T_CommandWidget::fill(const QString& unit, E_UnitState state, E_Type_of_Clients client_kind, E_Protocols protocol)
+{
+    record.call("fill", {unit, state, client_kind, protocol});
+}
+
+void T_CommandWidget::add_unit(const QString& unit)
+{
+    record.call("add_unit", {unit});
+}
+
+void T_CommandWidget::rm_unit(const QString& unit)
+{
+    record.call("rm_unit", {unit});
+}
+
+void T_CommandWidget::script_has_result(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* waiter,
+                                        QVariant add_info)
+{
+    record.result({unit, QString(), script, waiter, add_info, {}});
+}
+
+void T_CommandWidget::cancel_has_result(const QString& unit, bool state)
+{
+    record.call("cancel_has_result", {unit, state});
+}
+
+void T_CommandWidget::help()
+{
+    record.call("help");
+}
+
+void T_CommandWidget::unit_has_state(QString name, E_UnitState state)
+{
+    record.state(name, state);
+}
+
+} // namespace Korvel::GUI

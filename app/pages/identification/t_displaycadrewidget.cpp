@@ -1,0 +1,10 @@
+#include "pages/identification/t_displaycadrewidget.h"
+
+namespace Korvel::GUI {
+
+T_DisplayCadreWidget::T_DisplayCadreWidget(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+} // namespace Korvel::GUI

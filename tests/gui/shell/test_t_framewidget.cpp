@@ -1,0 +1,776 @@
+#include "engine_fixtures.h"
+
+#include "pages/calendar/t_calendarkeeper.h"
+#include "pages/calendar/t_calendarreadwidget.h"
+#include "pages/calendar/t_calendarwritewidget.h"
+#include "pages/readings/t_clockwidget.h"
+#include "pages/connection/t_cnctwidget.h"
+#include "pages/configuration/t_commandwidget.h"
+#include "pages/modules/t_commmodulewidget.h"
+#include "pages/modules/t_commoncmwidget.h"
+#include "pages/configuration/t_configurationreadwidget.h"
+#include "pages/configuration/t_configurationwidget.h"
+#include "pages/identification/t_displaycadrewidget.h"
+#include "pages/identification/t_displaywidget.h"
+#include "pages/profiles/t_eventwidget.h"
+#include "shell/t_framewidget.h"
+#include "common/t_helphandler.h"
+#include "pages/profiles/t_historywidget.h"
+#include "pages/identification/t_identificationcommonwidget.h"
+#include "pages/readings/t_informationwidget.h"
+#include "pages/interfaces/t_interfaceskeeper.h"
+#include "pages/readings/t_meterrdwidget.h"
+#include "pages/profiles/t_profilekeeper.h"
+#include "pages/profiles/t_profilewidget.h"
+#include "pages/configuration/t_profilewritewidget.h"
+#include "pages/push/t_pushcommonwidget.h"
+#include "pages/push/t_pushkeeper.h"
+#include "common/t_unidialog.h"
+#include "shell/t_unirwwidget.h"
+#include "script/zr_scmd_clock.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+using namespace Korvel::GUI;
+using gui_test::T_MeterOnTcp;
+using gui_test::TMs;
+using gui_test::wait_until;
+using Korvel::Elmeter::T_MeterScript;
+
+namespace {
+
+std::string utf8(const std::wstring& text)
+{
+    return QString::fromStdWString(text).toStdString();
+}
+
+const QString new_cnct = QStringLiteral("Новое соединение");
+
+// The frame's signals in the order they came, one line each: "started|unit|1|3|0", "stopped|...",
+// "state|unit|0", "new|device|old|kind|protocol|modules", "failed|name|state|error", "mode|unit|...".
+class FrameSignals {
+public:
+    void watch(T_FrameWidget& frame)
+    {
+        QObject::connect(&frame, qOverload<const QString&, uint8_t, uint8_t, uint8_t>(&T_FrameWidget::script_started),
+                         [this](const QString& name, uint8_t mode, uint8_t sub, uint8_t cm) {
+                             add({"started", name, mode, sub, cm});
+                         });
+        QObject::connect(&frame, qOverload<const QString&, uint8_t, uint8_t, uint8_t>(&T_FrameWidget::script_stopped),
+                         [this](const QString& name, uint8_t mode, uint8_t sub, uint8_t cm) {
+                             add({"stopped", name, mode, sub, cm});
+                         });
+        QObject::connect(&frame, &T_FrameWidget::unit_has_state, [this](const QString& name, E_UnitState state) {
+            add({"state", name, state});
+        });
+        QObject::connect(&frame, &T_FrameWidget::have_new_cnct,
+                         [this](const QString& device, const QString& old, E_Type_of_Clients kind, E_Protocols protocol,
+                                unsigned cm_count) {
+                             add({"new", device, old, kind, protocol, cm_count});
+                         });
+        QObject::connect(&frame, &T_FrameWidget::connection_failed,
+                         [this](const QString& name, std::wstring state, std::wstring error) {
+                             add({"failed", name, QString::fromStdWString(state), QString::fromStdWString(error)});
+                         });
+        QObject::connect(&frame, qOverload<const QString&, E_TabMode, uint8_t, uint8_t>(&T_FrameWidget::unit_in_mode),
+                         [this](const QString& unit, E_TabMode mode, uint8_t src, uint8_t dist) {
+                             add({"mode", unit, mode, src, dist});
+                         });
+        QObject::connect(
+            &frame,
+            qOverload<const QString&, E_TabMode, uint8_t, uint8_t, const QString&, T_ConfigurationWidget::E_ConfigTab>(
+                &T_FrameWidget::unit_in_mode),
+            [this](const QString& unit, E_TabMode mode, uint8_t src, uint8_t dist, const QString& profile,
+                   T_ConfigurationWidget::E_ConfigTab tab) {
+                add({"mode", unit, mode, src, dist, profile, tab});
+            });
+    }
+
+    // The lines that begin with the kind.
+    QStringList of(const QString& kind) const
+    {
+        QStringList found;
+        for (const QString& line : lines)
+            if (line.startsWith(kind + '|'))
+                found << line;
+        return found;
+    }
+
+    QStringList lines;
+
+private:
+    void add(const QVariantList& fields)
+    {
+        QStringList line;
+        for (const QVariant& field : fields)
+            line << field.toString();
+        lines << line.join('|');
+    }
+};
+
+class Frame : public gui_test::WorkFolderTest {
+protected:
+    void SetUp() override
+    {
+        WorkFolderTest::SetUp();
+        queue = std::make_unique<T_BackFcnManager>(nullptr, &log.Master);
+        frame = std::make_unique<T_FrameWidget>(nullptr, &log.Master, queue.get(), nullptr, nullptr);
+        signals_.watch(*frame);
+    }
+
+    // The owners before the queue they report to.
+    void TearDown() override
+    {
+        frame.reset();
+        queue.reset();
+        WorkFolderTest::TearDown();
+    }
+
+    T_CnctWidget& cnct() const { return *frame->get_cnct_widget(); }
+    T_ClockWidget& clock() const { return *frame->get_clock_widget(); }
+    T_UniRWWidget& read() const { return *frame->get_read_widget(); }
+    T_UniRWWidget& write() const { return *frame->get_write_widget(); }
+    QTabWidget* tabs() const { return frame->findChild<QTabWidget*>("mode_tab_widget"); }
+
+    // Asks to connect as the connection page does; the name the unit was registered under, empty when it was not.
+    QString connect_unit(const Korvel::Elmeter::T_ConnectParams& params, const QString& requested = new_cnct)
+    {
+        const std::size_t before = cnct().record.results.size();
+        emit cnct().has_cnct_request(requested, params);
+        if (!wait_until([&] { return cnct().record.results.size() > before; }, 20000)) {
+            ADD_FAILURE() << "no result of the connection test";
+            return {};
+        }
+        return cnct().record.results.back().new_name;
+    }
+
+    // Engines started and not yet stopped, by the engines' own log lines.
+    std::ptrdiff_t live_engines()
+    {
+        return static_cast<std::ptrdiff_t>(log.LinesWith(L"TElmeter::Init - OK").size()) -
+            static_cast<std::ptrdiff_t>(log.LinesWith(L"~TElmeter: delete thread").size());
+    }
+
+    engine_test::T_LiveLog log;
+    std::unique_ptr<T_BackFcnManager> queue;
+    std::unique_ptr<T_FrameWidget> frame;
+    FrameSignals signals_;
+    gui_test::DialogDriver dialogs;
+};
+
+T_MeterScript clock_script()
+{
+    T_MeterScript script;
+    script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
+    return script;
+}
+
+// ================= without a meter =================
+
+TEST_F(Frame, StartsOnTheConnectionTabWithoutATabBar)
+{
+    QTabWidget* tab_widget = tabs();
+    ASSERT_NE(tab_widget, nullptr);
+    EXPECT_TRUE(tab_widget->tabBar()->isHidden());
+    QStringList texts;
+    for (int i = 0; i < tab_widget->count(); ++i)
+        texts << tab_widget->widget(i)->objectName() + " " + tab_widget->tabText(i);
+    EXPECT_EQ(texts,
+              (QStringList{"cnct_tab Подключение", "read_tab Чтение", "write_tab Конфигурация",
+                           "clock_tab Часы и время", QString("comm_module_tab \u041AM")}));
+    EXPECT_EQ(tab_widget->currentIndex(), 0);
+    EXPECT_EQ(cnct().parentWidget(), tab_widget->widget(0));
+    EXPECT_EQ(read().get_mode(), C_RWMode_Read);
+    EXPECT_EQ(write().get_mode(), C_RWMode_Write);
+
+    for (const int tab : {5, -1})
+        frame->set_tab_visible(static_cast<E_TabMode>(tab), true);
+    EXPECT_EQ(tab_widget->currentIndex(), 0);
+    frame->set_tab_visible(C_TabMode_Clock, false);
+    EXPECT_EQ(tab_widget->currentIndex(), 3);
+
+    frame->set_child_tab_visible(C_TabMode_Read, 6, true);
+    frame->set_child_tab_visible(C_TabMode_Write, 3, true);
+    frame->set_child_tab_visible(C_TabMode_CM, 2, 5, true);
+    frame->set_child_tab_visible(C_TabMode_Clock, 2, 5, true);
+    EXPECT_EQ(read().findChild<QTabWidget*>("uni_tab_widget")->currentIndex(), 6);
+    EXPECT_EQ(write().findChild<QTabWidget*>("uni_tab_widget")->currentIndex(), 4);
+    EXPECT_EQ(frame->get_cm_widget()->record.calls, QStringList{"set_current_tab|2|5"});
+}
+
+// Help goes to the page of the current tab; without a help handler nowhere.
+TEST_F(Frame, HelpGoesToThePageOfTheCurrentTab)
+{
+    frame->set_tab_visible(C_TabMode_Clock, true);
+    frame->help();
+    EXPECT_TRUE(clock().record.calls.isEmpty());
+
+    QObject window;
+    T_HelpHandler handler(&window, QString());
+    T_FrameWidget helped(nullptr, &log.Master, queue.get(), nullptr, &handler);
+    helped.get_write_widget()->set_tab(3, true);
+    for (const E_TabMode tab : {C_TabMode_Cnct, C_TabMode_Write, C_TabMode_Clock, C_TabMode_CM}) {
+        helped.set_tab_visible(tab, true);
+        helped.help();
+    }
+    for (T_StandInRecord* record :
+         {&helped.get_cnct_widget()->record, &helped.get_write_widget()->command_widget->record,
+          &helped.get_clock_widget()->record, &helped.get_cm_widget()->record})
+        EXPECT_EQ(record->calls.filter("help"), QStringList{"help"});
+}
+
+// A unit that was never registered is shown with state 2 and the algorithm of a unit without an owner.
+TEST_F(Frame, EachFillFormReachesItsPageAndOnlyOneChangesTheTab)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fill;
+        std::function<T_StandInRecord&()> record;
+        QString line;
+        int tab; // current tab afterwards
+    };
+    const Case cases[] = {
+        {"connection", [&] { frame->fill("U", C_TabMode_Cnct, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
+         [&]() -> T_StandInRecord& { return cnct().record; }, "fill|U|2|true|2|0", 0},
+        {"clock", [&] { frame->fill("U", C_TabMode_Clock, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
+         [&]() -> T_StandInRecord& { return clock().record; }, "fill|U|2|1", 0},
+        {"modules", [&] { frame->fill("U", C_TabMode_CM, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
+         [&]() -> T_StandInRecord& { return frame->get_cm_widget()->record; }, "fill|U|2|0|12|1", 0},
+        {"module page", [&] { frame->fill("U", C_TabMode_CM, 2, C_CMTab_Push, C_TOC_Reader); },
+         [&]() -> T_StandInRecord& { return frame->get_cm_widget()->record; }, "fill|U|2|2|6|1", 4},
+        {"clock by page", [&] { frame->fill("U", C_TabMode_Clock, 0, C_CMTab_None, C_TOC_Public); },
+         [&]() -> T_StandInRecord& { return clock().record; }, "fill|U|2|0", 3},
+        {"reading page", [&] { frame->fill("U", C_TabMode_Read, 3, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
+         [&]() -> T_StandInRecord& { return read().profile_widget->record; }, "fill|U|2|1|1", 0},
+        {"writing page", [&] { frame->fill("U", C_TabMode_Write, 0, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
+         [&]() -> T_StandInRecord& { return write().identification_widget->record; }, "fill|U|2|2", 0},
+        {"module tab only", [&] { frame->fill("U", C_TabMode_CM, 3, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
+         [&]() -> T_StandInRecord& { return frame->get_cm_widget()->record; }, "set_current_tab|3|12", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tabs()->setCurrentIndex(0);
+        c.record().calls.clear();
+        c.fill();
+        EXPECT_EQ(c.record().calls, QStringList{c.line});
+        EXPECT_EQ(tabs()->currentIndex(), c.tab);
+    }
+    frame->fill("U", static_cast<E_TabMode>(-1), 2, C_CMTab_Push, C_TOC_Reader);
+    EXPECT_EQ(tabs()->currentIndex(), 0);
+}
+
+// Every page and store forgets a unit, even one never registered; before a reconnection only a unit that
+// cannot write loses its write pages' and stores' data.
+TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
+{
+    QStringList seen;
+    const auto follow = [&seen](const QString& name, T_StandInRecord& record) {
+        record.on_call = [&seen, name](const QString& line) { seen << name + " " + line; };
+    };
+    follow("cnct", cnct().record);
+    follow("clock", clock().record);
+    follow("cm", frame->get_cm_widget()->record);
+    follow("profiles", frame->get_profile_keeper()->record);
+    follow("pushes", frame->get_push_keeper()->record);
+    follow("cm_pushes", frame->get_cm_push_keeper()->record);
+    follow("interfaces", frame->get_interfaces_keeper()->record);
+    follow("calendars", frame->get_calendar_keeper()->record);
+    follow("inf", read().inf_widget->record);
+    follow("config_w", write().config_w_widget->record);
+
+    frame->rm_unit(QString("U"));
+    EXPECT_EQ(seen,
+              (QStringList{"cnct rm_unit|U", "calendars rm_unit|U", "inf rm_unit|U", "calendars rm_unit|U",
+                           "config_w rm_unit|U", "clock rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U",
+                           "cm_pushes rm_unit|U", "interfaces rm_unit|U", "calendars rm_unit|U", "cm rm_unit|U"}));
+
+    const std::pair<E_Type_of_Clients, QStringList> kinds[] = {
+        {C_TOC_Configurator, {}},
+        {C_TOC_Other, {}},
+        {C_TOC_Custom, {}},
+        {C_TOC_Public,
+         {"calendars rm_unit|U", "config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U",
+          "interfaces rm_unit|U"}},
+        {C_TOC_Reader,
+         {"calendars rm_unit|U", "config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U",
+          "interfaces rm_unit|U"}},
+        {C_TOC_Initiative,
+         {"calendars rm_unit|U", "config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U",
+          "interfaces rm_unit|U"}},
+    };
+    for (const auto& [kind, expected] : kinds) {
+        SCOPED_TRACE(kind);
+        seen.clear();
+        frame->rm_unit("U", kind);
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+// Requests for units the frame does not know change nothing; a request without a name or a waiter is
+// reported, without the title line when the name is empty; the pages hear the frame's signals.
+TEST_F(Frame, RequestsWithoutAUnitAndThePagesProtocol)
+{
+    T_MeterScript script = clock_script();
+    frame->try_script("U", &script, &clock());
+    frame->cancel_has_state("U", true, &clock());
+    frame->try_script("U", nullptr, &clock());
+    ASSERT_FALSE(wait_until([&] { return !dialogs.seen.empty(); }, 400));
+    EXPECT_TRUE(signals_.lines.isEmpty());
+
+    frame->try_script("", &script, &clock());
+    ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }));
+    frame->try_script("U", &script, nullptr);
+    ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 2; }));
+    const QString status = "Статус выполнения задания: \n" + QString::fromStdWString(script.GetFrStr_ResultSummary());
+    EXPECT_EQ(dialogs.seen[0].title, "");
+    EXPECT_EQ(dialogs.seen[0].line, status);
+    EXPECT_EQ(dialogs.seen[0].add, "");
+    EXPECT_EQ(dialogs.seen[1].title, "Устройство: \nU");
+    EXPECT_EQ(dialogs.seen[1].line, status);
+    EXPECT_TRUE(signals_.lines.isEmpty());
+
+    emit frame->unit_has_state("U", C_UnitState_Script);
+    for (T_StandInRecord* record : {&clock().record, &frame->get_cm_widget()->record, &read().profile_widget->record,
+                                    &write().push_widget->record})
+        EXPECT_EQ(record->states.value("U", C_UnitState_None), C_UnitState_Script);
+    emit frame->clear();
+    emit frame->connection_failed("U", L"Состояние", L"Ошибка");
+    frame->app_finishing();
+    emit write().config_w_widget->need_connection("U", 17);
+    emit frame->get_cm_widget()->need_connection("U", 18);
+    EXPECT_EQ(cnct().record.calls,
+              (QStringList{"clearing", "connection_failed|U|Состояние|Ошибка", "app_finishing", "need_connection|U|17",
+                           "need_connection|U|18"}));
+
+    emit read().calendar_r_widget->whant_to_be_changed("U");
+    emit read().profile_widget->whant_to_be_changed("U", "Профиль");
+    EXPECT_EQ(signals_.of("mode"), (QStringList{"mode|U|2|5|4", "mode|U|2|3|5|Профиль|2"}));
+}
+
+// ================= on the test meter =================
+
+class FrameOnMeter : public Frame {
+protected:
+    // A unit of the meter, registered.
+    QString connected(const T_MeterOnTcp& meter)
+    {
+        const QString unit = connect_unit(meter.params());
+        EXPECT_FALSE(unit.isEmpty());
+        signals_.lines.clear();
+        return unit;
+    }
+
+    // Asks for the script as the page does and waits for the unit to become idle again.
+    void run(const QString& unit, T_MeterScript& script, QWidget* waiter, const QVariant& info = QVariant())
+    {
+        const int idle_before = static_cast<int>(signals_.lines.count("state|" + unit + "|1"));
+        frame->try_script(unit, &script, waiter, info);
+        EXPECT_TRUE(wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > idle_before; }, 20000));
+    }
+};
+
+// The test script's device name registers the unit with every store and page in a fixed order; the
+// connection page learns both names, and the connection road marks nothing in the tree.
+TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
+{
+    T_MeterOnTcp meter;
+    QStringList seen;
+    const auto follow = [&seen](const QString& name, T_StandInRecord& record) {
+        record.on_call = [&seen, name](const QString& line) { seen << name + " " + line.section('|', 0, 0); };
+    };
+    follow("profiles", frame->get_profile_keeper()->record);
+    follow("pushes", frame->get_push_keeper()->record);
+    follow("cm_pushes", frame->get_cm_push_keeper()->record);
+    follow("interfaces", frame->get_interfaces_keeper()->record);
+    follow("calendars", frame->get_calendar_keeper()->record);
+    follow("cm", frame->get_cm_widget()->record);
+    follow("clock", clock().record);
+    for (T_UniRWWidget* container : {&read(), &write()})
+        for (QWidget* page : container->findChildren<QWidget*>()) {
+            if (auto* inf = qobject_cast<T_InformationWidget*>(page))
+                follow("inf", inf->record);
+            else if (auto* config = qobject_cast<T_ConfigurationWidget*>(page))
+                follow("config_w", config->record);
+        }
+
+    const QString device = connect_unit(meter.params());
+    ASSERT_FALSE(device.isEmpty());
+    T_ElmeterManager* owner = frame->get_elmeter(device);
+    ASSERT_NE(owner, nullptr);
+    QString name;
+    ASSERT_TRUE(owner->get_device_name_str(name));
+    EXPECT_EQ(device, name);
+    EXPECT_TRUE(device.endsWith(", № 0044123456, Корвел ИП")) << device.toStdString();
+    EXPECT_EQ(frame->get_elmeter(new_cnct), nullptr);
+
+    const T_StandInRecord::S_Result& result = cnct().record.results.back();
+    EXPECT_EQ(result.unit, new_cnct);
+    EXPECT_EQ(result.waiter, &cnct());
+    EXPECT_TRUE(result.script.Result) << utf8(result.script.ResultError.GetFrStr());
+    EXPECT_EQ(signals_.lines, (QStringList{"new|" + device + "|" + new_cnct + "|0|0|0", "state|" + device + "|1"}));
+    EXPECT_EQ(seen,
+              (QStringList{"profiles add_unit_profiles", "profiles add_unit_archives", "profiles add_unit_journals",
+                           "pushes add_unit", "cm_pushes add_unit", "interfaces add_unit",
+                           "profiles add_unit_editabe_profiles", "profiles add_unit_lcd_main",
+                           "profiles add_unit_lcd_btn", "calendars add_unit", "inf add_unit", "calendars add_unit",
+                           "config_w add_unit", "cm add_unit", "clock add_unit", "calendars add_unit"}));
+    EXPECT_EQ(frame->get_unit_state(device), C_UnitState_Idle);
+    cnct().record.calls.clear();
+    frame->fill(device, C_TabMode_Cnct, C_TOC_Public, C_Prot_DLMS, C_MPh_Phases);
+    EXPECT_EQ(cnct().record.calls, QStringList{"fill|" + device + "|1|true|2|0"});
+    EXPECT_TRUE(dialogs.seen.empty());
+
+    // Before a reconnection: a reader's write data goes, a configurator's stays; the owner stays either way.
+    seen.clear();
+    frame->rm_unit(device, C_TOC_Configurator);
+    EXPECT_TRUE(seen.isEmpty());
+    frame->rm_unit(device, C_TOC_Reader);
+    EXPECT_EQ(seen,
+              (QStringList{"calendars rm_unit", "config_w rm_unit", "profiles rm_unit", "pushes rm_unit",
+                           "interfaces rm_unit"}));
+    EXPECT_EQ(frame->get_elmeter(device), owner);
+}
+
+// The same device again keeps its owner and its state; another device under the unit's name moves the owner
+// to the new device name and drops the old name's state.
+TEST_F(FrameOnMeter, ReconnectingKeepsTheOwnerAndFollowsTheDeviceName)
+{
+    T_MeterOnTcp first;
+    T_MeterOnTcp second(engine_test::IdentificationOf("0044777777", "ZRCOVRA3010044777777"));
+    const QString device = connected(first);
+    T_ElmeterManager* owner = frame->get_elmeter(device);
+
+    EXPECT_EQ(connect_unit(first.params(), device), device);
+    EXPECT_EQ(signals_.lines, (QStringList{"new|" + device + "|" + device + "|0|0|0", "state|" + device + "|1"}));
+    EXPECT_EQ(frame->get_elmeter(device), owner);
+    EXPECT_EQ(frame->get_unit_state(device), C_UnitState_Idle);
+
+    const QString other = connect_unit(second.params(), device);
+    EXPECT_TRUE(other.contains(", № 0044777777, ")) << other.toStdString();
+    EXPECT_EQ(frame->get_elmeter(other), owner);
+    EXPECT_EQ(frame->get_elmeter(device), nullptr);
+    EXPECT_EQ(frame->get_unit_state(device), C_UnitState_None);
+    EXPECT_EQ(frame->get_unit_state(other), C_UnitState_Idle);
+
+    // The moved unit still runs scripts.
+    T_MeterScript script = clock_script();
+    run(other, script, &clock());
+    ASSERT_FALSE(clock().record.results.empty());
+    EXPECT_TRUE(clock().record.results.back().script.Result);
+}
+
+// A test script that fails registers nothing, opens no dialog and leaves no engine running; a registered
+// unit that fails to reconnect, or is busy, keeps its owner and its state.
+TEST_F(FrameOnMeter, FailedConnectionsLeaveNoStrayOwnerAndKeepARegisteredOne)
+{
+    const std::unique_ptr<Korvel::Test::T_TcpPeer> refusing = Korvel::Test::T_TcpPeer::Refusing();
+    const Korvel::Elmeter::T_ConnectParams nowhere = engine_test::T_TcpMeter::TcpParams(refusing->Port());
+
+    EXPECT_EQ(connect_unit(nowhere), "");
+    EXPECT_FALSE(cnct().record.results.back().script.Result);
+    EXPECT_EQ(frame->get_elmeter(new_cnct), nullptr);
+    EXPECT_TRUE(wait_until([&] { return live_engines() == 0; })) << live_engines();
+    EXPECT_TRUE(signals_.lines.isEmpty());
+
+    T_MeterOnTcp meter;
+    const QString device = connected(meter);
+    T_ElmeterManager* owner = frame->get_elmeter(device);
+    meter.meter.HoldClockReads();
+    T_MeterScript script = clock_script();
+    frame->try_script(device, &script, &clock());
+    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    emit cnct().has_cnct_request(device, meter.params());
+    const QStringList failures = signals_.of("failed");
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith("failed|" + device + "|")) << failures[0].toStdString();
+    EXPECT_FALSE(failures[0].section('|', 3).isEmpty());
+    EXPECT_EQ(frame->get_elmeter(device), owner);
+    meter.meter.Release();
+    ASSERT_TRUE(wait_until([&] { return !clock().record.results.empty(); }, 20000));
+    EXPECT_TRUE(clock().record.results[0].script.Result);
+
+    EXPECT_EQ(connect_unit(nowhere, device), "");
+    EXPECT_EQ(frame->get_elmeter(device), owner);
+    EXPECT_EQ(frame->get_unit_state(device), C_UnitState_Idle);
+    EXPECT_EQ(live_engines(), 1);
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
+// A read of the clock page reaches the clock page with the meter's clock and the page's extra value; the
+// unit is busy meanwhile and the clock item marked.
+TEST_F(FrameOnMeter, AGetClockOfTheClockPageReachesItWithTheMetersClock)
+{
+    T_MeterOnTcp meter;
+    const QString unit = connected(meter);
+    T_MeterScript script = clock_script();
+    emit clock().has_script_request(unit, &script, &clock(), QVariant(7));
+    ASSERT_TRUE(wait_until([&] { return !clock().record.results.empty(); }, 20000));
+
+    const T_StandInRecord::S_Result& result = clock().record.results[0];
+    EXPECT_EQ(result.unit, unit);
+    EXPECT_EQ(result.waiter, &clock());
+    EXPECT_EQ(result.info, QVariant(7));
+    ASSERT_TRUE(result.script.Result) << utf8(result.script.ResultError.GetFrStr());
+    const auto* get_clock = dynamic_cast<const Korvel::Elmeter::T_ScriptCmd_GetClock*>(result.script.GetItemOnIndex(0));
+    ASSERT_NE(get_clock, nullptr);
+    const Korvel::System::TDateTime& time = get_clock->MeterClock.Value;
+    EXPECT_EQ(std::vector<int>({time.Year, time.Month, time.Day, time.Hours, time.Minutes, time.Seconds}),
+              std::vector<int>({2024, 5, 20, 12, 30, 15}));
+    EXPECT_EQ(signals_.lines,
+              (QStringList{"started|" + unit + "|3|0|0", "state|" + unit + "|0", "state|" + unit + "|1",
+                           "stopped|" + unit + "|3|0|0"}));
+    EXPECT_EQ(clock().record.states.value(unit), C_UnitState_Idle);
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
+// Each asking class: its tree item, and the receiver its result goes to.
+TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
+{
+    T_MeterOnTcp meter;
+    const QString unit = connected(meter);
+    T_CommModuleWidget module(nullptr);
+    T_ProfileWriteWidget profile_write(nullptr);
+    T_DisplayCadreWidget cadre(nullptr);
+    T_EventWidget cm_events(nullptr, nullptr, nullptr, C_DevType_CM);
+    T_PushCommonWidget cm_push(nullptr, nullptr, nullptr, nullptr, C_DevType_CM);
+    QWidget stranger;
+    T_CommonCMWidget* cm = frame->get_cm_widget();
+    T_ProfileKeeper* profiles = frame->get_profile_keeper();
+    T_CalendarKeeper* calendars = frame->get_calendar_keeper();
+    const auto record = [](QWidget* widget, const QVariant& info, uint8_t index) {
+        return QVariant::fromValue(T_WaiterWidget{widget, info, index});
+    };
+
+    struct Case {
+        const char* name;
+        QWidget* waiter;
+        QVariant info;
+        QString mark; // "mode|sub|cm", empty for none
+        std::vector<T_StandInRecord*> receivers;
+    };
+    const Case cases[] = {
+        {"clock", &clock(), {}, "3|0|0", {&clock().record}},
+        {"module page", cm, record(cm, record(&module, {}, 3), 1), "4|1|3", {&cm->record}},
+        {"module passports", cm, record(cm, {}, 255), "4|0|0", {&cm->record}},
+        {"module page without record", cm, {}, "", {&cm->record}},
+        {"information", read().inf_widget, {}, "1|0|0", {&read().inf_widget->record}},
+        {"readings", read().mtr_rd_widget, {}, "1|1|0", {&read().mtr_rd_widget->record}},
+        {"history", read().history_widget, {}, "1|2|0", {&profiles->record}},
+        {"profiles", read().profile_widget, {}, "1|3|0", {&profiles->record}},
+        {"events", read().events_widget, {}, "1|4|0", {&profiles->record, &read().events_widget->record}},
+        {"module events", &cm_events, record(cm, {}, 2), "4|2|5", {&profiles->record, &read().events_widget->record}},
+        {"calendar read", read().calendar_r_widget, {}, "1|5|0", {&calendars->record}},
+        {"configuration read", read().config_r_widget, {}, "1|6|0", {&read().config_r_widget->record}},
+        {"identification", write().identification_widget, {}, "2|0|0", {&write().identification_widget->record}},
+        {"push", write().push_widget, {}, "2|1|0", {&write().push_widget->record}},
+        {"module push", &cm_push, record(cm, {}, 2), "4|2|6", {&cm_push.record}},
+        {"display", write().display_widget, {}, "2|2|0", {&write().display_widget->record}},
+        {"display frames", &cadre, {}, "2|2|0", {&profiles->record}},
+        {"commands", write().command_widget, {}, "2|3|0", {&write().command_widget->record}},
+        {"calendar write", write().calendar_w_widget, {}, "2|4|0", {&calendars->record}},
+        {"configuration", write().config_w_widget, {}, "2|5|0", {&write().config_w_widget->record}},
+        {"profile settings", &profile_write, {}, "2|5|0", {&profiles->record}},
+        {"any other", &stranger, {}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::size_t> before;
+        for (const T_StandInRecord* receiver : c.receivers)
+            before.push_back(receiver->results.size());
+        signals_.lines.clear();
+        T_MeterScript script = gui_test::test_script();
+        run(unit, script, c.waiter, c.info);
+
+        QStringList expected;
+        if (!c.mark.isEmpty())
+            expected << "started|" + unit + "|" + c.mark;
+        expected << "state|" + unit + "|0"
+                 << "state|" + unit + "|1";
+        if (!c.mark.isEmpty())
+            expected << "stopped|" + unit + "|" + c.mark;
+        EXPECT_EQ(signals_.lines, expected);
+        for (std::size_t i = 0; i < c.receivers.size(); ++i) {
+            ASSERT_EQ(c.receivers[i]->results.size(), before[i] + 1) << i;
+            const T_StandInRecord::S_Result& result = c.receivers[i]->results.back();
+            EXPECT_EQ(result.unit, unit);
+            EXPECT_EQ(result.waiter, c.waiter);
+            EXPECT_TRUE(result.script.Result);
+            EXPECT_EQ(result.info, c.info);
+        }
+    }
+    EXPECT_EQ(read().inf_widget->record.results.back().start_info.GetSerial(), L"0044123456");
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
+// A start the engine refuses leaves the unit as it was: idle again after a refusal while idle, busy while
+// another script runs, whose tree item keeps its mark and is the last one marked.
+TEST_F(FrameOnMeter, ARefusedStartRestoresTheUnitsState)
+{
+    T_MeterOnTcp meter;
+    const QString unit = connected(meter);
+    T_MeterScript empty;
+    frame->try_script(unit, &empty, &clock());
+    EXPECT_EQ(signals_.lines,
+              (QStringList{"started|" + unit + "|3|0|0", "state|" + unit + "|0", "state|" + unit + "|1",
+                           "stopped|" + unit + "|3|0|0"}));
+    ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }));
+    EXPECT_EQ(dialogs.seen[0].title, "Устройство: \n" + unit);
+    EXPECT_EQ(dialogs.seen[0].add, "");
+
+    meter.meter.HoldClockReads();
+    T_MeterScript script = clock_script();
+    frame->try_script(unit, &script, &clock());
+    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    signals_.lines.clear();
+    frame->try_script(unit, &script, read().mtr_rd_widget);
+    frame->try_script(unit, &script, &clock());
+    EXPECT_EQ(signals_.lines,
+              (QStringList{"started|" + unit + "|1|1|0", "state|" + unit + "|0", "state|" + unit + "|0",
+                           "stopped|" + unit + "|1|1|0", "started|" + unit + "|3|0|0", "started|" + unit + "|3|0|0",
+                           "state|" + unit + "|0", "state|" + unit + "|0"}));
+    EXPECT_EQ(frame->get_unit_state(unit), C_UnitState_Script);
+    ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 3; }));
+    EXPECT_TRUE(dialogs.seen[1].add.contains("Объект счётчика занят выполнением скрипта"))
+        << dialogs.seen[1].add.toStdString();
+
+    meter.meter.Release();
+    ASSERT_TRUE(wait_until([&] { return frame->get_unit_state(unit) == C_UnitState_Idle; }, 20000));
+    EXPECT_EQ(signals_.of("stopped").last(), "stopped|" + unit + "|3|0|0");
+    ASSERT_EQ(clock().record.results.size(), 1u);
+    EXPECT_TRUE(clock().record.results[0].script.Result);
+    EXPECT_TRUE(read().mtr_rd_widget->record.results.empty());
+}
+
+// The cancel report that no queue raises: the asking page and the stores waiting for it hear that the
+// script was cancelled and the unit becomes idle; a report of an owner the frame does not hold is ignored.
+TEST_F(FrameOnMeter, ACancelReportTellsTheAskingPage)
+{
+    T_MeterOnTcp meter;
+    const QString unit = connected(meter);
+    T_ElmeterManager* owner = frame->get_elmeter(unit);
+    emit queue->back_fcn_stopped(owner);
+    EXPECT_EQ(cnct().record.calls.filter("cancel"), QStringList{"cancel_has_result|" + unit + "|true"});
+    EXPECT_TRUE(signals_.lines.isEmpty());
+
+    T_MeterScript script = gui_test::test_script();
+    run(unit, script, read().history_widget);
+    signals_.lines.clear();
+    emit queue->back_fcn_stopped(owner);
+    EXPECT_EQ(frame->get_profile_keeper()->record.calls.filter("script_failed"), QStringList{"script_failed"});
+    EXPECT_EQ(read().history_widget->record.calls.filter("cancel"), QStringList{"cancel_has_result|" + unit + "|true"});
+    EXPECT_EQ(signals_.lines, (QStringList{"stopped|" + unit + "|1|2|0", "state|" + unit + "|1"}));
+
+    signals_.lines.clear();
+    int stranger = 0;
+    emit queue->back_fcn_stopped(&stranger);
+    emit queue->back_fcn_stopped(nullptr);
+    EXPECT_TRUE(signals_.lines.isEmpty());
+}
+
+// The engines' worker threads meet the GUI thread here: cancels, dialogs and removals during runs.
+class FrameConcurrency : public FrameOnMeter { };
+
+// A long read cancelled from the page ends at that page with the user-cancel error, the unit idle; the
+// failure dialog shows the summary and the error.
+TEST_F(FrameConcurrency, ACancelEndsALongReadWithTheUserCancelAtTheAskingPage)
+{
+    T_MeterOnTcp meter;
+    const QString unit = connected(meter);
+    meter.meter.HoldClockReads();
+    T_MeterScript script = clock_script();
+    emit clock().has_script_request(unit, &script, &clock(), QVariant());
+    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    emit clock().cancel_has_state(unit, true, &clock());
+
+    ASSERT_TRUE(wait_until([&] { return !clock().record.results.empty(); }, 20000));
+    const T_MeterScript& result = clock().record.results[0].script;
+    EXPECT_FALSE(result.Result);
+    EXPECT_EQ(result.ResultError.GetLastCode(), Korvel::System::C_ERC_UserCancel);
+    EXPECT_EQ(frame->get_unit_state(unit), C_UnitState_Idle);
+    EXPECT_EQ(signals_.of("stopped"), QStringList{"stopped|" + unit + "|3|0|0"});
+    ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }));
+    EXPECT_EQ(dialogs.seen[0].line,
+              "Статус выполнения задания: \n" + QString::fromStdWString(result.GetFrStr_ResultSummary()));
+    EXPECT_EQ(dialogs.seen[0].add,
+              "Дополнительная информация: \n" + QString::fromStdWString(result.ResultError.GetFrStr()));
+}
+
+// A failed script is routed first and reported after; while its dialog is open another unit's result still
+// reaches its page.
+TEST_F(FrameConcurrency, AFailureDialogLetsAnotherUnitsResultThrough)
+{
+    auto failing_meter = std::make_unique<T_MeterOnTcp>();
+    T_MeterOnTcp waiting_meter(engine_test::IdentificationOf("0044777777", "ZRCOVRA3010044777777"));
+    const QString failing = connected(*failing_meter);
+    // Long enough that the held read outlasts the dialog's wait on a loaded machine.
+    Korvel::Elmeter::T_ConnectParams patient = waiting_meter.params();
+    patient.TimeOutRead = 20000;
+    const QString waiting = connect_unit(patient);
+    ASSERT_FALSE(waiting.isEmpty());
+
+    waiting_meter.meter.HoldClockReads();
+    T_MeterScript held = clock_script();
+    frame->try_script(waiting, &held, &clock());
+    ASSERT_TRUE(waiting_meter.meter.AwaitHeld(TMs(10000)));
+    failing_meter.reset();
+    T_MeterScript script = gui_test::test_script();
+    frame->try_script(failing, &script, &clock());
+
+    QStringList routed_before_dialog;
+    bool arrived_while_open = false;
+    dialogs.while_open = [&] {
+        for (const T_StandInRecord::S_Result& result : clock().record.results)
+            routed_before_dialog << result.unit;
+        waiting_meter.meter.Release();
+        arrived_while_open = wait_until([&] { return clock().record.results.size() == 2; }, 20000);
+    };
+    ASSERT_TRUE(wait_until([&] { return !dialogs.seen.empty(); }, 20000));
+    EXPECT_EQ(routed_before_dialog, QStringList{failing});
+    EXPECT_TRUE(arrived_while_open);
+    ASSERT_EQ(clock().record.results.size(), 2u);
+    const T_MeterScript& failed = clock().record.results[0].script;
+    EXPECT_FALSE(failed.Result);
+    EXPECT_EQ(clock().record.results[1].unit, waiting);
+    EXPECT_TRUE(clock().record.results[1].script.Result);
+
+    ASSERT_EQ(dialogs.seen.size(), 1u);
+    EXPECT_EQ(dialogs.seen[0].title, "Устройство: \n" + failing);
+    EXPECT_EQ(dialogs.seen[0].line,
+              "Статус выполнения задания: \n" + QString::fromStdWString(failed.GetFrStr_ResultSummary()));
+    EXPECT_EQ(dialogs.seen[0].add,
+              "Дополнительная информация: \n" + QString::fromStdWString(failed.ResultError.GetFrStr()));
+    EXPECT_FALSE(failed.ResultError.GetFrStr().empty());
+    EXPECT_EQ(frame->get_unit_state(failing), C_UnitState_Idle);
+}
+
+// Removing a unit in the middle of a long read stops its engine within about a read time-out; nothing of it
+// arrives afterwards and its last state stays.
+TEST_F(FrameConcurrency, RemovingABusyUnitStopsItWithinAboutAReadTimeOut)
+{
+    T_MeterOnTcp meter;
+    const QString unit = connected(meter);
+    meter.meter.HoldClockReads();
+    T_MeterScript script = clock_script();
+    frame->try_script(unit, &script, &clock());
+    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+
+    const auto start = std::chrono::steady_clock::now();
+    frame->rm_unit(unit);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, TMs(meter.params().TimeOutRead));
+    EXPECT_EQ(frame->get_elmeter(unit), nullptr);
+    EXPECT_EQ(live_engines(), 0);
+    EXPECT_EQ(clock().record.calls.filter("rm_unit").size(), 1);
+
+    EXPECT_FALSE(wait_until([&] { return !clock().record.results.empty() || !dialogs.seen.empty(); }, 600));
+    EXPECT_EQ(frame->get_unit_state(unit), C_UnitState_Script);
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+#include "gui_fixtures.h"
+
+#include "pages/calendar/t_calendarkeeper.h"
+#include "pages/calendar/t_calendarreadwidget.h"
+#include "pages/calendar/t_calendarwritewidget.h"
+#include "pages/configuration/t_commandwidget.h"
+#include "pages/configuration/t_configurationreadwidget.h"
+#include "pages/configuration/t_configurationwidget.h"
+#include "pages/identification/t_displaywidget.h"
+#include "pages/profiles/t_eventwidget.h"
+#include "common/t_helphandler.h"
+#include "pages/profiles/t_historywidget.h"
+#include "pages/identification/t_identificationcommonwidget.h"
+#include "pages/readings/t_informationwidget.h"
+#include "pages/interfaces/t_interfaceskeeper.h"
+#include "pages/readings/t_meterrdwidget.h"
+#include "pages/profiles/t_profilekeeper.h"
+#include "pages/profiles/t_profilewidget.h"
+#include "pages/push/t_pushcommonwidget.h"
+#include "pages/push/t_pushkeeper.h"
+#include "shell/t_unirwwidget.h"
+
+#include <QLayout>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <functional>
+#include <memory>
+
+using namespace Korvel::GUI;
+using Korvel::Elmeter::T_MeterScript;
+
+namespace {
+
+struct PageRef {
+    QString name;
+    QWidget* page;
+    T_StandInRecord* record;
+};
+
+template <class TPage>
+void add_page(std::vector<PageRef>& pages, const char* name, TPage* page)
+{
+    if (page)
+        pages.push_back({name, page, &page->record});
+}
+
+// Every page the container built, by its member's name.
+std::vector<PageRef> pages_of(T_UniRWWidget& c)
+{
+    std::vector<PageRef> pages;
+    add_page(pages, "inf", c.inf_widget);
+    add_page(pages, "mtr_rd", c.mtr_rd_widget);
+    add_page(pages, "calendar_r", c.calendar_r_widget);
+    add_page(pages, "calendar_w", c.calendar_w_widget);
+    add_page(pages, "events", c.events_widget);
+    add_page(pages, "config_w", c.config_w_widget);
+    add_page(pages, "config_r", c.config_r_widget);
+    add_page(pages, "identification", c.identification_widget);
+    add_page(pages, "history", c.history_widget);
+    add_page(pages, "profile", c.profile_widget);
+    add_page(pages, "command", c.command_widget);
+    add_page(pages, "push", c.push_widget);
+    add_page(pages, "display", c.display_widget);
+    return pages;
+}
+
+class UniRWWidget : public ::testing::Test {
+protected:
+    std::unique_ptr<T_UniRWWidget> make(E_RWMode mode, T_HelpHandler* help = nullptr)
+    {
+        return std::make_unique<T_UniRWWidget>(nullptr, nullptr, mode, &calendars, &profiles, &pushes, &interfaces,
+                                               help);
+    }
+
+    static QTabWidget* tabs(T_UniRWWidget& c) { return c.findChild<QTabWidget*>("uni_tab_widget"); }
+
+    T_CalendarKeeper calendars{nullptr, nullptr};
+    T_ProfileKeeper profiles{nullptr};
+    T_PushKeeper pushes;
+    T_InterfacesKeeper interfaces{nullptr};
+};
+
+// The pages of each mode in their tabs, and the group that shows each tab: in write mode the profiles tab is
+// skipped; a group out of range keeps the current tab.
+TEST_F(UniRWWidget, EachModeBuildsItsPagesAndShowsATabByGroup)
+{
+    struct Case {
+        E_RWMode mode;
+        QStringList built;                          // in member order
+        std::vector<std::pair<int, int>> group_tab; // group → current tab afterwards (-1: unchanged)
+        std::vector<std::pair<QString, int>> page_tab;
+    };
+    const Case cases[] = {
+        {C_RWMode_Read,
+         {"inf", "mtr_rd", "calendar_r", "events", "config_r", "history", "profile"},
+         {{0, 0}, {3, 3}, {6, 6}, {7, -1}, {255, -1}},
+         {{"inf", 0},
+          {"mtr_rd", 1},
+          {"history", 2},
+          {"profile", 3},
+          {"events", 4},
+          {"calendar_r", 5},
+          {"config_r", 6}}},
+        {C_RWMode_Write,
+         {"calendar_w", "config_w", "identification", "command", "push", "display"},
+         {{0, 0}, {2, 2}, {3, 4}, {4, 5}, {5, 6}, {6, -1}},
+         {{"identification", 0}, {"push", 1}, {"display", 2}, {"command", 4}, {"calendar_w", 5}, {"config_w", 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto container = make(c.mode);
+        QTabWidget* tab_widget = tabs(*container);
+        ASSERT_NE(tab_widget, nullptr);
+        EXPECT_EQ(tab_widget->count(), 7);
+        EXPECT_TRUE(tab_widget->tabBar()->isHidden());
+        EXPECT_EQ(container->styleSheet(), "  T_UniRWWidget {  border: 0px;   } ");
+        EXPECT_EQ(tab_widget->widget(3)->layout()->count(), c.mode == C_RWMode_Read ? 1 : 0);
+
+        QStringList built;
+        for (const PageRef& page : pages_of(*container)) {
+            built << page.name;
+            for (const auto& [name, tab] : c.page_tab) {
+                if (name == page.name) {
+                    EXPECT_EQ(page.page->parentWidget(), tab_widget->widget(tab)) << name.toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(built, c.built);
+
+        for (const auto& [group, tab] : c.group_tab) {
+            SCOPED_TRACE(group);
+            container->set_tab(1, true);
+            container->set_tab(static_cast<uint8_t>(group), false);
+            EXPECT_EQ(tab_widget->currentIndex(), tab < 0 ? 1 : tab);
+        }
+    }
+}
+
+// A unit reaches the page of the group only, with the constants some pages always get.
+TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
+{
+    struct Case {
+        E_RWMode mode;
+        int group;
+        QString page; // empty: no page
+        QString line;
+    };
+    const Case cases[] = {
+        {C_RWMode_Read, 0, "inf", "fill|U|1|2|0"},
+        {C_RWMode_Read, 1, "mtr_rd", "fill|U|1|2|0|1"},
+        {C_RWMode_Read, 2, "history", "fill|U|1|1|1"},
+        {C_RWMode_Read, 3, "profile", "fill|U|1|1|1"},
+        {C_RWMode_Read, 4, "events", "fill|U|1|1|1"},
+        {C_RWMode_Read, 5, "calendar_r", "fill|U|1|1"},
+        {C_RWMode_Read, 6, "config_r", "fill|U|1"},
+        {C_RWMode_Read, 7, "", ""},
+        {C_RWMode_Write, 0, "identification", "fill|U|1|1"},
+        {C_RWMode_Write, 1, "push", "fill|U|1"},
+        {C_RWMode_Write, 2, "display", "fill|U|1|1|1|1"},
+        {C_RWMode_Write, 3, "command", "fill|U|1|1|1"},
+        {C_RWMode_Write, 4, "calendar_w", "fill|U|1"},
+        {C_RWMode_Write, 5, "config_w", "fill|U|1|1|1|1"},
+        {C_RWMode_Write, 6, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " group " + std::to_string(c.group));
+        auto container = make(c.mode);
+        container->fill("U", C_UnitState_Idle, static_cast<uint8_t>(c.group), C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases,
+                        C_Alg_GMAC);
+        for (const PageRef& page : pages_of(*container)) {
+            const QStringList expected = page.name == c.page ? QStringList{c.line} : QStringList();
+            EXPECT_EQ(page.record->calls, expected) << page.name.toStdString();
+        }
+    }
+}
+
+// Units reach the calendar store once and every page but the calendar pages, in a fixed order.
+TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
+{
+    const std::pair<E_RWMode, QStringList> cases[] = {
+        {C_RWMode_Read, {"calendars", "inf", "mtr_rd", "events", "config_r", "history", "profile"}},
+        {C_RWMode_Write, {"calendars", "config_w", "identification", "command", "push", "display"}},
+    };
+    for (const auto& [mode, order] : cases) {
+        SCOPED_TRACE(mode);
+        calendars.record.calls.clear();
+        auto container = make(mode);
+        QStringList seen;
+        calendars.record.on_call = [&seen](const QString& line) { seen << "calendars " + line; };
+        for (const PageRef& page : pages_of(*container))
+            page.record->on_call = [&seen, name = page.name](const QString& line) { seen << name + " " + line; };
+
+        for (const QString call : {"add_unit", "rm_unit"}) {
+            seen.clear();
+            call == "add_unit" ? container->add_unit("U") : container->rm_unit("U");
+            QStringList expected;
+            for (const QString& name : order)
+                expected << name + " " + call + "|U";
+            EXPECT_EQ(seen, expected);
+        }
+        calendars.record.on_call = nullptr;
+    }
+}
+
+// Requests, cancels and address changes of the pages leave the container unchanged, with the asking page as
+// the waiter; a reading page's wish to edit becomes a request for the matching write page.
+TEST_F(UniRWWidget, PagesSignalsPassThroughUnchanged)
+{
+    auto read = make(C_RWMode_Read);
+    auto write = make(C_RWMode_Write);
+    std::vector<std::tuple<T_UniRWWidget*, QString, QWidget*, QVariant>> requests;
+    std::vector<std::tuple<T_UniRWWidget*, QString, bool, QWidget*>> cancels;
+    std::vector<std::tuple<QString, int>> addresses;
+    QStringList changes;
+    for (T_UniRWWidget* c : {read.get(), write.get()}) {
+        QObject::connect(c, &T_UniRWWidget::has_script_request,
+                         [&requests, c](const QString& name, T_MeterScript*, QWidget* waiter, QVariant info) {
+                             requests.emplace_back(c, name, waiter, info);
+                         });
+        QObject::connect(c, &T_UniRWWidget::cancel_has_state,
+                         [&cancels, c](const QString& name, bool state, QWidget* widget) {
+                             cancels.emplace_back(c, name, state, widget);
+                         });
+        QObject::connect(c, &T_UniRWWidget::need_connection, [&addresses](const QString& name, uint16_t address) {
+            addresses.emplace_back(name, address);
+        });
+        QObject::connect(c, qOverload<const QString&, uint8_t, uint8_t>(&T_UniRWWidget::whant_to_be_changed),
+                         [&changes](const QString& name, uint8_t src, uint8_t dist) {
+                             changes << QString("%1|%2|%3").arg(name).arg(src).arg(dist);
+                         });
+        QObject::connect(
+            c, qOverload<const QString&, uint8_t, uint8_t, const QString&>(&T_UniRWWidget::whant_to_be_changed),
+            [&changes](const QString& name, uint8_t src, uint8_t dist, const QString& profile) {
+                changes << QString("%1|%2|%3|%4").arg(name, QString::number(src), QString::number(dist), profile);
+            });
+    }
+
+    T_MeterScript script;
+    struct Asker {
+        T_UniRWWidget* container;
+        QWidget* page;
+        std::function<void()> ask;
+        std::function<void()> cancel;
+    };
+    std::vector<Asker> askers;
+    const auto asker = [&](T_UniRWWidget* c, auto* page) {
+        askers.push_back({c, page, [page, &script] { emit page->has_script_request("U", &script, page, QVariant(7)); },
+                          [page] { emit page->cancel_has_state("U", true, page); }});
+    };
+    asker(read.get(), read->inf_widget);
+    asker(read.get(), read->mtr_rd_widget);
+    asker(read.get(), read->history_widget);
+    asker(read.get(), read->events_widget);
+    asker(read.get(), read->config_r_widget);
+    asker(write.get(), write->identification_widget);
+    asker(write.get(), write->calendar_w_widget);
+    asker(write.get(), write->display_widget);
+    asker(write.get(), write->config_w_widget);
+    asker(write.get(), write->command_widget);
+    asker(write.get(), write->push_widget);
+    for (const Asker& a : askers)
+        a.ask();
+    ASSERT_EQ(requests.size(), askers.size());
+    for (std::size_t i = 0; i < askers.size(); ++i)
+        EXPECT_EQ(requests[i], std::make_tuple(askers[i].container, QString("U"), askers[i].page, QVariant(7))) << i;
+
+    // The profile and calendar reading pages ask through their stores, but cancel through the container.
+    for (const Asker& a : askers)
+        a.cancel();
+    emit read->calendar_r_widget->cancel_has_state("U", true, read->calendar_r_widget);
+    emit read->profile_widget->cancel_has_state("U", true, read->profile_widget);
+    ASSERT_EQ(cancels.size(), askers.size() + 2);
+    for (std::size_t i = 0; i < askers.size(); ++i)
+        EXPECT_EQ(cancels[i], std::make_tuple(askers[i].container, QString("U"), true, askers[i].page)) << i;
+    EXPECT_EQ(std::get<3>(cancels.back()), read->profile_widget);
+
+    emit write->config_w_widget->need_connection("U", 17);
+    emit write->identification_widget->need_connection("U", 33);
+    EXPECT_EQ(addresses, (std::vector<std::tuple<QString, int>>{{"U", 17}, {"U", 33}}));
+
+    emit read->calendar_r_widget->whant_to_be_changed("U");
+    emit read->history_widget->whant_to_be_changed("U", "Журнал");
+    emit read->profile_widget->whant_to_be_changed("U", "Профиль");
+    EXPECT_EQ(changes, (QStringList{"U|5|4", "U|2|5|Журнал", "U|3|5|Профиль"}));
+}
+
+// Read mode opens the topic of the current tab; write mode hands help to the page shown; without a help
+// handler nothing opens and no page is asked.
+TEST_F(UniRWWidget, HelpOpensTheReadTopicOrAsksTheWritePage)
+{
+    gui_test::FakeViewer viewer;
+    QObject window;
+    T_HelpHandler handler(&window, "/opt/ovra/documentation/Ovra-Setup3.chm");
+
+    auto bare = make(C_RWMode_Write);
+    bare->set_tab(3, true);
+    bare->help();
+    EXPECT_TRUE(bare->command_widget->record.calls.isEmpty());
+
+    auto write = make(C_RWMode_Write, &handler);
+    for (const uint8_t group : {3, 5}) {
+        write->set_tab(group, true);
+        write->help();
+    }
+    EXPECT_EQ(write->command_widget->record.calls, QStringList{"help"});
+    EXPECT_EQ(write->config_w_widget->record.calls, QStringList{"help"});
+
+    auto read = make(C_RWMode_Read, &handler);
+    read->set_tab(4, true);
+    read->help();
+    const auto starts = viewer.wait_for_starts(1);
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0].mid(1, 2), (QStringList{"-showPage", "/Events.html"}));
+}
+
+} // namespace
