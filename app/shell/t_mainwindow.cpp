@@ -12,7 +12,7 @@
 #include "pages/profiles/t_profilecurvesdialog.h"
 #include "pages/profiles/t_profilewidget.h"
 #include "bridge/t_scriptprogresswidget.h"
-#include "shell/t_settingsmenu.h"
+#include "common/t_settingsmenu.h"
 #include "shell/t_unirwwidget.h"
 #include "pages/update/t_updatemanager.h"
 #include "pages/update/t_updatingmenu.h"

@@ -1,7 +1,7 @@
 #include "gui_fixtures.h"
 #include "common/t_basewidget.h"
 #include "shell/t_mainwindow.h"
-#include "shell/t_settingsmenu.h"
+#include "common/t_settingsmenu.h"
 #include "common/t_visualmanager.h"
 #include "shell/t_visualmenu.h"
 

@@ -1,6 +1,6 @@
 #include "gui_fixtures.h"
 #include "shell/t_dataviewactiondialog.h"
-#include "shell/t_settingsmenu.h"
+#include "common/t_settingsmenu.h"
 #include "values/zr_meterstructs.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "shell/t_settingsmenu.h"
+#include "common/t_settingsmenu.h"
 
 #include "shell/t_dataviewactiondialog.h"
 
