@@ -213,6 +213,24 @@ def icon_update_arrow(c):
     return [(arc, c, 1), (head, c, 1)]
 
 
+def _eye(c):
+    # An almond of two arcs from corner to corner, with the pupil in the middle.
+    offset, radius, width = 9.04, 21.04, 4
+    upper = ring(24, 24 + offset, radius, width, start_deg=25.4, end_deg=154.6)
+    lower = ring(24, 24 - offset, radius, width, start_deg=205.4, end_deg=334.6)
+    return [upper, lower, disc(24, 24, 7)]
+
+
+def icon_visible(c):
+    return [(shape, c, 1) for shape in _eye(c)]
+
+
+def icon_invisible(c):
+    # The eye struck through; a gap on each side of the stroke keeps it readable at small sizes.
+    gap = stroke([(9, 39), (39, 9)], 10)
+    return [(minus(shape, gap), c, 1) for shape in _eye(c)] + [(stroke([(9, 39), (39, 9)], 4), c, 1)]
+
+
 ICONS = [
     ("Close-ZR-dark-grey-48.png", icon_close, "dark-grey"),
     ("Minimized-ZR-dark-grey-48.png", icon_minimized, "dark-grey"),
@@ -231,6 +249,8 @@ ICONS = [
     ("Circle-ZR-orange-48.png", icon_circle, "orange"),
     ("Update-arrow-white-48.png", icon_update_arrow, "white"),
     ("Update-arrow-ZR-dark-grey-48.png", icon_update_arrow, "dark-grey"),
+    ("Visible-ZR-dark-grey-48.png", icon_visible, "dark-grey"),
+    ("Invisible-ZR-dark-grey-48.png", icon_invisible, "dark-grey"),
 ]
 
 
