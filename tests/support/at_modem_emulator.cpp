@@ -140,6 +140,14 @@ void T_AtModemEmulator::Serve(T_FdChannel& pChannel)
 
 T_AtModemEmulator::E_Next T_AtModemEmulator::Answer(T_FdChannel& pChannel, const std::string& pLine, bool& pLoggedIn)
 {
+    if (pLine == pvSettings.RingInsteadOf) {
+        const std::string ring = "\r\nRING\r\n";
+        for (int i = 0; i < 30; ++i) {
+            if (!pChannel.Pause(TMs(400)) || !pChannel.WriteAll(TByteVector(ring.begin(), ring.end())))
+                break;
+        }
+        return C_Next_Go;
+    }
     const auto fixed = pvSettings.Answers.find(pLine);
     if (fixed != pvSettings.Answers.end()) {
         Reply(pChannel, fixed->second);

@@ -41,6 +41,8 @@ public:
         // Answers by command line in place of the module's own (no effect of the command); an empty
         // answer is a silence.
         std::map<std::string, std::string> Answers;
+        // This command line is answered only by unsolicited "RING" lines, one every 400 ms, 30 of them.
+        std::string RingInsteadOf;
         // The YMODEM receiver refuses every packet (the end of transmission too) this many times before
         // it takes it; 3 or more: never.
         unsigned NakEachPacket = 0;

@@ -325,6 +325,12 @@ TByteVector T_MostModemEmulator::AnswerServerCmd(uint8_t pObjNum, uint8_t pIndex
 
 bool T_MostModemEmulator::Reply(T_FdChannel& pChannel, const TByteVector& pBytes) const
 {
+    if (pvSettings.BytePause.count() > 0) {
+        std::vector<S_Piece> pieces;
+        for (const uint8_t byte : pBytes)
+            pieces.push_back({pvSettings.BytePause, {byte}});
+        return pChannel.SendPieces(pieces);
+    }
     if (!pvSettings.SplitAnswers || pBytes.size() < 2)
         return pChannel.WriteAll(pBytes);
     const auto half = pBytes.begin() + static_cast<std::ptrdiff_t>(pBytes.size() / 2);

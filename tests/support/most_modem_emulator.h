@@ -91,6 +91,8 @@ public:
         TMs Delay{0};
         // Every answer in two writes with a pause between.
         bool SplitAnswers = false;
+        // Every answer one byte at a time, each after this pause; 0: at once.
+        TMs BytePause{0};
         // The InitSession and the answer to the HoldSession still to come in one write.
         bool InitWithHoldAnswer = false;
         // The HoldSession answered with a server command.

@@ -447,6 +447,21 @@ TEST_F(GsmAt, AnAnswerIsCappedAtFourKiB)
     EXPECT_EQ(Err.GetFrStr(), L"Слишком длинный ответ модема (нет OK или ERROR в 4096 байтах)");
 }
 
+// A module that sends "RING" every 400 ms and never the answer: the read ends by its deadline of a few
+// read time-outs, not after minutes of lines.
+TEST_F(GsmAt, UnsolicitedRingLinesEndTheReadByItsDeadline)
+{
+    Settings.RingInsteadOf = "AT+MRP?";
+    Start(500);
+    ASSERT_TRUE(Open()) << Err.GetFrStr();
+    const auto started = std::chrono::steady_clock::now();
+    T_Protocol::S_RestartParams restart;
+    EXPECT_FALSE(Handler.GetRestartParams(Err, restart));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(Err.GetLastCode(), C_ERC_TimeOut);
+    EXPECT_EQ(Err.GetLastItem()->MesMain, L"Время ожидания ответа модема истекло");
+}
+
 TEST_F(GsmAt, ACancelEndsTheWaitAsACancel)
 {
     Settings.Answers["AT+MRP?"] = "";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +156,23 @@ TEST(MostSession, ModemClientModeIsRefusedWithoutTraffic)
     EXPECT_FALSE(bench.Read({P::mo_ObjectList}));
     EXPECT_EQ(bench.Err.GetLastItem()->MesMain, L"MOST в режиме модем-клиент не поддерживается");
     EXPECT_TRUE(bench.Modem->Requests().empty());
+}
+
+// A modem that sends its answer a byte at a time, each within the read time-out: the read ends by its
+// deadline of a few read time-outs, not when the last byte trickles in.
+TEST(MostSession, AnAnswerThatTricklesInEndsByItsDeadline)
+{
+    T_MostBench bench;
+    bench.Settings.BytePause = TMs(250);
+    bench.Start();
+    bench.Params.TimeOutRead = 300;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(bench.Open());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_EQ(bench.Err.GetLastCode(), C_ERC_TimeOut);
+    EXPECT_TRUE(std::any_of(bench.Err.Items.begin(), bench.Err.Items.end(), [](const TError::Item& pItem) {
+        return pItem.MesMain == L"Время ожидания ответа модема истекло";
+    })) << StrConvert_WStrToUtf8(bench.Err.GetFrStr());
 }
 
 // The session confirms with the modem's index and its verification bytes; the object list maps names to

@@ -24,6 +24,10 @@ using Korvel::System::UnicodeString;
 
 namespace {
 
+// An answer must end within this many read time-outs: unsolicited lines ("RING") or a byte now and then
+// would hold a read that waits per byte for minutes.
+constexpr uint64_t C_AnswerDeadlineReads = 3;
+
 constexpr const char* C_Escape = "+++";
 constexpr const char* C_SessionSign = "session started";
 constexpr const char* C_IMEISign = "IMEI: ";
@@ -678,8 +682,14 @@ bool T_GSM_AT_Protocol::ReceiveData_NT(TError& pErr, S_Answer& pAnswer, E_Answer
     T_LineSplitter splitter;
     bool ok = true;
     bool complete = false;
+    const uint64_t deadlineMs = C_AnswerDeadlineReads * ConnectParams.TimeOutRead;
+    const uint64_t started = Korvel::System::GetTickCount_Milli();
     while (ok && !complete) {
-        if (InputBuffer.size() >= C_GSM_AT_MaxAnswerBytes) {
+        if (Korvel::System::GetTickCount_Milli() - started > deadlineMs) {
+            pErr.Set_TimeOut(L"Время ожидания ответа модема истекло",
+                             L"ответ не завершён за " + Str_ToString_UInt(deadlineMs) + L" мс");
+            ok = false;
+        } else if (InputBuffer.size() >= C_GSM_AT_MaxAnswerBytes) {
             pErr.Set_ExchangeError(L"Слишком длинный ответ модема",
                                    L"нет OK или ERROR в " + Str_ToString_UInt(C_GSM_AT_MaxAnswerBytes) + L" байтах");
             ok = false;

@@ -579,9 +579,21 @@ bool ZR4_MOST_Protocol::ReceiveData_NT(TError& pErr)
 
 bool ZR4_MOST_Protocol::ReceivePDU_NT(TError& pErr, ZR4_MOST_PDUVariant& pPdu)
 {
+    // A PDU must come whole within a few read time-outs: one that trickles in a byte now and then would
+    // hold a read that waits per byte for minutes.
+    constexpr uint64_t C_DeadlineReads = 3;
+    const uint64_t deadlineMs = C_DeadlineReads * ConnectParams.TimeOutRead;
+    const uint64_t started = Korvel::System::GetTickCount_Milli();
     E_InputStep step = TakeInputPDU(pErr, InputBuffer, pPdu);
-    while (step == C_Input_NeedMore)
+    while (step == C_Input_NeedMore) {
+        if (Korvel::System::GetTickCount_Milli() - started > deadlineMs) {
+            pErr.Set_TimeOut(L"Время ожидания ответа модема истекло",
+                             L"ответ не завершён за " + Str_ToString_UInt(deadlineMs) + L" мс");
+            step = C_Input_Failed;
+            break;
+        }
         step = ReceiveData_NT(pErr) ? TakeInputPDU(pErr, InputBuffer, pPdu) : C_Input_Failed;
+    }
     const bool ok = step == C_Input_PDU;
     const UnicodeString method = L"ZR4_MOST_Protocol::ReceivePDU_NT";
     LogResult(ok ? method + L": Принят PDU " + pPdu.GetFrStr_Caption() : method, ok, pErr);
