@@ -32,8 +32,14 @@ std::vector<S_Bad> BadCases()
         // ---- the factory ----
         {"NoClassForLlcLikeByte", L"E6 E6 01 C4 01 C1 00 11 05", C_ERC_CoderFool,
          L"Не смог создать DLMS PDU c тэгом 230", L""},
-        {"ExceptionResponse", L"D8 01 01", C_ERC_CoderFool, L"Не смог создать DLMS PDU c тэгом 216", L""},
-        {"ConfirmedServiceError", L"0E 01 06 02", C_ERC_CoderFool, L"Не смог создать DLMS PDU c тэгом 14", L""},
+        // ---- the meter's refusals: its own error, naming what it refused ----
+        {"ExceptionResponse", L"D8 01 01", C_ERC_ExtDevice,
+         L"Устройство отклонило запрос: служба не разрешена, операция невозможна", L"exception-response"},
+        {"ExceptionResponseUnknownCodes", L"D8 07 09", C_ERC_ExtDevice,
+         L"Устройство отклонило запрос: код 7, код 9", L"exception-response"},
+        {"ExceptionResponseCut", L"D8 01", C_ERC_NoData, L"T_DLMS_PDUVariant::ParseRefusal", nullptr, 1},
+        {"ConfirmedServiceError", L"0E 01 06 02", C_ERC_ExtDevice,
+         L"Устройство отклонило запрос: ошибка службы initiate (initiate, 2)", L"confirmed-service-error"},
         {"EmptyBuffer", L"", C_ERC_NoData, L"T_DLMS_PDUVariant::Parse", nullptr, 1},
 
         // ---- Get ----

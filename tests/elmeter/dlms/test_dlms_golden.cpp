@@ -27,7 +27,7 @@ const std::wstring C_ByEntry = L" 02 02 04 06 00 00 00 01 06 00 00 00 0A 12 00 0
 
 const std::wstring C_AppContext = L" A1 09 06 07 60 85 74 05 08 01 01 ";
 const std::wstring C_AuthHead = L" 8A 02 07 80 8B 07 60 85 74 05 08 02 ";
-const std::wstring C_UserInfoRequest = L" BE 10 04 0E 01 00 00 00 06 5F 1F 04 00 00 3E 07 FF FF ";
+const std::wstring C_UserInfoRequest = L" BE 10 04 0E 01 00 00 00 06 5F 1F 04 00 00 3E 1F FF FF ";
 const std::wstring C_AareHead = L" A1 09 06 07 60 85 74 05 08 01 01 A2 03 02 01 00 A3 05 A1 03 02 01 00 ";
 const std::wstring C_UserInfoResponse = L" BE 10 04 0E 08 00 06 5F 1F 04 00 00 1E 1D 04 C8 00 07 ";
 const std::wstring C_HlsAareAuth = L" 88 02 07 80 89 07 60 85 74 05 08 02 05 AA 12 80 10 ";
@@ -398,15 +398,15 @@ std::vector<S_Golden> Goldens()
          Checker<T_DLMS_ActionResponse>([](auto& p) { EXPECT_EQ(p.BlockNumber, 5u); })},
 
         // ---- xDLMS Initiate ----
-        {"InitiateRequest_Default", L"01 00 00 00 06 5F 1F 04 00 00 3E 07 FF FF",
+        {"InitiateRequest_Default", L"01 00 00 00 06 5F 1F 04 00 00 3E 1F FF FF",
          Builder<T_DLMS_InitiateRequest>([](auto&) {}), Checker<T_DLMS_InitiateRequest>([](auto& p) {
              EXPECT_TRUE(p.DedicatedKey.empty());
              EXPECT_TRUE(p.ResponseAllowed);
              EXPECT_EQ(p.VersionDLMS, 6);
-             EXPECT_EQ(ConformanceBytes(p.Conformance), 0x003E07ul);
+             EXPECT_EQ(ConformanceBytes(p.Conformance), 0x003E1Ful);
              EXPECT_EQ(p.MaxPDUSize, 65535);
          })},
-        {"InitiateRequest_DedicatedKey", L"01 01 10" + HexRun(16, 0x30) + L"00 00 06 5F 1F 04 00 00 3E 07 FF FF",
+        {"InitiateRequest_DedicatedKey", L"01 01 10" + HexRun(16, 0x30) + L"00 00 06 5F 1F 04 00 00 3E 1F FF FF",
          Builder<T_DLMS_InitiateRequest>([](auto& p) { p.DedicatedKey = Bytes(16, 0x30); }),
          Checker<T_DLMS_InitiateRequest>([](auto& p) { EXPECT_EQ(p.DedicatedKey, Bytes(16, 0x30)); })},
         {"InitiateResponse", L"08 00 06 5F 1F 04 00 00 10 1D 04 C8 00 07",

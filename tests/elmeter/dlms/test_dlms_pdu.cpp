@@ -311,20 +311,20 @@ TEST_P(DlmsText, ShowsTheParsedPdu)
 }
 
 const std::wstring C_DefaultInitiateText =
-    L"DLMS v 6CONF: { A0_Get BlockR BlockW BlockA MultiR Act SelAcc EventNot} MaxPDUSize:65535";
+    L"DLMS v 6CONF: { A0_Get BlockR BlockW BlockA MultiR Get Set Act SelAcc EventNot} MaxPDUSize:65535";
 
 INSTANTIATE_TEST_SUITE_P(
     All, DlmsText,
     ::testing::Values(
-        S_Text{"InitiateRequest", L"01 00 00 00 06 5F 1F 04 00 00 3E 07 FF FF", C_DefaultInitiateText},
+        S_Text{"InitiateRequest", L"01 00 00 00 06 5F 1F 04 00 00 3E 1F FF FF", C_DefaultInitiateText},
         S_Text{"InitiateResponse", L"08 00 06 5F 1F 04 00 00 10 1D 04 C8 00 07",
                L"DLMS ver: 6 CONF: {  BlockR Get Set Act SelAcc} MaxPDUSize: 1224"},
         S_Text{"AarqPublic",
-               L"60 1D A1 09 06 07 60 85 74 05 08 01 01 BE 10 04 0E 01 00 00 00 06 5F 1F 04 00 00 3E 07 FF FF",
+               L"60 1D A1 09 06 07 60 85 74 05 08 01 01 BE 10 04 0E 01 00 00 00 06 5F 1F 04 00 00 3E 1F FF FF",
                L"AARQ LN (без шифрования) Mech:NONE InitiateRQ:" + C_DefaultInitiateText},
         S_Text{"AarqTitlesAndIds",
                L"60 2D A1 09 06 07 60 85 74 05 08 01 03 A2 04 04 02 AB CD A4 03 02 01 05 A9 03 02 01 FF"
-               L" BE 10 04 0E 01 00 00 00 06 5F 1F 04 00 00 3E 07 FF FF",
+               L" BE 10 04 0E 01 00 00 00 06 5F 1F 04 00 00 3E 1F FF FF",
                L"AARQ LN (с шифрованием) ToAP:AB CD ToAPID:5 FromAEID:-1 Mech:NONE InitiateRQ:" +
                    C_DefaultInitiateText},
         S_Text{"Aare",

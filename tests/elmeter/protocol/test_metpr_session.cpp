@@ -113,7 +113,7 @@ TEST_P(MetPrSession, PublicSessionWithAClockReadIsRecordedStepByStep)
 
     EXPECT_EQ(Rig.Meter.Exchange(),
               Joined({{"DISC", "SNRM", "AARQ"}, StartInfoGets(), {"GET 8 0.0.1.0.0.255 2", "RLRQ", "DISC"}}));
-    EXPECT_EQ(Rig.Meter.Apdus().front(), Hex(L"601DA109060760857405080101BE10040E01000000065F1F0400003E07FFFF"));
+    EXPECT_EQ(Rig.Meter.Apdus().front(), Hex(L"601DA109060760857405080101BE10040E01000000065F1F0400003E1FFFFF"));
     // No frame went twice.
     const std::string trace = Rig.Meter.TraceText();
     EXPECT_EQ(trace.find("REJ"), std::string::npos) << trace;

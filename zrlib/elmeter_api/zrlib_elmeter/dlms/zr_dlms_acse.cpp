@@ -220,10 +220,12 @@ T_DLMS_InitiateRequest::T_DLMS_InitiateRequest(TLog* pLog)
 
 T_DLMS_Conformance T_DLMS_InitiateRequest::DefaultConformance()
 {
+    // Get and Set are proposed too: a meter that holds the client to the negotiated block refuses every
+    // service left out of it.
     T_DLMS_Conformance bits;
     for (E_ConformanceBits bit : {C_Conf_Attr0Support_Get, C_Conf_BlockTransfer_GetRead, C_Conf_BlockTransfer_SetWrite,
-                                  C_Conf_BlockTransfer_Action, C_Conf_MultipleReferences, C_Conf_SelectiveAccess,
-                                  C_Conf_EventNotification, C_Conf_Action})
+                                  C_Conf_BlockTransfer_Action, C_Conf_MultipleReferences, C_Conf_Get, C_Conf_Set,
+                                  C_Conf_SelectiveAccess, C_Conf_EventNotification, C_Conf_Action})
         bits.set(bit);
     return bits;
 }
