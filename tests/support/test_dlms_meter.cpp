@@ -571,10 +571,12 @@ bool T_DlmsTestMeter::VM_OnApdu(const TByteVector& pRequest, TByteVector& pAnswe
         pAnswer = {C_Tag_RLRE, 0x03, 0x80, 0x01, 0x00};
         break;
     case C_Tag_GetRequest:
-        pAnswer = OnGet(pRequest);
-        break;
     case C_Tag_SetRequest:
-        pAnswer = OnSet(pRequest);
+        pAnswer = OutsideConformance(pRequest[0]);
+        if (pAnswer.empty() && pRequest[0] == C_Tag_GetRequest)
+            pAnswer = pvDlms.GetRefusal.empty() ? OnGet(pRequest) : pvDlms.GetRefusal;
+        else if (pAnswer.empty())
+            pAnswer = OnSet(pRequest);
         break;
     case C_Tag_ActionRequest:
         pAnswer = OnAction(pRequest);
@@ -596,6 +598,11 @@ TByteVector T_DlmsTestMeter::OnAarq(const TByteVector& pRequest)
     S_TestAare aare;
     aare.Context = aarq.Context;
     aare.Conformance = pvDlms.Conformance;
+    if (pvDlms.StrictConformance) {
+        for (std::size_t i = 0; i < aare.Conformance.size(); ++i)
+            aare.Conformance[i] &= aarq.Conformance[i];
+    }
+    pvAssoc.Conformance = aare.Conformance;
     aare.MaxPdu = pvDlms.MaxPdu;
     auto reject = [&](uint8_t pDiagnostic) {
         aare.Result = 1;
@@ -631,8 +638,21 @@ TByteVector T_DlmsTestMeter::OnAarq(const TByteVector& pRequest)
         aare.AuthRequired = true;
         aare.RespondingTitle = pvDlms.SystemTitle;
         aare.Challenge = pvAssoc.ServerChallenge;
+        if (pvDlms.ReflectChallenge) {
+            aare.RespondingTitle = aarq.CallingTitle;
+            aare.Challenge = aarq.AuthValue;
+        }
     }
     return TestDlms_Aare(aare);
+}
+
+TByteVector T_DlmsTestMeter::OutsideConformance(uint8_t pTag) const
+{
+    // Get is bit 19 and Set bit 20 of the 24-bit block: bits 4 and 3 of its last byte.
+    const uint8_t bit = pTag == C_Tag_GetRequest ? 0x10 : 0x08;
+    if (!pvDlms.StrictConformance || !pvAssoc.Open || (pvAssoc.Conformance[2] & bit) != 0)
+        return {};
+    return {0xD8, 0x01, 0x02};
 }
 
 bool T_DlmsTestMeter::CanRead(const S_Object& pObject) const
@@ -654,6 +674,16 @@ TByteVector T_DlmsTestMeter::FitOrBlocks(TByteVector pApdu, const TByteVector& p
     const uint8_t iap = pApdu[2];
     const std::size_t room = pvDlms.MaxPdu - C_BlockOverhead - LengthSize(pvDlms.MaxPdu);
     pvOut.IsAction = pIsAction;
+    if (pvDlms.EmptyBlocks && !pIsAction) {
+        for (uint32_t number = 1; number <= 1000; ++number) {
+            TByteVector block{C_Tag_GetResponse, 0x02, iap, 0x00};
+            PutUInt(block, number, 4);
+            block.insert(block.end(), {0x00, 0x00});
+            pvOut.Blocks.push_back(std::move(block));
+        }
+        pvOut.Next = 1;
+        return pvOut.Blocks.front();
+    }
     for (std::size_t start = 0; start < pRaw.size(); start += room) {
         const std::size_t size = std::min(room, pRaw.size() - start);
         uint32_t number = static_cast<uint32_t>(pvOut.Blocks.size() + 1);
@@ -895,6 +925,13 @@ TByteVector T_DlmsTestMeter::OnReplyToHls(const TByteVector& pParams)
     TByteVector reply;
     if (!reader.Byte(tag) || tag != C_Tag_OctetString || !reader.Counted(reply))
         return refused;
+    if (pvDlms.ReflectChallenge) {
+        pvAssoc.HlsPending = false;
+        TByteVector answer{C_Tag_ActionResponse, 0x01, 0xC1, C_Res_Success, 0x01, 0x00, C_Tag_OctetString};
+        PutLength(answer, reply.size());
+        Append(answer, reply);
+        return answer;
+    }
     const S_Client& rights = pvAssoc.Rights;
     TByteVector expected;
     if (rights.Auth == E_DlmsAuth::HLS_AES) {

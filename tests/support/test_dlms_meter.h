@@ -105,6 +105,16 @@ public:
         E_BlockFault GetBlockFault = E_BlockFault::None;
         // The meter's first invocation counter of HLS-GMAC.
         uint32_t ServerCounter = 100;
+        // A device that knows no secret: its AARE carries the client's own challenge (and its own system
+        // title as the meter's), and it returns the client's reply as its proof without checking it.
+        bool ReflectChallenge = false;
+        // Every Get is answered with this PDU (an exception-response, a confirmed-service-error); empty: none.
+        TByteVector GetRefusal;
+        // A Get whose answer goes in blocks gets only empty blocks that are never the last.
+        bool EmptyBlocks = false;
+        // The AARE's block is the client's proposal ANDed with the meter's own, and a Get or Set outside it
+        // is refused with an exception-response.
+        bool StrictConformance = false;
     };
 
     void SetDlmsBehaviour(const S_DlmsBehaviour& pBehaviour);
@@ -175,6 +185,7 @@ private:
         TByteVector ClientTitle;
         TByteVector ClientChallenge;
         TByteVector ServerChallenge;
+        std::array<uint8_t, 3> Conformance{};
     };
     // An answer going out in blocks.
     struct S_Outgoing {
@@ -214,6 +225,8 @@ private:
     TByteVector OnSet(const TByteVector& pRequest);
     TByteVector OnAction(const TByteVector& pRequest);
     TByteVector OnReplyToHls(const TByteVector& pParams);
+    // The exception-response to a service outside the negotiated block, or empty when it is inside.
+    TByteVector OutsideConformance(uint8_t pTag) const;
     bool CanRead(const S_Object& pObject) const;
     bool CanWrite(const S_Object& pObject) const;
     bool Authenticated() const { return pvAssoc.Open && !pvAssoc.HlsPending; }

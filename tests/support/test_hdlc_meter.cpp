@@ -244,9 +244,13 @@ void T_HdlcTestMeter::OnIFrame(const S_HdlcFrame& pFrame, T_FdChannel& pChannel)
             Send(TestHdlcCtl::FRMR, pChannel);
             return;
         }
-        if (pvRnrSent < pvNow.RnrBeforeAck) {
+        if (Busy()) {
             ++pvRnrSent;
             Send(TestHdlcCtl::RNR(pvVR), pChannel);
+            return;
+        }
+        if (pvNow.SequenceDiscipline && ns == ((pvVR + 7) & 7) && nr == pvVS && !pvLastIFrame.empty()) {
+            SendLastIFrame(pChannel);
             return;
         }
     }
@@ -262,6 +266,7 @@ void T_HdlcTestMeter::OnIFrame(const S_HdlcFrame& pFrame, T_FdChannel& pChannel)
         return;
     }
     pvRnrSent = 0;
+    ++pvRequestCount;
     OnRequest(pChannel);
 }
 
@@ -277,6 +282,12 @@ void T_HdlcTestMeter::OnRequest(T_FdChannel& pChannel)
         pvApdus.push_back(apdu);
         pvExchange.push_back(description);
     }
+    if (LateFaultIs(E_LateFault::HangUp)) {
+        HangUp();
+        return;
+    }
+    if (LateFaultIs(E_LateFault::Silent))
+        return;
     TByteVector answer;
     if (!VM_OnApdu(apdu, answer)) {
         Send(TestHdlcCtl::RR(pvVR), pChannel);
@@ -307,13 +318,35 @@ void T_HdlcTestMeter::OnRR(const S_HdlcFrame& pFrame, T_FdChannel& pChannel)
             SendNextSegment(pChannel);
     } else if (nr == ((pvVS + 7) & 7) && !pvLastIFrame.empty()) {
         // The client asks for the last frame again.
-        S_HdlcFrame again;
-        std::size_t used = 0;
-        TestHdlc_Read(pvLastIFrame, again, used);
-        SendBytes(again, pvLastIFrame, pChannel);
+        SendLastIFrame(pChannel);
     } else {
         Send(TestHdlcCtl::FRMR, pChannel);
     }
+}
+
+bool T_HdlcTestMeter::LateFaultIs(E_LateFault pFault) const
+{
+    return pvNow.LateFault == pFault && pvRequestCount >= pvNow.LateFaultFrom;
+}
+
+bool T_HdlcTestMeter::Busy()
+{
+    if (pvRnrSent < pvNow.RnrBeforeAck)
+        return true;
+    if (pvNow.RnrForMs == 0)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (pvRnrSent == 0)
+        pvRnrSince = now;
+    return now - pvRnrSince < std::chrono::milliseconds(pvNow.RnrForMs);
+}
+
+void T_HdlcTestMeter::SendLastIFrame(T_FdChannel& pChannel)
+{
+    S_HdlcFrame again;
+    std::size_t used = 0;
+    TestHdlc_Read(pvLastIFrame, again, used);
+    SendBytes(again, pvLastIFrame, pChannel);
 }
 
 void T_HdlcTestMeter::SendNextSegment(T_FdChannel& pChannel)
@@ -361,8 +394,10 @@ void T_HdlcTestMeter::Send(uint8_t pControl, T_FdChannel& pChannel, TByteVector 
     SendBytes(frame, TestHdlc_Build(frame), pChannel);
 }
 
-void T_HdlcTestMeter::SendBytes(const S_HdlcFrame& pFrame, const TByteVector& pBytes, T_FdChannel& pChannel)
+void T_HdlcTestMeter::SendBytes(const S_HdlcFrame& pFrame, TByteVector pBytes, T_FdChannel& pChannel)
 {
+    if (LateFaultIs(E_LateFault::Broken))
+        pBytes[pBytes.size() - 3] ^= 0xFF;
     {
         const std::lock_guard<std::mutex> lock(pvMutex);
         pvTrace.push_back({false, pFrame, pBytes});

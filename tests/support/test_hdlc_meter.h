@@ -10,6 +10,7 @@
 //
 // Set the behaviour before the meter serves; the trace and the APDUs can be read from any thread.
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,8 @@ public:
         FRMR,
         None,
     };
+
+    enum class E_LateFault { None, Broken, Silent, HangUp };
 
     struct S_Behaviour {
         // The meter's own address; it also takes frames for the all-station address.
@@ -49,6 +52,13 @@ public:
         // The first frame of each answer goes out with a broken header or frame check sequence.
         bool BadHcs = false;
         bool BadFcs = false;
+        // RNR answers to the last frame of each request until this long after its first transmission.
+        unsigned RnrForMs = 0;
+        // A fault from the LateFaultFrom-th request APDU on (1: the first): every frame the meter sends goes
+        // out with a broken frame check sequence, the meter falls silent, or it hangs up as the request
+        // comes.
+        E_LateFault LateFault = E_LateFault::None;
+        unsigned LateFaultFrom = 1;
         // The last frame of each request is answered with FRMR, or not at all.
         bool FrmrToRequest = false;
         bool SilentToRequest = false;
@@ -61,6 +71,9 @@ public:
         bool ForeignFrameOnly = false;
         // Frames go out from the lower address + 1.
         bool AnswerFromOtherAddress = false;
+        // Sequence discipline: an I-frame with the N(S) of the frame taken last is a repeat, answered by
+        // the meter's last frame again, and never reaches the DLMS side (else it is answered with FRMR).
+        bool SequenceDiscipline = false;
     };
 
     struct S_TraceItem {
@@ -117,6 +130,8 @@ private:
     uint16_t pvTxSize = 0;
     uint16_t pvRxSize = 0;
     unsigned pvRnrSent = 0;
+    std::chrono::steady_clock::time_point pvRnrSince;
+    unsigned pvRequestCount = 0;
     TByteVector pvClient;
     TByteVector pvRequest;
     std::deque<TByteVector> pvOutSegments;
@@ -132,7 +147,10 @@ private:
     void OnRequest(T_FdChannel& pChannel);
     void SendNextSegment(T_FdChannel& pChannel);
     void Send(uint8_t pControl, T_FdChannel& pChannel, TByteVector pInfo = {});
-    void SendBytes(const S_HdlcFrame& pFrame, const TByteVector& pBytes, T_FdChannel& pChannel);
+    void SendBytes(const S_HdlcFrame& pFrame, TByteVector pBytes, T_FdChannel& pChannel);
+    void SendLastIFrame(T_FdChannel& pChannel);
+    bool Busy();
+    bool LateFaultIs(E_LateFault pFault) const;
     S_HdlcFrame Frame(uint8_t pControl, TByteVector pInfo, bool pSegmented) const;
     TByteVector UaInfo() const;
 };

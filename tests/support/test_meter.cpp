@@ -13,9 +13,12 @@ void T_TestMeter::AddExchange(TByteVector pRequest, std::vector<S_Piece> pAnswer
 void T_TestMeter::Serve(T_FdChannel& pChannel)
 {
     TByteVector inbox;
+    pvHangUp = false;
     while (pChannel.ReadSome(inbox)) {
         while (!inbox.empty()) {
             const std::size_t used = std::min(VM_OnInbox(inbox, pChannel), inbox.size());
+            if (pvHangUp)
+                return;
             if (used == 0)
                 break;
             inbox.erase(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(used));

@@ -36,6 +36,8 @@ protected:
     virtual std::size_t VM_OnInbox(const TByteVector& pInbox, T_FdChannel& pChannel);
 
     void NoteRequest(const TByteVector& pRequest);
+    // Ends the serving of this connection after the current bytes: the line drops. Serving thread only.
+    void HangUp() { pvHangUp = true; }
     void NoteDropped(std::size_t pBytes);
 
 private:
@@ -48,6 +50,7 @@ private:
     std::vector<S_Exchange> pvExchanges;
     std::vector<TByteVector> pvRequests;
     std::size_t pvDropped = 0;
+    bool pvHangUp = false;
 };
 
 } // namespace Korvel::Test

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine_test_util.h"
 #include "engine/zr_elmeterthread.h"
+#include "script/zr_scmd_clock.h"
 
 using namespace engine_test;
 
@@ -105,4 +107,58 @@ TEST(ElmeterThread, AFailedCommandEndsTheScriptOnlyForTheEndingErrors)
         EXPECT_EQ(meter.Meter.Exchange().back(), "DISC");
         EXPECT_EQ(rig.Harness.Count(C_BFReason_Finishing), 1u);
     }
+}
+
+namespace {
+
+// A script of clock reads, each one Get of the public client.
+T_MeterScript ClockScript(unsigned pCount)
+{
+    T_MeterScript script(T_MeterScript::C_CM_Meter);
+    for (unsigned i = 0; i < pCount; ++i)
+        script.AddNewItem(C_SCTag_GetClock);
+    return script;
+}
+
+} // namespace
+
+// The link breaks at the second command's request (every answer from then on arrives broken): the script
+// ends there, failed with the link's own error; the first command keeps its value, the third is never sent,
+// and the close sends no release under the stale sequence numbers.
+TEST(ElmeterThread, ABrokenLinkEndsTheScriptKeepingWhatWasDone)
+{
+    // The requests of the open, learnt from a healthy run of one command (open, the Get, the release).
+    std::size_t openRequests = 0;
+    {
+        T_TcpMeter meter;
+        T_WorkerRig rig;
+        ASSERT_TRUE(rig.Worker->SetConnectParams(rig.Err, &rig.Record, meter.Params()));
+        T_MeterScript script = ClockScript(1);
+        ASSERT_TRUE(rig.Run(script)) << StrConvert_WStrToUtf8(rig.Err.GetFrStr());
+        ASSERT_TRUE(script.Result);
+        openRequests = meter.Meter.Apdus().size() - 2;
+    }
+    T_TcpMeter meter;
+    T_HdlcTestMeter::S_Behaviour link;
+    link.LateFault = T_HdlcTestMeter::E_LateFault::Broken;
+    link.LateFaultFrom = static_cast<unsigned>(openRequests + 2);
+    meter.Meter.SetBehaviour(link);
+    T_WorkerRig rig;
+    ASSERT_TRUE(rig.Worker->SetConnectParams(rig.Err, &rig.Record, meter.Params()));
+    T_MeterScript script = ClockScript(3);
+    ASSERT_TRUE(rig.Run(script)) << StrConvert_WStrToUtf8(rig.Err.GetFrStr());
+
+    EXPECT_FALSE(script.Result);
+    EXPECT_EQ(script.ResultError.GetLastCode(), Korvel::System::C_ERC_Exchange);
+    EXPECT_EQ(script.ResultError.GetLastItem()->MesMain, L"Ошибка HDLC, возможно сбой в канале связи");
+    const auto& first = dynamic_cast<const T_ScriptCmd_GetClock&>(*script.GetItemOnIndex(0));
+    EXPECT_EQ(first.ResultSummary, C_ResSum_CompleteSuccess);
+    EXPECT_TRUE(first.MeterClock.IsGood());
+    EXPECT_FALSE(script.GetItemOnIndex(1)->Result);
+    EXPECT_EQ(script.GetItemOnIndex(2)->ResultSummary, C_ResSum_NotStarted);
+    const std::vector<TByteVector> apdus = meter.Meter.Apdus();
+    EXPECT_EQ(apdus.size(), openRequests + 2) << "a request went out after the link broke";
+    const std::vector<std::string> exchange = meter.Meter.Exchange();
+    EXPECT_EQ(std::count(exchange.begin(), exchange.end(), "RLRQ"), 0);
+    EXPECT_EQ(exchange.back(), "DISC");
 }

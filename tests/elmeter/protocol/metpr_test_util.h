@@ -144,11 +144,11 @@ public:
     }
 
     // The meter serves on pLine; the record names the line.
-    void Start(E_Line pLine, const T_DlmsTestMeter::S_DlmsBehaviour& pDlms = {})
+    void Start(E_Line pLine, const T_DlmsTestMeter::S_DlmsBehaviour& pDlms = {},
+               const T_HdlcTestMeter::S_Behaviour& pLink = {})
     {
         Meter.SetDlmsBehaviour(pDlms);
-        T_HdlcTestMeter::S_Behaviour link;
-        Meter.SetBehaviour(link);
+        Meter.SetBehaviour(pLink);
         if (pLine == E_Line::Pty) {
             Pty = std::make_unique<T_PtyPair>();
             PtyPeer = Pty->RunPeer([this](T_FdChannel& pChannel) { Meter.Serve(pChannel); });

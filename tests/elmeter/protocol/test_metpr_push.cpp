@@ -119,6 +119,23 @@ TEST_P(MetPrPush, TheReadTakesTwelveAttributesPerChannel)
     EXPECT_TRUE(cmd.PushFlags.Reserved_8.IsNotSup());
 }
 
+// The link breaks at the first channel's setup (every answer from then on arrives broken): the read ends
+// there with the link's error; no later setup and no flag set is asked over the broken link.
+TEST_P(MetPrPush, ABrokenLinkEndsTheReadAtTheValueThatMetIt)
+{
+    StartMeter();
+    Rig.AsReader();
+    Open();
+    T_HdlcTestMeter::S_Behaviour link;
+    link.LateFault = T_HdlcTestMeter::E_LateFault::Broken;
+    link.LateFaultFrom = static_cast<unsigned>(Rig.Meter.Apdus().size() + 2);
+    Rig.Meter.SetBehaviour(link);
+    T_ScriptCmd_GetPushSettings cmd;
+    EXPECT_FALSE(Rig.Run(cmd));
+    EXPECT_EQ(Rig.Err.GetLastCode(), C_ERC_Exchange);
+    EXPECT_EQ(Rig.Meter.Exchange(), (std::vector<std::string>{"GET-LIST 3", "GET-LIST 12"}));
+}
+
 // Channel 1 alone, its reason code 5 unknown: the reason stays unset and the setup is still read.
 TEST_P(MetPrPush, AnUnknownReasonLeavesTheSetupRead)
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <tuple>
 
@@ -442,4 +444,233 @@ TEST(MetPrRefusal, GetBlocksOutOfSequenceAreRefused)
         EXPECT_EQ(rig.Err.GetLastItem()->MesMain, L"GetResponseWithDataBlock - неправильный номер блока");
         EXPECT_FALSE(result.IsData());
     }
+}
+
+// A device that knows no secret sends our own challenge (and, for HLS-GMAC, our own system title) back: it
+// is refused before any reply goes out.
+TEST(MetPrRefusal, AReflectingDeviceIsRefusedBeforeAnyReply)
+{
+    for (const E_Mech mech : {E_Mech::HLS2, E_Mech::HLS5}) {
+        SCOPED_TRACE(MechName(mech));
+        T_MeterRig rig;
+        T_DlmsTestMeter::S_DlmsBehaviour dlms;
+        dlms.ReflectChallenge = true;
+        rig.Start(E_Line::Tcp, dlms);
+        UseMech(rig, mech);
+        EXPECT_FALSE(rig.Open());
+        EXPECT_EQ(rig.Err.GetLastCode(), C_ERC_CommonOpen);
+        EXPECT_EQ(rig.Err.GetLastItem()->MesMain, L"Устройство не подтвердило свою подлинность");
+        EXPECT_EQ(rig.Meter.Exchange(), (std::vector<std::string>{"DISC", "SNRM", "AARQ", "DISC"}));
+        EXPECT_NE(rig.Log.Text().find(L"Устройство не подтвердило свою подлинность: вызов устройства (StoC) совпадает"),
+                  std::wstring::npos);
+    }
+}
+
+// The meter's refusals of a service come back as its own error, named, not as a fault of the program; the
+// next request still goes.
+TEST(MetPrRefusal, AnExceptionResponseAndAServiceErrorAreTheMetersRefusal)
+{
+    struct S_Case {
+        const wchar_t* Pdu;
+        const wchar_t* Text;
+    };
+    const S_Case cases[] = {
+        {L"D80102", L"Устройство отклонило запрос: служба не разрешена, служба не поддерживается"},
+        {L"0E050502", L"Устройство отклонило запрос: ошибка службы read (access, 2)"},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(StrConvert_WStrToUtf8(c.Pdu));
+        T_MeterRig rig;
+        rig.Start(E_Line::Tcp);
+        ASSERT_TRUE(rig.Open(false)) << rig.Err.GetFrStr();
+        T_DlmsTestMeter::S_DlmsBehaviour dlms;
+        dlms.GetRefusal = Hex(c.Pdu);
+        rig.Meter.SetDlmsBehaviour(dlms);
+        T_DLMS_DataResult result;
+        EXPECT_FALSE(rig.Spodes().GetRequest(rig.Err, TObis(L"0.0.1.0.0.255"), C_ICID_Clock, 2, result));
+        EXPECT_EQ(rig.Err.GetLastCode(), C_ERC_ExtDevice);
+        EXPECT_EQ(rig.Err.GetLastItem()->MesMain, c.Text);
+        EXPECT_TRUE(T_MetPr_Spodes::ClearErrIfPossible(rig.Err));
+    }
+}
+
+// A meter that answers only in empty blocks that are never the last is refused after a few of them.
+TEST(MetPrRefusal, ARunOfEmptyBlocksIsRefused)
+{
+    T_MeterRig rig;
+    T_DlmsTestMeter::S_DlmsBehaviour dlms;
+    dlms.MaxPdu = 128;
+    dlms.EmptyBlocks = true;
+    rig.Meter.AddObject(7, "1.0.99.1.0.255", 2, T_AxdrWriter().OctetString(Pattern(600, 1)).Bytes());
+    rig.Start(E_Line::Tcp, dlms);
+    ASSERT_TRUE(rig.Open(false)) << rig.Err.GetFrStr();
+    T_DLMS_DataResult result;
+    EXPECT_FALSE(rig.Spodes().GetRequest(rig.Err, TObis(L"1.0.99.1.0.255"), C_ICID_ProfileGeneric, 2, result));
+    EXPECT_EQ(rig.Err.GetLastItem()->MesMain, L"GetResponseWithDataBlock - устройство передаёт пустые блоки");
+    // DISC, SNRM, AARQ, the Get and three polls for the next block.
+    EXPECT_EQ(rig.Meter.Exchange().size(), 7u);
+}
+
+// A meter that holds the client to the negotiated block: the proposal names Get and Set, so both pass.
+TEST(MetPrRefusal, AStrictMeterServesGetAndSetOfTheProposal)
+{
+    T_MeterRig rig;
+    T_DlmsTestMeter::S_DlmsBehaviour dlms;
+    dlms.StrictConformance = true;
+    rig.Meter.AddObject(1, "0.0.96.1.0.255", 2, T_AxdrWriter().OctetString(Pattern(4, 1)).Bytes(),
+                        {{C_DlmsAnyone}, {C_DlmsAnyone}});
+    rig.Start(E_Line::Tcp, dlms);
+    ASSERT_TRUE(rig.Open()) << rig.Err.GetFrStr();
+    TXDR_Variant value;
+    value.SetTag_OctetString()->Value.Put_Buffer(Pattern(4, 9), false);
+    EXPECT_TRUE(rig.Spodes().SetRequest(rig.Err, TObis(L"0.0.96.1.0.255"), C_ICID_Data, 2, value)) << rig.Err.GetFrStr();
+    EXPECT_EQ(rig.Meter.Value(1, "0.0.96.1.0.255", 2), T_AxdrWriter().OctetString(Pattern(4, 9)).Bytes());
+}
+
+// A cancel or a dropped line while the AARQ is answered reads as what it was, not as a missing AARE.
+TEST(MetPrRefusal, ACancelOrADroppedLineDuringTheAarqSaysSo)
+{
+    struct S_Case {
+        const char* Name;
+        T_HdlcTestMeter::E_LateFault Fault;
+        E_ErrorCode Code;
+    };
+    const S_Case cases[] = {
+        {"cancel", T_HdlcTestMeter::E_LateFault::Silent, C_ERC_UserCancel},
+        {"dropped line", T_HdlcTestMeter::E_LateFault::HangUp, C_ERC_CommonRead},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_MeterRig rig;
+        T_HdlcTestMeter::S_Behaviour link;
+        link.LateFault = c.Fault;
+        rig.Start(E_Line::Tcp, {}, link);
+        if (c.Code == C_ERC_UserCancel)
+            rig.CancelWhen = [&rig] { return rig.Meter.Apdus().size() == 1; };
+        EXPECT_FALSE(rig.Open());
+        EXPECT_EQ(rig.Err.GetLastCode(), c.Code) << rig.Err.GetFrStr();
+        EXPECT_FALSE(rig.ErrorHas(L"Не получен AARE"));
+    }
+}
+
+// A session whose line goes silent: the read ends by its time-out and the close sends no release under the
+// stale sequence numbers, only a DISC with a short wait; after a dropped line the close sends nothing.
+TEST(MetPrRefusal, TheCloseAfterALinkFailureIsShort)
+{
+    struct S_Case {
+        const char* Name;
+        T_HdlcTestMeter::E_LateFault Fault;
+        std::vector<std::string> Tail;
+    };
+    const S_Case cases[] = {
+        {"silent", T_HdlcTestMeter::E_LateFault::Silent, {"GET 8 0.0.1.0.0.255 2", "DISC"}},
+        {"dropped line", T_HdlcTestMeter::E_LateFault::HangUp, {"GET 8 0.0.1.0.0.255 2"}},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_MeterRig rig;
+        T_HdlcTestMeter::S_Behaviour link;
+        link.LateFault = c.Fault;
+        link.LateFaultFrom = 2;
+        rig.Params.TimeOutRead = 300;
+        rig.Start(E_Line::Tcp, {}, link);
+        ASSERT_TRUE(rig.Open(false)) << rig.Err.GetFrStr();
+        T_DLMS_DataResult result;
+        EXPECT_FALSE(rig.Spodes().GetRequest(rig.Err, TObis(L"0.0.1.0.0.255"), C_ICID_Clock, 2, result));
+        const auto started = std::chrono::steady_clock::now();
+        rig.Close();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        const std::vector<std::string> exchange = rig.Meter.Exchange();
+        ASSERT_GE(exchange.size(), c.Tail.size());
+        EXPECT_EQ(std::vector<std::string>(exchange.end() - static_cast<std::ptrdiff_t>(c.Tail.size()), exchange.end()),
+                  c.Tail);
+        EXPECT_EQ(std::count(exchange.begin(), exchange.end(), "RLRQ"), 0);
+    }
+}
+
+namespace {
+
+bool Contains(const TByteVector& pBytes, const TByteVector& pPart)
+{
+    return std::search(pBytes.begin(), pBytes.end(), pPart.begin(), pPart.end()) != pBytes.end();
+}
+
+// The proof of the meter's answer to an HLS reply in a frame's information field; empty when there is none.
+TByteVector HlsProof(const TByteVector& pInfo)
+{
+    const TByteVector head{0xC7, 0x01, 0xC1, 0x00, 0x01, 0x00, 0x09};
+    const auto at = std::search(pInfo.begin(), pInfo.end(), head.begin(), head.end());
+    if (at == pInfo.end() || pInfo.end() - at < static_cast<std::ptrdiff_t>(head.size() + 1))
+        return {};
+    const auto proof = at + static_cast<std::ptrdiff_t>(head.size() + 1);
+    const std::size_t length = *(proof - 1);
+    if (static_cast<std::size_t>(pInfo.end() - proof) < length)
+        return {};
+    return TByteVector(proof, proof + static_cast<std::ptrdiff_t>(length));
+}
+
+} // namespace
+
+// Answers that hold a secret (a modem PIN, an APN password, the meter's HLS proof) are masked wherever they
+// reach the log, and so is the check sequence of every frame with a masked byte: nothing lets a secret be
+// read or tested offline from the log folder.
+TEST(MetPrSecrets, SecretAnswersAndTheirCheckSequencesStayOutOfTheLog)
+{
+    const TByteVector pin = Utf8(L"7359");
+    const TByteVector apnPassword = Utf8(L"ApnPw-93xQ");
+    T_MeterRig rig;
+    rig.Meter.AddObject(45, "0.0.25.4.0.255", 3, T_AxdrWriter().OctetString(pin).Bytes());
+    rig.Meter.AddObject(5240, "0.0.96.150.0.255", 3, T_AxdrWriter().OctetString(apnPassword).Bytes());
+    rig.Start(E_Line::Tcp);
+
+    rig.AsHlsAes();
+    ASSERT_TRUE(rig.Open()) << rig.Err.GetFrStr();
+    T_DLMS_DataResult result;
+    ASSERT_TRUE(rig.Spodes().GetRequest(rig.Err, TObis(L"0.0.25.4.0.255"), C_ICID_GPRS_ModemSetup, 3, result))
+        << rig.Err.GetFrStr();
+    std::vector<T_DLMS_DataResult> results;
+    ASSERT_TRUE(rig.Spodes().GetRequestWithList(
+        rig.Err,
+        {T_DLMS_AttrMetDescriptorWS(TObis(L"0.0.25.4.0.255"), C_ICID_GPRS_ModemSetup, 3),
+         T_DLMS_AttrMetDescriptorWS(TObis(L"0.0.96.150.0.255"), C_ICID_ExtendedGSMSettings, 3)},
+        results))
+        << rig.Err.GetFrStr();
+    ASSERT_EQ(results.size(), 2u);
+    ASSERT_TRUE(rig.Close()) << rig.Err.GetFrStr();
+    rig.AsHlsGmac();
+    ASSERT_TRUE(rig.Open()) << rig.Err.GetFrStr();
+    ASSERT_TRUE(rig.Close()) << rig.Err.GetFrStr();
+
+    const std::wstring log = rig.Log.Text();
+    std::vector<TByteVector> secrets{pin, apnPassword};
+    for (const auto& item : rig.Meter.Trace()) {
+        const TByteVector proof = HlsProof(item.Frame.Info);
+        if (!proof.empty())
+            secrets.push_back(TByteVector(proof.end() - 4, proof.end()));
+    }
+    ASSERT_EQ(secrets.size(), 4u) << "two HLS proofs";
+    for (const TByteVector& secret : secrets) {
+        SCOPED_TRACE(Str_BytesToHex(secret, L' '));
+        std::wstring text;
+        StrConvert_Utf8ToWStr(std::string(secret.begin(), secret.end()), text);
+        EXPECT_EQ(log.find(text), std::wstring::npos);
+        EXPECT_EQ(log.find(Str_BytesToHex(secret, L' ')), std::wstring::npos);
+        EXPECT_EQ(log.find(Str_BytesToHex(secret, 0)), std::wstring::npos);
+    }
+    // The meter's frames with a secret: header as sent, information field and FCS masked.
+    unsigned masked = 0;
+    for (const auto& item : rig.Meter.Trace()) {
+        const bool secret = std::any_of(secrets.begin(), secrets.end(),
+                                        [&item](const TByteVector& pSecret) { return Contains(item.Frame.Info, pSecret); });
+        if (item.FromClient || !secret)
+            continue;
+        const std::size_t header = 3 + item.Frame.Dest.size() + item.Frame.Source.size() + 1 + 2;
+        TByteVector expected(item.Bytes.begin(), item.Bytes.begin() + static_cast<std::ptrdiff_t>(header));
+        expected.insert(expected.end(), item.Bytes.size() - header - 1, '*');
+        expected.push_back(0x7E);
+        EXPECT_NE(log.find(Str_BytesToHex(expected, L' ')), std::wstring::npos) << Str_BytesToHex(item.Bytes, L' ');
+        ++masked;
+    }
+    EXPECT_EQ(masked, 4u) << "the PIN, the list and the two proofs";
+    EXPECT_NE(log.find(L"Receive PDU GetResponse ***"), std::wstring::npos);
 }

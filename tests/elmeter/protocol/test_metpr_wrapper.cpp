@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "metpr_test_util.h"
@@ -204,6 +208,7 @@ TEST(MetPrDispatcher, ClearsOnlyErrorsAfterWhichTheNextObjectMayBeTried)
         {"no error", C_ERC_NoError, true},        {"device refusal", C_ERC_ExtDevice, true},
         {"parse error", C_ERC_Parse, true},       {"time-out", C_ERC_TimeOut, false},
         {"user cancel", C_ERC_UserCancel, false}, {"refused open", C_ERC_CommonOpen, false},
+        {"link failure", C_ERC_Exchange, false},  {"lost line", C_ERC_CommonRead, false},
     };
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -369,6 +374,50 @@ TEST(MetPrGmacCounters, CountFromOnePerTitleAndRefuseWhatTheyCannotTrust)
     EXPECT_FALSE(counters.Next(err, {}, counter));
     EXPECT_FALSE(T_HLS_InvocationCounters(folder.W() + L"/missing/").Next(err, meterA, counter));
     EXPECT_EQ(err.GetLastCode(), C_ERC_CommonOpen);
+}
+
+// Two instances of the program on one work folder: processes drawing counters of one title at once never
+// get the same one, and none fails.
+TEST(MetPrGmacCounters, ProcessesDrawingAtOnceNeverShareACounter)
+{
+    constexpr int C_Processes = 4;
+    constexpr int C_Draws = 40;
+    Korvel::System::Test::TTempFolder folder;
+    const TByteVector title = Hex(L"5A5243000000002A");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < C_Processes; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            const T_HLS_InvocationCounters counters(folder.W() + L"/");
+            for (int draw = 0; draw < C_Draws; ++draw) {
+                TError err;
+                uint32_t counter = 0;
+                if (!counters.Next(err, title, counter) || ::write(fds[1], &counter, sizeof counter) != sizeof counter)
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    ::close(fds[1]);
+    std::vector<uint32_t> drawn;
+    uint32_t counter = 0;
+    while (::read(fds[0], &counter, sizeof counter) == sizeof counter)
+        drawn.push_back(counter);
+    ::close(fds[0]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process failed to draw";
+    }
+    std::sort(drawn.begin(), drawn.end());
+    ASSERT_EQ(drawn.size(), static_cast<std::size_t>(C_Processes * C_Draws));
+    EXPECT_EQ(std::adjacent_find(drawn.begin(), drawn.end()), drawn.end()) << "a counter was drawn twice";
+    EXPECT_EQ(drawn.back(), static_cast<uint32_t>(C_Processes * C_Draws));
 }
 
 TEST(MetPrGmacCounters, ReadsOnlyTheStoredForm)

@@ -365,15 +365,17 @@ const S_LinkCase C_LinkCases[] = {
      "<UA >I[0,0]+:128"},
     {"ForeignFrameFirst", [](auto& b) { b.ForeignFrameFirst = true; }, 10, C_ERC_NoError, nullptr, nullptr,
      "<I[0,1]+:128 <I[0,1]+:128 >RR[1]"},
-    {"RnrFourTimes", [](auto& b) { b.RnrBeforeAck = 4; }, 10, C_ERC_InvalidData, L"Не удалось передать кадр HDLC",
+    {"BadHcs", [](auto& b) { b.BadHcs = true; }, 10, C_ERC_NoError, nullptr, nullptr,
+     ">I[0,0]:13 <I[0,1]+:128 >RR[0] <I[0,1]+:128 >RR[1]"},
+    {"BadFcs", [](auto& b) { b.BadFcs = true; }, 10, C_ERC_NoError, nullptr, nullptr,
+     ">I[0,0]:13 <I[0,1]+:128 >RR[0] <I[0,1]+:128 >RR[1]"},
+    {"RnrFourTimes", [](auto& b) { b.RnrBeforeAck = 4; }, 10, C_ERC_Exchange, L"Не удалось передать кадр HDLC",
      nullptr, nullptr},
-    {"WrongNrOfASegment", [](auto& b) { b.WrongNrOnSegmentAck = true; }, 200, C_ERC_InvalidData,
+    {"WrongNrOfASegment", [](auto& b) { b.WrongNrOnSegmentAck = true; }, 200, C_ERC_Exchange,
      L"Сбой нумерации последовательности кадров", nullptr, nullptr},
-    {"BadHcs", [](auto& b) { b.BadHcs = true; }, 10, C_ERC_ExtDevice, L"Ошибка HDLC, возможно сбой в канале связи",
-     L"Ошибка контрольной суммы заголовка пакета HDLC", nullptr},
-    {"BadFcs", [](auto& b) { b.BadFcs = true; }, 10, C_ERC_ExtDevice, L"Ошибка HDLC, возможно сбой в канале связи",
-     L"Ошибка контрольной суммы пакета HDLC. Размер Info поля 130", nullptr},
-    {"Frmr", [](auto& b) { b.FrmrToRequest = true; }, 10, C_ERC_InvalidData, L"Ошибка обмена по протоколу HDLC",
+    {"BrokenEveryTime", [](auto& b) { b.LateFault = T_HdlcTestMeter::E_LateFault::Broken; }, 10, C_ERC_Exchange,
+     L"Ошибка HDLC, возможно сбой в канале связи", L"Ошибка парсинга пакета HDLC", nullptr},
+    {"Frmr", [](auto& b) { b.FrmrToRequest = true; }, 10, C_ERC_Exchange, L"Ошибка обмена по протоколу HDLC",
      nullptr, nullptr},
     {"Silence", [](auto& b) { b.SilentToRequest = true; }, 10, C_ERC_TimeOut, nullptr, nullptr, nullptr},
     {"ForeignFrameOnly", [](auto& b) { b.ForeignFrameOnly = true; }, 10, C_ERC_TimeOut, nullptr, nullptr, nullptr},
@@ -423,6 +425,68 @@ INSTANTIATE_TEST_SUITE_P(Lines, HdlcLinkCases,
                          [](const ::testing::TestParamInfo<std::tuple<E_Line, S_LinkCase>>& pInfo) {
                              return LineName(std::get<0>(pInfo.param)) + "_" + std::get<1>(pInfo.param).Name;
                          });
+
+// Every answer's first copy comes broken. The poll with N(R) unchanged brings it again, so each request
+// gets its own answer and the next one goes under a new N(S): a meter that keeps sequence discipline
+// would take a repeated N(S) for a repeat and send its last answer again, today's test meter FRMR.
+TEST(HdlcSequence, ABrokenAnswerIsRecoveredByThePollAndTheNextRequestIsNew)
+{
+    struct S_Case {
+        const char* Name;
+        bool Discipline;
+        bool BadHcs;
+    };
+    const S_Case cases[] = {
+        {"discipline, bad FCS", true, false},
+        {"discipline, bad HCS", true, true},
+        {"FRMR on repeats, bad FCS", false, false},
+    };
+    const TByteVector getA{0xC0, 0x01, 0xC1, 0x00, 0x01};
+    const TByteVector getB{0xC0, 0x01, 0xC1, 0x00, 0x02};
+    const TByteVector set{0xC1, 0x01, 0xC1, 0x00, 0x03, 0x09, 0x01, 0x55};
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_HdlcRig rig;
+        T_HdlcTestMeter::S_Behaviour behaviour;
+        behaviour.SequenceDiscipline = c.Discipline;
+        behaviour.BadHcs = c.BadHcs;
+        behaviour.BadFcs = !c.BadHcs;
+        rig.Meter.AddApduExchange(getA, {0xC4, 0x01, 0xC1, 0x00, 0x11, 0xAA});
+        rig.Meter.AddApduExchange(getB, {0xC4, 0x01, 0xC1, 0x00, 0x11, 0xBB});
+        rig.Meter.AddApduExchange(set, {0xC5, 0x01, 0xC1, 0x00});
+        rig.Start(E_Line::Tcp, behaviour);
+        ASSERT_TRUE(rig.Open()) << rig.Err.GetFrStr();
+        TByteVector got;
+        ASSERT_TRUE(rig.Exchange(getA, 6, got)) << rig.Err.GetFrStr();
+        EXPECT_EQ(got, WithLlc(C_LlcAnswer, {0xC4, 0x01, 0xC1, 0x00, 0x11, 0xAA}));
+        got.clear();
+        ASSERT_TRUE(rig.Exchange(getB, 6, got)) << rig.Err.GetFrStr();
+        EXPECT_EQ(got, WithLlc(C_LlcAnswer, {0xC4, 0x01, 0xC1, 0x00, 0x11, 0xBB}));
+        got.clear();
+        ASSERT_TRUE(rig.Exchange(set, 4, got)) << rig.Err.GetFrStr();
+        EXPECT_EQ(got, WithLlc(C_LlcAnswer, {0xC5, 0x01, 0xC1, 0x00}));
+        EXPECT_EQ(rig.Meter.Apdus(), (std::vector<TByteVector>{getA, getB, set}));
+        EXPECT_NE(rig.Meter.TraceText().find(">I[2,2]:11 <I[2,3]:7 >RR[2] <I[2,3]:7"), std::string::npos)
+            << rig.Meter.TraceText();
+    }
+}
+
+// A meter busy for a moment answers RNR; the frame goes again after pauses of 100, 200 and 400 ms.
+TEST(HdlcSequence, AMeterBusyForAMomentTakesTheFrameAfterPauses)
+{
+    T_HdlcRig rig;
+    T_HdlcTestMeter::S_Behaviour behaviour;
+    behaviour.RnrForMs = 300;
+    const TByteVector request{0xC1, 0x01, 0xC1, 0x00, 0x03};
+    rig.Meter.AddApduExchange(request, {0xC5, 0x01, 0xC1, 0x00});
+    rig.Start(E_Line::Tcp, behaviour);
+    ASSERT_TRUE(rig.Open()) << rig.Err.GetFrStr();
+    const auto started = std::chrono::steady_clock::now();
+    TByteVector got;
+    ASSERT_TRUE(rig.Exchange(request, 4, got)) << rig.Err.GetFrStr();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(rig.Meter.Apdus(), std::vector<TByteVector>{request});
+}
 
 TEST(HdlcChain, HdlcOverTcpIsBuiltFromTheRecordAndKeptWhenTheLineChanges)
 {
@@ -518,7 +582,9 @@ TEST(HdlcChain, SecretsStayMaskedInTheFramesBelow)
     rig.Hdlc().FlushBinLog();
     const std::wstring log = rig.Log.Text();
     EXPECT_EQ(log.find(L"53 65 63"), std::wstring::npos) << "the password reached the log";
-    EXPECT_NE(log.find(L"7E A0 17 02 23 21 10 92 0C E6 E6 00 60 0A 2A 2A 2A 2A 2A 2A 01 02 1B BB 7E"), std::wstring::npos);
+    // The FCS, computed over the real bytes, would let the password be tested offline: it is masked too.
+    EXPECT_NE(log.find(L"7E A0 17 02 23 21 10 92 0C E6 E6 00 60 0A 2A 2A 2A 2A 2A 2A 01 02 2A 2A 7E"), std::wstring::npos);
+    EXPECT_EQ(log.find(L"1B BB 7E"), std::wstring::npos);
     EXPECT_EQ(rig.Meter.Apdus(), std::vector<TByteVector>{apdu});
 }
 

@@ -82,6 +82,10 @@ constexpr uint16_t C_HDLC_MaxInfoSize = 2032;
 constexpr uint32_t C_HDLC_MaxCounter = 7;
 // Transmissions of one I-frame while the station answers RNR; the RNR to the last of them fails the send.
 constexpr unsigned C_HDLC_MaxIFrameTransmissions = 4;
+// The pause before the second transmission of a frame the station answered RNR; it doubles each time.
+constexpr unsigned C_HDLC_RnrFirstPauseMs = 100;
+// Polls with RR after an answer that came broken (bad HCS or FCS) before the link counts as lost.
+constexpr unsigned C_HDLC_MaxRecoveryPolls = 3;
 // Answers without information after which polling with RR stops.
 constexpr unsigned C_HDLC_MaxEmptyPolls = 2;
 // Collection passes that bring no bytes after which the collection of a segmented answer stops.
@@ -91,7 +95,9 @@ constexpr uint32_t C_HDLC_LLCSize = 3;
 // The most bytes one answer may collect: the largest APDU the client accepts, behind its LLC header.
 constexpr uint32_t C_HDLC_MaxAnswerSize = C_DLMS_MaxApduSize + C_HDLC_LLCSize;
 
-// The meter protocol. An answer in blocks (Get or Action) is collected up to this many bytes; a longer one
+// The meter protocol. Empty blocks that are not the last, in a row, a block answer may hold; one more fails it.
+constexpr unsigned C_DLMS_MaxEmptyBlocksInRow = 3;
+// An answer in blocks (Get or Action) is collected up to this many bytes; a longer one
 // is refused rather than held in memory.
 constexpr uint32_t C_DLMS_MaxCollectedBlocksSize = 16u * 1024u * 1024u;
 // Bytes of the client challenge (CtoS) of high-level authentication.

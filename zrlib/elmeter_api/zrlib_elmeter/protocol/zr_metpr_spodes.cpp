@@ -68,19 +68,33 @@ bool T_MetPr_Spodes::Check_CM(TError& pErr) const
     return false;
 }
 
-bool T_MetPr_Spodes::ClearErrIfPossible(TError& pErr)
+bool T_MetPr_Spodes::IsLinkFailure(const TError& pErr)
 {
-    if (!pErr.IsError())
-        return true;
     switch (pErr.GetLastCode()) {
     case Korvel::System::C_ERC_TimeOut:
     case Korvel::System::C_ERC_UserCancel:
     case Korvel::System::C_ERC_CommonOpen:
-        return false;
-    default:
-        pErr.Clear();
+    case Korvel::System::C_ERC_CommonRead:
+    case Korvel::System::C_ERC_CommonWrite:
+    case Korvel::System::C_ERC_Connect:
+    case Korvel::System::C_ERC_Send:
+    case Korvel::System::C_ERC_Recieve:
+    case Korvel::System::C_ERC_Exchange:
         return true;
+    default:
+        return false;
     }
+}
+
+bool T_MetPr_Spodes::ClearErrIfPossible(TError& pErr)
+{
+    if (!pErr.IsError())
+        return true;
+    // The next value would only be asked over a link that has failed.
+    if (IsLinkFailure(pErr))
+        return false;
+    pErr.Clear();
+    return true;
 }
 
 // ================= the dispatcher =================

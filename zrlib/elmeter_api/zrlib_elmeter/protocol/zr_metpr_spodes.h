@@ -91,7 +91,8 @@ class T_DLMS_BlockCollector {
 public:
     explicit T_DLMS_BlockCollector(uint32_t pMaxSize = C_DLMS_MaxCollectedBlocksSize) : pvMaxSize(pMaxSize) {}
 
-    // Appends block pNumber; the first block must be 1, each later one the number after the last.
+    // Appends block pNumber; the first block must be 1, each later one the number after the last. A run of
+    // more than C_DLMS_MaxEmptyBlocksInRow empty blocks is refused.
     // pWhat names the answer in the errors ("GetResponseWithDataBlock").
     bool Append(Korvel::System::TError& pErr, uint32_t pNumber, const Korvel::System::TByteVector& pRaw,
                 const wchar_t* pWhat);
@@ -102,6 +103,8 @@ public:
 private:
     uint32_t pvMaxSize;
     uint32_t pvLast = 0;
+    // Empty blocks in a row: a meter that sends only those would be polled until the user cancels.
+    unsigned pvEmptyRun = 0;
 };
 
 class T_MetPr_Spodes : public T_MetPr_Base {
@@ -162,8 +165,10 @@ public:
     bool Check_SPODUS(Korvel::System::TError& pErr) const;
     bool Check_CM(Korvel::System::TError& pErr) const;
     // After a failed object: true (the whole stack cleared) when the next object may be tried; false, the
-    // error kept, after a time-out, a cancel or a refused open.
+    // error kept, after a time-out, a cancel, a refused open or a failed link or line.
     static bool ClearErrIfPossible(Korvel::System::TError& pErr);
+    // The error is a time-out, a cancel, a refused open, or a failed link or line.
+    static bool IsLinkFailure(const Korvel::System::TError& pErr);
 
     // ---- start information (zr_metpr_spodes_startinfo.cpp) ----
     // The meter clock (0.0.1.0.0.255, class 8, attribute 2): good, or bad with the meter's refusal or
@@ -234,6 +239,32 @@ protected:
     bool VM_ExecScriptCmd(Korvel::System::TError& pErr, T_ScriptCmdBase* pCmd) override;
 
 private:
+    // A request failed on the link or the line (time-out, link failure, lost line, cancel): the release
+    // would go under stale sequence numbers, so the close leaves it out.
+    bool pvLinkFailed = false;
+    // The answer to the requests now going out holds a secret: the wire logs, the PDU text and the dumps
+    // of its data mask it.
+    bool pvAnswerSecret = false;
+
+    // Marks the answers of the requests in its scope as secret when pSecret says so.
+    class T_SecretAnswerScope {
+    public:
+        T_SecretAnswerScope(T_MetPr_Spodes& pOwner, bool pSecret)
+            : pvOwner(pOwner), pvSaved(pOwner.pvAnswerSecret)
+        {
+            pOwner.pvAnswerSecret = pvSaved || pSecret;
+        }
+        ~T_SecretAnswerScope() { pvOwner.pvAnswerSecret = pvSaved; }
+        T_SecretAnswerScope(const T_SecretAnswerScope&) = delete;
+        T_SecretAnswerScope& operator=(const T_SecretAnswerScope&) = delete;
+
+    private:
+        T_MetPr_Spodes& pvOwner;
+        const bool pvSaved;
+    };
+    // The hexadecimal dump of collected answer data, or a mask when the answer is secret.
+    Korvel::System::UnicodeString DataDump(const Korvel::System::TSmartBuffer& pData, unsigned pMaxBytes) const;
+
     struct S_Route {
         E_ScriptCmdTag Tag;
         bool (*Run)(T_MetPr_Spodes& pSelf, Korvel::System::TError& pErr, T_ScriptCmdBase* pCmd);
@@ -368,6 +399,8 @@ private:
     bool CheckAARE(Korvel::System::TError& pErr, const T_DLMS_AARQ& pAARQ, const T_DLMS_AARE& pAARE) const;
     bool RunHLS(Korvel::System::TError& pErr, const T_DLMS_AARQ& pAARQ, const T_DLMS_AARE& pAARE,
                 const S_AssocSecrets& pSecrets);
+    // Fails with "the device did not prove itself", the reason in the details and the log.
+    bool RefuseServer(Korvel::System::TError& pErr, const wchar_t* pReason);
     // The meter's answer to the client challenge, checked against what the shared secret gives.
     bool VerifyServerProof(Korvel::System::TError& pErr, const T_DLMS_AARQ& pAARQ, const T_DLMS_AARE& pAARE,
                            const S_AssocSecrets& pSecrets, const Korvel::System::TXDR_Variant& pProof) const;

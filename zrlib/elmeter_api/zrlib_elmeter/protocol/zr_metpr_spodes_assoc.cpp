@@ -4,6 +4,7 @@
 #include "protocol/zr_metpr_spodes_assoc.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 #include "zr_crypto.h"
@@ -58,6 +58,12 @@ bool SameBytes(const TByteVector& pA, const TByteVector& pB)
 {
     return pA.size() == pB.size() && (pA.empty() || CRYPTO_memcmp(pA.data(), pB.data(), pA.size()) == 0);
 }
+
+// Wipes a secret on every way out of its scope.
+struct S_Wiped {
+    TByteVector& Bytes;
+    ~S_Wiped() { DLMS_WipeBytes(Bytes); }
+};
 
 // A byte vector in hexadecimal without blanks, for file names.
 UnicodeString HexName(const TByteVector& pBytes)
@@ -111,6 +117,47 @@ S_AssocSecrets::~S_AssocSecrets()
 
 // ================= invocation counters =================
 
+namespace {
+
+// An exclusive lock on a file, held until the end of the scope; across processes as across threads, as each
+// holder opens the file on its own.
+class T_FileLock {
+public:
+    explicit T_FileLock(const std::string& pPath)
+    {
+        pvFd = ::open(pPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (pvFd < 0) {
+            pvErrno = errno;
+            return;
+        }
+        int rc = 0;
+        do
+            rc = ::flock(pvFd, LOCK_EX);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            pvErrno = errno;
+            ::close(pvFd);
+            pvFd = -1;
+        }
+    }
+    ~T_FileLock()
+    {
+        if (pvFd >= 0)
+            ::close(pvFd);
+    }
+    T_FileLock(const T_FileLock&) = delete;
+    T_FileLock& operator=(const T_FileLock&) = delete;
+
+    bool Held() const { return pvFd >= 0; }
+    int Errno() const { return pvErrno; }
+
+private:
+    int pvFd = -1;
+    int pvErrno = 0;
+};
+
+} // namespace
+
 UnicodeString T_HLS_InvocationCounters::FileName(const TByteVector& pServerTitle)
 {
     return L"hls_gmac_" + HexName(pServerTitle) + L".ic";
@@ -137,9 +184,6 @@ bool T_HLS_InvocationCounters::ParseText(const std::string& pText, uint32_t& pCo
 
 bool T_HLS_InvocationCounters::Next(TError& pErr, const TByteVector& pServerTitle, uint32_t& pCounter) const
 {
-    // Engines of several meters share the folder; each title is read, increased and stored in one step.
-    static std::mutex storeMutex;
-    const std::lock_guard<std::mutex> lock(storeMutex);
     if (pServerTitle.empty()) {
         pErr.Set_InvalidData(L"Счётчик вызовов GMAC: не задан системный титул устройства", L"");
         return false;
@@ -147,6 +191,14 @@ bool T_HLS_InvocationCounters::Next(TError& pErr, const TByteVector& pServerTitl
     UnicodeString file;
     if (!Korvel::System::File_JoinSafe(pErr, pvFolder, FileName(pServerTitle), file))
         return false;
+    // Engines of several meters and other instances of the program share the folder: each title is read,
+    // increased and stored under an exclusive lock. The lock lives on a file of its own, never renamed
+    // or removed; one on the counter file would be lost when the rename replaces it.
+    const T_FileLock lock(Korvel::System::File_ToPath(file + L".lock").string());
+    if (!lock.Held()) {
+        pErr.Set_OpenError(lock.Errno(), L"Счётчик вызовов GMAC не заблокирован", file + L".lock");
+        return false;
+    }
     uint32_t last = 0;
     if (Korvel::System::File_IsExists(file)) {
         std::ifstream in(Korvel::System::File_ToPath(file), std::ios::binary);
@@ -168,19 +220,19 @@ bool T_HLS_InvocationCounters::Next(TError& pErr, const TByteVector& pServerTitl
     return true;
 }
 
-// A new file beside the old one, synced, then renamed over it: a crash leaves the old or the new value, and
-// the new one is on disk before the counter is used.
+// A new file beside the old one under a name of this writer alone, synced, then renamed over it: a crash
+// leaves the old or the new value, and the new one is on disk before the counter is used.
 bool T_HLS_InvocationCounters::Store(TError& pErr, const UnicodeString& pFile, uint32_t pCounter) const
 {
     const std::string target = Korvel::System::File_ToPath(pFile).string();
-    const std::string temp = target + ".new";
+    std::string temp = target + ".XXXXXX";
     const std::string text = std::to_string(pCounter) + "\n";
     auto fail = [&](const wchar_t* pStep) {
         const int code = errno;
         pErr.Set_OpenError(code, L"Счётчик вызовов GMAC не сохранён", UnicodeString(pStep) + L" " + pFile);
         return false;
     };
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(L"создание");
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
@@ -220,6 +272,7 @@ bool T_MetPr_Spodes::VM_OpenConnect(TError& pErr)
 
 bool T_MetPr_Spodes::OpenAssociation(TError& pErr)
 {
+    pvLinkFailed = false;
     S_AssocSecrets secrets;
     T_DLMS_AARQ aarq(GetLog());
     if (!BuildAARQ(pErr, aarq, secrets))
@@ -227,12 +280,14 @@ bool T_MetPr_Spodes::OpenAssociation(TError& pErr)
     T_DLMS_PDUVariant answer(GetLog());
     const bool exchanged = SendReceivePDU(pErr, aarq, true, answer);
     DLMS_WipeBytes(aarq.AuthentificationValue);
+    if (!exchanged)
+        return false;
     const T_DLMS_AARE* aare = answer.AARE();
     if (aare == nullptr) {
         pErr.Set_InvalidData(L"Не получен AARE", L"");
         return false;
     }
-    if (!exchanged || !CheckAARE(pErr, aarq, *aare))
+    if (!CheckAARE(pErr, aarq, *aare))
         return false;
     if (IsHLS(aarq.MechanismName) && !RunHLS(pErr, aarq, *aare, secrets))
         return false;
@@ -354,7 +409,14 @@ bool T_MetPr_Spodes::RunHLS(TError& pErr, const T_DLMS_AARQ& pAARQ, const T_DLMS
     const TByteVector& serverChallenge = pAARE.AuthentificationValue;
     LogMes(L"Запрошен HLS по механизму " + pAARE.GetFrStr_MechanismName() + L" StoC='" +
            Korvel::System::Str_BytesToHex(serverChallenge, L' ') + L"'");
+    // A device that knows no secret could pass by reflecting our own challenge and title and then our
+    // own reply: nothing goes out to it.
+    if (SameBytes(serverChallenge, pSecrets.ClientChallenge))
+        return RefuseServer(pErr, L"вызов устройства (StoC) совпадает с вызовом клиента (CtoS)");
+    if (pAARQ.MechanismName == C_Mechanism_GMAC && SameBytes(pAARE.RespAPTitle, pAARQ.CallingAPTitle))
+        return RefuseServer(pErr, L"системный титул устройства совпадает с титулом клиента");
     TByteVector reply;
+    const S_Wiped wipeReply{reply};
     if (pAARQ.MechanismName == C_Mechanism_AES128) {
         const ZRE_GMAC_Error code = ZR4_CRYPTO_GMAC::Encrypt_AES128(serverChallenge, pSecrets.Password, reply);
         if (code != Korvel::System::ZRC_GMAC_ERRC_NoError) {
@@ -381,7 +443,6 @@ bool T_MetPr_Spodes::RunHLS(TError& pErr, const T_DLMS_AARQ& pAARQ, const T_DLMS
     }
     TXDR_Variant params;
     params.SetTag_OctetString()->Value.Put_Buffer(reply, false);
-    DLMS_WipeBytes(reply);
     TXDR_Variant proof;
     if (!ActionRequest(pErr, TObis(C_AssociationLN), C_ICID_AssociationLN, C_Method_ReplyToHLS, params, proof)) {
         if (pErr.IsDevError())
@@ -389,10 +450,20 @@ bool T_MetPr_Spodes::RunHLS(TError& pErr, const T_DLMS_AARQ& pAARQ, const T_DLMS
                    GetName_E_DLMS_DataAccessResult(static_cast<E_DLMS_DataAccessResult>(pErr.GetLastCtxCode())));
         return false;
     }
+    const Korvel::System::TXDR_OctetString* proofOctets = proof.OctetString();
+    if (proofOctets != nullptr && SameBytes(TByteVector(proofOctets->Value.begin(), proofOctets->Value.end()), reply))
+        return RefuseServer(pErr, L"ответ устройства совпадает с ответом клиента");
     if (!VerifyServerProof(pErr, pAARQ, pAARE, pSecrets, proof))
         return false;
     LogMes(L"Подлинность устройства подтверждена");
     return true;
+}
+
+bool T_MetPr_Spodes::RefuseServer(TError& pErr, const wchar_t* pReason)
+{
+    LogErr(UnicodeString(L"Устройство не подтвердило свою подлинность: ") + pReason);
+    pErr.Set_OpenError(L"Устройство не подтвердило свою подлинность", pReason);
+    return false;
 }
 
 // The meter's f(CtoS): AES-128 of the client challenge under the secret (mechanism 2), or the GMAC answer
@@ -430,6 +501,10 @@ bool T_MetPr_Spodes::VM_CloseConnect(TError& pErr, bool)
 {
     if (!Connected) {
         LogMes(L"Диалог завершения сессии не выполняю т.к. не было открытия");
+        return true;
+    }
+    if (pvLinkFailed) {
+        LogMes(L"Связь со счётчиком нарушена - RLRQ не передаю");
         return true;
     }
     T_DLMS_RLRQ rlrq(GetLog());

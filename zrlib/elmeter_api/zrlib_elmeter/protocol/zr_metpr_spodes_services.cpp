@@ -48,6 +48,16 @@ bool DeviceRefusal(TError& pErr, E_DLMS_DataAccessResult pResult)
     return false;
 }
 
+// Of an answer with a secret, the wire log keeps the LLC header and the PDU's tag, choice and invoke-id.
+constexpr std::size_t C_SecretAnswerShown = 6;
+
+TSecretRanges SecretAnswerRanges(const TSmartBuffer& pAnswer)
+{
+    if (pAnswer.size() <= C_SecretAnswerShown)
+        return {};
+    return {{C_SecretAnswerShown, pAnswer.size() - C_SecretAnswerShown}};
+}
+
 bool IsRefusal(E_DLMS_DataAccessResult pResult)
 {
     return pResult != C_DLMS_DARes_Success && pResult != C_DLMS_DARes_NotPresent;
@@ -67,6 +77,12 @@ bool T_DLMS_BlockCollector::Append(TError& pErr, uint32_t pNumber, const TByteVe
     if (pRaw.size() > pvMaxSize - std::min<std::size_t>(pvMaxSize, Data.size())) {
         pErr.Set(C_ERC_LimitExceeded, UnicodeString(L"Ответ в блоках больше допустимого: ") + pWhat,
                  L"больше " + std::to_wstring(pvMaxSize) + L" байт");
+        return false;
+    }
+    pvEmptyRun = pRaw.empty() ? pvEmptyRun + 1 : 0;
+    if (pvEmptyRun > C_DLMS_MaxEmptyBlocksInRow) {
+        pErr.Set_InvalidData(UnicodeString(pWhat) + L" - устройство передаёт пустые блоки",
+                             L"пустых блоков подряд: " + std::to_wstring(pvEmptyRun));
         return false;
     }
     Data.Put_Buffer(pRaw, false);
@@ -89,13 +105,20 @@ bool T_MetPr_Spodes::SendReceivePDU(TError& pErr, T_DLMS_PDUBase& pSndPDU, bool 
     if (!pSndPDU.Encode(pErr, send, true))
         return false;
     const TSecretRanges secrets = TrPr_ShiftSecrets(pSndPDU.GetSecretRanges(), 0, send.size() - header, header);
-    if (!Transport().SendBytes(pErr, send, secrets))
+    Transport().SetAnswerSecret(pvAnswerSecret);
+    if (!Transport().SendBytes(pErr, send, secrets)) {
+        pvLinkFailed = pvLinkFailed || IsLinkFailure(pErr);
         return false;
+    }
     TSmartBuffer answer;
     const bool ok = ReceivePDU(pErr, answer, pRcvPDU);
+    if (!ok)
+        pvLinkFailed = pvLinkFailed || IsLinkFailure(pErr);
     if (IsLogging()) {
         LogMes(L"             receive pdu <<<<-------");
-        if (ok)
+        if (ok && pvAnswerSecret)
+            LogMes(L"Receive PDU " + GetName_E_DLMS_PDU_TAG(pRcvPDU.GetTag()) + L" ***");
+        else if (ok)
             LogMes(L"Receive PDU " + pRcvPDU.GetFrStr());
         else
             LogRes(L"SendReceive PDU", false, pErr);
@@ -107,15 +130,17 @@ bool T_MetPr_Spodes::SendReceivePDU(TError& pErr, T_DLMS_PDUBase& pSndPDU, bool 
 // answer does not hold.
 bool T_MetPr_Spodes::ReceivePDU(TError& pErr, TSmartBuffer& pAnswer, T_DLMS_PDUVariant& pRcvPDU)
 {
-    if (!Transport().ReceiveBytes(pErr, pAnswer, C_HDLC_LLCSize))
+    const TSecretRangesOf secrets = pvAnswerSecret ? TSecretRangesOf(SecretAnswerRanges) : TSecretRangesOf();
+    if (!Transport().ReceiveBytes(pErr, pAnswer, C_HDLC_LLCSize, secrets))
         return false;
     for (;;) {
         pAnswer.SetIndex(0);
         if (pRcvPDU.Parse(pErr, pAnswer))
             return true;
         if (!pErr.IsNoData()) {
-            LogErr(L"Буфер парсинга: '" + pAnswer.GetAsHexString(C_MetPr_ParseDumpBytes) + L"'");
-            LogErr(L"Спотыкач парсинга: '" + pAnswer.GetHexStrAroundIndex(15, true) + L"'");
+            LogErr(L"Буфер парсинга: '" + DataDump(pAnswer, C_MetPr_ParseDumpBytes) + L"'");
+            if (!pvAnswerSecret)
+                LogErr(L"Спотыкач парсинга: '" + pAnswer.GetHexStrAroundIndex(15, true) + L"'");
             return false;
         }
         const int32_t missing = pErr.GetLastCtxCode();
@@ -126,9 +151,16 @@ bool T_MetPr_Spodes::ReceivePDU(TError& pErr, TSmartBuffer& pAnswer, T_DLMS_PDUV
                                  L"нужно ещё " + std::to_wstring(more) + L" байт");
             return false;
         }
-        if (!Transport().ReceiveBytes(pErr, pAnswer, more))
+        if (!Transport().ReceiveBytes(pErr, pAnswer, more, secrets))
             return false;
     }
+}
+
+UnicodeString T_MetPr_Spodes::DataDump(const TSmartBuffer& pData, unsigned pMaxBytes) const
+{
+    if (pvAnswerSecret)
+        return Korvel::System::TLog::C_SecretMask;
+    return pData.GetAsHexString(pMaxBytes);
 }
 
 // ================= Get =================
@@ -141,6 +173,7 @@ bool T_MetPr_Spodes::GetRequest(TError& pErr, TObis pObis, E_COSEM_ICID pClassID
     request.SetChoice_Normal();
     request.SetObject(pObis, pClassID, pAttribute);
     request.SelectorRaw = pSelectorRaw;
+    const T_SecretAnswerScope secret(*this, DLMS_IsSecretAttribute(request.Object));
     T_DLMS_PDUVariant answer(GetLog());
     if (!SendReceivePDU(pErr, request, true, answer))
         return false;
@@ -190,7 +223,7 @@ bool T_MetPr_Spodes::CollectGetBlocks(TError& pErr, T_DLMS_GetResponse& pFirstRe
     data.Put_Byte(0x00);
     const bool ok = ReceiveGetResponseBlocks(pErr, pFirstResponse, data);
     LogMes(L"Приняты суммарные данные (" + std::to_wstring(data.size()) +
-           L"): " + data.GetAsHexString(C_MetPr_BlocksDumpBytes));
+           L"): " + DataDump(data, C_MetPr_BlocksDumpBytes));
     if (!ok)
         return false;
     data.SetIndex(0);
@@ -242,6 +275,9 @@ bool T_MetPr_Spodes::GetRequestWithList(TError& pErr, const std::vector<T_DLMS_A
     T_DLMS_GetRequest request(GetLog());
     request.SetChoice_WithList();
     request.ListItems = pObjects;
+    const T_SecretAnswerScope secret(
+        *this, std::any_of(pObjects.begin(), pObjects.end(),
+                           [](const T_DLMS_AttrMetDescriptorWS& pObject) { return DLMS_IsSecretAttribute(pObject); }));
     T_DLMS_PDUVariant answer(GetLog());
     if (!SendReceivePDU(pErr, request, true, answer))
         return false;
@@ -261,7 +297,7 @@ bool T_MetPr_Spodes::GetRequestWithList(TError& pErr, const std::vector<T_DLMS_A
     TSmartBuffer data;
     if (!ReceiveGetResponseBlocks(pErr, *response, data))
         return false;
-    LogRes(L"Получен суммарный блок данных: " + data.GetAsHexString(C_MetPr_BlocksDumpBytes), true, pErr);
+    LogRes(L"Получен суммарный блок данных: " + DataDump(data, C_MetPr_BlocksDumpBytes), true, pErr);
     data.SetIndex(0);
     const bool ok = GetWithList_ParseResponses(pErr, data, pResults);
     LogRes(L"Распарсено ответов: " + std::to_wstring(pResults.size()), ok, pErr);
@@ -408,6 +444,8 @@ bool T_MetPr_Spodes::ActionRequest(TError& pErr, TObis pObis, E_COSEM_ICID pClas
     request.SetObject(pObis, pClassID, pMethod);
     if (pParams.Cur)
         request.Data = pParams;
+    // The answer to the HLS reply is the meter's proof.
+    const T_SecretAnswerScope secret(*this, DLMS_IsSecretMethod(request.Object));
     T_DLMS_PDUVariant answer(GetLog());
     if (!SendReceivePDU(pErr, request, true, answer))
         return false;
@@ -461,7 +499,7 @@ bool T_MetPr_Spodes::CollectActionBlocks(TError& pErr, T_DLMS_ActionResponse& pF
         }
     }
     LogMes(L"Приняты суммарные данные (" + std::to_wstring(blocks.Data.size()) +
-           L"): " + blocks.Data.GetAsHexString(C_MetPr_BlocksDumpBytes));
+           L"): " + DataDump(blocks.Data, C_MetPr_BlocksDumpBytes));
     blocks.Data.SetIndex(0);
     TXDR_Variant value;
     if (!value.Parse(pErr, blocks.Data))

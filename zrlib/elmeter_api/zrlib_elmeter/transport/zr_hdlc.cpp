@@ -84,6 +84,33 @@ int MaxFrameLength(int pType)
     return pType == 8 ? 0xFFF : 0x7FF;
 }
 
+// The information field and the FCS of the frame a receive buffer holds, once its header is all there
+// (before that no information byte can be in it): the parts of a frame with a secret answer that the wire
+// log masks. The FCS goes too, as it would let a secret be guessed offline.
+TSecretRanges FrameDataRanges(const TSmartBuffer& pFrame)
+{
+    const std::size_t size = pFrame.size();
+    if (size < 3 || pFrame[0] != C_Flag)
+        return {};
+    T_HDLC::T_Format format;
+    TSmartBuffer scan(pFrame);
+    scan.SetIndex(1);
+    TError ignored;
+    if (!format.Parse(ignored, scan))
+        return {};
+    std::size_t pos = 1 + format.GetLength();
+    for (int address = 0; address < 2; ++address) {
+        while (pos < size && (pFrame[pos] & 1) == 0)
+            ++pos;
+        ++pos;
+    }
+    const std::size_t dataAt = pos + 1 + 2; // past the control field and the HCS
+    const std::size_t closingFlag = 1 + static_cast<std::size_t>(format.Size);
+    if (dataAt >= closingFlag)
+        return {};
+    return {{dataAt, closingFlag - dataAt}};
+}
+
 UnicodeString CrcMismatch(uint16_t pComputed, uint16_t pReceived, unsigned pWidth)
 {
     return L"Ожидалась " + Str_UIntToHex(pComputed, pWidth) + L" в пакете " + Str_UIntToHex(pReceived, pWidth);
@@ -793,6 +820,7 @@ bool T_HDLC::Disconnect(TError& pErr)
 
 void T_HDLC::ResetStation()
 {
+    pvLinkState = E_LinkState::Sound;
     S_Counter = 0;
     R_Counter = 0;
     CurMaxSend = 0;
@@ -829,9 +857,54 @@ bool T_HDLC::VM_CloseConnect(TError& pErr, bool)
         LogMes(L"Диалог закрытия пропускаю - т.к. не было открытия соединения");
         return true;
     }
-    const bool ok = Disconnect(pErr);
+    bool ok = true;
+    switch (pvLinkState) {
+    case E_LinkState::Sound:
+        ok = Disconnect(pErr);
+        break;
+    case E_LinkState::Stale:
+        ok = DisconnectStale(pErr);
+        break;
+    case E_LinkState::Gone:
+        LogMes(L"Линия связи потеряна - DISC не передаю");
+        ResetStation();
+        break;
+    }
     NextProtoWrapper().FlushBinLog();
     return ok;
+}
+
+bool T_HDLC::DisconnectStale(TError& pErr)
+{
+    constexpr uint32_t C_ShortWaitMs = 1000;
+    const uint32_t saved = pvCurConnectParams->TimeOutRead;
+    pvCurConnectParams->TimeOutRead = std::min(saved, C_ShortWaitMs);
+    T_Packet disc = CommandFrame(ZRC_hdlccmd_DISC_OR_RD, ZRC_hdlctf_U);
+    T_Packet answer;
+    const bool ok = SendReceive(pErr, disc, &answer, 1);
+    pvCurConnectParams->TimeOutRead = saved;
+    ResetStation();
+    return ok;
+}
+
+void T_HDLC::NoteFailure(const TError& pErr)
+{
+    switch (pErr.GetLastCode()) {
+    case Korvel::System::C_ERC_CommonRead:
+    case Korvel::System::C_ERC_CommonOpen:
+    case Korvel::System::C_ERC_ObjectState:
+        pvLinkState = E_LinkState::Gone;
+        break;
+    case Korvel::System::C_ERC_TimeOut:
+    case Korvel::System::C_ERC_Exchange:
+    case Korvel::System::C_ERC_UserCancel:
+    case Korvel::System::C_ERC_Recieve:
+        if (pvLinkState == E_LinkState::Sound)
+            pvLinkState = E_LinkState::Stale;
+        break;
+    default:
+        break;
+    }
 }
 
 bool T_HDLC::VM_ClearInputBuffer(TError&)
@@ -841,9 +914,23 @@ bool T_HDLC::VM_ClearInputBuffer(TError&)
 
 bool T_HDLC::Send_RR(TError& pErr, T_Packet& pAnswer)
 {
-    T_Packet rr = CommandFrame(ZRC_hdlccmd_RR, ZRC_hdlctf_S);
-    rr.Control.NR = R_Counter;
-    return SendReceive(pErr, rr, &pAnswer, AttemptCount());
+    // An RR with N(R) unchanged makes the station send its last frame again: a broken answer is asked
+    // for once more.
+    for (unsigned poll = 1;; ++poll) {
+        T_Packet rr = CommandFrame(ZRC_hdlccmd_RR, ZRC_hdlctf_S);
+        rr.Control.NR = R_Counter;
+        TError pollErr;
+        if (SendReceive(pollErr, rr, &pAnswer, AttemptCount()))
+            return true;
+        if (!pollErr.IsParse() || poll >= C_HDLC_MaxRecoveryPolls) {
+            AppendErrors(pErr, pollErr);
+            if (pollErr.IsParse())
+                pErr.Set_ExchangeError(L"Ошибка HDLC, возможно сбой в канале связи",
+                                       L"Ответы станции приходят с ошибкой");
+            return false;
+        }
+        LogWrn(L"Ответ станции пришёл с ошибкой - опрашиваю её снова");
+    }
 }
 
 bool T_HDLC::SendReceive(TError& pErr, T_Packet& pSend, T_Packet* pAnswer, unsigned pAttemptCount,
@@ -893,9 +980,12 @@ bool T_HDLC::Send_Packet(TError& pErr, T_Packet& pPacket, const TSecretRanges& p
     if (!pPacket.Encode(pErr, frame))
         return false;
     const std::size_t infoSize = pPacket.Info.size();
-    // The information field sits in front of the FCS and the closing flag.
-    const TSecretRanges frameSecrets =
+    // The information field sits in front of the FCS and the closing flag. The FCS of a frame with a
+    // masked byte is masked too: it would let the secret be guessed offline.
+    TSecretRanges frameSecrets =
         infoSize == 0 ? TSecretRanges() : TrPr_ShiftSecrets(pSecrets, 0, infoSize, frame.size() - infoSize - 3);
+    if (!frameSecrets.empty())
+        frameSecrets.push_back({frame.size() - 3, 2});
     bool ok = NextProtoWrapper().SendBytes(pErr, frame, frameSecrets);
     // The APDU bytes are counted by the base; the frame adds its own overhead.
     if (ok)
@@ -930,7 +1020,8 @@ bool T_HDLC::Receive_Packet(TError& pErr, T_Packet& pPacket)
     unsigned need = 1;
     const uint64_t started = Korvel::System::GetTickCount_Milli();
     for (;;) {
-        if (!NextProtoWrapper().ReceiveBytes(pErr, bytes, need))
+        if (!NextProtoWrapper().ReceiveBytes(pErr, bytes, need,
+                                             IsAnswerSecret() ? TSecretRangesOf(FrameDataRanges) : TSecretRangesOf()))
             return false;
         bytes.SetIndex(0);
         TError parseErr;
@@ -981,8 +1072,10 @@ bool T_HDLC::VM_SendBytes(TError& pErr, TSmartBuffer& pSource, const TSecretRang
             frame.Info.AddBuf(&pSource, start, count);
             frame.Format.IsSegment = start + count < total;
             T_Packet answer;
-            if (!Send_IFrame(pErr, frame, answer, TrPr_ShiftSecrets(pSecrets, start, count, 0)))
+            if (!Send_IFrame(pErr, frame, answer, TrPr_ShiftSecrets(pSecrets, start, count, 0))) {
+                NoteFailure(pErr);
                 return false;
+            }
         }
         return true;
     } catch (const std::exception& e) {
@@ -1007,46 +1100,84 @@ bool T_HDLC::Send_IFrame(TError& pErr, T_Packet& pSend, T_Packet& pAnswer, const
 
 bool T_HDLC::IFrame_WaitAck(TError& pErr, T_Packet& pSend, T_Packet& pAnswer, const TSecretRanges& pSecrets)
 {
-    for (unsigned transmissions = 1;; ++transmissions) {
+    // After a broken answer the station may or may not have taken the frame: new data never goes out
+    // under an N(S) it may hold already, so it is asked with RR where it stands.
+    bool polling = false;
+    unsigned transmissions = 0;
+    unsigned rnrPauseMs = C_HDLC_RnrFirstPauseMs;
+    for (;;) {
         TError exchangeErr;
-        if (!SendReceive(exchangeErr, pSend, &pAnswer, AttemptCount(), pSecrets)) {
+        bool received = false;
+        if (polling) {
+            received = Send_RR(exchangeErr, pAnswer);
+        } else {
+            ++transmissions;
+            received = SendReceive(exchangeErr, pSend, &pAnswer, AttemptCount(), pSecrets);
+        }
+        if (!received) {
+            if (!polling && exchangeErr.IsParse()) {
+                LogWrn(L"Ответ на I-кадр пришёл с ошибкой - опрашиваю станцию");
+                polling = true;
+                continue;
+            }
             AppendErrors(pErr, exchangeErr);
-            if (exchangeErr.IsParse())
-                pErr.Set_DevError(Korvel::System::C_ERC_HDLC_Data, 0, L"Ошибка HDLC, возможно сбой в канале связи",
-                                  UnicodeString());
-            else if (!exchangeErr.IsTimeOut())
+            if (!exchangeErr.IsTimeOut() && !exchangeErr.IsCancel())
                 LogMes(L"Send_IFrame - прерываю приём ответа");
             return false;
         }
+        const bool wasPoll = polling;
+        polling = false;
         switch (pAnswer.GetCmd()) {
         case ZRC_hdlccmd_RR:
+            // The poll shows the frame was not taken: it goes again under the same N(S).
+            if (wasPoll && pAnswer.GetNR() == S_Counter) {
+                if (transmissions >= C_HDLC_MaxIFrameTransmissions) {
+                    pErr.Set_ExchangeError(L"Не удалось передать кадр HDLC", L"Станция не подтверждает приём кадра");
+                    return false;
+                }
+                continue;
+            }
             if (pAnswer.GetNR() != GetNextCounter(S_Counter)) {
-                pErr.Set_InvalidData(L"Сбой нумерации последовательности кадров",
-                                     L"Отправленный кадр: " + Str_ToString_UInt(S_Counter) +
-                                         L", Подтверждённый кадр: " + Str_ToString_UInt(pAnswer.GetNR()));
+                pErr.Set_ExchangeError(L"Сбой нумерации последовательности кадров",
+                                       L"Отправленный кадр: " + Str_ToString_UInt(S_Counter) +
+                                           L", Подтверждённый кадр: " + Str_ToString_UInt(pAnswer.GetNR()));
                 return false;
             }
             return true;
-        case ZRC_hdlccmd_REJ:
-        case ZRC_hdlccmd_SREJ:
-        case ZRC_hdlccmd_FRMR:
-            pErr.Set_InvalidData(L"Ошибка обмена по протоколу HDLC", UnicodeString());
-            return false;
         case ZRC_hdlccmd_RNR:
             if (transmissions >= C_HDLC_MaxIFrameTransmissions) {
-                pErr.Set_InvalidData(L"Не удалось передать кадр HDLC", L"Станция не подтверждает приём кадра");
+                pErr.Set_ExchangeError(L"Не удалось передать кадр HDLC", L"Станция не подтверждает приём кадра");
                 return false;
             }
+            if (!PauseBeforeResend(pErr, rnrPauseMs))
+                return false;
+            rnrPauseMs *= 2;
             break;
-        default:
+        case ZRC_hdlccmd_IFrame:
             // An answer in place of an acknowledgement is one only to the last part of a request.
             if (pSend.IsSegmented()) {
-                pErr.Set_InvalidData(L"HDLC: Недопустимый ответ на I-кадр", UnicodeString());
+                pErr.Set_ExchangeError(L"HDLC: Недопустимый ответ на I-кадр", UnicodeString());
                 return false;
             }
             return true;
+        default:
+            pErr.Set_ExchangeError(L"Ошибка обмена по протоколу HDLC",
+                                   L"Ответ станции: " + pAnswer.GetFrStr_CmdName(false));
+            return false;
         }
     }
+}
+
+bool T_HDLC::PauseBeforeResend(TError& pErr, unsigned pPauseMs)
+{
+    constexpr unsigned C_StepMs = 20;
+    // A short pause that still answers a cancel at once.
+    for (unsigned waited = 0; waited < pPauseMs; waited += C_StepMs) {
+        if (!RefreshStat_CheckCancel(pErr))
+            return false;
+        Korvel::System::Sleep(std::min(C_StepMs, pPauseMs - waited));
+    }
+    return RefreshStat_CheckCancel(pErr);
 }
 
 bool T_HDLC::IFrame_CollectAnswer(TError& pErr, T_Packet& pAnswer)
@@ -1065,7 +1196,7 @@ bool T_HDLC::IFrame_CollectAnswer(TError& pErr, T_Packet& pAnswer)
             return false;
         const ZRE_HDLC_Command cmd = next.GetCmd();
         if (IsSCommand(cmd) || cmd == ZRC_hdlccmd_FRMR) {
-            pErr.Set_InvalidData(L"HDLC: Ошибка обмена. Сбой протокола HDLC", UnicodeString());
+            pErr.Set_ExchangeError(L"HDLC: Ошибка обмена. Сбой протокола HDLC", UnicodeString());
             return false;
         }
         pAnswer = std::move(next);
@@ -1083,7 +1214,7 @@ bool T_HDLC::TakeAnswerFrame(TError& pErr, T_Packet& pAnswer)
             return false;
         if (again.GetCmd() != ZRC_hdlccmd_IFrame || again.GetNS() != R_Counter) {
             const uint32_t got = again.IsNSPresent() ? again.GetNS() : pAnswer.GetNS();
-            pErr.Set_InvalidData(L"Сбой нумерации принятых кадров.", L"Текущий кадр приёма: " + Str_ToString_UInt(R_Counter) +
+            pErr.Set_ExchangeError(L"Сбой нумерации принятых кадров.", L"Текущий кадр приёма: " + Str_ToString_UInt(R_Counter) +
                                                                           L", Станция передала: " + Str_ToString_UInt(got));
             return false;
         }
@@ -1118,14 +1249,15 @@ bool T_HDLC::VM_ReceiveBytes(TError& pErr, TSmartBuffer& pTarget, unsigned pCoun
             if (emptyAnswers >= C_HDLC_MaxEmptyPolls) {
                 pErr.Set_Receive(L"Неполный ответ устройства",
                                  askedText() + L", получено байт: " + Str_ToString_UInt(ReadBuffer.GetSize()));
+                NoteFailure(pErr);
                 return false;
             }
             T_Packet answer;
-            if (!Send_RR(pErr, answer))
-                return false;
             const unsigned before = ReadBuffer.GetSize();
-            if (!TakeAnswerFrame(pErr, answer))
+            if (!Send_RR(pErr, answer) || !TakeAnswerFrame(pErr, answer)) {
+                NoteFailure(pErr);
                 return false;
+            }
             if (ReadBuffer.GetSize() == before)
                 ++emptyAnswers;
         }

@@ -200,18 +200,29 @@ private:
     Korvel::System::TSmartBuffer ReadBuffer;
     // The answer's last frame (no segmentation bit) is in ReadBuffer: nothing more will come.
     bool pvAnswerComplete = false;
+    // What the last failed exchange left behind: a link whose sequence numbers may be stale (a time-out,
+    // a link failure, a cancel), or no line at all.
+    enum class E_LinkState { Sound, Stale, Gone };
+    E_LinkState pvLinkState = E_LinkState::Sound;
 
     bool Connect(Korvel::System::TError& pErr);
     bool Disconnect(Korvel::System::TError& pErr);
+    // After a stale link: one DISC with a short wait, ending the association in a meter that did hear us.
+    bool DisconnectStale(Korvel::System::TError& pErr);
+    void NoteFailure(const Korvel::System::TError& pErr);
     void ResetStation();
     bool Send_SNRM(Korvel::System::TError& pErr, T_Packet* pAnswer);
     bool Send_DISC(Korvel::System::TError& pErr, T_Packet* pAnswer);
     bool Send_RR(Korvel::System::TError& pErr, T_Packet& pAnswer);
     bool Send_IFrame(Korvel::System::TError& pErr, T_Packet& pSend, T_Packet& pAnswer,
                      const TSecretRanges& pSecrets);
-    // Sends the frame until the station takes it (RR) or the exchange fails.
+    // Sends the frame until the station takes it (RR) or the exchange fails. A broken answer is settled
+    // by polling with RR; RNR sends the frame again after a growing pause. Link failures carry
+    // C_ERC_Exchange.
     bool IFrame_WaitAck(Korvel::System::TError& pErr, T_Packet& pSend, T_Packet& pAnswer,
                         const TSecretRanges& pSecrets);
+    // Waits pPauseMs before a frame goes again; false when the user cancels meanwhile.
+    bool PauseBeforeResend(Korvel::System::TError& pErr, unsigned pPauseMs);
     bool IFrame_CollectAnswer(Korvel::System::TError& pErr, T_Packet& pAnswer);
     // Checks an answer's N(S), advances R_Counter and keeps its information bytes.
     bool TakeAnswerFrame(Korvel::System::TError& pErr, T_Packet& pAnswer);

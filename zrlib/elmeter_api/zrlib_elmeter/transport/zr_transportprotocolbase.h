@@ -11,6 +11,7 @@
 // Receive contract of every transport: a receive of N bytes appends exactly N bytes or fails.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "values/zr_connectparams.h"
@@ -35,6 +36,10 @@ using Korvel::System::TSecretRanges;
 // of a split send is (pSecrets, segment start, segment size, header size of its frame).
 TSecretRanges TrPr_ShiftSecrets(const TSecretRanges& pSecrets, std::size_t pStart, std::size_t pCount,
                                 std::size_t pTargetOffset);
+
+// The ranges that hold a secret in a receive buffer as it grows, found from the whole buffer: a receive
+// dumps each new piece as it arrives, before anything is parsed.
+using TSecretRangesOf = std::function<TSecretRanges(const Korvel::System::TSmartBuffer& pReceived)>;
 
 class T_TransportProtocolBase {
 public:
@@ -74,6 +79,9 @@ public:
     // Drops what has arrived and was not asked for, so an answer that came too late cannot pass for the
     // answer to the next request.
     bool ClearInputBuffer(Korvel::System::TError& pErr);
+    // The answer to the next request holds a secret (a PIN, a password, an HLS proof): a layer that frames
+    // the answer masks its data in the wire log below it. Stays until set again.
+    void SetAnswerSecret(bool pSecret) { pvAnswerSecret = pSecret; }
 
     // "HDLC.TCPClient.<NULL>".
     Korvel::System::UnicodeString GetFrStr_ConnectString() const;
@@ -104,6 +112,8 @@ protected:
     // The holder of the layer below; empty under a physical transport.
     T_TrPrWrapper& NextProtoWrapper() { return *pvNextProtoWrapper; }
 
+    bool IsAnswerSecret() const { return pvAnswerSecret; }
+
     // Each does nothing while the transport has no log; a line composed only for the log is built only
     // while IsLogging.
     bool IsLogging() const { return pvLog != nullptr; }
@@ -125,6 +135,7 @@ private:
     const E_TranspProtType pvType;
     const E_TransportProtocolIdent pvIdent;
     const Korvel::System::UnicodeString pvShortName;
+    bool pvAnswerSecret = false;
     T_InitParams pvInitParams;
     // Declared before the holder below: that holder's log is a child of this one.
     std::unique_ptr<Korvel::System::TLog> pvLog;

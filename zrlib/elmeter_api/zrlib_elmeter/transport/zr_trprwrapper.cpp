@@ -136,7 +136,14 @@ bool T_TrPrWrapper::SendBytes(TError& pErr, TSmartBuffer& pSource, const TSecret
     }
 }
 
-bool T_TrPrWrapper::ReceiveBytes(TError& pErr, TSmartBuffer& pTarget, unsigned pLength)
+void T_TrPrWrapper::SetAnswerSecret(bool pSecret)
+{
+    if (Cur)
+        Cur->SetAnswerSecret(pSecret);
+}
+
+bool T_TrPrWrapper::ReceiveBytes(TError& pErr, TSmartBuffer& pTarget, unsigned pLength,
+                                 const TSecretRangesOf& pSecrets)
 {
     try {
         if (!CheckCur(pErr, L"T_TrPrWrapper::ReceiveBytes"))
@@ -144,9 +151,14 @@ bool T_TrPrWrapper::ReceiveBytes(TError& pErr, TSmartBuffer& pTarget, unsigned p
         const std::size_t sizeBefore = pTarget.size();
         const bool ok = Cur->ReceiveBytes(pErr, pTarget, pLength, nullptr);
         // Bytes of a receive that failed half-way are logged too: they are what the peer said.
-        if (Log && pTarget.size() > sizeBefore)
+        if (Log && pTarget.size() > sizeBefore) {
+            const std::size_t added = pTarget.size() - sizeBefore;
+            const TSecretRanges secrets =
+                pSecrets ? TrPr_ShiftSecrets(pSecrets(pTarget), sizeBefore, added, 0) : TSecretRanges();
             Log->BinReceive(WireLabel(L"Принято от "),
-                            TByteVector(pTarget.begin() + static_cast<std::ptrdiff_t>(sizeBefore), pTarget.end()));
+                            TByteVector(pTarget.begin() + static_cast<std::ptrdiff_t>(sizeBefore), pTarget.end()),
+                            secrets);
+        }
         return ok;
     } catch (const std::exception& e) {
         pErr.Set_Exception(e, L"T_TrPrWrapper::ReceiveBytes");

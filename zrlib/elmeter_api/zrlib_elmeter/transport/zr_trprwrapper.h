@@ -40,8 +40,12 @@ public:
     // Logs the bytes with pSecrets masked, then sends them all.
     bool SendBytes(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pSource,
                    const TSecretRanges& pSecrets = {});
-    // Appends exactly pLength bytes to pTarget or fails; logs what was appended.
-    bool ReceiveBytes(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pTarget, unsigned pLength);
+    // Appends exactly pLength bytes to pTarget or fails; logs what was appended, masking what pSecrets finds
+    // in the whole of pTarget.
+    bool ReceiveBytes(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pTarget, unsigned pLength,
+                      const TSecretRangesOf& pSecrets = {});
+    // See T_TransportProtocolBase::SetAnswerSecret.
+    void SetAnswerSecret(bool pSecret);
     bool CloseConnect(Korvel::System::TError& pErr, bool pClosePhisical);
     bool ClearInputBuffer(Korvel::System::TError& pErr);
     // The chain from here down, "<NULL>" where it ends.
