@@ -42,12 +42,41 @@ void ReadLikeTheLink(const TSmartBuffer& pInput)
     again.Parse(err, encoded);
 }
 
+// The fuzzer cannot guess check sequences: a type-3 frame at the start of the input gets a right HCS and
+// FCS before it is parsed, so the fuzzer reaches what lies behind them. An input whose last byte is a
+// multiple of 16 stays as it is, so the checksum failures stay covered too.
+TSmartBuffer WithCheckSequences(const uint8_t* pData, std::size_t pSize)
+{
+    TSmartBuffer input;
+    input.Put_Buffer(pData, static_cast<unsigned int>(pSize), false);
+    if (pSize < 3 || pData[0] != 0x7E || (pData[1] & 0xF0) != 0xA0 || pData[pSize - 1] % 16 == 0)
+        return input;
+    const std::size_t end = 1 + (static_cast<std::size_t>(pData[1] & 0x07) << 8 | pData[2]);
+    std::size_t hcsAt = 3;
+    for (int address = 0; address < 2; ++address) {
+        while (hcsAt < pSize && (pData[hcsAt] & 1) == 0)
+            ++hcsAt;
+        ++hcsAt;
+    }
+    ++hcsAt; // the control field
+    if (end > pSize || hcsAt + 2 > end || end - (hcsAt + 2) == 1)
+        return input;
+    TSmartBuffer fixed;
+    fixed.Put_Buffer(pData, static_cast<unsigned int>(hcsAt), false);
+    fixed.AddCRC16_HDLC(1, false);
+    if (end > hcsAt + 2) {
+        fixed.Put_Buffer(pData + hcsAt + 2, static_cast<unsigned int>(end - hcsAt - 4), false);
+        fixed.AddCRC16_HDLC(1, false);
+    }
+    fixed.Put_Buffer(pData + end, static_cast<unsigned int>(pSize - end), false);
+    return fixed;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize)
 {
-    TSmartBuffer input;
-    input.Put_Buffer(pData, static_cast<unsigned int>(pSize), false);
+    const TSmartBuffer input = WithCheckSequences(pData, pSize);
     ReadLikeTheLink(input);
     T_HDLC link;
     TSmartBuffer info(input);
