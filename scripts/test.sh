@@ -10,7 +10,7 @@ export QT_QPA_PLATFORM=offscreen
 
 # Data races, which ASan cannot see: every GoogleTest suite whose name ends in "Concurrency"
 # (ThreadConcurrency, LogConcurrency, ...) also runs in a ThreadSanitizer build, build/tsan (Debug, no
-# ASan, only the test executables). A test that makes threads share state goes into such a suite. The GUI
+# ASan; its test executables hold only the sources with such a suite). A test that makes threads share state goes into such a suite. The GUI
 # tests' suites run offscreen there too (the engine call-back queue and the engine owners).
 cmake -S "$ZR_ROOT" -B "$ZR_ROOT/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DZR_TSAN=ON
 cmake --build "$ZR_ROOT/build/tsan" -j "$ZR_JOBS" --target test_std_system test_elmeter test_gui
