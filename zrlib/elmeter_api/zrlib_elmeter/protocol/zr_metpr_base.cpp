@@ -42,6 +42,12 @@ bool T_MetPr_Base::Init(TError& pErr, const S_InitParams& pParams)
     return ok;
 }
 
+void T_MetPr_Base::SetTransportFactory(const TTransportFactory& pFactory)
+{
+    if (MeterTransport)
+        MeterTransport->SetTransportFactory(pFactory);
+}
+
 bool T_MetPr_Base::CheckInit(TError& pErr, const wchar_t* pMethod) const
 {
     if (MeterTransport)

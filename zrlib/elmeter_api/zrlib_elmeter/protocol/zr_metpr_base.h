@@ -37,6 +37,9 @@ public:
 
     // Creates the log and the transport holder; does not call VM_Init.
     bool Init(Korvel::System::TError& pErr, const S_InitParams& pParams);
+    // The transport chain is built by pFactory from the next SetConnectParams on (see T_TrPrWrapper); after
+    // Init.
+    void SetTransportFactory(const TTransportFactory& pFactory);
     // Rewrites pParams->TransportChain (255 resolved by the connection type) and hands it to the transport
     // holder; does not call VM_SetConnectParams. The record must outlive the connection.
     bool SetConnectParams(Korvel::System::TError& pErr, T_ConnectParams* pParams);

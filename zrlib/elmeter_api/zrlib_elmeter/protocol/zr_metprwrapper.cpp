@@ -107,6 +107,7 @@ bool T_MetPrWrapper::ChangeCur(TError& pErr, E_MeterProtocolIdent pIdent)
         if (handler) {
             Cur = std::move(handler);
             ok = Cur->Init(pErr, {Log.get(), name, InitParams.StatObject, InitParams.Informer}) && ok;
+            Cur->SetTransportFactory(TransportFactory);
         }
     }
     LogRes(L"Установка обработчика протокола счётчика", ok, pErr);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "values/zr_connectparams.h"
 #include "zr_error.h"
@@ -43,6 +44,9 @@ public:
     void SetEnabled(bool pEnabled);
 
     bool Init(Korvel::System::TError& pErr, const S_InitParams& pParams);
+    // Every handler installed from now on builds its transport chain with pFactory (see T_TrPrWrapper);
+    // without one the chain holds the real transports.
+    void SetTransportFactory(TTransportFactory pFactory) { TransportFactory = std::move(pFactory); }
     // Installs the handler of pParams->MeterProtocol (an unchanged protocol keeps the installed one) and
     // rebuilds its transport chain. The record must outlive the connection.
     bool SetConnectParams(Korvel::System::TError& pErr, T_ConnectParams* pParams);
@@ -63,6 +67,7 @@ public:
 
 private:
     S_InitParams InitParams;
+    TTransportFactory TransportFactory;
     std::unique_ptr<Korvel::System::TLog> Log;
     // Declared after the log: the handler's log is its child.
     std::unique_ptr<T_MetPr_Base> Cur;

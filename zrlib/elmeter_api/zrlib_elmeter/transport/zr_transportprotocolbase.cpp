@@ -172,6 +172,11 @@ bool T_TransportProtocolBase::CloseConnect(TError& pErr, bool pClosePhisical)
     }
 }
 
+void T_TransportProtocolBase::SetTransportFactoryBelow(const TTransportFactory& pFactory)
+{
+    pvNextProtoWrapper->SetTransportFactory(pFactory);
+}
+
 bool T_TransportProtocolBase::ClearInputBuffer(TError& pErr)
 {
     return VM_ClearInputBuffer(pErr);

@@ -23,7 +23,13 @@
 namespace Korvel::Elmeter {
 
 class T_MeterExchangeStatistic;
+class T_TransportProtocolBase;
 class T_TrPrWrapper;
+
+// Where a holder gets the transport an identifier names: TrPr_Create, unless a caller puts transports of
+// its own into the chain (a byte source standing in for a line).
+using TTransportFactory =
+    std::function<std::unique_ptr<T_TransportProtocolBase>(Korvel::System::TError&, E_TransportProtocolIdent)>;
 
 // Byte ranges of a send that hold a secret (a password, a key): the holder logs them masked. The
 // caller marks them; a layer that frames the bytes passes them down moved to where they lie in the
@@ -82,6 +88,8 @@ public:
     // The answer to the next request holds a secret (a PIN, a password, an HLS proof): a layer that frames
     // the answer masks its data in the wire log below it. Stays until set again.
     void SetAnswerSecret(bool pSecret) { pvAnswerSecret = pSecret; }
+    // The holder below this layer creates its transports with pFactory (see T_TrPrWrapper).
+    void SetTransportFactoryBelow(const TTransportFactory& pFactory);
 
     // "HDLC.TCPClient.<NULL>".
     Korvel::System::UnicodeString GetFrStr_ConnectString() const;

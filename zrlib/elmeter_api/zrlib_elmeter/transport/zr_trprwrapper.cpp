@@ -84,8 +84,9 @@ bool T_TrPrWrapper::SetConnectParams(TError& pErr, T_ConnectParams* pParams)
     bool ok = Cur && Cur->GetIdent() == ident;
     if (!ok) {
         DeleteCur();
-        Cur = TrPr_Create(pErr, ident);
+        Cur = Factory ? Factory(pErr, ident) : TrPr_Create(pErr, ident);
         if (Cur) {
+            Cur->SetTransportFactoryBelow(Factory);
             T_TransportProtocolBase::T_InitParams init;
             init.MainLog = Log.get();
             init.StatObject = InitParams.StatObject;

@@ -9,6 +9,7 @@
 // connection. Used by one thread at a time.
 
 #include <memory>
+#include <utility>
 
 #include "transport/zr_transportprotocolbase.h"
 
@@ -32,6 +33,9 @@ public:
     ~T_TrPrWrapper();
 
     bool Init(Korvel::System::TError& pErr, const S_InitParams& pParams);
+    // The transports this place and every place below it create from now on come from pFactory; an empty
+    // factory means TrPr_Create.
+    void SetTransportFactory(TTransportFactory pFactory) { Factory = std::move(pFactory); }
     // Builds this place of the chain from pParams->TransportChain and consumes the chain: afterwards the
     // caller's TransportChain is empty and every layer points at pParams. A transport already here with
     // the same identifier stays, open channel included. An empty chain removes the transport.
@@ -57,6 +61,7 @@ public:
 
 private:
     S_InitParams InitParams;
+    TTransportFactory Factory;
     // Declared before the transport: its log is a child of this one.
     std::unique_ptr<Korvel::System::TLog> Log;
     std::unique_ptr<T_TransportProtocolBase> Cur;
