@@ -1,0 +1,68 @@
+#pragma once
+
+#include "pages/connection/t_comportsettingsdialog.h"
+#include "pages/connection/t_guiconnectparams.h"
+#include "zr_log.h"
+
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+namespace Ui {
+class T_ComPortListWidget;
+}
+
+namespace Korvel::GUI {
+
+// The serial ports a connection can use, their settings kept in config/com_port_list.cfg. Every list of the
+// program shows the one shared record vector, and all of them rebuild their rows when it changes.
+class T_ComPortListWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    T_ComPortListWidget(QWidget* parent, Korvel::System::TLog* log);
+    ~T_ComPortListWidget() override;
+
+    void load();
+    void save() const;
+    void update_list();
+    void set_browsing_mode(bool browsing);
+    void set_port(const QString& text);
+    // Refreshes, then chooses the port a unit was connected through: by its remembered name, or else by the
+    // device the connection opened.
+    void fill(const T_GuiConnectParams& params);
+
+    T_COM_Port get_com_port() const;
+    std::string get_com_port_name() const;
+    // The character device to open; empty when the chosen port is not present on this system.
+    std::string get_com_port_native_name() const;
+    // The chosen port's positions in the rate and parity lists; the argument is not used.
+    int get_rate(const QString&) const;
+    int get_parity(const QString&) const;
+
+    // One record per port, in row order, shared by every list.
+    static QVector<T_COM_Port> com_ports;
+
+public slots:
+    // Merges the system's ports into the records: known ports keep their settings, new ones get the
+    // defaults, vanished ones go.
+    void update();
+    void create_sett_dialog();
+    void clearing();
+
+private:
+    // Every list shows the records anew after they changed; each keeps its chosen port while it is listed.
+    static void records_changed();
+    const T_COM_Port* chosen() const;
+    int row_of(const QString& name) const;
+
+    std::unique_ptr<Ui::T_ComPortListWidget> form;
+    std::shared_ptr<Korvel::System::TLog> log;
+
+    static QVector<T_ComPortListWidget*> lists;
+};
+
+} // namespace Korvel::GUI
