@@ -261,7 +261,15 @@ TEST_F(EngineOwnerConcurrency, ACancelDuringALongReadIsAnsweredOnceAndEndsTheRun
     EXPECT_EQ(T_CallBackSpy::cancel_stops.load(), 1);
     EXPECT_GT(T_CallBackSpy::cancel_polls.load(), polls_before);
     EXPECT_FALSE(owner->take_cancel_request());
-    const std::vector<Korvel::GUI::S_BFTimerItem> records = take_all(*queue);
+    // The worker shows the result as ready a moment before it queues the end of the run.
+    std::vector<Korvel::GUI::S_BFTimerItem> records;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((records.empty() || records.back().reason != C_BFReason_EndScript)
+           && std::chrono::steady_clock::now() < deadline) {
+        for (const Korvel::GUI::S_BFTimerItem& record : take_all(*queue))
+            records.push_back(record);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_FALSE(records.empty());
     for (const Korvel::GUI::S_BFTimerItem& record : records) {
         EXPECT_NE(record.reason, C_BFReason_CheckCancel);
