@@ -2,6 +2,7 @@
 
 #include "common/gui_constants.h"
 #include "pages/connection/t_serialportenumeration.h"
+#include "pages/connection/t_settingsgroup.h"
 #include "ui_t_comportlistwidget.h"
 
 #include <QDebug>
@@ -33,14 +34,6 @@ constexpr int name_role = Qt::UserRole;
 QString settings_path()
 {
     return QDir::currentPath() + QDir::separator() + config_name + QDir::separator() + com_port_list_file_path;
-}
-
-// QSettings takes '/' and '\' in a group name for nesting; the port's name itself is kept in the key "name".
-QString group_name(QString name)
-{
-    return name.replace(QLatin1Char('%'), QLatin1String("%25"))
-        .replace(QLatin1Char('/'), QLatin1String("%2F"))
-        .replace(QLatin1Char('\\'), QLatin1String("%5C"));
 }
 
 // Anything but an unsigned decimal number that fits reads as 0.
@@ -147,7 +140,7 @@ void T_ComPortListWidget::save() const
         // A record whose group lacked its name would land outside any group, where loading never looks.
         if (port.name.isEmpty())
             continue;
-        settings.beginGroup(group_name(port.name));
+        settings.beginGroup(settings_group_name(port.name));
         write_record(settings, port);
         settings.endGroup();
     }

@@ -2,6 +2,7 @@
 
 #include "common/gui_constants.h"
 #include "common/t_filemanager.h"
+#include "pages/connection/t_settingsgroup.h"
 #include "ui_t_ipporttreewidget.h"
 
 #include <QDir>
@@ -46,14 +47,11 @@ QString old_file_path()
     return QDir::current().filePath(config_name + QLatin1Char('/') + ip_connections_old_file_path);
 }
 
-// QSettings takes '/' and '\' in a group name as nesting; "%%" never comes out of the escape, so it
-// separates the counter that keeps an empty or repeated name in a group of its own.
+// "%%" never comes out of the escape, so it separates the counter that keeps an empty or repeated name in a
+// group of its own.
 QString group_name(const QString& name, QSet<QString>& used)
 {
-    QString group = name;
-    group.replace(QLatin1Char('%'), QLatin1String("%25"))
-        .replace(QLatin1Char('/'), QLatin1String("%2F"))
-        .replace(QLatin1Char('\\'), QLatin1String("%5C"));
+    QString group = settings_group_name(name);
     const QString base = group;
     for (int counter = 1; group.isEmpty() || used.contains(group); ++counter)
         group = base + QLatin1String("%%") + QString::number(counter);
