@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   libboost-dev libboost-date-time-dev libboost-filesystem-dev libboost-system-dev
   libssl-dev
-  qtbase5-dev libqt5serialport5-dev xvfb xauth fonts-dejavu-core
+  qtbase5-dev libqt5serialport5-dev libqwt-qt5-dev xvfb xauth fonts-dejavu-core
   libbenchmark-dev
 )
 
