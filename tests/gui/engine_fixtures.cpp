@@ -1,13 +1,23 @@
 #include "engine_fixtures.h"
 
+#include "pages/connection/t_cnctwidget.h"
+#include "pages/readings/t_clockwidget.h"
+#include "shell/t_commonframe.h"
+#include "shell/t_unirwwidget.h"
+#include "common/t_iconkeeper.h"
+
 #include <QApplication>
+#include <QTabWidget>
+#include <QTest>
 #include <QThread>
+#include <QTreeWidget>
 
 #include <thread>
 
 namespace gui_test {
 
 using Korvel::GUI::T_ElmeterManager;
+using Korvel::GUI::T_FrameWidget;
 
 namespace {
 const std::string clock_read = "GET 8 0.0.1.0.0.255 2";
@@ -178,6 +188,196 @@ std::vector<Korvel::GUI::S_BFTimerItem> take_all(Korvel::GUI::T_BackFcnManager& 
     while (!queue.get_item(item))
         items.push_back(item);
     return items;
+}
+
+// ================= the unit frame =================
+
+void FrameSignals::watch(T_FrameWidget& frame)
+{
+    using namespace Korvel::GUI;
+    QObject::connect(&frame, qOverload<const QString&, uint8_t, uint8_t, uint8_t>(&T_FrameWidget::script_started),
+                     [this](const QString& name, uint8_t mode, uint8_t sub, uint8_t cm) {
+                         add({"started", name, mode, sub, cm});
+                     });
+    QObject::connect(&frame, qOverload<const QString&, uint8_t, uint8_t, uint8_t>(&T_FrameWidget::script_stopped),
+                     [this](const QString& name, uint8_t mode, uint8_t sub, uint8_t cm) {
+                         add({"stopped", name, mode, sub, cm});
+                     });
+    QObject::connect(&frame, &T_FrameWidget::unit_has_state,
+                     [this](const QString& name, E_UnitState state) { add({"state", name, state}); });
+    QObject::connect(&frame, &T_FrameWidget::have_new_cnct,
+                     [this](const QString& device, const QString& old, E_Type_of_Clients kind, E_Protocols protocol,
+                            unsigned cm_count) { add({"new", device, old, kind, protocol, cm_count}); });
+    QObject::connect(&frame, &T_FrameWidget::connection_failed,
+                     [this](const QString& name, std::wstring state, std::wstring error) {
+                         add({"failed", name, QString::fromStdWString(state), QString::fromStdWString(error)});
+                     });
+    QObject::connect(&frame, qOverload<const QString&, E_TabMode, uint8_t, uint8_t>(&T_FrameWidget::unit_in_mode),
+                     [this](const QString& unit, E_TabMode mode, uint8_t src, uint8_t dist) {
+                         add({"mode", unit, mode, src, dist});
+                     });
+    QObject::connect(
+        &frame,
+        qOverload<const QString&, E_TabMode, uint8_t, uint8_t, const QString&, T_ConfigurationWidget::E_ConfigTab>(
+            &T_FrameWidget::unit_in_mode),
+        [this](const QString& unit, E_TabMode mode, uint8_t src, uint8_t dist, const QString& profile,
+               T_ConfigurationWidget::E_ConfigTab tab) { add({"mode", unit, mode, src, dist, profile, tab}); });
+}
+
+QStringList FrameSignals::of(const QString& kind) const
+{
+    QStringList found;
+    for (const QString& line : lines)
+        if (line.startsWith(kind + '|'))
+            found << line;
+    return found;
+}
+
+void FrameSignals::add(const QVariantList& fields)
+{
+    QStringList line;
+    for (const QVariant& field : fields)
+        line << field.toString();
+    lines << line.join('|');
+}
+
+void Frame::SetUp()
+{
+    WorkFolderTest::SetUp();
+    queue = std::make_unique<Korvel::GUI::T_BackFcnManager>(nullptr, &log.Master);
+    frame = std::make_unique<T_FrameWidget>(nullptr, &log.Master, queue.get(), nullptr, nullptr);
+    signals_.watch(*frame);
+}
+
+void Frame::TearDown()
+{
+    frame.reset();
+    queue.reset();
+    WorkFolderTest::TearDown();
+}
+
+Korvel::GUI::T_CnctWidget& Frame::cnct() const
+{
+    return *frame->get_cnct_widget();
+}
+
+Korvel::GUI::T_ClockWidget& Frame::clock() const
+{
+    return *frame->get_clock_widget();
+}
+
+Korvel::GUI::T_UniRWWidget& Frame::read() const
+{
+    return *frame->get_read_widget();
+}
+
+Korvel::GUI::T_UniRWWidget& Frame::write() const
+{
+    return *frame->get_write_widget();
+}
+
+QTabWidget* Frame::tabs() const
+{
+    return frame->findChild<QTabWidget*>("mode_tab_widget");
+}
+
+QString Frame::connect_unit(const Korvel::Elmeter::T_ConnectParams& params, const QString& requested)
+{
+    return await_connection(*frame, [&] { emit cnct().has_cnct_request(requested, params); });
+}
+
+std::ptrdiff_t Frame::live_engines()
+{
+    return static_cast<std::ptrdiff_t>(log.LinesWith(L"TElmeter::Init - OK").size()) -
+        static_cast<std::ptrdiff_t>(log.LinesWith(L"~TElmeter: delete thread").size());
+}
+
+QString FrameOnMeter::connected(const T_MeterOnTcp& meter)
+{
+    const QString unit = connect_unit(meter.params());
+    EXPECT_FALSE(unit.isEmpty());
+    signals_.lines.clear();
+    return unit;
+}
+
+void FrameOnMeter::run(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* waiter,
+                       const QVariant& info)
+{
+    const int idle_before = static_cast<int>(signals_.lines.count("state|" + unit + "|1"));
+    frame->try_script(unit, &script, waiter, info);
+    EXPECT_TRUE(wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > idle_before; }, 20000));
+}
+
+QString await_connection(T_FrameWidget& frame, const std::function<void()>& request)
+{
+    QString registered;
+    bool refused = false;
+    // Gone at the return, and the connections with it.
+    QObject listener;
+    QObject::connect(&frame, &T_FrameWidget::have_new_cnct, &listener,
+                     [&registered](const QString& device) { registered = device; });
+    QObject::connect(&frame, &T_FrameWidget::connection_failed, &listener, [&refused] { refused = true; });
+    Korvel::GUI::T_CnctWidget* page = frame.get_cnct_widget();
+    const std::size_t before = page->record.results.size();
+    request();
+    if (!wait_until([&] { return refused || page->record.results.size() > before; }, 20000)) {
+        ADD_FAILURE() << "no outcome of the connection request";
+        return {};
+    }
+    return registered;
+}
+
+// ================= the main window =================
+
+void MainWindowFixture::TearDown()
+{
+    window.reset();
+    WorkFolderTest::TearDown();
+}
+
+Korvel::GUI::T_MainWindow& MainWindowFixture::open()
+{
+    Korvel::GUI::T_IconKeeper::init();
+    window = std::make_unique<Korvel::GUI::T_MainWindow>("Ovra-Setup3", "1.3.1", nullptr);
+    window->show();
+    return *window;
+}
+
+QTreeWidget* MainWindowFixture::tree() const
+{
+    return window->findChild<QTreeWidget*>("main_tree");
+}
+
+QTreeWidgetItem* MainWindowFixture::root(int index) const
+{
+    return tree()->topLevelItem(index);
+}
+
+Korvel::GUI::T_CommonFrame& MainWindowFixture::frame() const
+{
+    return *window->get_common_frame();
+}
+
+Korvel::GUI::T_UniRWWidget& MainWindowFixture::read() const
+{
+    return *frame().get_read_widget();
+}
+
+Korvel::GUI::T_CnctWidget& MainWindowFixture::cnct() const
+{
+    return *frame().get_cnct_widget();
+}
+
+void MainWindowFixture::click(QTreeWidgetItem* item)
+{
+    tree()->scrollToItem(item);
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item).center());
+}
+
+QString MainWindowOnMeter::connect_through_tree(const Korvel::Elmeter::T_ConnectParams& params)
+{
+    click(root(0));
+    return await_connection(*frame().get_frame(), [&] { emit cnct().has_cnct_request(new_cnct, params); });
 }
 
 } // namespace gui_test

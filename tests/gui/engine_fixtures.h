@@ -9,17 +9,34 @@
 #include "../elmeter/engine/engine_test_util.h"
 #include "bridge/t_backfcnmanager.h"
 #include "bridge/t_elmetermanager.h"
+#include "shell/t_framewidget.h"
+#include "shell/t_mainwindow.h"
 
 #include <QObject>
+#include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace Korvel::GUI {
+class T_ClockWidget;
+class T_CnctWidget;
+class T_CommonFrame;
+class T_UniRWWidget;
+} // namespace Korvel::GUI
 
 namespace gui_test {
 
@@ -133,5 +150,92 @@ bool await_engine_state(const Korvel::GUI::T_ElmeterManager& owner, Korvel::Elme
 
 // Takes every record off the queue, as a drain would, without handling them.
 std::vector<Korvel::GUI::S_BFTimerItem> take_all(Korvel::GUI::T_BackFcnManager& queue);
+
+// The name the main window gives a connection that is not made yet.
+inline const QString new_cnct = QStringLiteral("Новое соединение");
+
+// ================= the unit frame on the test meter =================
+
+// The frame's signals in the order they came, one line each: "started|unit|1|3|0", "stopped|...",
+// "state|unit|0", "new|device|old|kind|protocol|modules", "failed|name|state|error", "mode|unit|...".
+class FrameSignals {
+public:
+    void watch(Korvel::GUI::T_FrameWidget& frame);
+    // The lines that begin with the kind.
+    QStringList of(const QString& kind) const;
+
+    QStringList lines;
+
+private:
+    void add(const QVariantList& fields);
+};
+
+// The unit frame on the engine call-back queue, with a live log, its signals followed and its failure
+// dialogs answered.
+class Frame : public WorkFolderTest {
+protected:
+    void SetUp() override;
+    // The owners before the queue they report to.
+    void TearDown() override;
+
+    Korvel::GUI::T_CnctWidget& cnct() const;
+    Korvel::GUI::T_ClockWidget& clock() const;
+    Korvel::GUI::T_UniRWWidget& read() const;
+    Korvel::GUI::T_UniRWWidget& write() const;
+    QTabWidget* tabs() const;
+
+    // Asks the frame to connect as the connection page does and waits for the outcome; the name the unit
+    // was registered under, empty when it was not.
+    QString connect_unit(const Korvel::Elmeter::T_ConnectParams& params, const QString& requested = new_cnct);
+    // Engines started and not yet stopped, by the engines' own log lines.
+    std::ptrdiff_t live_engines();
+
+    engine_test::T_LiveLog log;
+    std::unique_ptr<Korvel::GUI::T_BackFcnManager> queue;
+    std::unique_ptr<Korvel::GUI::T_FrameWidget> frame;
+    FrameSignals signals_;
+    DialogDriver dialogs;
+};
+
+class FrameOnMeter : public Frame {
+protected:
+    // A unit of the meter, registered; the signals heard so far are forgotten.
+    QString connected(const T_MeterOnTcp& meter);
+    // Asks for the script as a page does and waits for the unit to become idle again.
+    void run(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* waiter,
+             const QVariant& info = QVariant());
+};
+
+// Waits for the outcome of a connection request that the frame got from its connection page: the name the
+// unit was registered under, empty when it was not.
+QString await_connection(Korvel::GUI::T_FrameWidget& frame, const std::function<void()>& request);
+
+// ================= the main window =================
+
+// The program's main window, opened by the test.
+class MainWindowFixture : public WorkFolderTest {
+protected:
+    void TearDown() override;
+
+    Korvel::GUI::T_MainWindow& open();
+    QTreeWidget* tree() const;
+    QTreeWidgetItem* root(int index) const;
+    Korvel::GUI::T_CommonFrame& frame() const;
+    Korvel::GUI::T_UniRWWidget& read() const;
+    Korvel::GUI::T_CnctWidget& cnct() const;
+    // A click of the mouse on the node.
+    void click(QTreeWidgetItem* item);
+
+    std::unique_ptr<Korvel::GUI::T_MainWindow> window;
+};
+
+class MainWindowOnMeter : public MainWindowFixture {
+protected:
+    // Connects through the tree as the user does: "Счётчики", then the connection page's request. The
+    // name the unit was registered under, empty when it was not.
+    QString connect_through_tree(const Korvel::Elmeter::T_ConnectParams& params);
+
+    DialogDriver dialogs;
+};
 
 } // namespace gui_test

@@ -40,6 +40,9 @@
 #include <memory>
 
 using namespace Korvel::GUI;
+using gui_test::Frame;
+using gui_test::FrameOnMeter;
+using gui_test::new_cnct;
 using gui_test::T_MeterOnTcp;
 using gui_test::TMs;
 using gui_test::wait_until;
@@ -51,120 +54,6 @@ std::string utf8(const std::wstring& text)
 {
     return QString::fromStdWString(text).toStdString();
 }
-
-const QString new_cnct = QStringLiteral("Новое соединение");
-
-// The frame's signals in the order they came, one line each: "started|unit|1|3|0", "stopped|...",
-// "state|unit|0", "new|device|old|kind|protocol|modules", "failed|name|state|error", "mode|unit|...".
-class FrameSignals {
-public:
-    void watch(T_FrameWidget& frame)
-    {
-        QObject::connect(&frame, qOverload<const QString&, uint8_t, uint8_t, uint8_t>(&T_FrameWidget::script_started),
-                         [this](const QString& name, uint8_t mode, uint8_t sub, uint8_t cm) {
-                             add({"started", name, mode, sub, cm});
-                         });
-        QObject::connect(&frame, qOverload<const QString&, uint8_t, uint8_t, uint8_t>(&T_FrameWidget::script_stopped),
-                         [this](const QString& name, uint8_t mode, uint8_t sub, uint8_t cm) {
-                             add({"stopped", name, mode, sub, cm});
-                         });
-        QObject::connect(&frame, &T_FrameWidget::unit_has_state, [this](const QString& name, E_UnitState state) {
-            add({"state", name, state});
-        });
-        QObject::connect(&frame, &T_FrameWidget::have_new_cnct,
-                         [this](const QString& device, const QString& old, E_Type_of_Clients kind, E_Protocols protocol,
-                                unsigned cm_count) {
-                             add({"new", device, old, kind, protocol, cm_count});
-                         });
-        QObject::connect(&frame, &T_FrameWidget::connection_failed,
-                         [this](const QString& name, std::wstring state, std::wstring error) {
-                             add({"failed", name, QString::fromStdWString(state), QString::fromStdWString(error)});
-                         });
-        QObject::connect(&frame, qOverload<const QString&, E_TabMode, uint8_t, uint8_t>(&T_FrameWidget::unit_in_mode),
-                         [this](const QString& unit, E_TabMode mode, uint8_t src, uint8_t dist) {
-                             add({"mode", unit, mode, src, dist});
-                         });
-        QObject::connect(
-            &frame,
-            qOverload<const QString&, E_TabMode, uint8_t, uint8_t, const QString&, T_ConfigurationWidget::E_ConfigTab>(
-                &T_FrameWidget::unit_in_mode),
-            [this](const QString& unit, E_TabMode mode, uint8_t src, uint8_t dist, const QString& profile,
-                   T_ConfigurationWidget::E_ConfigTab tab) {
-                add({"mode", unit, mode, src, dist, profile, tab});
-            });
-    }
-
-    // The lines that begin with the kind.
-    QStringList of(const QString& kind) const
-    {
-        QStringList found;
-        for (const QString& line : lines)
-            if (line.startsWith(kind + '|'))
-                found << line;
-        return found;
-    }
-
-    QStringList lines;
-
-private:
-    void add(const QVariantList& fields)
-    {
-        QStringList line;
-        for (const QVariant& field : fields)
-            line << field.toString();
-        lines << line.join('|');
-    }
-};
-
-class Frame : public gui_test::WorkFolderTest {
-protected:
-    void SetUp() override
-    {
-        WorkFolderTest::SetUp();
-        queue = std::make_unique<T_BackFcnManager>(nullptr, &log.Master);
-        frame = std::make_unique<T_FrameWidget>(nullptr, &log.Master, queue.get(), nullptr, nullptr);
-        signals_.watch(*frame);
-    }
-
-    // The owners before the queue they report to.
-    void TearDown() override
-    {
-        frame.reset();
-        queue.reset();
-        WorkFolderTest::TearDown();
-    }
-
-    T_CnctWidget& cnct() const { return *frame->get_cnct_widget(); }
-    T_ClockWidget& clock() const { return *frame->get_clock_widget(); }
-    T_UniRWWidget& read() const { return *frame->get_read_widget(); }
-    T_UniRWWidget& write() const { return *frame->get_write_widget(); }
-    QTabWidget* tabs() const { return frame->findChild<QTabWidget*>("mode_tab_widget"); }
-
-    // Asks to connect as the connection page does; the name the unit was registered under, empty when it was not.
-    QString connect_unit(const Korvel::Elmeter::T_ConnectParams& params, const QString& requested = new_cnct)
-    {
-        const std::size_t before = cnct().record.results.size();
-        emit cnct().has_cnct_request(requested, params);
-        if (!wait_until([&] { return cnct().record.results.size() > before; }, 20000)) {
-            ADD_FAILURE() << "no result of the connection test";
-            return {};
-        }
-        return cnct().record.results.back().new_name;
-    }
-
-    // Engines started and not yet stopped, by the engines' own log lines.
-    std::ptrdiff_t live_engines()
-    {
-        return static_cast<std::ptrdiff_t>(log.LinesWith(L"TElmeter::Init - OK").size()) -
-            static_cast<std::ptrdiff_t>(log.LinesWith(L"~TElmeter: delete thread").size());
-    }
-
-    engine_test::T_LiveLog log;
-    std::unique_ptr<T_BackFcnManager> queue;
-    std::unique_ptr<T_FrameWidget> frame;
-    FrameSignals signals_;
-    gui_test::DialogDriver dialogs;
-};
 
 T_MeterScript clock_script()
 {
@@ -356,26 +245,6 @@ TEST_F(Frame, RequestsWithoutAUnitAndThePagesProtocol)
 }
 
 // ================= on the test meter =================
-
-class FrameOnMeter : public Frame {
-protected:
-    // A unit of the meter, registered.
-    QString connected(const T_MeterOnTcp& meter)
-    {
-        const QString unit = connect_unit(meter.params());
-        EXPECT_FALSE(unit.isEmpty());
-        signals_.lines.clear();
-        return unit;
-    }
-
-    // Asks for the script as the page does and waits for the unit to become idle again.
-    void run(const QString& unit, T_MeterScript& script, QWidget* waiter, const QVariant& info = QVariant())
-    {
-        const int idle_before = static_cast<int>(signals_.lines.count("state|" + unit + "|1"));
-        frame->try_script(unit, &script, waiter, info);
-        EXPECT_TRUE(wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > idle_before; }, 20000));
-    }
-};
 
 // The test script's device name registers the unit with every store and page in a fixed order; the
 // connection page learns both names, and the connection road marks nothing in the tree.

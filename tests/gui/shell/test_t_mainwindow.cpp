@@ -47,13 +47,14 @@
 #include <optional>
 
 using namespace Korvel::GUI;
+using gui_test::MainWindowOnMeter;
+using gui_test::new_cnct;
 using gui_test::T_MeterOnTcp;
 using gui_test::TMs;
 using gui_test::wait_until;
 
 namespace {
 
-const QString new_cnct = QStringLiteral("Новое соединение");
 const QString plain_title = QStringLiteral("Ovra-Setup3 Ver: 1.3.1");
 
 QString titled(const QString& connection)
@@ -249,27 +250,8 @@ TEST(Program, WithoutDisplaySaysSoAndExitsWithTwo)
 
 // ================= the window without a meter =================
 
-class MainWindowTest : public gui_test::WorkFolderTest {
+class MainWindowTest : public gui_test::MainWindowFixture {
 protected:
-    void TearDown() override
-    {
-        window.reset();
-        WorkFolderTest::TearDown();
-    }
-
-    T_MainWindow& open()
-    {
-        T_IconKeeper::init();
-        window = std::make_unique<T_MainWindow>("Ovra-Setup3", "1.3.1", nullptr);
-        window->show();
-        return *window;
-    }
-
-    QTreeWidget* tree() const { return window->findChild<QTreeWidget*>("main_tree"); }
-    QTreeWidgetItem* root(int index) const { return tree()->topLevelItem(index); }
-    T_CommonFrame& frame() const { return *window->get_common_frame(); }
-    T_UniRWWidget& read() const { return *frame().get_read_widget(); }
-    T_CnctWidget& cnct() const { return *frame().get_cnct_widget(); }
     QAction* action(const char* name) const { return window->findChild<QAction*>(name); }
     QAction* menu_action(const QString& text) const
     {
@@ -283,13 +265,6 @@ protected:
         return nullptr;
     }
 
-    // A click of the mouse on the node.
-    void click(QTreeWidgetItem* item)
-    {
-        tree()->scrollToItem(item);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item).center());
-    }
-
     // A unit as the unit frame reports a connection of it.
     QTreeWidgetItem* connected(const QString& device, E_Type_of_Clients kind = C_TOC_Configurator,
                                unsigned modules = 0, const QString& requested = "Запрос")
@@ -297,8 +272,6 @@ protected:
         emit frame().get_frame()->have_new_cnct(device, requested, kind, C_Prot_DLMS, modules);
         return child_named(root(0), device);
     }
-
-    std::unique_ptr<T_MainWindow> window;
 };
 
 TEST_F(MainWindowTest, StartsWithItsRootsToolbarAndMenusAndNoCurrentNode)
@@ -762,24 +735,6 @@ TEST_F(MainWindowTest, AWindowOffEveryScreenIsMovedOntoOne)
 }
 
 // ================= the window with the test meter =================
-
-class MainWindowOnMeter : public MainWindowTest {
-protected:
-    // Connects through the tree as the user does: "Счётчики", then the connection page's request.
-    QString connect_through_tree(const Korvel::Elmeter::T_ConnectParams& params)
-    {
-        click(root(0));
-        const std::size_t before = cnct().record.results.size();
-        emit cnct().has_cnct_request(new_cnct, params);
-        if (!wait_until([&] { return cnct().record.results.size() > before; }, 20000)) {
-            ADD_FAILURE() << "no result of the connection test";
-            return {};
-        }
-        return cnct().record.results.back().new_name;
-    }
-
-    gui_test::DialogDriver dialogs;
-};
 
 // The unit's node is built from what the meter says of itself: a public client sees no configuration, a
 // model with a module shows "КМ_1", a configurator sees "Конфигурирование".

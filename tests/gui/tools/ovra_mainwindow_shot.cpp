@@ -5,6 +5,7 @@
 
 #include "pages/connection/t_cnctwidget.h"
 #include "shell/t_commonframe.h"
+#include "shell/t_framewidget.h"
 #include "common/t_iconkeeper.h"
 #include "shell/t_mainwindow.h"
 #include "pages/readings/t_meterrdwidget.h"
@@ -142,11 +143,11 @@ int main(int argc, char* argv[])
 
         auto* tree = window.findChild<QTreeWidget*>("main_tree");
         emit tree->itemClicked(tree->topLevelItem(0), 0);
-        T_CnctWidget* cnct = frame->get_cnct_widget();
-        emit cnct->has_cnct_request(QStringLiteral("Новое соединение"), params);
         QString unit;
-        if (wait_until([&] { return !cnct->record.results.empty(); }, 20000))
-            unit = cnct->record.results.back().new_name;
+        QObject::connect(frame->get_frame(), &T_FrameWidget::have_new_cnct,
+                         [&unit](const QString& device) { unit = device; });
+        emit frame->get_cnct_widget()->has_cnct_request(QStringLiteral("Новое соединение"), params);
+        wait_until([&] { return !unit.isEmpty(); }, 20000);
 
         Korvel::Elmeter::T_MeterScript script;
         script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
