@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <csignal>
 #include <utility>
 
 namespace gui_test {
@@ -125,6 +126,21 @@ bool wait_until(const std::function<bool()>& condition, int timeout_ms)
         QThread::msleep(5);
     }
     return true;
+}
+
+NoFileGrowth::NoFileGrowth()
+{
+    former_handler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &former);
+    rlimit none = former;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+}
+
+NoFileGrowth::~NoFileGrowth()
+{
+    setrlimit(RLIMIT_FSIZE, &former);
+    std::signal(SIGXFSZ, former_handler);
 }
 
 } // namespace gui_test

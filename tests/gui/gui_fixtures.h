@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -83,6 +85,20 @@ private:
 
     QTimer timer;
     bool busy = false;
+};
+
+// An injected write failure while it lives: the process may write no file bytes at all (the tests run as
+// root, so permission bits would stop nothing).
+class NoFileGrowth {
+public:
+    NoFileGrowth();
+    ~NoFileGrowth();
+    NoFileGrowth(const NoFileGrowth&) = delete;
+    NoFileGrowth& operator=(const NoFileGrowth&) = delete;
+
+private:
+    rlimit former{};
+    void (*former_handler)(int) = nullptr;
 };
 
 // Processes events until the condition holds or the time is up.

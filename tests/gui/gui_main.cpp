@@ -31,6 +31,8 @@ extern "C" const char* __lsan_default_options()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Local times are those of the meters' users; Moscow keeps no daylight saving, so a test's times hold.
+    qputenv("TZ", "Europe/Moscow");
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;

@@ -9,9 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -245,36 +242,12 @@ TEST_F(PhoneBookDialogTest, SearchShowsMatchesOfNameOrNumberInAnyCase)
     EXPECT_EQ(book(), unchanged);
 }
 
-// An injected failure: the process may write no file bytes at all, so the new content cannot be written.
-class NoFileGrowth {
-public:
-    NoFileGrowth()
-    {
-        former_handler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &former);
-        rlimit none = former;
-        none.rlim_cur = 0;
-        setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~NoFileGrowth()
-    {
-        setrlimit(RLIMIT_FSIZE, &former);
-        std::signal(SIGXFSZ, former_handler);
-    }
-    NoFileGrowth(const NoFileGrowth&) = delete;
-    NoFileGrowth& operator=(const NoFileGrowth&) = delete;
-
-private:
-    rlimit former{};
-    void (*former_handler)(int) = nullptr;
-};
-
 TEST_F(PhoneBookDialogTest, FailedSaveKeepsTheFormerFileAndIsLogged)
 {
     open_two();
     const QByteArray before = book();
     {
-        NoFileGrowth failing;
+        gui_test::NoFileGrowth failing;
         edit(row_of(ivanov_text), 0, QStringLiteral("Сидоров"));
     }
     EXPECT_EQ(book(), before);
