@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -155,6 +156,11 @@ int T_CommonFcns::exec_ok_no_msg(QString title, QString text)
 {
     return message_box(title, text, QMessageBox::Yes | QMessageBox::No);
 }
+
+T_CommonFcns::T_SaveFileQuestion T_CommonFcns::ask_save_file_name =
+    [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    };
 
 double T_CommonFcns::to_val(const T_DataViewCustomStruct& data_view, double x, const T_DLMS_Scaler& scaler)
 {

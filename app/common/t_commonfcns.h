@@ -17,6 +17,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 
 class QTableWidget;
 class QWidget;
@@ -35,6 +36,12 @@ public:
     // Modal boxes without parent and icon; the question returns QMessageBox::Yes or QMessageBox::No.
     static void exec_msg(QString title, QString text);
     static int exec_ok_no_msg(QString title, QString text);
+
+    // The question for the name of a file to save to: the parent, caption, start folder and filter; empty
+    // when the user cancels. A Qt save dialog unless a test answers it.
+    using T_SaveFileQuestion = std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
+                                                     const QString& filter)>;
+    static T_SaveFileQuestion ask_save_file_name;
 
     // Values under the data view; the pages pass T_BaseWidget::data_view_stat.
     static double to_val(const T_DataViewCustomStruct& data_view, double x,
