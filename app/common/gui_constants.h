@@ -78,6 +78,7 @@ inline const QString inf_dlg_title = QStringLiteral("Информация");
 inline const QString special_elem_ident = QStringLiteral(" special");
 inline const std::wstring open_err_mm;
 inline const std::wstring load_file_err_mm = L" Ошибка загрузки данных из файла";
+inline const std::wstring save_file_err_mm = L" Ошибка сохранения в файл";
 
 // Calendar words: position 1..7 is the COSEM day of week (Monday 1), 1..12 the month; position 0 is a filler.
 inline const QVector<QString> days_of_week_container{" ",       "Понедельник", "Вторник",    "Среда",

@@ -172,12 +172,16 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
     follow("cm_pushes", frame->get_cm_push_keeper()->record);
     follow("interfaces", frame->get_interfaces_keeper()->record);
     follow("calendars", frame->get_calendar_keeper()->record);
-    follow("inf", read().inf_widget->record);
     follow("config_w", write().config_w_widget->record);
+    T_MeterScript clock_read = clock_script();
+    clock_read.Result = true;
+    const auto inform = [&] { read().inf_widget->script_has_result("U", clock_read, {}, read().inf_widget); };
 
+    inform();
     frame->rm_unit(QString("U"));
+    EXPECT_TRUE(read().inf_widget->get_data("U").isEmpty());
     EXPECT_EQ(seen,
-              (QStringList{"cnct rm_unit|U", "calendars rm_unit|U", "inf rm_unit|U", "calendars rm_unit|U",
+              (QStringList{"cnct rm_unit|U", "calendars rm_unit|U", "calendars rm_unit|U",
                            "config_w rm_unit|U", "clock rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U",
                            "cm_pushes rm_unit|U", "interfaces rm_unit|U", "calendars rm_unit|U", "cm rm_unit|U"}));
 
@@ -195,11 +199,13 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
          {"calendars rm_unit|U", "config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U",
           "interfaces rm_unit|U"}},
     };
+    inform();
     for (const auto& [kind, expected] : kinds) {
         SCOPED_TRACE(kind);
         seen.clear();
         frame->rm_unit("U", kind);
         EXPECT_EQ(seen, expected);
+        EXPECT_FALSE(read().inf_widget->get_data("U").isEmpty()) << "the information is no write data";
     }
 }
 
@@ -263,12 +269,9 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     follow("cm", frame->get_cm_widget()->record);
     follow("clock", clock().record);
     for (T_UniRWWidget* container : {&read(), &write()})
-        for (QWidget* page : container->findChildren<QWidget*>()) {
-            if (auto* inf = qobject_cast<T_InformationWidget*>(page))
-                follow("inf", inf->record);
-            else if (auto* config = qobject_cast<T_ConfigurationWidget*>(page))
+        for (QWidget* page : container->findChildren<QWidget*>())
+            if (auto* config = qobject_cast<T_ConfigurationWidget*>(page))
                 follow("config_w", config->record);
-        }
 
     const QString device = connect_unit(meter.params());
     ASSERT_FALSE(device.isEmpty());
@@ -289,7 +292,7 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
               (QStringList{"profiles add_unit_profiles", "profiles add_unit_archives", "profiles add_unit_journals",
                            "pushes add_unit", "cm_pushes add_unit", "interfaces add_unit",
                            "profiles add_unit_editabe_profiles", "profiles add_unit_lcd_main",
-                           "profiles add_unit_lcd_btn", "calendars add_unit", "inf add_unit", "calendars add_unit",
+                           "profiles add_unit_lcd_btn", "calendars add_unit", "calendars add_unit",
                            "config_w add_unit", "cm add_unit", "clock add_unit", "calendars add_unit"}));
     EXPECT_EQ(frame->get_unit_state(device), C_UnitState_Idle);
     cnct().record.calls.clear();
@@ -430,7 +433,7 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
         {"module page", cm, record(cm, record(&module, {}, 3), 1), "4|1|3", {&cm->record}},
         {"module passports", cm, record(cm, {}, 255), "4|0|0", {&cm->record}},
         {"module page without record", cm, {}, "", {&cm->record}},
-        {"information", read().inf_widget, {}, "1|0|0", {&read().inf_widget->record}},
+        {"information", read().inf_widget, {}, "1|0|0", {}},
         {"readings", read().mtr_rd_widget, {}, "1|1|0", {&read().mtr_rd_widget->record}},
         {"history", read().history_widget, {}, "1|2|0", {&profiles->record}},
         {"profiles", read().profile_widget, {}, "1|3|0", {&profiles->record}},
@@ -475,7 +478,11 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
             EXPECT_EQ(result.info, c.info);
         }
     }
-    EXPECT_EQ(read().inf_widget->record.results.back().start_info.GetSerial(), L"0044123456");
+
+    // The information page shows what its own result holds: the clock's texts.
+    T_MeterScript clock_read = clock_script();
+    run(unit, clock_read, read().inf_widget);
+    EXPECT_TRUE(read().inf_widget->get_data(unit).value(C_InfCat_Main).contains("Дата и время счётчика: "));
     EXPECT_TRUE(dialogs.seen.empty());
 }
 

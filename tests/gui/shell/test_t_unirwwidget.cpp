@@ -21,6 +21,7 @@
 #include "shell/t_unirwwidget.h"
 
 #include <QLayout>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -35,7 +36,7 @@ namespace {
 struct PageRef {
     QString name;
     QWidget* page;
-    T_StandInRecord* record;
+    T_StandInRecord* record; // null for a page that shows what it was told
 };
 
 template <class TPage>
@@ -43,6 +44,13 @@ void add_page(std::vector<PageRef>& pages, const char* name, TPage* page)
 {
     if (page)
         pages.push_back({name, page, &page->record});
+}
+
+// The information page keeps no record: what reaches it shows on the page.
+void add_page(std::vector<PageRef>& pages, const char* name, T_InformationWidget* page)
+{
+    if (page)
+        pages.push_back({name, page, nullptr});
 }
 
 // Every page the container built, by its member's name.
@@ -147,7 +155,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
         QString line;
     };
     const Case cases[] = {
-        {C_RWMode_Read, 0, "inf", "fill|U|1|2|0"},
+        {C_RWMode_Read, 0, "inf", ""},
         {C_RWMode_Read, 1, "mtr_rd", "fill|U|1|2|0|1"},
         {C_RWMode_Read, 2, "history", "fill|U|1|1|1"},
         {C_RWMode_Read, 3, "profile", "fill|U|1|1|1"},
@@ -169,6 +177,11 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
         container->fill("U", C_UnitState_Idle, static_cast<uint8_t>(c.group), C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases,
                         C_Alg_GMAC);
         for (const PageRef& page : pages_of(*container)) {
+            if (!page.record) {
+                // A unit shown for the first time makes its (empty) texts savable.
+                EXPECT_EQ(page.page->findChild<QPushButton*>("save_button")->isEnabled(), page.name == c.page);
+                continue;
+            }
             const QStringList expected = page.name == c.page ? QStringList{c.line} : QStringList();
             EXPECT_EQ(page.record->calls, expected) << page.name.toStdString();
         }
@@ -179,7 +192,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
 TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 {
     const std::pair<E_RWMode, QStringList> cases[] = {
-        {C_RWMode_Read, {"calendars", "inf", "mtr_rd", "events", "config_r", "history", "profile"}},
+        {C_RWMode_Read, {"calendars", "mtr_rd", "events", "config_r", "history", "profile"}},
         {C_RWMode_Write, {"calendars", "config_w", "identification", "command", "push", "display"}},
     };
     for (const auto& [mode, order] : cases) {
@@ -189,7 +202,8 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
         QStringList seen;
         calendars.record.on_call = [&seen](const QString& line) { seen << "calendars " + line; };
         for (const PageRef& page : pages_of(*container))
-            page.record->on_call = [&seen, name = page.name](const QString& line) { seen << name + " " + line; };
+            if (page.record)
+                page.record->on_call = [&seen, name = page.name](const QString& line) { seen << name + " " + line; };
 
         for (const QString call : {"add_unit", "rm_unit"}) {
             seen.clear();
@@ -201,6 +215,20 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
         }
         calendars.record.on_call = nullptr;
     }
+}
+
+// The information page keeps a unit's texts from a result until the container drops the unit.
+TEST_F(UniRWWidget, TheInformationPageForgetsADroppedUnit)
+{
+    auto container = make(C_RWMode_Read);
+    container->add_unit("U");
+    T_MeterScript script;
+    script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
+    script.Result = true;
+    container->inf_widget->script_has_result("U", script, {}, container->inf_widget);
+    EXPECT_EQ(container->inf_widget->get_data("U").keys(), QList<E_InfoCategories>{C_InfCat_Main});
+    container->rm_unit("U");
+    EXPECT_TRUE(container->inf_widget->get_data("U").isEmpty());
 }
 
 // Requests, cancels and address changes of the pages leave the container unchanged, with the asking page as
