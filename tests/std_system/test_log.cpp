@@ -682,7 +682,8 @@ TEST_F(LogConcurrency, IdleWriterOpensNothingUntilTheNextPeriod)
     EXPECT_FALSE(watch.TakeOpened());
     EXPECT_EQ(ReadBytes(LogDir / first), "\xEF\xBB\xBF");
 
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(LogDir / next); }, 5000));
+    // A new file is created before its byte-order mark is written.
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(LogDir / next).size() >= 3; }, 5000));
     EXPECT_EQ(ReadBytes(LogDir / next), "\xEF\xBB\xBF");
     Master.Mes(L"проснись");
     EXPECT_TRUE(WaitUntil([&] { return Decode(ReadBytes(LogDir / next)).find(L"проснись") != std::wstring::npos; },
