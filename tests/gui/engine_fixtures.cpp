@@ -7,6 +7,9 @@
 #include "common/t_iconkeeper.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
@@ -60,12 +63,20 @@ bool T_HoldingMeter::VM_OnApdu(const Korvel::System::TByteVector& pRequest, Korv
     return T_DlmsTestMeter::VM_OnApdu(pRequest, pAnswer);
 }
 
-T_MeterOnTcp::T_MeterOnTcp(const std::vector<Korvel::Test::S_TestObject>& objects)
+namespace {
+// The objects, the clock and the public client.
+void furnish(T_HoldingMeter& meter, const std::vector<Korvel::Test::S_TestObject>& objects)
 {
     for (const Korvel::Test::S_TestObject& object : objects)
         meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
     Korvel::Test::TestMeter_AddClock(meter);
     meter.AddClient(metpr_test::C_Public, Korvel::Test::E_DlmsAuth::None);
+}
+} // namespace
+
+T_MeterOnTcp::T_MeterOnTcp(const std::vector<Korvel::Test::S_TestObject>& objects)
+{
+    furnish(meter, objects);
     tcp = Korvel::Test::T_TcpPeer::Serving([this](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); });
 }
 
@@ -311,20 +322,32 @@ void FrameOnMeter::run(const QString& unit, Korvel::Elmeter::T_MeterScript& scri
 QString await_connection(T_FrameWidget& frame, const std::function<void()>& request)
 {
     QString registered;
-    bool refused = false;
-    // Gone at the return, and the connections with it.
+    // Gone at the return, and the connection with it.
     QObject listener;
     QObject::connect(&frame, &T_FrameWidget::have_new_cnct, &listener,
                      [&registered](const QString& device) { registered = device; });
-    QObject::connect(&frame, &T_FrameWidget::connection_failed, &listener, [&refused] { refused = true; });
-    Korvel::GUI::T_CnctWidget* page = frame.get_cnct_widget();
-    const std::size_t before = page->record.results.size();
+    auto* result_line = frame.get_cnct_widget()->findChild<QLineEdit*>("rezult_edit");
+    result_line->clear();
     request();
-    if (!wait_until([&] { return refused || page->record.results.size() > before; }, 20000)) {
+    if (!wait_until([result_line] { return !result_line->text().isEmpty(); }, 20000)) {
         ADD_FAILURE() << "no outcome of the connection request";
         return {};
     }
     return registered;
+}
+
+QString cnct_shows(const Korvel::GUI::T_CnctWidget& page)
+{
+    QStringList buttons;
+    for (const char* name : {"cnct_button", "cancel_button"}) {
+        const auto* button = page.findChild<QPushButton*>(name);
+        if (button->isEnabled())
+            buttons << button->text();
+    }
+    const bool editing = page.findChild<QRadioButton*>("optoport_button")->isEnabled();
+    return QStringList{editing ? "editing" : "browsing", buttons.join(','),
+                       page.findChild<QLineEdit*>("rezult_edit")->text()}
+        .join('|');
 }
 
 // ================= the main window =================

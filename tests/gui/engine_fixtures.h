@@ -5,6 +5,7 @@
 // receiver with a small result road in place of a page and the frame.
 
 #include "gui_fixtures.h"
+#include "pages/connection/fake_serial_ports.h"
 
 #include "../elmeter/engine/engine_test_util.h"
 #include "bridge/t_backfcnmanager.h"
@@ -191,6 +192,8 @@ protected:
     std::ptrdiff_t live_engines();
 
     engine_test::T_LiveLog log;
+    // No serial port of the machine's reaches the page's lists; a test names its own.
+    FakeSerialPorts serial_ports;
     std::unique_ptr<Korvel::GUI::T_BackFcnManager> queue;
     std::unique_ptr<Korvel::GUI::T_FrameWidget> frame;
     FrameSignals signals_;
@@ -206,9 +209,13 @@ protected:
              const QVariant& info = QVariant());
 };
 
-// Waits for the outcome of a connection request that the frame got from its connection page: the name the
-// unit was registered under, empty when it was not.
+// Waits for the outcome of a connection request that the frame got from its connection page, shown in the
+// page's result line: the name the unit was registered under, empty when it was not.
 QString await_connection(Korvel::GUI::T_FrameWidget& frame, const std::function<void()>& request);
+
+// What the connection page shows: "editing" or "browsing" (its method buttons), the buttons enabled
+// ("Подключение", "Отмена", both or none) and the result line, separated by '|'.
+QString cnct_shows(const Korvel::GUI::T_CnctWidget& page);
 
 // ================= the main window =================
 
@@ -226,6 +233,8 @@ protected:
     // A click of the mouse on the node.
     void click(QTreeWidgetItem* item);
 
+    // No serial port of the machine's reaches the page's lists; a test names its own.
+    FakeSerialPorts serial_ports;
     std::unique_ptr<Korvel::GUI::T_MainWindow> window;
 };
 

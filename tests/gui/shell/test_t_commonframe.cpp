@@ -2,7 +2,6 @@
 
 #include "bridge/t_backfcnmanager.h"
 #include "pages/readings/t_clockwidget.h"
-#include "pages/connection/t_cnctwidget.h"
 #include "pages/modems/t_commmodulewrite.h"
 #include "pages/modules/t_commoncmwidget.h"
 #include "shell/t_commonframe.h"
@@ -119,7 +118,6 @@ TEST_F(CommonFrameTest, TabsChangeOnlyThroughTheirCallsAndTheUnitFrameFollows)
 TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
 {
     T_FrameWidget* unit_frame = frame->get_frame();
-    follow("cnct", unit_frame->get_cnct_widget()->record);
     follow("clock", unit_frame->get_clock_widget()->record);
     follow("cm", unit_frame->get_cm_widget()->record);
     follow("profile", unit_frame->get_read_widget()->profile_widget->record);
@@ -138,20 +136,23 @@ TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
     seen.clear();
     frame->rm_unit("U");
     frame->rm_modem("M");
-    EXPECT_EQ(seen.filter("cnct "), QStringList{"cnct rm_unit|U"});
     EXPECT_EQ(seen.filter("most ") + seen.filter("at "), (QStringList{"most rm_unit|M", "at rm_unit|M"}));
 
     seen.clear();
     frame->set_tab(C_CFrameMode_OneCnct, C_TabMode_Cnct);
-    for (const E_CFrameMode mode : {C_CFrameMode_Init, C_CFrameMode_GroupCnct, C_CFrameMode_Most, C_CFrameMode_CM,
-                                    C_CFrameMode_OneCnct}) {
+    for (const E_CFrameMode mode : {C_CFrameMode_Init, C_CFrameMode_GroupCnct, C_CFrameMode_Most, C_CFrameMode_CM}) {
         frame->set_tab(mode);
         frame->help();
     }
-    EXPECT_EQ(seen, (QStringList{"most help", "at help", "cnct help"}));
-    const QList<QStringList> starts = viewer.wait_for_starts(1);
-    ASSERT_EQ(starts.size(), 1);
+    // Each start is waited for: the next request ends a running viewer.
+    ASSERT_EQ(viewer.wait_for_starts(1).size(), 1);
+    frame->set_tab(C_CFrameMode_OneCnct);
+    frame->help();
+    EXPECT_EQ(seen, (QStringList{"most help", "at help"}));
+    const QList<QStringList> starts = viewer.wait_for_starts(2);
+    ASSERT_EQ(starts.size(), 2);
     EXPECT_EQ(starts[0].mid(1), (QStringList{"-showPage", "/Main_window.html", "/opt/ovra/documentation/Ovra-Setup3.chm"}));
+    EXPECT_EQ(starts[1].value(2), "/Single_connection.html");
 
     T_CommonFrame unhelped(nullptr, nullptr, nullptr, nullptr);
     follow("alone", unhelped.get_modem_widget()->record);

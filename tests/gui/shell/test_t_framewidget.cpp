@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -102,18 +103,21 @@ TEST_F(Frame, HelpGoesToThePageOfTheCurrentTab)
     frame->help();
     EXPECT_TRUE(clock().record.calls.isEmpty());
 
+    gui_test::FakeViewer viewer;
     QObject window;
-    T_HelpHandler handler(&window, QString());
+    T_HelpHandler handler(&window, QStringLiteral("/opt/ovra/documentation/Ovra-Setup3.chm"));
     T_FrameWidget helped(nullptr, &log.Master, queue.get(), nullptr, &handler);
     helped.get_write_widget()->set_tab(3, true);
     for (const E_TabMode tab : {C_TabMode_Cnct, C_TabMode_Write, C_TabMode_Clock, C_TabMode_CM}) {
         helped.set_tab_visible(tab, true);
         helped.help();
     }
-    for (T_StandInRecord* record :
-         {&helped.get_cnct_widget()->record, &helped.get_write_widget()->command_widget->record,
-          &helped.get_clock_widget()->record, &helped.get_cm_widget()->record})
+    for (T_StandInRecord* record : {&helped.get_write_widget()->command_widget->record,
+                                    &helped.get_clock_widget()->record, &helped.get_cm_widget()->record})
         EXPECT_EQ(record->calls.filter("help"), QStringList{"help"});
+    const QList<QStringList> starts = viewer.wait_for_starts(1);
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0].value(2), "/Single_connection.html");
 }
 
 // A unit that was never registered is shown with state 2 and the algorithm of a unit without an owner.
@@ -127,8 +131,6 @@ TEST_F(Frame, EachFillFormReachesItsPageAndOnlyOneChangesTheTab)
         int tab; // current tab afterwards
     };
     const Case cases[] = {
-        {"connection", [&] { frame->fill("U", C_TabMode_Cnct, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
-         [&]() -> T_StandInRecord& { return cnct().record; }, "fill|U|2|true|2|0", 0},
         {"clock", [&] { frame->fill("U", C_TabMode_Clock, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
          [&]() -> T_StandInRecord& { return clock().record; }, "fill|U|2|1", 0},
         {"modules", [&] { frame->fill("U", C_TabMode_CM, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
@@ -154,6 +156,12 @@ TEST_F(Frame, EachFillFormReachesItsPageAndOnlyOneChangesTheTab)
     }
     frame->fill("U", static_cast<E_TabMode>(-1), 2, C_CMTab_Push, C_TOC_Reader);
     EXPECT_EQ(tabs()->currentIndex(), 0);
+
+    // The connection page shows the unit locked, its line emptied.
+    cnct().set_log_edit("Прежний итог");
+    frame->fill("U", C_TabMode_Cnct, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases);
+    EXPECT_EQ(cnct().get_current_unit(), "U");
+    EXPECT_EQ(gui_test::cnct_shows(cnct()), "browsing|Подключение|");
 }
 
 // Every page and store forgets a unit, even one never registered; before a reconnection only a unit that
@@ -164,7 +172,6 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
     const auto follow = [&seen](const QString& name, T_StandInRecord& record) {
         record.on_call = [&seen, name](const QString& line) { seen << name + " " + line; };
     };
-    follow("cnct", cnct().record);
     follow("clock", clock().record);
     follow("cm", frame->get_cm_widget()->record);
     follow("profiles", frame->get_profile_keeper()->record);
@@ -181,7 +188,7 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
     frame->rm_unit(QString("U"));
     EXPECT_TRUE(read().inf_widget->get_data("U").isEmpty());
     EXPECT_EQ(seen,
-              (QStringList{"cnct rm_unit|U", "calendars rm_unit|U", "calendars rm_unit|U",
+              (QStringList{"calendars rm_unit|U", "calendars rm_unit|U",
                            "config_w rm_unit|U", "clock rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U",
                            "cm_pushes rm_unit|U", "interfaces rm_unit|U", "calendars rm_unit|U", "cm rm_unit|U"}));
 
@@ -236,14 +243,21 @@ TEST_F(Frame, RequestsWithoutAUnitAndThePagesProtocol)
     for (T_StandInRecord* record : {&clock().record, &frame->get_cm_widget()->record, &read().profile_widget->record,
                                     &write().push_widget->record})
         EXPECT_EQ(record->states.value("U", C_UnitState_None), C_UnitState_Script);
+    cnct().set_log_edit("Прежний итог");
     emit frame->clear();
+    EXPECT_EQ(gui_test::cnct_shows(cnct()), "editing|Подключение|");
     emit frame->connection_failed("U", L"Состояние", L"Ошибка");
-    frame->app_finishing();
+    EXPECT_EQ(gui_test::cnct_shows(cnct()), "editing|Подключение|Ошибка ");
+    // The pages' address changes reach the connection page, which finds no serial port to reconnect through.
+    frame->fill("U", C_TabMode_Cnct, C_TOC_Reader, C_Prot_DLMS, C_MPh_Phases);
+    QSignalSpy requests(&cnct(), &T_CnctWidget::has_cnct_request);
+    const QString no_port = "browsing|Подключение|Не выбран COM-порт. Выберите порт в списке.";
     emit write().config_w_widget->need_connection("U", 17);
+    EXPECT_EQ(gui_test::cnct_shows(cnct()), no_port);
+    cnct().set_log_edit(QString());
     emit frame->get_cm_widget()->need_connection("U", 18);
-    EXPECT_EQ(cnct().record.calls,
-              (QStringList{"clearing", "connection_failed|U|Состояние|Ошибка", "app_finishing", "need_connection|U|17",
-                           "need_connection|U|18"}));
+    EXPECT_EQ(gui_test::cnct_shows(cnct()), no_port);
+    EXPECT_EQ(requests.count(), 0);
 
     emit read().calendar_r_widget->whant_to_be_changed("U");
     emit read().profile_widget->whant_to_be_changed("U", "Профиль");
@@ -253,7 +267,7 @@ TEST_F(Frame, RequestsWithoutAUnitAndThePagesProtocol)
 // ================= on the test meter =================
 
 // The test script's device name registers the unit with every store and page in a fixed order; the
-// connection page learns both names, and the connection road marks nothing in the tree.
+// connection page shows the status, and the connection road marks nothing in the tree.
 TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
 {
     T_MeterOnTcp meter;
@@ -283,10 +297,8 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     EXPECT_TRUE(device.endsWith(", № 0044123456, Корвел ИП")) << device.toStdString();
     EXPECT_EQ(frame->get_elmeter(new_cnct), nullptr);
 
-    const T_StandInRecord::S_Result& result = cnct().record.results.back();
-    EXPECT_EQ(result.unit, new_cnct);
-    EXPECT_EQ(result.waiter, &cnct());
-    EXPECT_TRUE(result.script.Result) << utf8(result.script.ResultError.GetFrStr());
+    const QString status = gui_test::cnct_shows(cnct());
+    EXPECT_TRUE(status.startsWith("editing|Подключение|Статус подключения  к устройству: ")) << status.toStdString();
     EXPECT_EQ(signals_.lines, (QStringList{"new|" + device + "|" + new_cnct + "|0|0|0", "state|" + device + "|1"}));
     EXPECT_EQ(seen,
               (QStringList{"profiles add_unit_profiles", "profiles add_unit_archives", "profiles add_unit_journals",
@@ -295,9 +307,9 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
                            "profiles add_unit_lcd_btn", "calendars add_unit", "calendars add_unit",
                            "config_w add_unit", "cm add_unit", "clock add_unit", "calendars add_unit"}));
     EXPECT_EQ(frame->get_unit_state(device), C_UnitState_Idle);
-    cnct().record.calls.clear();
     frame->fill(device, C_TabMode_Cnct, C_TOC_Public, C_Prot_DLMS, C_MPh_Phases);
-    EXPECT_EQ(cnct().record.calls, QStringList{"fill|" + device + "|1|true|2|0"});
+    EXPECT_EQ(cnct().get_current_unit(), device);
+    EXPECT_EQ(gui_test::cnct_shows(cnct()), "browsing|Подключение|");
     EXPECT_TRUE(dialogs.seen.empty());
 
     // Before a reconnection: a reader's write data goes, a configurator's stays; the owner stays either way.
@@ -347,7 +359,8 @@ TEST_F(FrameOnMeter, FailedConnectionsLeaveNoStrayOwnerAndKeepARegisteredOne)
     const Korvel::Elmeter::T_ConnectParams nowhere = engine_test::T_TcpMeter::TcpParams(refusing->Port());
 
     EXPECT_EQ(connect_unit(nowhere), "");
-    EXPECT_FALSE(cnct().record.results.back().script.Result);
+    const QString shown = gui_test::cnct_shows(cnct());
+    EXPECT_FALSE(shown.contains("Статус подключения")) << shown.toStdString();
     EXPECT_EQ(frame->get_elmeter(new_cnct), nullptr);
     EXPECT_TRUE(wait_until([&] { return live_engines() == 0; })) << live_engines();
     EXPECT_TRUE(signals_.lines.isEmpty());
@@ -532,8 +545,9 @@ TEST_F(FrameOnMeter, ACancelReportTellsTheAskingPage)
     T_MeterOnTcp meter;
     const QString unit = connected(meter);
     T_ElmeterManager* owner = frame->get_elmeter(unit);
+    cnct().set_doing_script_buttons_mode(true);
     emit queue->back_fcn_stopped(owner);
-    EXPECT_EQ(cnct().record.calls.filter("cancel"), QStringList{"cancel_has_result|" + unit + "|true"});
+    EXPECT_EQ(gui_test::cnct_shows(cnct()).section('|', 1, 1), "Подключение");
     EXPECT_TRUE(signals_.lines.isEmpty());
 
     T_MeterScript script = gui_test::test_script();

@@ -322,16 +322,18 @@ TEST_F(MainWindowTest, TheMetersRootAddsOneNewConnectionThatOtherNodesAndBackRem
 {
     open();
     for (int round = 0; round < 2; ++round) {
+        cnct().set_browsing_mode(true);
+        cnct().set_log_edit("Прежний итог");
         click(root(0));
         EXPECT_EQ(children(root(0)), QStringList{new_cnct});
+        EXPECT_EQ(cnct().get_current_unit(), new_cnct);
+        EXPECT_EQ(gui_test::cnct_shows(cnct()), "editing|Подключение|");
     }
     QTreeWidgetItem* placeholder = root(0)->child(0);
     EXPECT_EQ(placeholder->type(), T_MainWindow::C_TreeItem_Unit);
     EXPECT_EQ(tree()->currentItem(), placeholder);
     EXPECT_EQ(window->windowTitle(), titled(new_cnct));
     EXPECT_EQ(frame().get_tab(), C_CFrameMode_OneCnct);
-    EXPECT_EQ(cnct().record.calls.filter("set_browsing_mode|false").size(), 2);
-    EXPECT_EQ(cnct().record.calls.filter("clearing").size(), 2);
     EXPECT_FALSE(action("rm_connection_button")->isEnabled());
 
     action("back_button")->trigger();
@@ -468,15 +470,15 @@ TEST_F(MainWindowTest, RemovingAUnitStartsANewConnectionOrShowsTheUnitBeforeIt)
 
     strip->show();
     tree()->setCurrentItem(child_named(root(0), "C"));
-    cnct().record.calls.clear();
+    cnct().set_browsing_mode(false);
     {
         MenuAnswerer answer(0);
         emit tree()->customContextMenuRequested(QPoint(1, 1));
         EXPECT_EQ(answer.entries, 1);
     }
     EXPECT_EQ(children(root(0)), (QStringList{"A", "B"}));
-    EXPECT_EQ(cnct().record.calls.filter("rm_unit"), QStringList{"rm_unit|C"});
-    EXPECT_EQ(cnct().record.calls.filter("fill"), QStringList{"fill|B|2|true|2|0"}) << "B is shown";
+    EXPECT_EQ(cnct().get_current_unit(), "B") << "B is shown";
+    EXPECT_EQ(gui_test::cnct_shows(cnct()), "browsing|Подключение|");
     EXPECT_FALSE(strip->isVisible());
 
     strip->show();
@@ -505,7 +507,7 @@ TEST_F(MainWindowTest, TheUnitShownAfterARemovalIsTheCurrentNode)
     tree()->setCurrentItem(child_named(root(0), "C"));
     action("rm_connection_button")->setEnabled(true);
     action("rm_connection_button")->trigger();
-    EXPECT_EQ(cnct().record.calls.filter("fill").last(), "fill|B|2|true|2|0");
+    EXPECT_EQ(cnct().get_current_unit(), "B");
     EXPECT_EQ(tree()->currentItem(), child_named(root(0), "B"));
 
     action("rm_connection_button")->trigger();
