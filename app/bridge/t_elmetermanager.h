@@ -96,10 +96,13 @@ public:
     E_Protocols get_protocol() const { return protocol; }
     E_Algorithm get_algorithm() const { return algorithm; }
 
-    // Kept by the unit frame: whether the owner is in its units map, and the names the unit goes by.
+    // Kept by the unit frame: whether the owner is in its units map, the names the unit goes by, and the
+    // parameters of the connection asked for and of the last one that registered the unit.
     bool registered = false;
     QString unit_name;
     QString requested_name;
+    Korvel::Elmeter::T_ConnectParams requested_params;
+    Korvel::Elmeter::T_ConnectParams registered_params;
 
 signals:
     void script_has_result();

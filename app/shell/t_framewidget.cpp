@@ -47,7 +47,13 @@ const std::wstring frame_log_pref = L"Текущие подключения";
 const QString device_txt = QStringLiteral("Устройство: ");
 const QString script_status_txt = QStringLiteral("Статус выполнения задания: ");
 const QString add_info_txt = QStringLiteral("Дополнительная информация: ");
-const QString bad_alloc_msg = QStringLiteral("Недостаточно памяти для осуществления операции. ");
+const std::wstring bad_alloc_msg = L"Недостаточно памяти для осуществления операции. ";
+const std::wstring no_owner_msg = L"Не удалось создать менеджера соединений: ";
+const std::wstring no_name_msg = L"Не указано имя подключения.";
+const std::wstring busy_unit_msg =
+    L"Устройство занято выполнением скрипта. Дождитесь его окончания или отмените его и повторите подключение.";
+const std::wstring registered_device_msg = L"Это устройство уже подключено под именем «%1». Выберите его в "
+                                           L"дереве подключений; оба подключения оставлены без изменений.";
 
 template <class T>
 bool is_of(const QWidget* waiter)
@@ -349,6 +355,7 @@ void T_FrameWidget::connect_pages()
     connect(cm_widget, &T_CommonCMWidget::has_script_request, this, &T_FrameWidget::try_script);
 
     connect(cnct_widget, &T_CnctWidget::has_cnct_request, this, &T_FrameWidget::try_connect);
+    connect(cnct_widget, &T_CnctWidget::cancel_has_state, this, &T_FrameWidget::cancel_has_state);
     connect_parent_signal(parentWidget(), SIGNAL(clear()), this, SIGNAL(clear()));
     if (back_fcn_manager)
         connect(back_fcn_manager, &T_BackFcnManagerBase::back_fcn_stopped, this,
@@ -560,21 +567,30 @@ void T_FrameWidget::rm_unit(const QString& unit, E_Type_of_Clients client_kind)
 
 void T_FrameWidget::try_connect(const QString& name, Korvel::Elmeter::T_ConnectParams cnct_params)
 {
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        emit connection_failed(name, std::wstring(), no_name_msg);
         return;
+    }
+    // A busy unit keeps everything: the engine would refuse the parameters only after taking the client
+    // kind and protocol from them.
+    if (const QSharedPointer<T_ElmeterManager> busy = units.value(name); busy && !is_idle(*busy)) {
+        emit connection_failed(name, busy->get_state_str(), busy_unit_msg);
+        return;
+    }
     qDebug() << "Пытаюсь создать Менеджер соединений";
     // One attempt at a time: an earlier attempt that registered nothing goes now.
     drop_pending();
-    pending_manager = owner_for(name);
+    std::wstring err;
+    pending_manager = owner_for(name, err);
     if (!pending_manager) {
-        qDebug() << "Не удалось создать или найти менеджера соединений " << name;
+        emit connection_failed(name, std::wstring(), err);
         return;
     }
     T_ElmeterManager* owner = pending_manager.data();
     owner->requested_name = name;
     owner->unit_name = name;
+    owner->requested_params = cnct_params;
 
-    std::wstring err;
     if (!owner->is_init()) {
         connect(owner, &T_ElmeterManager::script_has_result, this, &T_FrameWidget::script_has_result,
                 Qt::UniqueConnection);
@@ -599,20 +615,31 @@ void T_FrameWidget::try_connect(const QString& name, Korvel::Elmeter::T_ConnectP
     }
 }
 
-// A registered unit's own owner, or a new one.
-QSharedPointer<T_ElmeterManager> T_FrameWidget::owner_for(const QString& name)
+// A registered unit's own owner, or a new one; none, with the reason, when none can be made.
+QSharedPointer<T_ElmeterManager> T_FrameWidget::owner_for(const QString& name, std::wstring& err)
 {
     const QSharedPointer<T_ElmeterManager> found = units.value(name);
     if (found)
         return found;
     try {
-        return QSharedPointer<T_ElmeterManager>::create(nullptr, log.get(), name);
+        return new_owner(name);
     } catch (const std::bad_alloc&) {
-        cnct_widget->set_log_edit(bad_alloc_msg);
+        err = bad_alloc_msg;
     } catch (const std::exception& e) {
-        qDebug() << "Не удалось создать менеджера соединений: " << e.what();
+        err = no_owner_msg + QString::fromLocal8Bit(e.what()).toStdWString();
     }
     return {};
+}
+
+QSharedPointer<T_ElmeterManager> T_FrameWidget::new_owner(const QString& name)
+{
+    return QSharedPointer<T_ElmeterManager>::create(nullptr, log.get(), name);
+}
+
+bool T_FrameWidget::is_idle(const T_ElmeterManager& owner)
+{
+    const Korvel::Elmeter::TElmeter* engine = owner.get_elmeter();
+    return !engine || engine->GetState() == Korvel::Elmeter::C_MetState_Idle;
 }
 
 // A registered owner stays with its unit; any other goes with the reference.
@@ -628,6 +655,8 @@ void T_FrameWidget::script_has_cnct_result(T_ElmeterManager* owner, T_CnctWidget
     const QString old_name = owner->requested_name;
     QString device;
     const bool named = script.Result && owner->get_device_name_str(device);
+    if (named && takes_registered_device(owner, old_name, device))
+        return;
     if (named) {
         owner->unit_name = device;
         unsigned int cm_count = 0;
@@ -639,6 +668,7 @@ void T_FrameWidget::script_has_cnct_result(T_ElmeterManager* owner, T_CnctWidget
         // A unit that keeps its name keeps its state.
         if (old_name != device)
             unit_states.remove(old_name);
+        owner->registered_params = owner->requested_params;
         store_owner(owner, device);
         register_unit(owner, device);
         if (pending_manager == owner)
@@ -655,6 +685,37 @@ void T_FrameWidget::script_has_cnct_result(T_ElmeterManager* owner, T_CnctWidget
         retire(alive.data());
     else if (pending_manager == alive.data())
         pending_manager.reset();
+}
+
+// A registered unit reconnected to the device of another registered unit would leave one node without an
+// engine: refused, both units kept as they were (the reconnected one on its former parameters again).
+bool T_FrameWidget::takes_registered_device(T_ElmeterManager* owner, const QString& old_name, const QString& device)
+{
+    const QSharedPointer<T_ElmeterManager> holder = units.value(device);
+    if (!owner->registered || device == old_name || !holder || holder.data() == owner)
+        return false;
+    std::wstring err;
+    if (!owner->do_connect(err, owner->registered_params))
+        qDebug() << "Прежние параметры не восстановлены: " << QString::fromStdWString(err);
+    if (pending_manager == owner)
+        pending_manager.reset();
+    emit connection_failed(old_name, owner->get_state_str(),
+                           QString::fromStdWString(registered_device_msg).arg(device).toStdWString());
+    return true;
+}
+
+// The test script ended without a result: the request ends in a failure, and an owner that connected
+// nothing goes.
+void T_FrameWidget::cnct_result_lost(T_ElmeterManager* owner, const std::wstring& error)
+{
+    const QString name = owner->requested_name;
+    if (!owner->registered) {
+        unit_states.remove(name);
+        retire(owner);
+    } else if (pending_manager == owner) {
+        pending_manager.reset();
+    }
+    emit connection_failed(name, owner->get_state_str(), error);
 }
 
 // Into the units map under the device name; a unit that reconnected under another name moves there.
@@ -810,6 +871,8 @@ void T_FrameWidget::script_has_result()
         }
         const std::wstring error = script.ResultError.GetFrStr();
         script_failed(unit, summary, error.empty() ? err : error);
+        if (cnct)
+            cnct_result_lost(owner, error.empty() ? err : error);
         return;
     }
     qDebug() << "Общий результат: " << QString::fromStdWString(summary);
@@ -926,18 +989,16 @@ void T_FrameWidget::cancel_has_state(const QString& name, bool cancel_state, QWi
 {
     if (cancel_state)
         qDebug() << "Получен запрос на отмену скрипта у устройства " << name;
-    const auto found = units.constFind(name);
-    if (found == units.constEnd()) {
+    // A new connection's owner is not registered yet: it is the pending one under the requested name.
+    QSharedPointer<T_ElmeterManager> owner = units.value(name);
+    if (!owner && pending_manager && pending_manager->requested_name == name)
+        owner = pending_manager;
+    if (!owner) {
         qDebug() << "Отмена: устройство не найдено " << name;
         return;
     }
-    if (!cancel_state)
-        return;
-    if (!found.value()) {
-        qDebug() << "Отмена: менеджер соединений nullptr " << name;
-        return;
-    }
-    found.value()->set_cancel_request();
+    if (cancel_state)
+        owner->set_cancel_request();
 }
 
 void T_FrameWidget::script_stopped(void* obj, bool)

@@ -143,6 +143,10 @@ public slots:
     // unit becomes idle. The call-back queue declares that report but never raises it.
     void script_stopped(void* obj = nullptr, bool reset = true);
 
+protected:
+    // The owner of a connection to a unit that is not registered; it may throw when none can be made.
+    virtual QSharedPointer<T_ElmeterManager> new_owner(const QString& name);
+
 private:
     struct S_TreeMark {
         uint8_t mode = 0;
@@ -166,9 +170,13 @@ private:
     void set_state(const QString& unit, E_UnitState state);
 
     // Connection road.
-    QSharedPointer<T_ElmeterManager> owner_for(const QString& name);
+    QSharedPointer<T_ElmeterManager> owner_for(const QString& name, std::wstring& err);
+    // True when the owner's engine may take new parameters; an owner without an engine may.
+    static bool is_idle(const T_ElmeterManager& owner);
     void drop_pending();
     void script_has_cnct_result(T_ElmeterManager* owner, T_CnctWidget* cnct, Korvel::Elmeter::T_MeterScript& script);
+    bool takes_registered_device(T_ElmeterManager* owner, const QString& old_name, const QString& device);
+    void cnct_result_lost(T_ElmeterManager* owner, const std::wstring& error);
     void store_owner(T_ElmeterManager* owner, const QString& device);
     void register_unit(T_ElmeterManager* owner, const QString& unit);
     // An owner that connects nothing goes once the current handler has returned.

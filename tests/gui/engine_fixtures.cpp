@@ -94,6 +94,18 @@ Korvel::Elmeter::T_ConnectParams T_MeterOnTcp::params() const
     return params;
 }
 
+T_MeterOnPty::T_MeterOnPty(const std::vector<Korvel::Test::S_TestObject>& objects)
+{
+    furnish(meter, objects);
+    peer = pty.RunPeer([this](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); });
+}
+
+T_MeterOnPty::~T_MeterOnPty()
+{
+    meter.Release();
+    peer.reset();
+}
+
 // ================= result road =================
 
 void T_ResultRouter::watch(T_ElmeterManager* owner)

@@ -10,6 +10,7 @@
 #include "../elmeter/engine/engine_test_util.h"
 #include "bridge/t_backfcnmanager.h"
 #include "bridge/t_elmetermanager.h"
+#include "pty_pair.h"
 #include "shell/t_framewidget.h"
 #include "shell/t_mainwindow.h"
 
@@ -75,6 +76,20 @@ public:
 
     T_HoldingMeter meter;
     std::unique_ptr<Korvel::Test::T_TcpPeer> tcp;
+};
+
+// The same meter on the master side of a pseudo-terminal, whose slave a serial connection opens.
+class T_MeterOnPty {
+public:
+    explicit T_MeterOnPty(const std::vector<Korvel::Test::S_TestObject>& objects = metpr_test::Identification());
+    ~T_MeterOnPty();
+
+    // The device a serial connection opens.
+    QString port() const { return QString::fromStdString(pty.SlaveName()); }
+
+    T_HoldingMeter meter;
+    Korvel::Test::T_PtyPair pty;
+    std::unique_ptr<Korvel::Test::T_PeerThread> peer;
 };
 
 // In place of a page: every result that reaches it as the asker of a script.

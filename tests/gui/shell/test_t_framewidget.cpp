@@ -39,6 +39,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <new>
 
 using namespace Korvel::GUI;
 using gui_test::Frame;
@@ -352,7 +353,7 @@ TEST_F(FrameOnMeter, ReconnectingKeepsTheOwnerAndFollowsTheDeviceName)
 }
 
 // A test script that fails registers nothing, opens no dialog and leaves no engine running; a registered
-// unit that fails to reconnect, or is busy, keeps its owner and its state.
+// unit that fails to reconnect, or is busy, keeps its owner and its state, a busy one its client and protocol.
 TEST_F(FrameOnMeter, FailedConnectionsLeaveNoStrayOwnerAndKeepARegisteredOne)
 {
     const std::unique_ptr<Korvel::Test::T_TcpPeer> refusing = Korvel::Test::T_TcpPeer::Refusing();
@@ -372,12 +373,17 @@ TEST_F(FrameOnMeter, FailedConnectionsLeaveNoStrayOwnerAndKeepARegisteredOne)
     T_MeterScript script = clock_script();
     frame->try_script(device, &script, &clock());
     ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
-    emit cnct().has_cnct_request(device, meter.params());
+    Korvel::Elmeter::T_ConnectParams other_client = meter.params();
+    other_client.DLMS_ClientType = Korvel::Elmeter::C_DLMSCln_Reader;
+    other_client.MeterProtocol = Korvel::Elmeter::C_MetPr_61107;
+    emit cnct().has_cnct_request(device, other_client);
     const QStringList failures = signals_.of("failed");
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].startsWith("failed|" + device + "|")) << failures[0].toStdString();
-    EXPECT_FALSE(failures[0].section('|', 3).isEmpty());
+    EXPECT_TRUE(failures[0].section('|', 3).startsWith("Устройство занято выполнением скрипта"));
     EXPECT_EQ(frame->get_elmeter(device), owner);
+    EXPECT_EQ(owner->get_client_kind(), C_TOC_Public);
+    EXPECT_EQ(owner->get_protocol(), C_Prot_DLMS);
     meter.meter.Release();
     ASSERT_TRUE(wait_until([&] { return !clock().record.results.empty(); }, 20000));
     EXPECT_TRUE(clock().record.results[0].script.Result);
@@ -387,6 +393,77 @@ TEST_F(FrameOnMeter, FailedConnectionsLeaveNoStrayOwnerAndKeepARegisteredOne)
     EXPECT_EQ(frame->get_unit_state(device), C_UnitState_Idle);
     EXPECT_EQ(live_engines(), 1);
     EXPECT_TRUE(dialogs.seen.empty());
+}
+
+// A frame that cannot make an owner for a new connection.
+class T_FrameWithoutMemory : public T_FrameWidget {
+public:
+    using T_FrameWidget::T_FrameWidget;
+
+protected:
+    QSharedPointer<T_ElmeterManager> new_owner(const QString&) override { throw std::bad_alloc(); }
+};
+
+// A request without a name, or without an owner to make, ends in a failure that says why.
+TEST_F(Frame, ARequestThatCannotStartEndsInAFailure)
+{
+    T_MeterOnTcp meter;
+    emit cnct().has_cnct_request(QString(), meter.params());
+    T_FrameWithoutMemory poor(nullptr, &log.Master, queue.get(), nullptr, nullptr);
+    signals_.watch(poor);
+    emit poor.get_cnct_widget()->has_cnct_request(new_cnct, meter.params());
+    EXPECT_EQ(signals_.lines, (QStringList{"failed|||Не указано имя подключения.",
+                                           "failed|" + new_cnct + "||Недостаточно памяти для осуществления операции. "}));
+    EXPECT_EQ(live_engines(), 0);
+}
+
+// Of two new connections, only the later one's device is registered: the earlier attempt goes unfinished.
+TEST_F(FrameOnMeter, OnlyTheLaterOfTwoNewConnectionsIsRegistered)
+{
+    T_MeterOnTcp earlier;
+    T_MeterOnTcp later(engine_test::IdentificationOf("0044777777", "ZRCOVRA3010044777777"));
+    earlier.meter.HoldClockReads();
+    emit cnct().has_cnct_request(new_cnct, earlier.params());
+    ASSERT_TRUE(earlier.meter.AwaitHeld(TMs(10000)));
+    const QString device = connect_unit(later.params());
+    EXPECT_TRUE(device.contains(", № 0044777777, ")) << device.toStdString();
+    earlier.meter.Release();
+    EXPECT_FALSE(wait_until([&] { return signals_.of("new").size() > 1; }, 600));
+    EXPECT_EQ(signals_.of("new"), QStringList{"new|" + device + "|" + new_cnct + "|0|0|0"});
+    EXPECT_EQ(live_engines(), 1);
+}
+
+// A unit reconnected to a device that another unit already is, is refused: both keep their owners, and the
+// reconnected one still reaches its own device.
+TEST_F(FrameOnMeter, AReconnectionToAnotherUnitsDeviceIsRefused)
+{
+    T_MeterOnTcp first;
+    T_MeterOnTcp second(engine_test::IdentificationOf("0044777777", "ZRCOVRA3010044777777"));
+    const QString a = connected(first);
+    const QString b = connected(second);
+    T_ElmeterManager* owner_a = frame->get_elmeter(a);
+    T_ElmeterManager* owner_b = frame->get_elmeter(b);
+
+    EXPECT_EQ(connect_unit(second.params(), a), "");
+    EXPECT_EQ(signals_.of("new"), QStringList());
+    const QStringList failures = signals_.of("failed");
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith("failed|" + a + "|")) << failures[0].toStdString();
+    EXPECT_TRUE(failures[0].endsWith("Это устройство уже подключено под именем «" + b
+                                     + "». Выберите его в дереве подключений; оба подключения оставлены без "
+                                       "изменений."))
+        << failures[0].toStdString();
+    EXPECT_EQ(frame->get_elmeter(a), owner_a);
+    EXPECT_EQ(frame->get_elmeter(b), owner_b);
+    EXPECT_EQ(frame->get_unit_state(a), C_UnitState_Idle);
+
+    T_MeterScript script = gui_test::test_script();
+    run(a, script, &clock());
+    ASSERT_FALSE(clock().record.results.empty());
+    EXPECT_TRUE(clock().record.results.back().script.Result);
+    QString reached;
+    ASSERT_TRUE(owner_a->get_device_name_str(reached));
+    EXPECT_EQ(reached, a);
 }
 
 // A read of the clock page reaches the clock page with the meter's clock and the page's extra value; the

@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ using Korvel::Elmeter::T_ConnectParams;
 using gui_test::named_child;
 using gui_test::new_cnct;
 using gui_test::pick;
+using gui_test::T_MeterOnTcp;
+using gui_test::TMs;
 using gui_test::wait_until;
 
 namespace {
@@ -613,6 +616,217 @@ TEST_F(CnctPage, LooksRightInEachMethod)
     c.method("modem_csd_button")->click();
     page->set_log_edit("Статус подключения  к устройству: Выполнено успешно");
     shoot("ovra-connection-page-csd.png");
+}
+
+// ================= through the unit frame, on the test meter =================
+
+// The frame's page showing a new connection in editing mode, as the main window leaves it, with the
+// requests it sends counted.
+class CnctOnMeter : public gui_test::FrameOnMeter {
+protected:
+    void SetUp() override
+    {
+        FrameOnMeter::SetUp();
+        QObject::connect(&cnct(), &T_CnctWidget::has_cnct_request, [this] { ++requests; });
+        show(new_cnct, true);
+    }
+
+    // The unit on the page, in editing mode or locked as a registered unit is shown.
+    void show(const QString& unit, bool editing)
+    {
+        frame->fill(unit, C_TabMode_Cnct, C_TOC_Configurator, C_Prot_DLMS, C_MPh_Phases);
+        if (editing) {
+            cnct().set_browsing_mode(false);
+            cnct().clearing();
+        }
+    }
+    PageControls controls() const { return PageControls(&cnct()); }
+    // The TCP/IP method through the saved connection, as the public client.
+    void through(const S_Saved& saved)
+    {
+        save_connection(saved);
+        controls().connections()->load();
+        controls().method("tcp_ip_button")->click();
+        controls().choose_client(C_TOC_Public);
+    }
+    static S_Saved saved(const T_MeterOnTcp& meter) { return {"Счётчик", "127.0.0.1", meter.tcp->Port()}; }
+    // "Подключение", and the outcome; the name the unit was registered under.
+    QString press()
+    {
+        return gui_test::await_connection(*frame, [this] { controls().child<QPushButton>("cnct_button")->click(); });
+    }
+    QString line() const { return controls().edit("rezult_edit")->text(); }
+
+    int requests = 0;
+};
+
+// Over 127.0.0.1 through a saved connection: one request, the unit registered under its device name, the
+// status in the line and the remembered connection moved to the device's name.
+TEST_F(CnctOnMeter, ConnectsThroughASavedTcpIpConnection)
+{
+    T_MeterOnTcp meter;
+    through(saved(meter));
+    // A second press as the request goes.
+    QObject::connect(&cnct(), &T_CnctWidget::has_cnct_request, [this] { cnct().cnct_button_clicked(); });
+    const QString device = press();
+    ASSERT_FALSE(device.isEmpty()) << line().toStdString();
+    EXPECT_EQ(requests, 1) << "a second press while connecting sends nothing";
+    EXPECT_NE(frame->get_elmeter(device), nullptr);
+    EXPECT_EQ(signals_.of("new"), QStringList{"new|" + device + "|" + new_cnct + "|0|0|0"});
+    EXPECT_TRUE(line().startsWith(status_prefix)) << line().toStdString();
+    EXPECT_GT(line().size(), status_prefix.size());
+    EXPECT_EQ(gui_test::cnct_shows(cnct()).section('|', 0, 1), "editing|Подключение");
+    EXPECT_FALSE(cnct().get_unit_params(new_cnct));
+    const std::optional<T_GuiConnectParams> kept = cnct().get_unit_params(device);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->cnct_method, C_CnctMethod_TCP);
+    EXPECT_EQ(kept->ip_connection_name, "Счётчик");
+    EXPECT_EQ(kept->IPPort, meter.tcp->Port());
+
+    frame->rm_unit(device);
+    EXPECT_FALSE(cnct().get_unit_params(device));
+}
+
+// Over a serial line: the test meter on the master side of a pseudo-terminal, named as a port of the system.
+TEST_F(CnctOnMeter, ConnectsOverASerialLine)
+{
+    gui_test::T_MeterOnPty meter;
+    serial_ports.ports = {{"ttyМетр", meter.port(), "Кабель", ""}};
+    controls().ports_on("rs_tab")->update();
+    controls().ports_on("rs_tab")->set_port("ttyМетр");
+    controls().method("rs_button")->click();
+    controls().choose_client(C_TOC_Public);
+    const QString device = press();
+    ASSERT_FALSE(device.isEmpty()) << line().toStdString();
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(line().startsWith(status_prefix)) << line().toStdString();
+    const std::optional<T_GuiConnectParams> kept = cnct().get_unit_params(device);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->cnct_method, C_CnctMethod_RS);
+    EXPECT_EQ(kept->com_port_name, "ttyМетр");
+    EXPECT_EQ(QString::fromStdString(kept->SerialPortName), meter.port());
+}
+
+// A refused password points at the password; a refused line does not. Neither registers anything, and no
+// log line holds a password.
+TEST_F(CnctOnMeter, OnlyARefusedPasswordPointsAtThePassword)
+{
+    // A reader's password has at most eight characters.
+    const std::wstring password = L"Пароль-7";
+    T_MeterOnTcp meter;
+    meter.meter.AddClient(metpr_test::C_Reader, Korvel::Test::E_DlmsAuth::LLS, metpr_test::Utf8(password));
+    through(saved(meter));
+    controls().choose_client(C_TOC_Reader, "Неверный");
+    EXPECT_EQ(press(), "");
+    EXPECT_EQ(gui_test::cnct_shows(cnct()), "editing|Подключение|Проверьте правильность пароля");
+    EXPECT_FALSE(cnct().get_unit_params(new_cnct));
+
+    controls().choose_client(C_TOC_Reader, QString::fromStdWString(password));
+    const QString device = press();
+    EXPECT_FALSE(device.isEmpty()) << line().toStdString();
+    // Neither as text nor as the bytes of the wire log.
+    const std::wstring logged = log.Text();
+    ASSERT_NE(logged.find(L"[BTx]"), std::wstring::npos);
+    for (const QString& secret : {QStringLiteral("Неверный"), QString::fromStdWString(password)}) {
+        const QByteArray bytes = secret.toUtf8();
+        for (const QString& form : {secret, QString::fromLatin1(bytes.toHex(' ').toUpper()),
+                                    QString::fromLatin1(bytes.toHex().toUpper())})
+            EXPECT_EQ(logged.find(form.toStdWString()), std::wstring::npos) << form.toStdString();
+    }
+
+    const std::unique_ptr<Korvel::Test::T_TcpPeer> refusing = Korvel::Test::T_TcpPeer::Refusing();
+    show(new_cnct, true);
+    through({"Закрыт", "127.0.0.1", refusing->Port()});
+    EXPECT_EQ(press(), "");
+    EXPECT_FALSE(line().isEmpty());
+    EXPECT_FALSE(line().startsWith(status_prefix)) << line().toStdString();
+    EXPECT_NE(line(), "Проверьте правильность пароля");
+    EXPECT_EQ(gui_test::cnct_shows(cnct()).section('|', 0, 1), "editing|Подключение");
+    EXPECT_TRUE(wait_until([this] { return live_engines() == 1; })) << live_engines();
+}
+
+// A start the frame refuses shows the frame's text and, with a required field left empty, the hint.
+TEST_F(CnctOnMeter, AStartTheFrameRefusesShowsItsTextAndTheHint)
+{
+    // A page that shows no unit asks under no name.
+    T_FrameWidget unnamed(nullptr, &log.Master, queue.get(), nullptr, nullptr);
+    T_CnctWidget& page = *unnamed.get_cnct_widget();
+    const PageControls c(&page);
+    c.method("tcp_ip_button")->click();
+    c.child<QPushButton>("cnct_button")->click();
+    EXPECT_EQ(gui_test::cnct_shows(page), "editing|Подключение|Не указано имя подключения. ");
+    c.edit("addr_edit")->clear();
+    c.child<QPushButton>("cnct_button")->click();
+    EXPECT_EQ(gui_test::cnct_shows(page), "editing|Подключение|Не указано имя подключения. " + fill_hint);
+}
+
+// A test script whose result cannot be fetched ends the request too.
+TEST_F(CnctOnMeter, ATestScriptWithoutAResultEndsTheRequest)
+{
+    T_MeterOnTcp meter;
+    through(saved(meter));
+    const QString device = press();
+    ASSERT_FALSE(device.isEmpty()) << line().toStdString();
+    T_ElmeterManager* owner = frame->get_elmeter(device);
+    show(device, false);
+    meter.meter.HoldClockReads();
+    controls().child<QPushButton>("cnct_button")->click();
+    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    EXPECT_EQ(gui_test::cnct_shows(cnct()), "browsing|Отмена|");
+    emit owner->script_has_result();
+    EXPECT_EQ(gui_test::cnct_shows(cnct()).section('|', 0, 1), "browsing|Подключение");
+    EXPECT_FALSE(line().isEmpty());
+    EXPECT_EQ(frame->get_elmeter(device), owner);
+    meter.meter.Release();
+    // The late result still comes, and is taken.
+    EXPECT_TRUE(wait_until(
+        [owner] { return owner->get_elmeter()->GetState() == Korvel::Elmeter::C_MetState_Idle; }, 20000));
+}
+
+// "Отмена" stops a new connection's test script at once: the cancel's text, the buttons back, no owner left,
+// and the next press connects.
+TEST_F(CnctOnMeter, CancelStopsANewConnectionsTestScript)
+{
+    T_MeterOnTcp meter;
+    through(saved(meter));
+    controls().child<QSpinBox>("timeout_spin_box")->setValue(20000);
+    meter.meter.HoldClockReads();
+    controls().child<QPushButton>("cnct_button")->click();
+    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    const auto start = std::chrono::steady_clock::now();
+    controls().child<QPushButton>("cancel_button")->click();
+    ASSERT_TRUE(wait_until([this] { return !line().isEmpty(); }, 20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, TMs(10000));
+    EXPECT_EQ(gui_test::cnct_shows(cnct()).section('|', 0, 1), "editing|Подключение");
+    EXPECT_TRUE(line().contains("Операция прервана пользователем")) << line().toStdString();
+    EXPECT_FALSE(cnct().get_unit_params(new_cnct));
+    EXPECT_TRUE(signals_.of("new").isEmpty());
+    EXPECT_TRUE(wait_until([this] { return live_engines() == 0; })) << live_engines();
+
+    meter.meter.Release();
+    EXPECT_FALSE(press().isEmpty()) << line().toStdString();
+}
+
+// The same during a reconnection of a registered unit, which keeps its owner and its state.
+TEST_F(CnctOnMeter, CancelStopsAReconnection)
+{
+    T_MeterOnTcp meter;
+    through(saved(meter));
+    const QString device = press();
+    ASSERT_FALSE(device.isEmpty()) << line().toStdString();
+    T_ElmeterManager* owner = frame->get_elmeter(device);
+    show(device, false);
+    controls().child<QSpinBox>("timeout_spin_box")->setValue(20000);
+    meter.meter.HoldClockReads();
+    controls().child<QPushButton>("cnct_button")->click();
+    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    controls().child<QPushButton>("cancel_button")->click();
+    ASSERT_TRUE(wait_until([this] { return !line().isEmpty(); }, 10000));
+    EXPECT_TRUE(line().contains("Операция прервана пользователем")) << line().toStdString();
+    EXPECT_EQ(gui_test::cnct_shows(cnct()).section('|', 0, 1), "browsing|Подключение");
+    EXPECT_EQ(frame->get_elmeter(device), owner);
+    EXPECT_EQ(frame->get_unit_state(device), C_UnitState_Idle);
+    EXPECT_TRUE(dialogs.seen.empty());
 }
 
 } // namespace
