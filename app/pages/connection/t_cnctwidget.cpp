@@ -213,7 +213,6 @@ void T_CnctWidget::protocol_item_active(int index)
 {
     if (index != spodes_protocol)
         return;
-    current_protocol = index;
     form->addr_log_label->setText(addr_log_label_text);
     form->addr_log_edit->setEchoMode(QLineEdit::Normal);
     form->addr_log_edit->setText(default_meter_log_addr);

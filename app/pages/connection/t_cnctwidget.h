@@ -132,7 +132,6 @@ private:
     // Cleared for the rest of the run once the user asks not to see the RF notice again.
     bool rf_notice = true;
     E_ConnectionMethod current_method = C_CnctMethod_Optical;
-    int current_protocol = 0;
     QString current_unit;
 
     // Owned as Qt children of the page's form.

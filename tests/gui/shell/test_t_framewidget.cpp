@@ -32,6 +32,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -404,16 +406,22 @@ protected:
     QSharedPointer<T_ElmeterManager> new_owner(const QString&) override { throw std::bad_alloc(); }
 };
 
-// A request without a name, or without an owner to make, ends in a failure that says why.
+// A request without a name, or without an owner to make, ends in a failure that says why, and the page's
+// request with it.
 TEST_F(Frame, ARequestThatCannotStartEndsInAFailure)
 {
     T_MeterOnTcp meter;
     emit cnct().has_cnct_request(QString(), meter.params());
     T_FrameWithoutMemory poor(nullptr, &log.Master, queue.get(), nullptr, nullptr);
     signals_.watch(poor);
-    emit poor.get_cnct_widget()->has_cnct_request(new_cnct, meter.params());
+    T_CnctWidget& page = *poor.get_cnct_widget();
+    poor.fill(new_cnct, C_TabMode_Cnct, C_TOC_Configurator, C_Prot_DLMS, C_MPh_Phases);
+    page.set_browsing_mode(false);
+    page.findChild<QRadioButton*>("tcp_ip_button")->click();
+    page.findChild<QPushButton*>("cnct_button")->click();
     EXPECT_EQ(signals_.lines, (QStringList{"failed|||Не указано имя подключения.",
                                            "failed|" + new_cnct + "||Недостаточно памяти для осуществления операции. "}));
+    EXPECT_EQ(gui_test::cnct_shows(page), "editing|Подключение|Недостаточно памяти для осуществления операции.  ");
     EXPECT_EQ(live_engines(), 0);
 }
 

@@ -656,6 +656,24 @@ protected:
         return gui_test::await_connection(*frame, [this] { controls().child<QPushButton>("cnct_button")->click(); });
     }
     QString line() const { return controls().edit("rezult_edit")->text(); }
+    // "Подключение" with the meter's answer held: the test script waits in the meter.
+    void press_held(T_MeterOnTcp& meter)
+    {
+        controls().child<QSpinBox>("timeout_spin_box")->setValue(20000);
+        meter.meter.HoldClockReads();
+        controls().child<QPushButton>("cnct_button")->click();
+        EXPECT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    }
+    // A unit of the meter, registered, shown and pressed to connect again with the answer held.
+    QString reconnecting(T_MeterOnTcp& meter)
+    {
+        through(saved(meter));
+        const QString device = press();
+        EXPECT_FALSE(device.isEmpty()) << line().toStdString();
+        show(device, false);
+        press_held(meter);
+        return device;
+    }
 
     int requests = 0;
 };
@@ -764,14 +782,9 @@ TEST_F(CnctOnMeter, AStartTheFrameRefusesShowsItsTextAndTheHint)
 TEST_F(CnctOnMeter, ATestScriptWithoutAResultEndsTheRequest)
 {
     T_MeterOnTcp meter;
-    through(saved(meter));
-    const QString device = press();
-    ASSERT_FALSE(device.isEmpty()) << line().toStdString();
+    const QString device = reconnecting(meter);
     T_ElmeterManager* owner = frame->get_elmeter(device);
-    show(device, false);
-    meter.meter.HoldClockReads();
-    controls().child<QPushButton>("cnct_button")->click();
-    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    ASSERT_NE(owner, nullptr);
     EXPECT_EQ(gui_test::cnct_shows(cnct()), "browsing|Отмена|");
     emit owner->script_has_result();
     EXPECT_EQ(gui_test::cnct_shows(cnct()).section('|', 0, 1), "browsing|Подключение");
@@ -789,10 +802,7 @@ TEST_F(CnctOnMeter, CancelStopsANewConnectionsTestScript)
 {
     T_MeterOnTcp meter;
     through(saved(meter));
-    controls().child<QSpinBox>("timeout_spin_box")->setValue(20000);
-    meter.meter.HoldClockReads();
-    controls().child<QPushButton>("cnct_button")->click();
-    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    press_held(meter);
     const auto start = std::chrono::steady_clock::now();
     controls().child<QPushButton>("cancel_button")->click();
     ASSERT_TRUE(wait_until([this] { return !line().isEmpty(); }, 20000));
@@ -811,15 +821,9 @@ TEST_F(CnctOnMeter, CancelStopsANewConnectionsTestScript)
 TEST_F(CnctOnMeter, CancelStopsAReconnection)
 {
     T_MeterOnTcp meter;
-    through(saved(meter));
-    const QString device = press();
-    ASSERT_FALSE(device.isEmpty()) << line().toStdString();
+    const QString device = reconnecting(meter);
     T_ElmeterManager* owner = frame->get_elmeter(device);
-    show(device, false);
-    controls().child<QSpinBox>("timeout_spin_box")->setValue(20000);
-    meter.meter.HoldClockReads();
-    controls().child<QPushButton>("cnct_button")->click();
-    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    ASSERT_NE(owner, nullptr);
     controls().child<QPushButton>("cancel_button")->click();
     ASSERT_TRUE(wait_until([this] { return !line().isEmpty(); }, 10000));
     EXPECT_TRUE(line().contains("Операция прервана пользователем")) << line().toStdString();
