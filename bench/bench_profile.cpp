@@ -1,19 +1,32 @@
 // A load profile of many rows read from the test meter over loopback TCP, the way a profile page gets it:
 // the association, the capture list with its scalers, the buffer in blocks of the meter's PDU size, then
-// every row turned into a line of text. Prints the time of each stage, the bytes moved each way and the peak
-// memory of the process, and checks that every row has one cell per column. Run from a Release build (see
-// README); the test meter runs in the same process, so the peak memory includes its copy of the profile.
+// every row turned into a line of text. The read runs twice: without a log, then with the log as the program
+// sets it up (the application log writing hourly UTF-8 files into a temporary folder, the engine's child log
+// under it, the worker's under that) and a call-back that does what the program's call-back queue does.
+//
+// Prints the time of each stage, the bytes moved each way and the peak memory of this process; then, for the
+// buffer stage of both runs, the wall time, the CPU time (user + sys) of the client thread and of the log
+// writer's thread, and the bytes the log wrote. The test meter runs in a child process, so none of these
+// figures holds its share. Checks that every row has one cell per column and that the log of the second run
+// holds every frame the test meter saw. Run from a Release build (see README).
 //
 //     bench_profile [rows] [meter PDU size] [HDLC information field]     (defaults 10000 1024 128)
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tcp_peer.h"
@@ -32,8 +45,21 @@ namespace {
 
 const char* const C_Profile = "1.0.99.1.0.255";
 const std::string C_Password = "bench-reader";
+// The prefix the program gives every engine's log.
+const wchar_t* const C_EngineLogPrefix = L"Соединение со счётчиком";
+// A frame on the line, as the wire log of the transport below HDLC shows it.
+const std::string C_LineDumpPrefix = ".HDLC.TPW: {";
 
 using TClock = std::chrono::steady_clock;
+
+double Ms(const timeval& pTime) { return pTime.tv_sec * 1000.0 + pTime.tv_usec / 1000.0; }
+
+double CpuMs(int pWho)
+{
+    rusage usage{};
+    getrusage(pWho, &usage);
+    return Ms(usage.ru_utime) + Ms(usage.ru_stime);
+}
 
 long PeakRssKiB()
 {
@@ -54,38 +80,15 @@ S_Traffic Traffic(T_MeterExchangeStatistic& pStat)
     return {common.BytesSendTotal, common.BytesReceiveTotal};
 }
 
-// One line per stage: its time, the bytes it moved and the peak memory of the process so far.
-class T_Stages {
-public:
-    explicit T_Stages(T_MeterExchangeStatistic& pStat) : pvStat(pStat)
-    {
-        std::printf("%-34s %10s %12s %12s %14s\n", "stage", "ms", "bytes sent", "bytes recv", "peak RSS KiB");
-    }
-
-    void Begin()
-    {
-        pvStart = TClock::now();
-        pvTraffic = Traffic(pvStat);
-    }
-
-    void End(const char* pName)
-    {
-        const double ms = std::chrono::duration<double, std::milli>(TClock::now() - pvStart).count();
-        const S_Traffic now = Traffic(pvStat);
-        std::printf("%-34s %10.1f %12llu %12llu %14ld\n", pName, ms,
-                    static_cast<unsigned long long>(now.Sent - pvTraffic.Sent),
-                    static_cast<unsigned long long>(now.Received - pvTraffic.Received), PeakRssKiB());
-    }
-
-private:
-    T_MeterExchangeStatistic& pvStat;
-    TClock::time_point pvStart;
-    S_Traffic pvTraffic;
-};
-
 [[noreturn]] void Fail(const char* pWhat, const TError& pErr)
 {
     std::printf("FAILED: %s: %s\n", pWhat, StrConvert_WStrToUtf8(pErr.GetFrStr()).c_str());
+    std::exit(1);
+}
+
+[[noreturn]] void Fail(const char* pWhat)
+{
+    std::printf("FAILED: %s\n", pWhat);
     std::exit(1);
 }
 
@@ -94,7 +97,7 @@ unsigned long Argument(int pArgc, char** pArgv, int pIndex, unsigned long pDefau
     return pArgc > pIndex ? std::strtoul(pArgv[pIndex], nullptr, 10) : pDefault;
 }
 
-// The reference folder of the program side: a fresh temporary one, removed at the end.
+// A fresh temporary folder, removed at the end.
 class T_Folder {
 public:
     T_Folder()
@@ -108,40 +111,266 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(pvPath, ec);
     }
+    T_Folder(const T_Folder&) = delete;
+    T_Folder& operator=(const T_Folder&) = delete;
+
+    const std::filesystem::path& Path() const { return pvPath; }
     UnicodeString W() const { return Str_ConvertToString(pvPath.string() + "/"); }
 
 private:
     std::filesystem::path pvPath;
 };
 
-} // namespace
-
-int main(int pArgc, char** pArgv)
+uint64_t FolderBytes(const std::filesystem::path& pFolder)
 {
-    const std::size_t rows = Argument(pArgc, pArgv, 1, 10000);
-    const auto maxPdu = static_cast<uint16_t>(Argument(pArgc, pArgv, 2, 1024));
-    const auto infoSize = static_cast<uint16_t>(Argument(pArgc, pArgv, 3, 128));
-    std::printf("bench_profile: %zu rows, meter PDU %u bytes, HDLC information field %u bytes, loopback TCP\n",
-                rows, maxPdu, infoSize);
+    uint64_t bytes = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(pFolder, ec))
+        if (entry.is_regular_file())
+            bytes += entry.file_size();
+    return bytes;
+}
 
+// ---- the test meter, in a child process ----
+
+struct S_MeterSide {
+    uint64_t FramesFromClient = 0;
+    uint64_t FramesFromMeter = 0;
+    uint64_t Blocks = 0; // GET-NEXT requests
+};
+
+// The child serves the profile over loopback TCP and obeys one-byte orders on a pipe: clear its records,
+// report them, quit.
+class T_MeterProcess {
+public:
+    T_MeterProcess(std::size_t pRows, uint16_t pMaxPdu, uint16_t pInfoSize)
+    {
+        int orders[2];
+        int answers[2];
+        if (pipe(orders) != 0 || pipe(answers) != 0)
+            Fail("pipe");
+        pvChild = fork();
+        if (pvChild < 0)
+            Fail("fork");
+        if (pvChild == 0) {
+            close(orders[1]);
+            close(answers[0]);
+            Serve(orders[0], answers[1], pRows, pMaxPdu, pInfoSize);
+            _exit(0);
+        }
+        close(orders[0]);
+        close(answers[1]);
+        pvOrders = orders[1];
+        pvAnswers = answers[0];
+        Read(&pvPort, sizeof pvPort);
+    }
+
+    ~T_MeterProcess()
+    {
+        Order('q');
+        close(pvOrders);
+        close(pvAnswers);
+        waitpid(pvChild, nullptr, 0);
+    }
+
+    T_MeterProcess(const T_MeterProcess&) = delete;
+    T_MeterProcess& operator=(const T_MeterProcess&) = delete;
+
+    uint16_t Port() const { return pvPort; }
+    void Clear() { Order('c'); }
+    S_MeterSide Report()
+    {
+        Order('r');
+        S_MeterSide side;
+        Read(&side, sizeof side);
+        return side;
+    }
+
+private:
+    pid_t pvChild = -1;
+    int pvOrders = -1;
+    int pvAnswers = -1;
+    uint16_t pvPort = 0;
+
+    void Order(char pOrder) const
+    {
+        if (write(pvOrders, &pOrder, 1) != 1)
+            Fail("order to the test meter");
+    }
+
+    void Read(void* pTarget, std::size_t pSize) const
+    {
+        if (read(pvAnswers, pTarget, pSize) != static_cast<ssize_t>(pSize))
+            Fail("answer of the test meter");
+    }
+
+    static void Serve(int pOrders, int pAnswers, std::size_t pRows, uint16_t pMaxPdu, uint16_t pInfoSize)
+    {
+        T_DlmsTestMeter meter;
+        TestMeter_AddIdentity(meter);
+        meter.AddClient(C_TestClient_Reader, E_DlmsAuth::LLS, TestAscii(C_Password));
+        TestMeter_AddProfile(meter, C_Profile, TestMeter_LoadProfile(pRows, TestDateTime(2024, 1, 1, 0, 0)));
+        T_DlmsTestMeter::S_DlmsBehaviour dlms;
+        dlms.MaxPdu = pMaxPdu;
+        meter.SetDlmsBehaviour(dlms);
+        T_HdlcTestMeter::S_Behaviour link;
+        link.MaxInfoTransmit = pInfoSize;
+        link.MaxInfoReceive = pInfoSize;
+        meter.SetBehaviour(link);
+        const std::unique_ptr<T_TcpPeer> peer =
+            T_TcpPeer::Serving([&meter](T_FdChannel& pChannel) { meter.Serve(pChannel); });
+        const uint16_t port = peer->Port();
+        if (write(pAnswers, &port, sizeof port) != sizeof port)
+            return;
+        char order = 0;
+        while (read(pOrders, &order, 1) == 1 && order != 'q') {
+            if (order == 'c') {
+                meter.ClearTrace();
+                meter.ClearExchange();
+                continue;
+            }
+            S_MeterSide side;
+            for (const T_HdlcTestMeter::S_TraceItem& item : meter.Trace())
+                ++(item.FromClient ? side.FramesFromClient : side.FramesFromMeter);
+            for (const std::string& line : meter.Exchange())
+                side.Blocks += line.rfind("GET-NEXT", 0) == 0 ? 1 : 0;
+            if (write(pAnswers, &side, sizeof side) != sizeof side)
+                return;
+        }
+    }
+};
+
+// ---- the program's side ----
+
+// What the program's call-back queue does on the worker: every reason but the cancel poll appends a record
+// under a mutex; the cancel poll is answered from a flag.
+class T_BackQueue {
+public:
+    static bool BackFun(E_BackFunReason pReason, void* pQueue, void* pOwner)
+    {
+        auto& queue = *static_cast<T_BackQueue*>(pQueue);
+        if (pReason == C_BFReason_CheckCancel)
+            return !queue.pvCancel.exchange(false);
+        const std::lock_guard<std::mutex> lock(queue.pvMutex);
+        queue.pvRecords.push_back({pReason, pOwner});
+        return true;
+    }
+
+    std::size_t Count()
+    {
+        const std::lock_guard<std::mutex> lock(pvMutex);
+        return pvRecords.size();
+    }
+
+private:
+    struct S_Record {
+        E_BackFunReason Reason;
+        void* Owner;
+    };
+    std::mutex pvMutex;
+    std::deque<S_Record> pvRecords;
+    std::atomic<bool> pvCancel{false};
+};
+
+// The application log in a temporary folder, the engine's log under it and the worker's under that, as the
+// program chains them.
+class T_ProgramLog {
+public:
+    T_ProgramLog()
+    {
+        TError err;
+        if (!pvApp->Init(err, TLog::AppLogParams(pvFolder.W())))
+            Fail("application log", err);
+        pvEngine = std::make_unique<TLog>(pvApp.get(), C_EngineLogPrefix);
+        pvWorker = std::make_unique<TLog>(pvEngine.get(), L"Thr");
+    }
+
+    TLog* Worker() const { return pvWorker.get(); }
+    uint64_t Bytes() const { return FolderBytes(pvFolder.Path()); }
+
+    // Every line written out: the writer's last pass runs as the application log goes.
+    std::vector<std::string> Close()
+    {
+        pvWorker.reset();
+        pvEngine.reset();
+        pvApp.reset();
+        std::vector<std::string> lines;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(pvFolder.Path())) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            for (std::string line; std::getline(file, line);)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // The writer catches up with what the client has logged: past the wait of a pending dump, so that it is
+    // written too.
+    static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(C_Log_DefDelayBinFlushMs + 200)); }
+
+private:
+    T_Folder pvFolder;
+    std::unique_ptr<TLog> pvApp = std::make_unique<TLog>();
+    std::unique_ptr<TLog> pvEngine;
+    std::unique_ptr<TLog> pvWorker;
+};
+
+// One line per stage: its time, the bytes it moved and the peak memory of this process so far.
+class T_Stages {
+public:
+    explicit T_Stages(T_MeterExchangeStatistic& pStat) : pvStat(pStat)
+    {
+        std::printf("%-34s %10s %12s %12s %14s\n", "stage", "ms", "bytes sent", "bytes recv", "peak RSS KiB");
+    }
+
+    void Begin()
+    {
+        pvStart = TClock::now();
+        pvTraffic = Traffic(pvStat);
+    }
+
+    // The stage's wall time in ms and its bytes on the wire.
+    std::pair<double, uint64_t> End(const char* pName)
+    {
+        const double ms = std::chrono::duration<double, std::milli>(TClock::now() - pvStart).count();
+        const S_Traffic now = Traffic(pvStat);
+        const uint64_t sent = now.Sent - pvTraffic.Sent;
+        const uint64_t received = now.Received - pvTraffic.Received;
+        std::printf("%-34s %10.1f %12llu %12llu %14ld\n", pName, ms, static_cast<unsigned long long>(sent),
+                    static_cast<unsigned long long>(received), PeakRssKiB());
+        return {ms, sent + received};
+    }
+
+private:
+    T_MeterExchangeStatistic& pvStat;
+    TClock::time_point pvStart;
+    S_Traffic pvTraffic;
+};
+
+// The buffer stage of one read.
+struct S_BufferCost {
+    double WallMs = 0;
+    double ClientCpuMs = 0;
+    double WriterCpuMs = 0;
+    uint64_t WireBytes = 0;
+    uint64_t LogBytes = 0;
+};
+
+struct S_Read {
+    S_BufferCost Buffer;
+    std::size_t Rows = 0;
+    std::size_t WrongRows = 0;
+    std::size_t CallBackRecords = 0;
+    std::vector<std::string> LogLines; // of a read with the log
+};
+
+S_Read ReadProfile(uint16_t pPort, bool pWithLog)
+{
+    std::printf("\n-- read %s\n", pWithLog ? "with the program's log" : "without a log");
+    std::unique_ptr<T_ProgramLog> log = pWithLog ? std::make_unique<T_ProgramLog>() : nullptr;
+    T_BackQueue queue;
     T_MeterExchangeStatistic stat;
+    stat.SetBackFun(&T_BackQueue::BackFun, &queue, &stat);
     T_Stages stages(stat);
-
-    stages.Begin();
-    T_DlmsTestMeter meter;
-    TestMeter_AddIdentity(meter);
-    meter.AddClient(C_TestClient_Reader, E_DlmsAuth::LLS, TestAscii(C_Password));
-    TestMeter_AddProfile(meter, C_Profile, TestMeter_LoadProfile(rows, TestDateTime(2024, 1, 1, 0, 0)));
-    T_DlmsTestMeter::S_DlmsBehaviour dlms;
-    dlms.MaxPdu = maxPdu;
-    meter.SetDlmsBehaviour(dlms);
-    T_HdlcTestMeter::S_Behaviour link;
-    link.MaxInfoTransmit = infoSize;
-    link.MaxInfoReceive = infoSize;
-    meter.SetBehaviour(link);
-    const std::unique_ptr<T_TcpPeer> peer =
-        T_TcpPeer::Serving([&meter](T_FdChannel& pChannel) { meter.Serve(pChannel); });
-    stages.End("test meter holds the profile");
 
     T_Folder folder;
     TError err;
@@ -153,7 +382,7 @@ int main(int pArgc, char** pArgv)
     T_ConnectParams params;
     params.ConnectType = C_ConnectType_TCP;
     params.IPAddr = "127.0.0.1";
-    params.IPPort = peer->Port();
+    params.IPPort = pPort;
     params.MeterAddress = L"17";
     params.DLMS_HiAddress = 1;
     params.DLMS_ClientType = C_DLMSCln_Reader;
@@ -161,7 +390,7 @@ int main(int pArgc, char** pArgv)
     params.TimeOutRead = 5000;
     params.TimeOutConnect = 5000;
     T_MetPrWrapper wrapper;
-    if (!wrapper.Init(err, {nullptr, &stat, &informer}))
+    if (!wrapper.Init(err, {log ? log->Worker() : nullptr, &stat, &informer}))
         Fail("init", err);
 
     stages.Begin();
@@ -177,10 +406,24 @@ int main(int pArgc, char** pArgv)
         Fail("capture list", err);
     stages.End("capture list with scalers");
 
+    S_Read read;
+    if (log)
+        T_ProgramLog::Settle();
+    const uint64_t logBefore = log ? log->Bytes() : 0;
+    const double clientBefore = CpuMs(RUSAGE_THREAD);
+    const double processBefore = CpuMs(RUSAGE_SELF);
     stages.Begin();
     if (!spodes.LoadProfileBuffer(err, profile, buffer) || !buffer.IsGood())
         Fail("buffer", err);
-    stages.End("buffer in blocks, decoded to rows");
+    const auto [wallMs, wireBytes] = stages.End("buffer in blocks, decoded to rows");
+    read.Buffer.WallMs = wallMs;
+    read.Buffer.WireBytes = wireBytes;
+    read.Buffer.ClientCpuMs = CpuMs(RUSAGE_THREAD) - clientBefore;
+    if (log)
+        T_ProgramLog::Settle();
+    // This process runs no thread but the client's and the log writer's.
+    read.Buffer.WriterCpuMs = CpuMs(RUSAGE_SELF) - processBefore - read.Buffer.ClientCpuMs;
+    read.Buffer.LogBytes = log ? log->Bytes() - logBefore : 0;
 
     stages.Begin();
     std::vector<std::wstring> lines;
@@ -202,18 +445,84 @@ int main(int pArgc, char** pArgv)
     wrapper.CloseConnect(err, true);
     stages.End("close");
 
-    std::size_t blocks = 0;
-    for (const std::string& line : meter.Exchange())
-        blocks += line.rfind("GET-NEXT", 0) == 0 ? 1 : 0;
     const std::size_t columns = buffer.ProfileColumns.GetCount();
-    std::size_t wrongRows = 0;
     for (const T_MeterValue_ProfileRows::TRow& row : buffer.Items)
-        wrongRows += row.Cells.size() != columns || row.IsReshaped() ? 1 : 0;
-    std::printf("rows %zu, columns %zu, rows without one cell per column %zu, blocks after the first %zu, "
-                "text %zu characters\n",
-                buffer.Items.size(), columns, wrongRows, blocks, characters);
+        read.WrongRows += row.Cells.size() != columns || row.IsReshaped() ? 1 : 0;
+    read.Rows = buffer.Items.size();
+    read.CallBackRecords = queue.Count();
+    std::printf("rows %zu, columns %zu, rows without one cell per column %zu, text %zu characters, "
+                "call-back records %zu\n",
+                read.Rows, columns, read.WrongRows, characters, read.CallBackRecords);
     if (!lines.empty())
         std::printf("first row: %s\nlast row:  %s\n", StrConvert_WStrToUtf8(lines.front()).c_str(),
                     StrConvert_WStrToUtf8(lines.back()).c_str());
-    return buffer.Items.size() == rows && wrongRows == 0 ? 0 : 1;
+    if (log)
+        read.LogLines = log->Close();
+    return read;
+}
+
+// Dumps of frames in each direction in the wire log of the line: one per frame, as the frames alternate.
+std::pair<uint64_t, uint64_t> LineDumps(const std::vector<std::string>& pLines)
+{
+    std::pair<uint64_t, uint64_t> dumps;
+    for (const std::string& line : pLines) {
+        if (line.find(C_LineDumpPrefix) == std::string::npos)
+            continue;
+        if (line.rfind("[BTx]", 0) == 0)
+            ++dumps.first;
+        else if (line.rfind("[BRx]", 0) == 0)
+            ++dumps.second;
+    }
+    return dumps;
+}
+
+void PrintCost(const char* pName, const S_BufferCost& pCost)
+{
+    std::printf("%-10s %9.1f %11.1f %11.1f %11.1f %12llu %12llu %9.2f\n", pName, pCost.WallMs, pCost.ClientCpuMs,
+                pCost.WriterCpuMs, pCost.ClientCpuMs + pCost.WriterCpuMs,
+                static_cast<unsigned long long>(pCost.WireBytes), static_cast<unsigned long long>(pCost.LogBytes),
+                pCost.WireBytes ? static_cast<double>(pCost.LogBytes) / static_cast<double>(pCost.WireBytes) : 0.0);
+}
+
+} // namespace
+
+int main(int pArgc, char** pArgv)
+{
+    const std::size_t rows = Argument(pArgc, pArgv, 1, 10000);
+    const auto maxPdu = static_cast<uint16_t>(Argument(pArgc, pArgv, 2, 1024));
+    const auto infoSize = static_cast<uint16_t>(Argument(pArgc, pArgv, 3, 128));
+    std::printf("bench_profile: %zu rows, meter PDU %u bytes, HDLC information field %u bytes, loopback TCP\n",
+                rows, maxPdu, infoSize);
+
+    // Before any thread of this process: the child is forked.
+    const TClock::time_point meterStart = TClock::now();
+    T_MeterProcess meter(rows, maxPdu, infoSize);
+    std::printf("test meter holds the profile (child process): %.1f ms\n",
+                std::chrono::duration<double, std::milli>(TClock::now() - meterStart).count());
+
+    const S_Read plain = ReadProfile(meter.Port(), false);
+    meter.Clear();
+    const S_Read logged = ReadProfile(meter.Port(), true);
+    const S_MeterSide side = meter.Report();
+    const auto [dumpsSent, dumpsReceived] = LineDumps(logged.LogLines);
+
+    std::printf("\nbuffer stage (CPU in ms, user + sys; the test meter's not included)\n");
+    std::printf("%-10s %9s %11s %11s %11s %12s %12s %9s\n", "log", "wall ms", "client CPU", "writer CPU",
+                "together", "wire bytes", "log bytes", "log/wire");
+    PrintCost("off", plain.Buffer);
+    PrintCost("on", logged.Buffer);
+    const double off = plain.Buffer.ClientCpuMs + plain.Buffer.WriterCpuMs;
+    const double on = logged.Buffer.ClientCpuMs + logged.Buffer.WriterCpuMs;
+    std::printf("CPU with the log / without: %.2f\n", off > 0 ? on / off : 0.0);
+    std::printf("blocks after the first %llu; frames of the logged read: client %llu, meter %llu; "
+                "line dumps in its log: sent %llu, received %llu\n",
+                static_cast<unsigned long long>(side.Blocks), static_cast<unsigned long long>(side.FramesFromClient),
+                static_cast<unsigned long long>(side.FramesFromMeter), static_cast<unsigned long long>(dumpsSent),
+                static_cast<unsigned long long>(dumpsReceived));
+
+    const bool rowsOk = plain.Rows == rows && logged.Rows == rows && plain.WrongRows == 0 && logged.WrongRows == 0;
+    const bool framesOk = dumpsSent == side.FramesFromClient && dumpsReceived == side.FramesFromMeter;
+    if (!framesOk)
+        std::printf("FAILED: the log does not hold every frame\n");
+    return rowsOk && framesOk ? 0 : 1;
 }
