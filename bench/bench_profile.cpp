@@ -49,6 +49,7 @@ const std::string C_Password = "bench-reader";
 const wchar_t* const C_EngineLogPrefix = L"Соединение со счётчиком";
 // A frame on the line, as the wire log of the transport below HDLC shows it.
 const std::string C_LineDumpPrefix = ".HDLC.TPW: {";
+const std::string C_Utf8Bom = "\xEF\xBB\xBF";
 
 using TClock = std::chrono::steady_clock;
 
@@ -177,7 +178,13 @@ public:
     T_MeterProcess& operator=(const T_MeterProcess&) = delete;
 
     uint16_t Port() const { return pvPort; }
-    void Clear() { Order('c'); }
+    // Returns once the child has cleared its records.
+    void Clear()
+    {
+        Order('c');
+        char done = 0;
+        Read(&done, 1);
+    }
     S_MeterSide Report()
     {
         Order('r');
@@ -227,6 +234,8 @@ private:
             if (order == 'c') {
                 meter.ClearTrace();
                 meter.ClearExchange();
+                if (write(pAnswers, &order, 1) != 1)
+                    return;
                 continue;
             }
             S_MeterSide side;
@@ -297,8 +306,12 @@ public:
         std::vector<std::string> lines;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(pvFolder.Path())) {
             std::ifstream file(entry.path(), std::ios::binary);
+            const std::size_t first = lines.size();
             for (std::string line; std::getline(file, line);)
                 lines.push_back(line);
+            // Every file begins with its byte-order mark.
+            if (first < lines.size() && lines[first].rfind(C_Utf8Bom, 0) == 0)
+                lines[first].erase(0, C_Utf8Bom.size());
         }
         return lines;
     }
@@ -363,9 +376,9 @@ struct S_Read {
     std::vector<std::string> LogLines; // of a read with the log
 };
 
-S_Read ReadProfile(uint16_t pPort, bool pWithLog)
+S_Read ReadProfile(uint16_t pPort, bool pWithLog, const char* pTitle = nullptr)
 {
-    std::printf("\n-- read %s\n", pWithLog ? "with the program's log" : "without a log");
+    std::printf("\n-- %s\n", pTitle ? pTitle : pWithLog ? "read with the program's log" : "read without a log");
     std::unique_ptr<T_ProgramLog> log = pWithLog ? std::make_unique<T_ProgramLog>() : nullptr;
     T_BackQueue queue;
     T_MeterExchangeStatistic stat;
@@ -500,6 +513,8 @@ int main(int pArgc, char** pArgv)
     std::printf("test meter holds the profile (child process): %.1f ms\n",
                 std::chrono::duration<double, std::milli>(TClock::now() - meterStart).count());
 
+    // The first read pays for what the process sets up once (heap, sockets, tables): it is not measured.
+    ReadProfile(meter.Port(), false, "warm-up read without a log");
     const S_Read plain = ReadProfile(meter.Port(), false);
     meter.Clear();
     const S_Read logged = ReadProfile(meter.Port(), true);
