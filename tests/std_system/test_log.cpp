@@ -111,6 +111,16 @@ protected:
         Clock.Apply(params);
         return params;
     }
+    // The writer thread runs, on the real clocks, into one file a month.
+    TLog::S_InitParams ThreadParams()
+    {
+        auto params = Params();
+        params.StartWriterThread = true;
+        params.WallClock = nullptr;
+        params.TickClock = nullptr;
+        params.FileNameMode = TLog::C_FNM_EveryMonth;
+        return params;
+    }
     void InitMaster(const TLog::S_InitParams& pParams)
     {
         TError err;
@@ -363,11 +373,7 @@ TEST_F(LogTest, DetachedChildAndParentGoInEitherOrder)
 
 TEST_F(LogTest, MasterDestroyedBeforeItsChildWritesTheChildsPendingLinesAndDump)
 {
-    auto params = Params();
-    params.StartWriterThread = true;
-    params.WallClock = nullptr;
-    params.TickClock = nullptr;
-    params.FileNameMode = TLog::C_FNM_EveryMonth;
+    auto params = ThreadParams();
     auto master = std::make_unique<TLog>();
     TError err;
     ASSERT_TRUE(master->Init(err, params));
@@ -616,11 +622,7 @@ TEST_F(LogTest, InitFailures)
 
 TEST_F(LogConcurrency, ManyThreadsWriteThroughChildrenWhileChildrenComeAndGo)
 {
-    auto params = Params();
-    params.StartWriterThread = true;
-    params.WallClock = nullptr;
-    params.TickClock = nullptr;
-    params.FileNameMode = TLog::C_FNM_EveryMonth;
+    auto params = ThreadParams();
     constexpr int writers = 4;
     constexpr int perWriter = 250;
     {
@@ -688,4 +690,40 @@ TEST_F(LogConcurrency, IdleWriterOpensNothingUntilTheNextPeriod)
     Master.Mes(L"проснись");
     EXPECT_TRUE(WaitUntil([&] { return Decode(ReadBytes(LogDir / next)).find(L"проснись") != std::wstring::npos; },
                           2000));
+}
+
+// A producer faster than the writer waits for room in the full queue instead of losing lines, and its lines and
+// dumps keep their order.
+TEST_F(LogConcurrency, AFullQueueHoldsTheProducerBackInsteadOfDroppingLines)
+{
+    auto params = ThreadParams();
+    params.BufMaxSize = 300; // a few lines
+    constexpr int count = 400;
+    {
+        TLog master;
+        TError err;
+        ASSERT_TRUE(master.Init(err, params));
+        TLog child(&master, L"C");
+        for (int i = 0; i < count; ++i) {
+            child.BinSend(L"tx", {static_cast<unsigned char>(i)});
+            child.Mes(L"line " + std::to_wstring(i));
+        }
+    }
+    std::wstring text;
+    for (const auto& name : FileNames(LogDir))
+        text += Decode(ReadBytes(LogDir / name));
+    const auto lines = Lines(text);
+    std::vector<std::wstring> expected;
+    for (int i = 0; i < count; ++i) {
+        expected.push_back(L"[BTx] Приложение.C: {1 Byte(s)}: tx");
+        expected.push_back(Str_ByteToHex(static_cast<unsigned char>(i)));
+        expected.push_back(L"[MES] Приложение.C: << END BIN DATA (0 ms) 1 >>");
+        expected.push_back(L"[MES] Приложение.C: line " + std::to_wstring(i));
+    }
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(L"END BIN DATA") != std::wstring::npos)
+            continue; // the dump's age and inspection count depend on the timing
+        ASSERT_EQ(lines[i], expected[i]) << "line " << i;
+    }
 }

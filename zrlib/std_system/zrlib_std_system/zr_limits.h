@@ -19,6 +19,9 @@ constexpr std::size_t C_Log_MaxFilePrefixChars = 20;
 constexpr unsigned C_Log_MaxIdleWaitMs = 60000;
 // A writer that has just written waits this long for more lines, so a burst becomes one file write.
 constexpr unsigned C_Log_GatherMs = 1;
+// The longest a line waits for room in a full queue of a running writer before it is dropped (a writer that
+// cannot write, e.g. on a hung disk, must not stop every thread that logs).
+constexpr unsigned C_Log_MaxRoomWaitMs = 2000;
 // Bytes a pending binary dump keeps when the dump size is unlimited.
 constexpr std::size_t C_Log_MaxBinCollect = 1048576;
 // Defaults of every log.

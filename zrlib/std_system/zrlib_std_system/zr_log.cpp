@@ -108,7 +108,10 @@ UnicodeString TLog::MaskSecrets(const UnicodeString& pStr)
 
 // ---- construction ----
 
-TLog::TLog() : pvTreeMutex(std::make_shared<std::shared_mutex>()) {}
+TLog::TLog()
+    : pvTreeMutex(std::make_shared<std::shared_mutex>()), pvPrefix(std::make_shared<const S_LinePrefix>())
+{
+}
 
 TLog::TLog(TLog* pParent, const UnicodeString& pMesPrefix) : TLog(pParent, pMesPrefix, UnicodeString()) {}
 
@@ -155,8 +158,10 @@ TLog::~TLog()
             std::lock_guard<std::mutex> lock(MainMutex);
             slaves.swap(pvSlaveList);
         }
+        TLog_MainThread* writer = Writer_NL(C_Reach_Any);
         for (TLog* slave : slaves) {
-            SourceClosed_NL(slave);
+            if (writer)
+                writer->SourceClosed(slave);
             slave->InitParams.Parent = nullptr;
         }
         Detach_NL();
@@ -178,6 +183,9 @@ bool TLog::Init(TError& pErr, const S_InitParams& pInitParams)
         }
         InitParams = pInitParams;
         if (TLog* parent = InitParams.Parent) {
+            pvPrefix = std::make_shared<const S_LinePrefix>(
+                S_LinePrefix{JoinPrefix(parent->pvPrefix->Line, InitParams.MesPrefix),
+                             JoinPrefix(parent->pvPrefix->BelowRoot, InitParams.MesPrefix)});
             pvTreeMutex = parent->pvTreeMutex;
             {
                 std::unique_lock<std::shared_mutex> tree(*pvTreeMutex);
@@ -199,6 +207,7 @@ bool TLog::Init(TError& pErr, const S_InitParams& pInitParams)
             return false;
         }
         pvWorkMode = C_WM_Master;
+        pvPrefix = std::make_shared<const S_LinePrefix>(S_LinePrefix{InitParams.MesPrefix, UnicodeString()});
         if (!InitParams.LevelSign.empty()) {
             unsigned level = CurLogLevel;
             AddSignLevel(InitParams.LevelSign, level);
@@ -219,73 +228,39 @@ bool TLog::Init(TError& pErr, const S_InitParams& pInitParams)
 
 // ---- routing ----
 
-UnicodeString TLog::ComposePrefix(const TLog* pSrc, const UnicodeString& pPrefixUp) const
+TLog::TLog_MainThread* TLog::Writer_NL(E_Reach pReach) const
 {
-    return pSrc == this ? InitParams.MesPrefix : JoinPrefix(InitParams.MesPrefix, pPrefixUp);
+    for (const TLog* log = this; log != nullptr; log = log->InitParams.Parent) {
+        if ((pReach == C_Reach_Working && !log->IsWorking()) || (pReach == C_Reach_NotDestroying && log->IsDestroing))
+            return nullptr;
+        if (log->pvThr)
+            return log->pvThr.get();
+    }
+    return nullptr;
 }
 
-void TLog::AddStr_NL(const TLog* pSrc, E_MesTag pTag, const UnicodeString& pPrefixUp, const UnicodeString& pStr,
-                     bool pCon)
+// Filtered by the level of this log only; the logs further up do not filter again.
+void TLog::Line_NL(E_MesTag pTag, const UnicodeString& pStr, bool pCon)
 {
-    if (!IsWorking())
+    if (!IsWorking() || (CurLogLevel & LevelBit(pTag)) == 0)
         return;
-    if (pSrc == this && (CurLogLevel & LevelBit(pTag)) == 0)
-        return;
-    const UnicodeString prefix = ComposePrefix(pSrc, pPrefixUp);
-    if (pvThr)
-        pvThr->Mes(pSrc, pTag, prefix + L": " + pStr, pCon);
-    else if (InitParams.Parent)
-        InitParams.Parent->AddStr_NL(pSrc, pTag, prefix, pStr, pCon);
+    if (TLog_MainThread* writer = Writer_NL(C_Reach_Working))
+        writer->Mes(this, pTag, pvPrefix, MaskSecrets(pStr), pCon);
 }
 
-void TLog::AddBin_NL(const TLog* pSrc, E_MesTag pTag, const UnicodeString& pPrefixUp, const UnicodeString& pStr,
-                     const TByteVector& pData, bool pCon)
-{
-    if (!IsWorking())
-        return;
-    const UnicodeString prefix = ComposePrefix(pSrc, pPrefixUp);
-    if (pvThr)
-        pvThr->Bin(pSrc, pTag, prefix, pStr, pData, pCon);
-    else if (InitParams.Parent)
-        InitParams.Parent->AddBin_NL(pSrc, pTag, prefix, pStr, pData, pCon);
-}
-
-template <class TBody>
-void TLog::AddText_NL(const TLog* pSrc, const UnicodeString& pPrefixUp, const UnicodeString& pStr,
-                      const TBody& pData, bool pCon)
-{
-    if (!IsWorking())
-        return;
-    const UnicodeString prefix = ComposePrefix(pSrc, pPrefixUp);
-    if (pvThr)
-        pvThr->Text(pSrc, prefix + pStr, pData, pCon);
-    else if (InitParams.Parent)
-        InitParams.Parent->AddText_NL(pSrc, prefix, pStr, pData, pCon);
-}
-
-void TLog::Err(const UnicodeString& pStr, bool pCon)
+void TLog::Line(E_MesTag pTag, const UnicodeString& pStr, bool pCon)
 {
     std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
-    AddStr_NL(this, C_MT_MesError, UnicodeString(), MaskSecrets(pStr), pCon);
+    Line_NL(pTag, pStr, pCon);
 }
 
-void TLog::Wrn(const UnicodeString& pStr, bool pCon)
-{
-    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
-    AddStr_NL(this, C_MT_MesWarning, UnicodeString(), MaskSecrets(pStr), pCon);
-}
+void TLog::Err(const UnicodeString& pStr, bool pCon) { Line(C_MT_MesError, pStr, pCon); }
 
-void TLog::Mes(const UnicodeString& pStr, bool pCon)
-{
-    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
-    AddStr_NL(this, C_MT_MesNotify, UnicodeString(), MaskSecrets(pStr), pCon);
-}
+void TLog::Wrn(const UnicodeString& pStr, bool pCon) { Line(C_MT_MesWarning, pStr, pCon); }
 
-void TLog::Dbg(const UnicodeString& pStr, bool pCon)
-{
-    std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
-    AddStr_NL(this, C_MT_MesDebug, UnicodeString(), MaskSecrets(pStr), pCon);
-}
+void TLog::Mes(const UnicodeString& pStr, bool pCon) { Line(C_MT_MesNotify, pStr, pCon); }
+
+void TLog::Dbg(const UnicodeString& pStr, bool pCon) { Line(C_MT_MesDebug, pStr, pCon); }
 
 void TLog::BinEntry(E_MesTag pTag, const UnicodeString& pStr, const TByteVector& pData,
                     const TSecretRanges& pSecrets, bool pCon)
@@ -293,10 +268,14 @@ void TLog::BinEntry(E_MesTag pTag, const UnicodeString& pStr, const TByteVector&
     if (!IsWorking())
         return;
     std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
+    TLog_MainThread* writer = Writer_NL(C_Reach_Working);
+    if (writer == nullptr)
+        return;
+    // The header is masked by the writer, and only when it starts a dump.
     if (pSecrets.empty())
-        AddBin_NL(this, pTag, UnicodeString(), MaskSecrets(pStr), pData, pCon);
+        writer->Bin(this, pTag, pvPrefix, pStr, pData, pCon);
     else
-        AddBin_NL(this, pTag, UnicodeString(), MaskSecrets(pStr), MaskBytes(pData, pSecrets), pCon);
+        writer->Bin(this, pTag, pvPrefix, pStr, MaskBytes(pData, pSecrets), pCon);
 }
 
 void TLog::BinSend(const UnicodeString& pStr, const TByteVector& pBinData, bool pCon)
@@ -333,51 +312,40 @@ void TLog::Bin(const UnicodeString& pStr, const TByteVector& pData, const TSecre
 void TLog::Text(const UnicodeString& pStr, const UnicodeString& pData, bool pWithConsole)
 {
     std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
-    AddText_NL(this, UnicodeString(), MaskSecrets(pStr), MaskSecrets(pData), pWithConsole);
+    if (TLog_MainThread* writer = Writer_NL(C_Reach_Working))
+        writer->Text(this, pvPrefix, MaskSecrets(pStr), MaskSecrets(pData), pWithConsole);
 }
 
 void TLog::Text(const UnicodeString& pStr, const std::vector<UnicodeString>& pData, bool pWithConsole)
 {
     std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
-    AddText_NL(this, UnicodeString(), MaskSecrets(pStr), MaskAll(pData), pWithConsole);
+    if (TLog_MainThread* writer = Writer_NL(C_Reach_Working))
+        writer->Text(this, pvPrefix, MaskSecrets(pStr), MaskAll(pData), pWithConsole);
 }
 
 // ---- flushes, delayed lines, console ----
 
-void TLog::BinFlush_NL()
-{
-    if (IsDestroing)
-        return;
-    if (pvThr)
-        pvThr->BinaryFlush(true);
-    else if (InitParams.Parent)
-        InitParams.Parent->BinFlush_NL();
-}
-
 void TLog::BinFlush()
 {
     std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
-    BinFlush_NL();
+    if (TLog_MainThread* writer = Writer_NL(C_Reach_NotDestroying))
+        writer->BinaryFlush(true);
 }
 
-void TLog::SourceClosed_NL(const TLog* pSrc)
+// "<master>!!! WD <wait> !!! <prefixes below the master>.<pStr>"; a watchdog armed again and again with the
+// same text reuses it.
+std::shared_ptr<const UnicodeString> TLog::DelayText(const TLog_MainThread& pWriter, const UnicodeString& pStr,
+                                                     unsigned pWaitTimeMS)
 {
-    if (pvThr)
-        pvThr->SourceClosed(pSrc);
-    else if (InitParams.Parent)
-        InitParams.Parent->SourceClosed_NL(pSrc);
-}
-
-uint64_t TLog::ErrDelay_NL(const UnicodeString& pStr, unsigned pWaitTimeMS)
-{
-    if (!IsWorking())
-        return 0;
-    if (pvThr)
-        return pvThr->ErrDelay(InitParams.MesPrefix + L"!!! WD " + Str_ToString_UInt(pWaitTimeMS) + L" !!! " + pStr,
-                               pWaitTimeMS);
-    if (InitParams.Parent)
-        return InitParams.Parent->ErrDelay_NL(JoinPrefix(InitParams.MesPrefix, pStr), pWaitTimeMS);
-    return 0;
+    std::lock_guard<std::mutex> lock(pvDelayTextMutex);
+    if (!pvDelayText || pvDelayWaitMs != pWaitTimeMS || pvDelayAsked != pStr) {
+        pvDelayText = std::make_shared<const UnicodeString>(pWriter.MasterPrefix() + L"!!! WD " +
+                                                            Str_ToString_UInt(pWaitTimeMS) + L" !!! " +
+                                                            JoinPrefix(pvPrefix->BelowRoot, MaskSecrets(pStr)));
+        pvDelayAsked = pStr;
+        pvDelayWaitMs = pWaitTimeMS;
+    }
+    return pvDelayText;
 }
 
 uint64_t TLog::ErrDelay(const UnicodeString& pStr, unsigned pWaitTimeMS)
@@ -386,25 +354,18 @@ uint64_t TLog::ErrDelay(const UnicodeString& pStr, unsigned pWaitTimeMS)
     if (!IsWorking())
         return 0;
     if (pWaitTimeMS == 0) {
-        AddStr_NL(this, C_MT_MesError, UnicodeString(), MaskSecrets(pStr), true);
+        Line_NL(C_MT_MesError, pStr, true);
         return 0;
     }
-    return ErrDelay_NL(MaskSecrets(pStr), pWaitTimeMS);
-}
-
-bool TLog::ErrDelayDrop_NL(uint64_t pID)
-{
-    if (!IsWorking())
-        return false;
-    if (pvThr)
-        return pvThr->ErrDelayDrop(pID);
-    return InitParams.Parent && InitParams.Parent->ErrDelayDrop_NL(pID);
+    TLog_MainThread* writer = Writer_NL(C_Reach_Working);
+    return writer ? writer->ErrDelay(DelayText(*writer, pStr, pWaitTimeMS), pWaitTimeMS) : 0;
 }
 
 bool TLog::ErrDelayDrop(uint64_t pID)
 {
     std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
-    return ErrDelayDrop_NL(pID);
+    TLog_MainThread* writer = Writer_NL(C_Reach_Working);
+    return writer != nullptr && writer->ErrDelayDrop(pID);
 }
 
 bool TLog::GetConsole(UnicodeString& pStrings, bool pClearBefore)
@@ -498,7 +459,8 @@ void TLog::Detach_NL()
     if (parent == nullptr)
         return;
     // The dump this log still has pending goes out now: it must not wait under a key that a later log may reuse.
-    parent->SourceClosed_NL(this);
+    if (TLog_MainThread* writer = parent->Writer_NL(C_Reach_Any))
+        writer->SourceClosed(this);
     parent->RemoveSlave_NL(this);
     InitParams.Parent = nullptr;
 }

@@ -2,7 +2,8 @@
 
 // The hierarchical log. One master log owns the log files and a writer thread; every object
 // that logs makes a child log of the log it is given, with a message prefix of its own. A line
-// travels up to the master and collects the prefixes on the way: "Master.Child.Grandchild: text".
+// goes to the master's writer with the prefixes of the logs above it: "Master.Child.Grandchild: text"
+// (a log composes its chain once, when it is attached).
 //
 // Secrets never reach a log in the clear: wrap a secret inside a text with SecretText (every
 // text entering a log has its wrapped parts replaced by C_SecretMask), and hand the byte ranges
@@ -167,6 +168,16 @@ public:
     uint32_t GetLogLevel() const { return CurLogLevel; }
 
 private:
+    // The prefixes a line of this log carries: the whole chain from the master down ("Master.Child"), and
+    // the part below the master ("Child"), which a delayed line shows after the master's "!!! WD ...".
+    // Fixed when the log is attached; shared with the lines queued.
+    struct S_LinePrefix {
+        UnicodeString Line;
+        UnicodeString BelowRoot;
+    };
+    // Which logs on the way up must be in order for the writer to be reached.
+    enum E_Reach { C_Reach_Working, C_Reach_NotDestroying, C_Reach_Any };
+
     std::mutex MainMutex;
     S_InitParams InitParams;
     std::atomic<E_WorkMode> pvWorkMode{C_WM_NotInit};
@@ -177,24 +188,23 @@ private:
     std::atomic<E_WorkState> pvCurState{C_WS_NoInit};
     std::atomic<uint32_t> CurLogLevel{C_Log_DefLevel};
     std::shared_ptr<std::shared_mutex> pvTreeMutex;
+    std::shared_ptr<const S_LinePrefix> pvPrefix;
+    // The text of the delayed line last asked for, composed once for the many times a watchdog is armed.
+    std::mutex pvDelayTextMutex;
+    UnicodeString pvDelayAsked;
+    unsigned pvDelayWaitMs = 0;
+    std::shared_ptr<const UnicodeString> pvDelayText;
 
     bool IsWorking() const { return !IsDestroing && pvCurState == C_WS_Enabled; }
-    UnicodeString ComposePrefix(const TLog* pSrc, const UnicodeString& pPrefixUp) const;
+    void Line(E_MesTag pTag, const UnicodeString& pStr, bool pCon);
     void BinEntry(E_MesTag pTag, const UnicodeString& pStr, const TByteVector& pData, const TSecretRanges& pSecrets,
                   bool pCon);
+    std::shared_ptr<const UnicodeString> DelayText(const TLog_MainThread& pWriter, const UnicodeString& pStr,
+                                                   unsigned pWaitTimeMS);
 
     // Callers hold the tree lock shared.
-    void AddStr_NL(const TLog* pSrc, E_MesTag pTag, const UnicodeString& pPrefixUp, const UnicodeString& pStr,
-                   bool pCon);
-    void AddBin_NL(const TLog* pSrc, E_MesTag pTag, const UnicodeString& pPrefixUp, const UnicodeString& pStr,
-                   const TByteVector& pData, bool pCon);
-    template <class TBody>
-    void AddText_NL(const TLog* pSrc, const UnicodeString& pPrefixUp, const UnicodeString& pStr, const TBody& pData,
-                    bool pCon);
-    uint64_t ErrDelay_NL(const UnicodeString& pStr, unsigned pWaitTimeMS);
-    bool ErrDelayDrop_NL(uint64_t pID);
-    void BinFlush_NL();
-    void SourceClosed_NL(const TLog* pSrc);
+    TLog_MainThread* Writer_NL(E_Reach pReach) const;
+    void Line_NL(E_MesTag pTag, const UnicodeString& pStr, bool pCon);
     // Callers hold the tree lock exclusively.
     bool RemoveSlave_NL(TLog* pSlave);
     void Detach_NL();

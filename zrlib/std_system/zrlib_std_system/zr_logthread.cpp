@@ -52,10 +52,10 @@ struct S_LocalStamp {
     unsigned Hour = 0;
     unsigned Minute = 0;
     unsigned Second = 0;
-    unsigned MilliSecond = 0;
 };
 
-S_LocalStamp ToLocal(std::chrono::system_clock::time_point pTime)
+// Whole seconds since the epoch and the milliseconds past them, also before 1970.
+std::pair<int64_t, unsigned> SecondsAndMs(std::chrono::system_clock::time_point pTime)
 {
     const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(pTime.time_since_epoch()).count();
     int64_t secs = ms / 1000;
@@ -64,7 +64,12 @@ S_LocalStamp ToLocal(std::chrono::system_clock::time_point pTime)
         rest += 1000;
         --secs;
     }
-    const std::time_t t = static_cast<std::time_t>(secs);
+    return {secs, static_cast<unsigned>(rest)};
+}
+
+S_LocalStamp ToLocal(int64_t pSeconds)
+{
+    const std::time_t t = static_cast<std::time_t>(pSeconds);
     std::tm tm{};
 #ifdef _WIN32
     localtime_s(&tm, &t);
@@ -73,18 +78,22 @@ S_LocalStamp ToLocal(std::chrono::system_clock::time_point pTime)
 #endif
     return {static_cast<unsigned>(tm.tm_year + 1900), static_cast<unsigned>(tm.tm_mon + 1),
             static_cast<unsigned>(tm.tm_mday),        static_cast<unsigned>(tm.tm_hour),
-            static_cast<unsigned>(tm.tm_min),         static_cast<unsigned>(tm.tm_sec),
-            static_cast<unsigned>(rest)};
+            static_cast<unsigned>(tm.tm_min),         static_cast<unsigned>(tm.tm_sec)};
 }
 
-// "YYYY-MM-DD hh:mm:ss.mmm"
-UnicodeString StampText(const S_LocalStamp& p)
+// "YYYY-MM-DD hh:mm:ss.", the milliseconds to follow
+UnicodeString SecondText(const S_LocalStamp& p)
 {
     return Padded(p.Year, 4) + L'-' + Padded(p.Month, 2) + L'-' + Padded(p.Day, 2) + L' ' + Padded(p.Hour, 2) +
-           L':' + Padded(p.Minute, 2) + L':' + Padded(p.Second, 2) + L'.' + Padded(p.MilliSecond, 3);
+           L':' + Padded(p.Minute, 2) + L':' + Padded(p.Second, 2) + L'.';
 }
 
 UnicodeString Dec(uint64_t pValue) { return Str_ToString_UInt(pValue); }
+
+// What the buffer limit counts for the tag and time of a line ("[TEXT] YYYY-MM-DD hh:mm:ss.mmm ") and for
+// the fixed texts of a dump's header and end lines.
+constexpr std::size_t C_LineHeadChars = 31;
+constexpr std::size_t C_DumpFrameChars = 64;
 
 // Milliseconds from pNow until a tick-count deadline is past (lines fall due when due < now).
 uint64_t MsUntilPast(uint64_t pDue, uint64_t pNow)
@@ -97,7 +106,7 @@ uint64_t MsUntilPast(uint64_t pDue, uint64_t pNow)
 TLog::TLog_MainThread::TLog_MainThread(const S_InitParams& pInitParams) : InitParams(pInitParams)
 {
     pvThreadName = L"TLog_MainThread";
-    WorkVector.reserve(InitParams.BufInitialSize);
+    TempText.reserve(InitParams.BufInitialSize);
 }
 
 TLog::TLog_MainThread::~TLog_MainThread() { StopAndWait(); }
@@ -117,125 +126,266 @@ bool TLog::TLog_MainThread::IsFileFormat() const
     return InitParams.Format == C_FRM_TEXTFILE_UTFWS || InitParams.Format == C_FRM_TEXTFILE_UTF8B;
 }
 
-void TLog::TLog_MainThread::AddLine_NT(E_MesTag pTag, const UnicodeString& pText, bool pWithConsole,
-                                       uint64_t pAgeMs)
+// ---- formatting ----
+
+void TLog::TLog_MainThread::RenderHead(E_MesTag pTag, std::chrono::system_clock::time_point pWall,
+                                       UnicodeString& pOut, S_StampCache& pStamps) const
 {
-    UnicodeString line;
-    if (const wchar_t* tag = TagText(pTag)) {
-        const auto when = WallNow() - std::chrono::milliseconds(pAgeMs);
-        line = UnicodeString(tag) + L' ' + StampText(ToLocal(when)) + L' ';
+    const wchar_t* tag = TagText(pTag);
+    if (tag == nullptr)
+        return;
+    const auto [second, ms] = SecondsAndMs(pWall);
+    if (second != pStamps.Second) {
+        pStamps.Second = second;
+        pStamps.Text = SecondText(ToLocal(second));
     }
-    line += pText;
-    line += L"\r\n";
-    if (WorkVector.empty() && IsFileFormat())
-        Recheck_NT();
-    // The limit is tested before the append, so a buffer may pass it by one line.
-    if (WorkVector.size() < InitParams.BufMaxSize)
-        WorkVector += line;
-    if (pWithConsole && ConsoleVector.size() < InitParams.BufMaxSize)
-        ConsoleVector += line;
+    pOut += tag;
+    pOut += L' ';
+    pOut += pStamps.Text;
+    pOut += Padded(ms, 3);
+    pOut += L' ';
 }
 
-void TLog::TLog_MainThread::FlushOwner_NT(const TLog* pSrc)
+void TLog::TLog_MainThread::Render(const S_Entry& pEntry, UnicodeString& pOut, S_StampCache& pStamps) const
 {
-    const auto it = BinStorage.find(pSrc);
-    if (it != BinStorage.end())
-        BinaryFlush_NT(*it->second, true);
+    switch (pEntry.Kind) {
+    case C_EK_Line:
+        RenderHead(pEntry.Tag, pEntry.Wall, pOut, pStamps);
+        pOut += pEntry.Prefix->Line;
+        pOut += L": ";
+        pOut += pEntry.Text;
+        break;
+    case C_EK_TextHeader:
+        RenderHead(pEntry.Tag, pEntry.Wall, pOut, pStamps);
+        pOut += pEntry.Prefix->Line;
+        pOut += pEntry.Text;
+        break;
+    case C_EK_Whole:
+        RenderHead(pEntry.Tag, pEntry.Wall, pOut, pStamps);
+        pOut += pEntry.Text;
+        break;
+    case C_EK_Body:
+        pOut += pEntry.Text;
+        return;
+    case C_EK_Dump: {
+        // The header carries the time of the first bytes.
+        RenderHead(pEntry.Tag, pEntry.Wall - std::chrono::milliseconds(pEntry.AgeMs), pOut, pStamps);
+        pOut += pEntry.Prefix->Line;
+        pOut += L": {" + Dec(pEntry.TotalBytes) + L" Byte(s)}: ";
+        pOut += pEntry.Text;
+        pOut += L"\r\n";
+        if (!pEntry.Data.empty()) {
+            UnicodeString text;
+            switch (InitParams.HEX_ASCII_Mode) {
+            case C_HL_ASCIINextLine:
+                Str_BytesToHexWithASCII_Down(pEntry.Data, text, InitParams.HEX_MaxSize, L' ');
+                break;
+            case C_HL_ASCIIRight:
+                Str_BytesToHexWithASCII_Right(pEntry.Data, text, InitParams.HEX_MaxSize,
+                                              InitParams.HEX_ASCII_Width ? InitParams.HEX_ASCII_Width
+                                                                         : C_Log_DefHexWidth);
+                break;
+            default:
+                Str_BytesToHex(pEntry.Data, text, InitParams.HEX_MaxSize, L' ');
+                break;
+            }
+            pOut += text;
+            pOut += L"\r\n";
+        }
+        RenderHead(C_MT_MesNotify, pEntry.Wall, pOut, pStamps);
+        pOut += pEntry.Prefix->Line;
+        pOut += L": << END BIN DATA (" + Dec(pEntry.AgeMs) + L" ms) " + Dec(pEntry.InspectCount) + L" >>";
+        break;
+    }
+    }
+    pOut += L"\r\n";
 }
 
-void TLog::TLog_MainThread::BinaryFlush_NT(TLog_BINCapacitor& pCap, bool pAlways)
+// About the characters an entry takes in the file; what the buffer limit counts.
+std::size_t TLog::TLog_MainThread::Chars(const S_Entry& pEntry) const
+{
+    const std::size_t head = C_LineHeadChars;
+    const std::size_t prefix = pEntry.Prefix ? pEntry.Prefix->Line.size() : 0;
+    switch (pEntry.Kind) {
+    case C_EK_Body:
+        return pEntry.Text.size();
+    case C_EK_Dump:
+        return 2 * (head + prefix) + pEntry.Text.size() + C_DumpFrameChars + 3 * pEntry.Data.size();
+    default:
+        return head + prefix + 2 + pEntry.Text.size() + 2;
+    }
+}
+
+// ---- the queue ----
+
+void TLog::TLog_MainThread::NoteDue_NT(uint64_t pDueTicks)
+{
+    if (pvWakeAt != 0 && pDueTicks < pvWakeAt) {
+        pvRecheck = true;
+        pvWake.notify_one();
+    }
+}
+
+bool TLog::TLog_MainThread::IsFull_NT() const { return pvQueuedChars >= InitParams.BufMaxSize; }
+
+bool TLog::TLog_MainThread::Fits_NT(const S_Entry& pEntry) const
+{
+    if (WorkVector.empty())
+        return true;
+    // A body must fit whole; a line goes in while the limit is not reached, so the buffer may pass it by one line.
+    return pEntry.Kind == C_EK_Body ? pvQueuedChars + pEntry.Text.size() < InitParams.BufMaxSize : !IsFull_NT();
+}
+
+bool TLog::TLog_MainThread::Push_NT(S_Entry pEntry, bool pWithConsole)
+{
+    if (pWithConsole && ConsoleVector.size() < InitParams.BufMaxSize)
+        Render(pEntry, ConsoleVector, pvConsoleStamps);
+    if (!Fits_NT(pEntry))
+        return false;
+    const bool wasEmpty = WorkVector.empty();
+    pvQueuedChars += Chars(pEntry);
+    WorkVector.push_back(std::move(pEntry));
+    if (wasEmpty && IsFileFormat())
+        NoteDue_NT(0);
+    return true;
+}
+
+bool TLog::TLog_MainThread::PushWaiting_NT(std::unique_lock<std::mutex>& pLock, S_Entry pEntry, bool pWithConsole)
+{
+    // Only a running writer takes the queue; a memory log and a writer without its thread drop instead.
+    if (!Fits_NT(pEntry) && IsFileFormat() && IsStarted() && !IsTerminated()) {
+        pvRecheck = true;
+        pvWake.notify_one();
+        pvRoom.wait_for(pLock, std::chrono::milliseconds(C_Log_MaxRoomWaitMs),
+                        [this, &pEntry] { return Fits_NT(pEntry) || IsTerminated(); });
+    }
+    return Push_NT(std::move(pEntry), pWithConsole);
+}
+
+bool TLog::TLog_MainThread::TakeDump_NT(TLog_BINCapacitor& pCap, bool pAlways, S_Entry& pEntry, bool& pWithConsole)
 {
     if (pCap.Direct == C_MT_None)
-        return;
+        return false;
     const uint64_t wait = pCap.DelayFlush >= 1 ? static_cast<uint64_t>(pCap.DelayFlush) : InitParams.DelayBINFlush;
     ++pCap.InspectCount;
     const uint64_t now = TicksNow();
     if (!pAlways && !(pCap.StartTicks + wait < now))
-        return;
-    const uint64_t age = now > pCap.StartTicks ? now - pCap.StartTicks : 0;
-    AddLine_NT(pCap.Direct, pCap.Prefix + L": {" + Dec(pCap.TotalBytes) + L" Byte(s)}: " + pCap.Header, pCap.Console,
-               age);
-    if (!pCap.Data.empty()) {
-        UnicodeString text;
-        switch (InitParams.HEX_ASCII_Mode) {
-        case C_HL_ASCIINextLine:
-            Str_BytesToHexWithASCII_Down(pCap.Data, text, InitParams.HEX_MaxSize, L' ');
-            break;
-        case C_HL_ASCIIRight:
-            Str_BytesToHexWithASCII_Right(pCap.Data, text, InitParams.HEX_MaxSize,
-                                          InitParams.HEX_ASCII_Width ? InitParams.HEX_ASCII_Width
-                                                                     : C_Log_DefHexWidth);
-            break;
-        default:
-            Str_BytesToHex(pCap.Data, text, InitParams.HEX_MaxSize, L' ');
-            break;
-        }
-        AddLine_NT(C_MT_None, text, pCap.Console, 0);
-        pCap.Data.clear();
-    }
-    AddLine_NT(C_MT_MesNotify,
-               pCap.Prefix + L": << END BIN DATA (" + Dec(age) + L" ms) " + Dec(pCap.InspectCount) + L" >>",
-               pCap.Console, 0);
+        return false;
+    pEntry.Kind = C_EK_Dump;
+    pEntry.Tag = pCap.Direct;
+    pEntry.Wall = WallNow();
+    pEntry.Prefix = std::move(pCap.Prefix);
+    pEntry.Text = std::move(pCap.Header);
+    pEntry.Data = std::move(pCap.Data);
+    pEntry.TotalBytes = pCap.TotalBytes;
+    pEntry.AgeMs = now > pCap.StartTicks ? now - pCap.StartTicks : 0;
+    pEntry.InspectCount = pCap.InspectCount;
+    pWithConsole = pCap.Console;
     pCap.Direct = C_MT_None;
     pCap.Header.clear();
-    pCap.Prefix.clear();
+    pCap.Prefix.reset();
+    pCap.Data.clear();
     pCap.InspectCount = 0;
     pCap.TotalBytes = 0;
+    return true;
 }
 
-void TLog::TLog_MainThread::Mes(const TLog* pSrc, E_MesTag pTag, const UnicodeString& pStr, bool pWithConsole)
+void TLog::TLog_MainThread::FlushOwner_NT(std::unique_lock<std::mutex>& pLock, const TLog* pSrc)
 {
-    std::lock_guard<std::mutex> lock(MainMutex);
-    FlushOwner_NT(pSrc);
-    AddLine_NT(pTag, pStr, pWithConsole, 0);
+    const auto it = BinStorage.find(pSrc);
+    S_Entry dump;
+    bool console = false;
+    if (it != BinStorage.end() && TakeDump_NT(*it->second, true, dump, console))
+        PushWaiting_NT(pLock, std::move(dump), console);
 }
 
-void TLog::TLog_MainThread::Text(const TLog* pSrc, const UnicodeString& pStr, const UnicodeString& pData,
-                                 bool pWithConsole)
+TLog::TLog_BINCapacitor& TLog::TLog_MainThread::Capacitor_NT(const TLog* pOwner)
 {
-    std::lock_guard<std::mutex> lock(MainMutex);
-    FlushOwner_NT(pSrc);
-    AddLine_NT(C_MT_Text, pStr, pWithConsole, 0);
-    if (WorkVector.size() + pData.size() < InitParams.BufMaxSize)
-        WorkVector += pData;
-    if (pWithConsole && ConsoleVector.size() < InitParams.BufMaxSize)
-        ConsoleVector += pData;
-}
-
-void TLog::TLog_MainThread::Text(const TLog* pSrc, const UnicodeString& pStr,
-                                 const std::vector<UnicodeString>& pData, bool pWithConsole)
-{
-    std::lock_guard<std::mutex> lock(MainMutex);
-    FlushOwner_NT(pSrc);
-    AddLine_NT(C_MT_Text, pStr, pWithConsole, 0);
-    for (const auto& part : pData) {
-        if (pWithConsole && ConsoleVector.size() < InitParams.BufMaxSize)
-            ConsoleVector += part;
-        if (WorkVector.size() + part.size() >= InitParams.BufMaxSize)
-            break;
-        WorkVector += part;
-    }
-}
-
-void TLog::TLog_MainThread::Bin(const TLog* pOwner, E_MesTag pTag, const UnicodeString& pPrefix,
-                                const UnicodeString& pHeader, const TByteVector& pBytes, bool pWithConsole)
-{
-    std::lock_guard<std::mutex> lock(MainMutex);
     auto& slot = BinStorage[pOwner];
     if (!slot) {
         slot = std::make_unique<TLog_BINCapacitor>();
         slot->Owner = pOwner;
     }
-    TLog_BINCapacitor& cap = *slot;
-    if (cap.Direct != C_MT_None && cap.Direct != pTag)
-        BinaryFlush_NT(cap, true);
+    return *slot;
+}
+
+void TLog::TLog_MainThread::Mes(const TLog* pSrc, E_MesTag pTag, const std::shared_ptr<const S_LinePrefix>& pPrefix,
+                                UnicodeString pStr, bool pWithConsole)
+{
+    S_Entry line;
+    line.Kind = C_EK_Line;
+    line.Tag = pTag;
+    line.Prefix = pPrefix;
+    line.Text = std::move(pStr);
+    std::unique_lock<std::mutex> lock(MainMutex);
+    FlushOwner_NT(lock, pSrc);
+    line.Wall = WallNow();
+    PushWaiting_NT(lock, std::move(line), pWithConsole);
+}
+
+TLog::TLog_MainThread::S_Entry TLog::TLog_MainThread::TextHeader(const std::shared_ptr<const S_LinePrefix>& pPrefix,
+                                                                  UnicodeString pStr)
+{
+    S_Entry header;
+    header.Kind = C_EK_TextHeader;
+    header.Tag = C_MT_Text;
+    header.Prefix = pPrefix;
+    header.Text = std::move(pStr);
+    return header;
+}
+
+TLog::TLog_MainThread::S_Entry TLog::TLog_MainThread::Body(UnicodeString pText)
+{
+    S_Entry body;
+    body.Kind = C_EK_Body;
+    body.Text = std::move(pText);
+    return body;
+}
+
+void TLog::TLog_MainThread::Text(const TLog* pSrc, const std::shared_ptr<const S_LinePrefix>& pPrefix,
+                                 UnicodeString pStr, UnicodeString pData, bool pWithConsole)
+{
+    S_Entry header = TextHeader(pPrefix, std::move(pStr));
+    std::unique_lock<std::mutex> lock(MainMutex);
+    FlushOwner_NT(lock, pSrc);
+    header.Wall = WallNow();
+    PushWaiting_NT(lock, std::move(header), pWithConsole);
+    PushWaiting_NT(lock, Body(std::move(pData)), pWithConsole);
+}
+
+void TLog::TLog_MainThread::Text(const TLog* pSrc, const std::shared_ptr<const S_LinePrefix>& pPrefix,
+                                 UnicodeString pStr, std::vector<UnicodeString> pData, bool pWithConsole)
+{
+    S_Entry header = TextHeader(pPrefix, std::move(pStr));
+    std::unique_lock<std::mutex> lock(MainMutex);
+    FlushOwner_NT(lock, pSrc);
+    header.Wall = WallNow();
+    PushWaiting_NT(lock, std::move(header), pWithConsole);
+    // The first part that does not fit ends the body.
+    for (auto& part : pData)
+        if (!PushWaiting_NT(lock, Body(std::move(part)), pWithConsole))
+            break;
+}
+
+void TLog::TLog_MainThread::Bin(const TLog* pOwner, E_MesTag pTag, const std::shared_ptr<const S_LinePrefix>& pPrefix,
+                                const UnicodeString& pHeader, const TByteVector& pBytes, bool pWithConsole)
+{
+    std::unique_lock<std::mutex> lock(MainMutex);
+    S_Entry dump;
+    bool console = false;
+    TLog_BINCapacitor& pending = Capacitor_NT(pOwner);
+    if (pending.Direct != C_MT_None && pending.Direct != pTag && TakeDump_NT(pending, true, dump, console))
+        PushWaiting_NT(lock, std::move(dump), console);
+    // Looked up again: the lock may have been let go while waiting for room.
+    TLog_BINCapacitor& cap = Capacitor_NT(pOwner);
     if (cap.Direct == C_MT_None) {
         cap.Direct = pTag;
         cap.Console = pWithConsole;
-        cap.Header = pHeader;
+        cap.Header = MaskSecrets(pHeader);
         cap.Prefix = pPrefix;
         cap.StartTicks = TicksNow();
-        Recheck_NT(); // the writer learns when this dump falls due
+        const uint64_t wait = cap.DelayFlush >= 1 ? static_cast<uint64_t>(cap.DelayFlush) : InitParams.DelayBINFlush;
+        NoteDue_NT(cap.StartTicks + wait + 1);
     }
     // Bytes past what a dump shows are only counted, so a flood cannot grow the buffer.
     const std::size_t keep = InitParams.HEX_MaxSize ? InitParams.HEX_MaxSize : C_Log_MaxBinCollect;
@@ -248,35 +398,48 @@ void TLog::TLog_MainThread::Bin(const TLog* pOwner, E_MesTag pTag, const Unicode
 
 void TLog::TLog_MainThread::BinaryFlush(bool pAlways)
 {
-    std::lock_guard<std::mutex> lock(MainMutex);
-    for (auto& item : BinStorage)
-        BinaryFlush_NT(*item.second, pAlways);
+    std::unique_lock<std::mutex> lock(MainMutex);
+    std::vector<std::pair<S_Entry, bool>> dumps;
+    for (auto& item : BinStorage) {
+        S_Entry dump;
+        bool console = false;
+        if (TakeDump_NT(*item.second, pAlways, dump, console))
+            dumps.emplace_back(std::move(dump), console);
+    }
+    for (auto& dump : dumps)
+        PushWaiting_NT(lock, std::move(dump.first), dump.second);
 }
 
 void TLog::TLog_MainThread::SourceClosed(const TLog* pSrc)
 {
-    std::lock_guard<std::mutex> lock(MainMutex);
+    std::unique_lock<std::mutex> lock(MainMutex);
     const auto it = BinStorage.find(pSrc);
     if (it == BinStorage.end())
         return;
-    BinaryFlush_NT(*it->second, true);
+    S_Entry dump;
+    bool console = false;
+    const bool pending = TakeDump_NT(*it->second, true, dump, console);
     BinStorage.erase(it);
+    if (pending)
+        PushWaiting_NT(lock, std::move(dump), console);
 }
 
-uint64_t TLog::TLog_MainThread::ErrDelay(const UnicodeString& pStr, unsigned pWaitTimeMS)
+uint64_t TLog::TLog_MainThread::ErrDelay(std::shared_ptr<const UnicodeString> pStr, unsigned pWaitTimeMS)
 {
     const unsigned wait = std::min(pWaitTimeMS, C_Log_MaxDelayMs);
     std::lock_guard<std::mutex> lock(MainMutex);
     if (DelayMesList.size() >= C_Log_MaxDelayedLines)
         return 0;
     S_DelayMes rec;
-    rec.Mes = pStr;
+    rec.Mes = std::move(pStr);
     rec.Ticks = wait;
     rec.TicksWait = TicksNow() + wait;
     rec.ID = pvNextDelayID++;
+    const uint64_t id = rec.ID;
+    // The writer is woken only when the line falls due before it would wake anyway.
+    NoteDue_NT(rec.TicksWait + 1);
     DelayMesList.push_back(std::move(rec));
-    Recheck_NT();
-    return DelayMesList.back().ID;
+    return id;
 }
 
 bool TLog::TLog_MainThread::ErrDelayDrop(uint64_t pID)
@@ -284,11 +447,12 @@ bool TLog::TLog_MainThread::ErrDelayDrop(uint64_t pID)
     if (pID == 0)
         return false;
     std::lock_guard<std::mutex> lock(MainMutex);
-    const auto it =
-        std::find_if(DelayMesList.begin(), DelayMesList.end(), [pID](const S_DelayMes& r) { return r.ID == pID; });
-    if (it == DelayMesList.end())
+    // The line armed last is dropped first, as a rule.
+    const auto it = std::find_if(DelayMesList.rbegin(), DelayMesList.rend(),
+                                 [pID](const S_DelayMes& r) { return r.ID == pID; });
+    if (it == DelayMesList.rend())
         return false;
-    DelayMesList.erase(it);
+    DelayMesList.erase(std::next(it).base());
     return true;
 }
 
@@ -313,8 +477,14 @@ void TLog::TLog_MainThread::WriteDueDelayed_NT()
                                  [now](const S_DelayMes& r) { return r.TicksWait < now; });
     if (it == DelayMesList.end())
         return;
-    AddLine_NT(it->Tag, it->Mes, it->WithConsole, 0);
+    S_Entry line;
+    line.Kind = C_EK_Whole;
+    line.Tag = it->Tag;
+    line.Wall = WallNow();
+    line.Text = *it->Mes;
+    const bool console = it->WithConsole;
     DelayMesList.erase(it);
+    Push_NT(std::move(line), console);
 }
 
 bool TLog::TLog_MainThread::Pass(bool pLast)
@@ -324,9 +494,12 @@ bool TLog::TLog_MainThread::Pass(bool pLast)
         std::lock_guard<std::mutex> lock(MainMutex);
         for (auto& item : BinStorage) {
             try {
-                BinaryFlush_NT(*item.second, pLast);
+                S_Entry dump;
+                bool console = false;
+                if (TakeDump_NT(*item.second, pLast, dump, console))
+                    Push_NT(std::move(dump), console);
             } catch (const std::exception&) {
-                // a dump that cannot be rendered is lost; the others go on
+                // a dump that cannot be queued is lost; the others go on
                 item.second->Direct = C_MT_None;
                 item.second->Data.clear();
             }
@@ -335,32 +508,39 @@ bool TLog::TLog_MainThread::Pass(bool pLast)
             DelayMesList.clear();
         else
             WriteDueDelayed_NT();
-        if (IsFileFormat())
+        if (IsFileFormat()) {
             std::swap(WorkVector, TempVector);
+            pvQueuedChars = 0;
+            pvRoom.notify_all();
+        }
         pvRecheck = false;
     }
     if (!IsFileFormat())
         return false;
+    try {
+        for (const S_Entry& entry : TempVector)
+            Render(entry, TempText, pvFileStamps);
+    } catch (const std::exception&) {
+        TempText.clear(); // the pass's text is lost; the next pass starts afresh
+    }
+    TempVector.clear();
     // Nothing to write in the same period: the file is not touched.
-    const bool hasText = !TempVector.empty();
+    const bool hasText = !TempText.empty();
     UnicodeString base = CurrentBaseName();
     if (hasText || base != pvLastFileBase) {
         WriteFile();
         pvLastFileBase = std::move(base);
     }
+    TempText.clear();
     return hasText;
-}
-
-void TLog::TLog_MainThread::Recheck_NT()
-{
-    pvRecheck = true;
-    pvWake.notify_one();
 }
 
 void TLog::TLog_MainThread::VM_WakeUp()
 {
     std::lock_guard<std::mutex> lock(MainMutex);
-    Recheck_NT();
+    pvRecheck = true;
+    pvWake.notify_one();
+    pvRoom.notify_all();
 }
 
 std::chrono::milliseconds TLog::TLog_MainThread::TimeToNextPeriod() const
@@ -399,6 +579,8 @@ std::chrono::milliseconds TLog::TLog_MainThread::TimeToNextPeriod() const
 
 std::chrono::milliseconds TLog::TLog_MainThread::TimeToNextWork_NT() const
 {
+    if (IsFileFormat() && !WorkVector.empty())
+        return std::chrono::milliseconds(0);
     const uint64_t now = TicksNow();
     uint64_t wait = C_Log_MaxIdleWaitMs;
     for (const auto& rec : DelayMesList)
@@ -419,12 +601,18 @@ std::chrono::milliseconds TLog::TLog_MainThread::TimeToNextWork_NT() const
 void TLog::TLog_MainThread::WaitForWork(bool pHadText)
 {
     std::unique_lock<std::mutex> lock(MainMutex);
-    // Right after a write, lines of the same burst gather for one more write instead of one each.
+    // Right after a write, lines of the same burst gather for one more write instead of one each; nobody wakes
+    // the writer meanwhile, unless the queue is full.
     if (pHadText)
-        pvWake.wait_for(lock, std::chrono::milliseconds(C_Log_GatherMs), [this] { return IsTerminated(); });
-    if (pvRecheck)
+        pvWake.wait_for(lock, std::chrono::milliseconds(C_Log_GatherMs), [this] { return IsTerminated() || IsFull_NT(); });
+    if (pvRecheck || IsTerminated())
         return;
-    pvWake.wait_for(lock, TimeToNextWork_NT(), [this] { return IsTerminated() || pvRecheck; });
+    const std::chrono::milliseconds wait = TimeToNextWork_NT();
+    if (wait.count() <= 0)
+        return;
+    pvWakeAt = TicksNow() + static_cast<uint64_t>(wait.count());
+    pvWake.wait_for(lock, wait, [this] { return IsTerminated() || pvRecheck; });
+    pvWakeAt = 0;
 }
 
 UnicodeString TLog::TLog_MainThread::CurrentBaseName() const
@@ -432,7 +620,7 @@ UnicodeString TLog::TLog_MainThread::CurrentBaseName() const
     UnicodeString prefix = InitParams.FilePrefix.empty() ? UnicodeString() : InitParams.FilePrefix + L'_';
     if (prefix.size() > C_Log_MaxFilePrefixChars)
         prefix.resize(C_Log_MaxFilePrefixChars);
-    const S_LocalStamp now = ToLocal(WallNow());
+    const S_LocalStamp now = ToLocal(SecondsAndMs(WallNow()).first);
     const UnicodeString day = prefix + Padded(now.Year, 4) + L'-' + Padded(now.Month, 2) + Padded(now.Day, 2);
     switch (InitParams.FileNameMode) {
     case C_FNM_EveryDay:
@@ -480,20 +668,21 @@ void TLog::TLog_MainThread::WriteFile()
                 const bool utf16 = InitParams.Format == C_FRM_TEXTFILE_UTFWS;
                 if (size == 0)
                     fout.write(utf16 ? "\xFF\xFE" : "\xEF\xBB\xBF", utf16 ? 2 : 3);
-                if (!TempVector.empty()) {
-                    AnsiString bytes;
+                if (!TempText.empty()) {
                     if (utf16) {
                         U16String units;
-                        StrConvert_WStrToU16(TempVector, units);
-                        bytes.reserve(units.size() * 2);
+                        StrConvert_WStrToU16(TempText, units);
+                        pvFileBytes.clear();
+                        pvFileBytes.reserve(units.size() * 2);
                         for (const char16_t u : units) {
-                            bytes += static_cast<char>(u & 0xFF);
-                            bytes += static_cast<char>(u >> 8);
+                            pvFileBytes.push_back(static_cast<unsigned char>(u & 0xFF));
+                            pvFileBytes.push_back(static_cast<unsigned char>(u >> 8));
                         }
                     } else {
-                        bytes = StrConvert_WStrToUtf8(TempVector);
+                        StrConvert_WStrToUtf8(TempText, pvFileBytes, false);
                     }
-                    fout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                    fout.write(reinterpret_cast<const char*>(pvFileBytes.data()),
+                               static_cast<std::streamsize>(pvFileBytes.size()));
                 }
                 fout.flush();
             }
@@ -501,7 +690,6 @@ void TLog::TLog_MainThread::WriteFile()
     } catch (const std::exception&) {
         // the pass's text is lost; the next pass starts afresh
     }
-    TempVector.clear();
 }
 
 void TLog::TLog_MainThread::Execute()
