@@ -1,11 +1,13 @@
 // The engine's worker on its own, against the DLMS test meter over TCP on 127.0.0.1: which failed commands
-// end a script. The command step is the one place the test replaces, so that a command fails in a chosen
-// way while the open, the other commands and the close run for real.
+// end a script, and that an idle worker sleeps. The command step is the one place the test replaces, so that a
+// command fails in a chosen way while the open, the other commands and the close run for real.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "engine_test_util.h"
 #include "engine/zr_elmeterthread.h"
@@ -16,13 +18,17 @@ using namespace engine_test;
 namespace {
 
 // A command whose ContextID is positive fails with that error code, one whose ContextID is -1 throws; the
-// others run through the meter protocol.
+// others run through the meter protocol. The worker's loop passes are counted.
 class T_FailingWorker : public T_ElmeterThread {
 public:
     using T_ElmeterThread::T_ElmeterThread;
     ~T_FailingWorker() override { StopAndWait(); }
 
+    std::atomic<unsigned> LoopPasses{0};
+
 protected:
+    void VM_OnLoopPass() override { ++LoopPasses; }
+
     bool VM_ExecMeterCmd(TError& pErr, T_ScriptCmdBase* pCmd) override
     {
         if (pCmd->ContextID == 0)
@@ -161,4 +167,36 @@ TEST(ElmeterThread, ABrokenLinkEndsTheScriptKeepingWhatWasDone)
     const std::vector<std::string> exchange = meter.Meter.Exchange();
     EXPECT_EQ(std::count(exchange.begin(), exchange.end(), "RLRQ"), 0);
     EXPECT_EQ(exchange.back(), "DISC");
+}
+
+// An idle worker sleeps: it makes no pass of its loop for a second, and still serves a start, and its end, at
+// once rather than at a poll.
+TEST(ElmeterThreadConcurrency, AnIdleWorkerSleepsYetServesAStartAndItsEndAtOnce)
+{
+    using TClock = std::chrono::steady_clock;
+    constexpr TMs C_AtOnce{250};
+    T_WorkerRig rig;
+    std::this_thread::sleep_for(TMs(100)); // the loop's first pass
+    const unsigned passes = rig.Worker->LoopPasses;
+    std::this_thread::sleep_for(TMs(1000));
+    EXPECT_EQ(rig.Worker->LoopPasses, passes);
+
+    // Without connection parameters the run fails at the open, sending nothing.
+    T_MeterScript script = TestScript();
+    const TClock::time_point started = TClock::now();
+    ASSERT_TRUE(rig.Worker->StartScript(rig.Err, script));
+    ASSERT_TRUE(rig.Harness.AwaitReason(C_BFReason_StartScript, C_RunWait));
+    const std::vector<T_EngineHarness::S_Call> calls = rig.Harness.Calls();
+    const auto first = std::find_if(calls.begin(), calls.end(), [](const T_EngineHarness::S_Call& pCall) {
+        return pCall.Reason == C_BFReason_StartScript;
+    });
+    ASSERT_NE(first, calls.end());
+    EXPECT_LT(first->Time - started, C_AtOnce);
+    ASSERT_TRUE(rig.Harness.AwaitEndScript(C_RunWait));
+    ASSERT_TRUE(rig.Worker->GetScriptResult(rig.Err, script));
+    EXPECT_FALSE(script.Result);
+
+    const TClock::time_point stopping = TClock::now();
+    rig.Worker.reset();
+    EXPECT_LT(TClock::now() - stopping, C_AtOnce);
 }

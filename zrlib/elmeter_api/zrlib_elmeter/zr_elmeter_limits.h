@@ -122,9 +122,8 @@ constexpr unsigned C_TrPr_RF_MaxAnswerLine = 256;
 // no reason to fail the open.
 constexpr uint32_t C_Default_RF_TimeCooling = 180000;
 
-// The meter engine. Its worker looks for work this often (a start wakes it at once); an application
-// call-back that has not returned within the watchdog's time leaves an error line in the engine's log.
-constexpr unsigned C_Engine_PollMs = 1;
+// The meter engine: an application call-back that has not returned within the watchdog's time leaves an error
+// line in the engine's log.
 constexpr unsigned C_Engine_CallBackWatchdogMs = 1000;
 
 // MOST modems. Time-outs of a connection, milliseconds.

@@ -1,6 +1,5 @@
 #include "engine/zr_elmeterthread.h"
 
-#include <chrono>
 #include <exception>
 #include <stdexcept>
 
@@ -160,7 +159,7 @@ void T_ElmeterThread::VM_WakeUp()
 void T_ElmeterThread::WaitForWork()
 {
     std::unique_lock<std::mutex> lock(pvWakeMutex);
-    pvWake.wait_for(lock, std::chrono::milliseconds(C_Engine_PollMs), [this] { return pvWakeUp; });
+    pvWake.wait(lock, [this] { return pvWakeUp; });
     pvWakeUp = false;
 }
 
@@ -169,6 +168,7 @@ void T_ElmeterThread::Execute()
     LogMes(L"Thread started");
     try {
         while (!IsTerminated()) {
+            VM_OnLoopPass();
             if (Get_CurCmd() == C_Cmd_ExecScript) {
                 LogMes(L"DoExecScript...");
                 DoExecScript();

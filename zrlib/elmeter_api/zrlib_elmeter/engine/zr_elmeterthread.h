@@ -1,8 +1,8 @@
 #pragma once
 
 // The worker of one meter engine. It owns the meter protocol's wrapper and, from their first use on, one
-// MOST and one AT-command handler for modems reached directly (scripts numbered 100 and 101). It waits for
-// work (a start wakes it, else it looks every C_Engine_PollMs) and runs one script at a time: it reports the
+// MOST and one AT-command handler for modems reached directly (scripts numbered 100 and 101). It sleeps until
+// a start or the end of the thread wakes it, and runs one script at a time: it reports the
 // run through the application call-back, opens the session the script's communication-module number
 // chooses, carries out the commands in order, stops on the errors that make further commands pointless,
 // closes the session and summarises the result.
@@ -87,6 +87,8 @@ protected:
     // One command of a script for the meter or a module behind it, through the meter protocol. The one step
     // a test may replace, to make a command fail in a chosen way.
     virtual bool VM_ExecMeterCmd(Korvel::System::TError& pErr, T_ScriptCmdBase* pCmd);
+    // Called on the worker at every pass of its loop, so a test can tell that an idle worker sleeps.
+    virtual void VM_OnLoopPass() {}
 
 private:
     using TLock = std::lock_guard<std::recursive_mutex>;
@@ -107,7 +109,7 @@ private:
     std::unique_ptr<ZR4_MOST_Protocol> MostProtocol;
     std::unique_ptr<T_GSM_AT_Protocol> GSM_AT_Protocol;
 
-    // The wake-up of the idle loop: a start or a stop request.
+    // The wake-up of the idle loop, which has no time-out: a start or a stop request.
     std::mutex pvWakeMutex;
     std::condition_variable pvWake;
     bool pvWakeUp = false;
