@@ -16,17 +16,30 @@ namespace Korvel::GUI {
 namespace {
 const std::wstring back_fcn_man_log_pref = L"Выполнение скрипта";
 
-// Appends under the mutex; a record that finds no memory is dropped, which only the debug channel hears of.
+// Appends; a record that finds no memory is dropped, which only the debug channel hears of. The caller holds
+// the queue's mutex.
 template <class TItem>
-void append(std::mutex& mutex, std::deque<TItem>& queue, const TItem& item)
+void push(std::deque<TItem>& queue, const TItem& item)
 {
-    const std::lock_guard<std::mutex> lock(mutex);
     try {
         queue.push_back(item);
     } catch (const std::bad_alloc&) {
         qDebug() << "Переполнение очереди обратных вызовов";
         qDebug() << "размер " << queue.size();
     }
+}
+
+template <class TItem>
+void append(std::mutex& mutex, std::deque<TItem>& queue, const TItem& item)
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    push(queue, item);
+}
+
+bool is_progress(int reason)
+{
+    return reason == Korvel::Elmeter::C_BFReason_ProgressScript ||
+           reason == Korvel::Elmeter::C_BFReason_ProgressTransport;
 }
 
 template <class TItem>
@@ -89,9 +102,18 @@ bool T_BackFcnManager::elmeter_back(int reason, void* p_ext_data)
     return true;
 }
 
+// The timer takes progress records without effect (the progress strip polls the statistics), so a progress
+// record still waiting for the same owner stands for the new one: a run's thousands of reports leave at most
+// one record per owner and kind. The records of several owners interleave, so every waiting one is looked at.
 void T_BackFcnManager::add_bf_timer_item(const S_BFTimerItem& item)
 {
-    append(mutex, queue, item);
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto same = [&item](const S_BFTimerItem& waiting) {
+        return waiting.manager == item.manager && waiting.reason == item.reason;
+    };
+    if (is_progress(item.reason) && std::any_of(queue.rbegin(), queue.rend(), same))
+        return;
+    push(queue, item);
 }
 
 bool T_BackFcnManager::get_item(S_BFTimerItem& item)

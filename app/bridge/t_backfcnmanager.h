@@ -72,6 +72,7 @@ public:
     static bool elmeter_back_fcn(int reason, void* p_main_data, void* p_ext_data);
 
     bool elmeter_back(int reason, void* p_ext_data);
+    // Appends, except a progress record while one of the same owner and reason still waits.
     void add_bf_timer_item(const S_BFTimerItem& item);
     // True (the record marked empty) when the queue is empty; else false with the front record taken off.
     bool get_item(S_BFTimerItem& item);

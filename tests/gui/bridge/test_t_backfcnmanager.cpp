@@ -33,6 +33,20 @@ struct EndRecorder {
     }
 };
 
+// A queue and two engine owners whose ends are recorded.
+struct TwoOwners {
+    T_BackFcnManager queue{nullptr, nullptr};
+    T_ElmeterManager a{nullptr, nullptr, "A"};
+    T_ElmeterManager b{nullptr, nullptr, "B"};
+    EndRecorder recorder;
+
+    TwoOwners()
+    {
+        recorder.watch(a);
+        recorder.watch(b);
+    }
+};
+
 bool back(int reason, T_BackFcnManager* queue, T_ElmeterManager* owner)
 {
     return T_BackFcnManager::elmeter_back_fcn(reason, queue, owner);
@@ -63,12 +77,8 @@ TEST(BackFcnManager, ACancelRequestIsAnsweredFalseByOnePollAndNoPollIsQueued)
 // without an owner ends its tick, and the records behind it come with the next one.
 TEST(BackFcnManager, TheDrainCallsTheOwnersOfEndRecordsInQueueOrder)
 {
-    T_BackFcnManager queue(nullptr, nullptr);
-    T_ElmeterManager a(nullptr, nullptr, "A");
-    T_ElmeterManager b(nullptr, nullptr, "B");
-    EndRecorder recorder;
-    recorder.watch(a);
-    recorder.watch(b);
+    TwoOwners owners;
+    auto& [queue, a, b, recorder] = owners;
 
     for (const auto& [reason, owner] : std::vector<std::pair<int, T_ElmeterManager*>>{
              {C_BFReason_StartScript, &a},
@@ -90,6 +100,50 @@ TEST(BackFcnManager, TheDrainCallsTheOwnersOfEndRecordsInQueueOrder)
     EXPECT_EQ(recorder.ends, (std::vector<QString>{"A"}));
     queue.bf_timer_timeout();
     EXPECT_EQ(recorder.ends, (std::vector<QString>{"A", "B"}));
+}
+
+// A's run reports progress 50 000 times, B's now and then; both runs also report their other steps.
+void report_runs(TwoOwners& owners)
+{
+    auto& [queue, a, b, recorder] = owners;
+    back(C_BFReason_StartScript, &queue, &a);
+    back(C_BFReason_StartScript, &queue, &b);
+    back(C_BFReason_OpenConnect, &queue, &b);
+    for (int n = 0; n < 50000; ++n) {
+        back(n % 2 == 0 ? C_BFReason_ProgressScript : C_BFReason_ProgressTransport, &queue, &a);
+        if (n == 25000)
+            back(C_BFReason_OpenConnect, &queue, &a);
+        if (n % 1000 == 0)
+            back(C_BFReason_ProgressTransport, &queue, &b);
+    }
+    back(C_BFReason_Finishing, &queue, &a);
+    back(C_BFReason_EndScript, &queue, &a);
+    back(C_BFReason_EndScript, &queue, &b);
+}
+
+// However much progress a run reports, a progress record still waiting for its owner stands for the next ones:
+// the GUI thread gets a handful of records, the ends still reach their owners, and the records of another
+// owner and of every other reason keep their order.
+TEST(BackFcnManager, ProgressStillWaitingStandsForTheProgressAfterIt)
+{
+    TwoOwners owners;
+    report_runs(owners);
+    std::vector<std::pair<int, T_ElmeterManager*>> records;
+    S_BFTimerItem item;
+    while (!owners.queue.get_item(item))
+        records.emplace_back(item.reason, item.manager);
+    T_ElmeterManager* a = &owners.a;
+    T_ElmeterManager* b = &owners.b;
+    const std::vector<std::pair<int, T_ElmeterManager*>> expected = {
+        {C_BFReason_StartScript, a},       {C_BFReason_StartScript, b},   {C_BFReason_OpenConnect, b},
+        {C_BFReason_ProgressScript, a},    {C_BFReason_ProgressTransport, b},
+        {C_BFReason_ProgressTransport, a}, {C_BFReason_OpenConnect, a},   {C_BFReason_Finishing, a},
+        {C_BFReason_EndScript, a},         {C_BFReason_EndScript, b}};
+    EXPECT_EQ(records, expected);
+
+    report_runs(owners);
+    owners.queue.bf_timer_timeout();
+    EXPECT_EQ(owners.recorder.ends, (std::vector<QString>{"A", "B"}));
 }
 
 TEST(BackFcnManager, ADestroyedQueueDeliversNothingItHeld)
