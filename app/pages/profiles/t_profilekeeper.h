@@ -1,27 +1,157 @@
 #pragma once
 
-#include "common/t_standinrecord.h"
-#include "values/zr_meterstructs.h"
-#include "script/zr_scmd_base.h"
-#include "reference/zr_supportsys_editprofile.h"
+// The per-unit store of what the GUI reads from a meter's profile generic objects: load and data profiles,
+// archives, event journals, communication-module journals and the two display lists, each per unit and
+// logical name. The journal, profile, display and configuration pages read it; it owns the store of the
+// profiles the meter model lets a configurator change.
 
+#include "common/t_actions.h"
+#include "common/t_basewidget.h"
+#include "common/t_unibaseobject.h"
+
+#include "values/zr_meterstructs.h"
+#include "reference/zr_supportsys_editprofile.h"
+#include "script/zr_scmd_base.h"
+#include "zr_variant.h"
+
+#include <QDateTime>
+#include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Korvel::GUI {
 
-// The per-unit profile store shared by the journal, profile, display and configuration pages: a stand-in
-// that keeps what it is told, until its subsystem replaces it.
+class T_EditableProfileKeeper;
+
+// A kind of profile together with the unit's protocol: a page passes the base value of its kind plus the
+// protocol (0 DLMS, 1 GOST); each pair shares one container of the store.
+enum E_ProfileType : int32_t {
+    C_ProfType_Profiles_P0 = 0,
+    C_ProfType_Profiles_P1 = 1,
+    C_ProfType_Archives_P0 = 2,
+    C_ProfType_Archives_P1 = 3,
+    C_ProfType_Journals_P0 = 4,
+    C_ProfType_Journals_P1 = 5,
+    C_ProfType_CMJournals = 6,
+    C_ProfType_LCDMain_P0 = 7,
+    C_ProfType_LCDMain_P1 = 8,
+    C_ProfType_LCDButton_P0 = 9,
+    C_ProfType_LCDButton_P1 = 10,
+    C_ProfType_None = 11,
+};
+
+// One capture column of a profile with its value in each stored row. The base holds the column's class id,
+// attribute number, logical name and full name.
+class T_ProfileSubObject : public T_UniBaseObject {
+public:
+    // The physical kind of the column's unit.
+    enum E_PhysicalType : int32_t {
+        C_PhysType_Energy = 0,
+        C_PhysType_Power = 1,
+        C_PhysType_CurrentVoltage = 2,
+        C_PhysType_Other = 3,
+    };
+
+    QVector<Korvel::System::TVariant> values; // in row order
+    E_PhysicalType physical_type = C_PhysType_Other;
+    bool is_event_code = false;     // values are texts: the code, ". " and the event name
+    bool is_operating_time = false; // 0.0.96.8.0.255, attribute 2
+    bool is_time_stamp = false;     // the clock, 0.0.1.0.0.255, attribute 2
+    Korvel::Elmeter::T_DLMS_Scaler scaler;
+    bool is_mandatory = false; // the unit's editable profile must keep this column
+};
+
+// One profile: its capture columns with the stored rows, and what is known of its buffer.
+class T_ProfileObject {
+public:
+    // What info_state says.
+    enum E_InfoState : int32_t {
+        C_Info_Known = 0,   // the composition is known
+        C_Info_Absent = 1,  // no such profile
+        C_Info_NotRead = 2, // registered, not read yet
+    };
+
+    T_ProfileObject() = default;
+    T_ProfileObject(QString full_name, QString short_name);
+
+    // The answer for a profile that is not there.
+    static T_ProfileObject absent();
+
+    QVector<T_ProfileSubObject> sub_objects; // in capture-list order
+    uint32_t entries_max = 0;
+    uint32_t entries_used = 0;                // the base of a request for the last N rows
+    QVector<QDateTime> time_stamps;           // one per stored row that has a clock column
+    QVector<quint64> operating_times;         // one per stored row that has an operating-time column
+    QString log_name;                         // six dotted decimal groups A to F
+    QString extra_log_name;                   // the profile-writing pages' own; copied, never read here
+    QString full_name;
+    QString short_name;
+    uint16_t period_min = 0;
+    uint64_t period_sec = 0;
+    bool write_period = true;       // a write writes the capture period
+    bool write_capture_list = true; // a write writes the capture objects
+    E_ProfileType profile_type = C_ProfType_None;
+    int32_t info_state = C_Info_NotRead;
+};
+
+using T_ProfileMap = QMap<QString, T_ProfileObject>;  // logical name -> profile
+using T_ProfileContainer = QMap<QString, T_ProfileMap>; // unit -> its profiles
+
 class T_ProfileKeeper : public QObject {
     Q_OBJECT
 
 public:
-    explicit T_ProfileKeeper(QWidget* parent);
+    // Which kind of request a result belongs to.
+    enum E_ProfileScriptType : int32_t {
+        C_PST_Rows_Profiles_P0 = 0,
+        C_PST_Rows_Profiles_P1 = 1,
+        C_PST_Rows_Archives_P0 = 2,
+        C_PST_Rows_Archives_P1 = 3,
+        C_PST_Rows_Journals_P0 = 4,
+        C_PST_Rows_Journals_P1 = 5,
+        C_PST_Rows_LCDMain_P0 = 6,
+        C_PST_Rows_LCDMain_P1 = 7,
+        C_PST_Rows_LCDButton_P0 = 8,
+        C_PST_Rows_LCDButton_P1 = 9,
+        C_PST_Rows_CMJournals = 10,
+        C_PST_Info_Profiles_P0 = 11,
+        C_PST_Info_Profiles_P1 = 12,
+        C_PST_Info_Archives_P0 = 13,
+        C_PST_Info_Archives_P1 = 14,
+        C_PST_Info_Journals_P0 = 15,
+        C_PST_Info_Journals_P1 = 16,
+        C_PST_Info_LCDMain_P0 = 17,
+        C_PST_Info_LCDMain_P1 = 18,
+        C_PST_Info_CMJournals = 19,
+        C_PST_Captured_P0 = 20,
+        C_PST_Captured_P1 = 21,
+        C_PST_CurCaptured_P0 = 22,
+        C_PST_CurCaptured_P1 = 23,
+        C_PST_Write_P0 = 24,
+        C_PST_Write_P1 = 25,
+        C_PST_None = 26,
+    };
+    Q_ENUM(E_ProfileScriptType)
 
+    // widget: the parent of the store's dialogs; not owned.
+    explicit T_ProfileKeeper(QWidget* widget);
+    ~T_ProfileKeeper() override;
+
+    static E_ProfileScriptType to_update_prfls_script_type(E_ProfileType type);
+    static E_ProfileScriptType to_update_info_script_type(E_ProfileType type);
+    static E_ProfileScriptType to_update_cptr_script_type(E_Protocols protocol);
+    static E_ProfileScriptType to_update_cur_cptr_script_type(E_Protocols protocol);
+    static E_ProfileScriptType to_write_script_type(E_Protocols protocol);
+
+    // Registration, in the frame's order once a unit has connected; each replaces what the unit had.
     void add_unit_profiles(const QString& unit, const std::vector<Korvel::Elmeter::T_ProfileCaption>& list);
     void add_unit_archives(const QString& unit, const std::vector<Korvel::Elmeter::T_ProfileCaption>& list);
     void add_unit_journals(const QString& unit, const std::vector<Korvel::Elmeter::T_ProfileCaption>& list);
@@ -30,16 +160,59 @@ public:
     void add_unit_lcd_main(const QString& unit);
     void add_unit_lcd_btn(const QString& unit);
     void rm_unit(const QString& unit);
+
+    // Null for a type without container.
+    const T_ProfileContainer* cget_container(E_ProfileType type) const;
+    bool has_profile_info(const QString& unit, QString log_name, E_ProfileType type) const;
+    bool has_profile_rows(const QString& unit, QString log_name, E_ProfileType type) const;
+    T_ProfileObject get_profile_info(const QString& unit, QString log_name, E_ProfileType type) const;
+    // Minutes; 0 for an absent profile.
+    int get_profile_period(const QString& unit, QString log_name, E_ProfileType type) const;
+    // The full name of every column, the clock included.
+    QStringList get_profile_info_names(const QString& unit, QString log_name, E_ProfileType type) const;
+    // One header per column but the clock: full name, logical name and unit text on three lines.
+    QStringList get_profile_info_names_lognames(const QString& unit, QString log_name, E_ProfileType type,
+                                                const T_DataViewCustomStruct& view) const;
+    static QString get_edizm(const T_DataViewCustomStruct& view, const Korvel::Elmeter::T_DLMS_Scaler& scaler);
+
+    // A script the store asked for has ended; waiter and field are those of the request.
     void script_has_result(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* waiter,
-                           QVariant add_info);
-    // Forgets the request the store waits for.
+                           QVariant field);
+    // The script of a page of the store was stopped: the request is forgotten.
     void script_failed();
 
-    T_StandInRecord record;
+    std::unique_ptr<T_EditableProfileKeeper> editable_keeper;
+
+    T_ProfileContainer profiles;
+    T_ProfileContainer archives;
+    T_ProfileContainer journals;
+    T_ProfileContainer cm_journals; // no registration fills it
+    T_ProfileContainer lcd_main_lists;
+    T_ProfileContainer lcd_button_lists;
+
+    // The last request that produced a script; one for all units and pages.
+    E_ProfileScriptType script_type = C_PST_None;
+    E_ProfileType profile_type = C_ProfType_None; // results go into its container
+    bool captured_pending = false;                // a capture-list read for the editable store
+    bool write_pending = false;                   // a profile write: the capture list read back replaces columns
+
+    QWidget* parent_widget = nullptr;
 
 signals:
     void has_script_request(const QString& name, Korvel::Elmeter::T_MeterScript* script, QWidget* waiter,
-                            QVariant add_info);
+                            QVariant field = QVariant());
+    void device_updated(QString device_name, QVector<QString> log_names,
+                        Korvel::GUI::T_ProfileKeeper::E_ProfileScriptType script_type, QVariant field,
+                        QWidget* waiter);
+    // A request ended without a script; field is invalid.
+    void script_finished(QString device_name, QVariant field);
+
+private:
+    T_ProfileContainer* get_container(E_ProfileType type);
+    // The profile under unit and logical name, null when absent; a type without container is told.
+    const T_ProfileObject* find_profile(const QString& unit, const QString& log_name, E_ProfileType type) const;
+    void add_unit_captions(E_ProfileType type, const QString& unit,
+                           const std::vector<Korvel::Elmeter::T_ProfileCaption>& list);
 };
 
 } // namespace Korvel::GUI

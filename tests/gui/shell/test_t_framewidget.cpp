@@ -1,4 +1,5 @@
 #include "engine_fixtures.h"
+#include "store_fixtures.h"
 
 #include "pages/calendar/t_calendarkeeper.h"
 #include "pages/calendar/t_calendarreadwidget.h"
@@ -167,17 +168,27 @@ TEST_F(Frame, EachFillFormReachesItsPageAndOnlyOneChangesTheTab)
     EXPECT_EQ(gui_test::cnct_shows(cnct()), "browsing|Подключение|");
 }
 
-// Every page and store forgets a unit, even one never registered; before a reconnection only a unit that
-// cannot write loses its write pages' and stores' data.
+// Every page and store forgets a unit, the pages even one never registered; before a reconnection only a
+// unit that cannot write loses its write pages' and stores' data.
 TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
 {
     QStringList seen;
-    const auto follow = [&seen](const QString& name, T_StandInRecord& record) {
-        record.on_call = [&seen, name](const QString& line) { seen << name + " " + line; };
+    T_ProfileKeeper& store = *frame->get_profile_keeper();
+    gui_test::StoreRegistrations registrations(store);
+    const auto follow = [&seen, &registrations](const QString& name, T_StandInRecord& record) {
+        record.on_call = [&seen, &registrations, name](const QString& line) {
+            for (const QString& change : registrations.changes())
+                seen << "profiles " + change;
+            seen << name + " " + line;
+        };
+    };
+    // A public unit: the store holds it with empty lists.
+    const auto register_in_store = [&] {
+        gui_test::register_unit(store, "U", {});
+        registrations.changes();
     };
     follow("clock", clock().record);
     follow("cm", frame->get_cm_widget()->record);
-    follow("profiles", frame->get_profile_keeper()->record);
     follow("pushes", frame->get_push_keeper()->record);
     follow("cm_pushes", frame->get_cm_push_keeper()->record);
     follow("interfaces", frame->get_interfaces_keeper()->record);
@@ -188,6 +199,7 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
     const auto inform = [&] { read().inf_widget->script_has_result("U", clock_read, {}, read().inf_widget); };
 
     inform();
+    register_in_store();
     frame->rm_unit(QString("U"));
     EXPECT_TRUE(read().inf_widget->get_data("U").isEmpty());
     EXPECT_EQ(seen,
@@ -212,6 +224,7 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
     inform();
     for (const auto& [kind, expected] : kinds) {
         SCOPED_TRACE(kind);
+        register_in_store();
         seen.clear();
         frame->rm_unit("U", kind);
         EXPECT_EQ(seen, expected);
@@ -275,10 +288,14 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
 {
     T_MeterOnTcp meter;
     QStringList seen;
-    const auto follow = [&seen](const QString& name, T_StandInRecord& record) {
-        record.on_call = [&seen, name](const QString& line) { seen << name + " " + line.section('|', 0, 0); };
+    gui_test::StoreRegistrations registrations(*frame->get_profile_keeper());
+    const auto follow = [&seen, &registrations](const QString& name, T_StandInRecord& record) {
+        record.on_call = [&seen, &registrations, name](const QString& line) {
+            for (const QString& change : registrations.changes())
+                seen << "profiles " + change.section('|', 0, 0);
+            seen << name + " " + line.section('|', 0, 0);
+        };
     };
-    follow("profiles", frame->get_profile_keeper()->record);
     follow("pushes", frame->get_push_keeper()->record);
     follow("cm_pushes", frame->get_cm_push_keeper()->record);
     follow("interfaces", frame->get_interfaces_keeper()->record);
@@ -513,7 +530,14 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
     T_PushCommonWidget cm_push(nullptr, nullptr, nullptr, nullptr, C_DevType_CM);
     QWidget stranger;
     T_CommonCMWidget* cm = frame->get_cm_widget();
-    T_ProfileKeeper* profiles = frame->get_profile_keeper();
+    // The store reports only a script that succeeded, with what the frame handed back.
+    T_StandInRecord store_reports;
+    QObject::connect(frame->get_profile_keeper(), &T_ProfileKeeper::device_updated,
+                     [&store_reports](const QString& name, QVector<QString>, T_ProfileKeeper::E_ProfileScriptType,
+                                      const QVariant& field, QWidget* waiter) {
+                         store_reports.result({name, QString(), T_MeterScript(), waiter, field, {}});
+                     });
+    T_StandInRecord* profiles = &store_reports;
     T_CalendarKeeper* calendars = frame->get_calendar_keeper();
     const auto record = [](QWidget* widget, const QVariant& info, uint8_t index) {
         return QVariant::fromValue(T_WaiterWidget{widget, info, index});
@@ -533,21 +557,21 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
         {"module page without record", cm, {}, "", {&cm->record}},
         {"information", read().inf_widget, {}, "1|0|0", {}},
         {"readings", read().mtr_rd_widget, {}, "1|1|0", {&read().mtr_rd_widget->record}},
-        {"history", read().history_widget, {}, "1|2|0", {&profiles->record}},
-        {"profiles", read().profile_widget, {}, "1|3|0", {&profiles->record}},
-        {"events", read().events_widget, {}, "1|4|0", {&profiles->record, &read().events_widget->record}},
-        {"module events", &cm_events, record(cm, {}, 2), "4|2|5", {&profiles->record, &read().events_widget->record}},
+        {"history", read().history_widget, {}, "1|2|0", {profiles}},
+        {"profiles", read().profile_widget, {}, "1|3|0", {profiles}},
+        {"events", read().events_widget, {}, "1|4|0", {profiles, &read().events_widget->record}},
+        {"module events", &cm_events, record(cm, {}, 2), "4|2|5", {profiles, &read().events_widget->record}},
         {"calendar read", read().calendar_r_widget, {}, "1|5|0", {&calendars->record}},
         {"configuration read", read().config_r_widget, {}, "1|6|0", {&read().config_r_widget->record}},
         {"identification", write().identification_widget, {}, "2|0|0", {&write().identification_widget->record}},
         {"push", write().push_widget, {}, "2|1|0", {&write().push_widget->record}},
         {"module push", &cm_push, record(cm, {}, 2), "4|2|6", {&cm_push.record}},
         {"display", write().display_widget, {}, "2|2|0", {&write().display_widget->record}},
-        {"display frames", &cadre, {}, "2|2|0", {&profiles->record}},
+        {"display frames", &cadre, {}, "2|2|0", {profiles}},
         {"commands", write().command_widget, {}, "2|3|0", {&write().command_widget->record}},
         {"calendar write", write().calendar_w_widget, {}, "2|4|0", {&calendars->record}},
         {"configuration", write().config_w_widget, {}, "2|5|0", {&write().config_w_widget->record}},
-        {"profile settings", &profile_write, {}, "2|5|0", {&profiles->record}},
+        {"profile settings", &profile_write, {}, "2|5|0", {profiles}},
         {"any other", &stranger, {}, "", {}},
     };
     for (const Case& c : cases) {
@@ -631,15 +655,21 @@ TEST_F(FrameOnMeter, ACancelReportTellsTheAskingPage)
     const QString unit = connected(meter);
     T_ElmeterManager* owner = frame->get_elmeter(unit);
     cnct().set_doing_script_buttons_mode(true);
+    // A request of the store's pages waits: the store forgets it only when such a page's script stops.
+    T_ProfileKeeper& store = *frame->get_profile_keeper();
+    store.script_type = T_ProfileKeeper::C_PST_Rows_Archives_P0;
+    store.profile_type = C_ProfType_Archives_P0;
     emit queue->back_fcn_stopped(owner);
     EXPECT_EQ(gui_test::cnct_shows(cnct()).section('|', 1, 1), "Подключение");
     EXPECT_TRUE(signals_.lines.isEmpty());
+    EXPECT_EQ(store.profile_type, C_ProfType_Archives_P0);
 
     T_MeterScript script = gui_test::test_script();
     run(unit, script, read().history_widget);
     signals_.lines.clear();
     emit queue->back_fcn_stopped(owner);
-    EXPECT_EQ(frame->get_profile_keeper()->record.calls.filter("script_failed"), QStringList{"script_failed"});
+    EXPECT_EQ(store.script_type, T_ProfileKeeper::C_PST_None);
+    EXPECT_EQ(store.profile_type, C_ProfType_None);
     EXPECT_EQ(read().history_widget->record.calls.filter("cancel"), QStringList{"cancel_has_result|" + unit + "|true"});
     EXPECT_EQ(signals_.lines, (QStringList{"stopped|" + unit + "|1|2|0", "state|" + unit + "|1"}));
 

@@ -417,10 +417,11 @@ TEST_F(MainWindowTest, AConnectionUnderAKnownNameReusesItsNode)
     EXPECT_EQ(children(root(0)), QStringList{"U"});
     EXPECT_EQ(visible_children(unit->child(4)), QStringList{"КМ_1"});
 
-    frame().get_frame()->get_profile_keeper()->record.calls.clear();
+    T_ProfileKeeper& store = *frame().get_frame()->get_profile_keeper();
+    store.add_unit_lcd_main("U");
     connected("U", C_TOC_Reader, 0, "U");
     EXPECT_EQ(children(root(0)), QStringList{"U"});
-    EXPECT_EQ(frame().get_frame()->get_profile_keeper()->record.calls, QStringList{"rm_unit|U"});
+    EXPECT_FALSE(store.lcd_main_lists.contains("U"));
 }
 
 // Script starts and ends mark the unit and the asking page's node; the frame's signals reach the tree.
