@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 // Qt's offscreen platform never frees its screen objects; nothing of ours hides behind these frames.
@@ -33,6 +35,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Local times are those of the meters' users; Moscow keeps no daylight saving, so a test's times hold.
     qputenv("TZ", "Europe/Moscow");
+    // A zone already taken up (by a local time read before main) would stay until something calls tzset:
+    // the log writer's file hour would change in the middle of a test once Qt does.
+    tzset();
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
