@@ -4,12 +4,14 @@
 #include "values/zr_meterstructs.h"
 #include "zr_variant.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QSaveFile>
 #include <QTableWidget>
 #include <QVector>
@@ -155,6 +157,12 @@ void T_CommonFcns::exec_msg(QString title, QString text)
 int T_CommonFcns::exec_ok_no_msg(QString title, QString text)
 {
     return message_box(title, text, QMessageBox::Yes | QMessageBox::No);
+}
+
+void T_CommonFcns::post_msg(QString title, QString text)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [title, text] { exec_msg(title, text); }, Qt::QueuedConnection);
 }
 
 T_CommonFcns::T_SaveFileQuestion T_CommonFcns::ask_save_file_name =

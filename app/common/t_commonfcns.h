@@ -36,6 +36,9 @@ public:
     // Modal boxes without parent and icon; the question returns QMessageBox::Yes or QMessageBox::No.
     static void exec_msg(QString title, QString text);
     static int exec_ok_no_msg(QString title, QString text);
+    // The message box of exec_msg, opened from the event loop once the caller has returned: for a result
+    // handled inside the call-back queue's drain, where no modal box may open.
+    static void post_msg(QString title, QString text);
 
     // The question for the name of a file to save to: the parent, caption, start folder and filter; empty
     // when the user cancels. A Qt save dialog unless a test answers it.

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QMessageBox>
 
 using Korvel::Elmeter::T_DLMS_Scaler;
 using Korvel::Elmeter::T_MeterValue_Calendar;
@@ -399,3 +400,22 @@ TEST(Sleep, ZeroReturnsAtOnceAndAWaitLastsItsTime)
 }
 
 } // namespace
+
+// A posted box opens only once the caller has returned to the event loop, with its title and text.
+TEST(Messages, APostedBoxOpensFromTheEventLoop)
+{
+    QString title;
+    QString text;
+    gui_test::ModalAnswerer answer([&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        dialog->accept();
+    });
+    T_CommonFcns::post_msg("Заголовок", "Текст");
+    EXPECT_FALSE(answer.answered());
+    ASSERT_TRUE(gui_test::wait_until([&] { return answer.answered(); }));
+    EXPECT_EQ(title, "Заголовок");
+    EXPECT_EQ(text, "Текст");
+}
