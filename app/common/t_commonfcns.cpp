@@ -23,6 +23,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <thread>
+#include <utility>
 
 namespace Korvel::GUI {
 
@@ -33,6 +34,16 @@ using Korvel::System::TVariant;
 
 namespace {
 const QVector<QString> ck_days_of_week_names{"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
+
+// Clock status texts.
+const QString clock_val_invalid = QStringLiteral("Инцидент. Время не может быть восстановлено. ");
+const QString clock_val_not_grntd = QStringLiteral("Значение не гарантировано. ");
+const QString clock_diff_base =
+    QStringLiteral("Источник информация о синхронизации  часов отличен от  указанного источника. ");
+const QString clock_invalid = QStringLiteral("Информация о статусе часов может быть частично недействительна. ");
+const QString clock_normal_status = QStringLiteral("Норма. ");
+const QString clock_day_lght = QStringLiteral("Летнее время. ");
+const QString clock_no_day_lght = QStringLiteral("Зимнее время. ");
 
 constexpr int kilo_precision = 3;
 constexpr unsigned short max_wrap_width = 255;
@@ -163,6 +174,36 @@ void T_CommonFcns::post_msg(QString title, QString text)
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [title, text] { exec_msg(title, text); }, Qt::QueuedConnection);
+}
+
+QString T_CommonFcns::get_clock_status(const Korvel::Elmeter::T_ScriptCmd_GetClock& cmd)
+{
+    using Korvel::Elmeter::T_MeterValue_Bool;
+    const auto good_and_set = [](const T_MeterValue_Bool& flag) { return flag.IsGood() && flag.Value; };
+    const bool read = cmd.St_ValueInvalid.IsGood() || cmd.St_ValueNotGuaranteed.IsGood() ||
+                      cmd.St_DifferentBase.IsGood() || cmd.St_Invalid.IsGood() || cmd.St_DayLightSaved.IsGood();
+    if (!read)
+        return QString();
+    QString text;
+    bool normal = true;
+    const std::pair<const T_MeterValue_Bool*, const QString*> faults[] = {
+        {&cmd.St_ValueInvalid, &clock_val_invalid},
+        {&cmd.St_ValueNotGuaranteed, &clock_val_not_grntd},
+        {&cmd.St_DifferentBase, &clock_diff_base},
+    };
+    for (const auto& [flag, fault_text] : faults) {
+        if (good_and_set(*flag)) {
+            text += *fault_text;
+            normal = false;
+        }
+    }
+    if (good_and_set(cmd.St_Invalid))
+        text += clock_invalid;
+    else if (normal)
+        text += clock_normal_status;
+    if (cmd.St_DayLightSaved.IsGood())
+        text += cmd.St_DayLightSaved.Value ? clock_day_lght : clock_no_day_lght;
+    return text;
 }
 
 T_CommonFcns::T_SaveFileQuestion T_CommonFcns::ask_save_file_name =

@@ -7,6 +7,7 @@
 
 #include "values/zr_metervalue.h"
 #include "values/zr_metervalue_profile.h"
+#include "script/zr_scmd_clock.h"
 #include "script/zr_scmd_cm.h"
 #include "script/zr_scmd_push.h"
 
@@ -68,6 +69,10 @@ public:
     static QString to_str(const Korvel::System::TVariant& v, int precision, const QString& format);
     static QVariant tvariant_to_variant(const Korvel::System::TVariant& v);
     static QDateTime tdatetime_to_datetime(const Korvel::System::TDateTime& t);
+
+    // The clock status in words: the faults, else "Норма. ", then summer or winter time; empty when no flag
+    // was read.
+    static QString get_clock_status(const Korvel::Elmeter::T_ScriptCmd_GetClock& cmd);
 
     // The date text, a blank and the time text without fraction.
     static QString get_date_str(const Korvel::System::TDateTime& t);

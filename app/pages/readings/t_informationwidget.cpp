@@ -83,14 +83,6 @@ const char* const meter_base = "Источник сигналов: ";
 
 const QString inf_auto_jump_on = QStringLiteral("Включен");
 const QString inf_auto_jump_off = QStringLiteral("Выключен");
-const QString inf_val_invalid = QStringLiteral("Инцидент. Время не может быть восстановлено. ");
-const QString inf_val_not_grntd = QStringLiteral("Значение не гарантировано. ");
-const QString inf_diff_base =
-    QStringLiteral("Источник информация о синхронизации  часов отличен от  указанного источника. ");
-const QString inf_invalid = QStringLiteral("Информация о статусе часов может быть частично недействительна. ");
-const QString inf_normal_status = QStringLiteral("Норма. ");
-const QString inf_day_lght = QStringLiteral("Летнее время. ");
-const QString inf_no_day_lght = QStringLiteral("Зимнее время. ");
 // The clock sources by their COSEM number: the program's shared table.
 const QVector<QString>& inf_clck_bases = bases;
 
@@ -141,11 +133,6 @@ bool good(const T_MeterValueBase& value)
     return value.Status == C_MVS_Good;
 }
 
-bool good_and_set(const Korvel::Elmeter::T_MeterValue_Bool& flag)
-{
-    return good(flag) && flag.Value;
-}
-
 // 5 March 2024 14:07:09 reads 05-3-2024 14:07:09.
 QString meter_date_text(const Korvel::System::TDateTime& t)
 {
@@ -156,35 +143,6 @@ QString meter_date_text(const Korvel::System::TDateTime& t)
 QString jump_text(const Korvel::System::TDateTime& t)
 {
     return T_DateTimeManager::get_jump_time(t.Year, t.Month, t.Day, t.DayOfWeek);
-}
-
-// Empty when no flag was read: "Норма. " tells of a status that was read.
-QString status_text(const T_ScriptCmd_GetClock& cmd)
-{
-    const bool read = good(cmd.St_ValueInvalid) || good(cmd.St_ValueNotGuaranteed) || good(cmd.St_DifferentBase)
-                      || good(cmd.St_Invalid) || good(cmd.St_DayLightSaved);
-    if (!read)
-        return QString();
-    QString text;
-    bool normal = true;
-    const std::pair<const Korvel::Elmeter::T_MeterValue_Bool*, const QString*> faults[] = {
-        {&cmd.St_ValueInvalid, &inf_val_invalid},
-        {&cmd.St_ValueNotGuaranteed, &inf_val_not_grntd},
-        {&cmd.St_DifferentBase, &inf_diff_base},
-    };
-    for (const auto& [flag, fault_text] : faults) {
-        if (good_and_set(*flag)) {
-            text += *fault_text;
-            normal = false;
-        }
-    }
-    if (good_and_set(cmd.St_Invalid))
-        text += inf_invalid;
-    else if (normal)
-        text += inf_normal_status;
-    if (good(cmd.St_DayLightSaved))
-        text += cmd.St_DayLightSaved.Value ? inf_day_lght : inf_no_day_lght;
-    return text;
 }
 
 // A value from the meter on one line of the file: a line break or other control character would start a
@@ -328,7 +286,7 @@ void T_InformationWidget::clock_script_to_container(T_Labels& labels, const T_Sc
         labels.insert(meter_winter_start, jump_text(cmd->DST_End.Value));
     if (good(cmd->UTC))
         labels.insert(meter_utc, QString::number(cmd->UTC.Value));
-    const QString status = status_text(*cmd);
+    const QString status = T_CommonFcns::get_clock_status(*cmd);
     if (!status.isEmpty())
         labels.insert(meter_status, status);
     if (good(cmd->ClockBase) && cmd->ClockBase.Value >= 0 && cmd->ClockBase.Value < inf_clck_bases.size())
