@@ -2,6 +2,7 @@
 
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/readings/t_clockwidget.h"
+#include "script/zr_scmd_clock.h"
 #include "shell/t_commonframe.h"
 #include "shell/t_unirwwidget.h"
 #include "common/t_iconkeeper.h"
@@ -106,6 +107,17 @@ T_MeterOnPty::~T_MeterOnPty()
     peer.reset();
 }
 
+Korvel::Elmeter::T_ConnectParams T_MeterOnTcp::configurator_params()
+{
+    meter.AddClient(metpr_test::C_Configurator, Korvel::Test::E_DlmsAuth::HLS_AES,
+                    metpr_test::Utf8(metpr_test::C_HlsAesKey));
+    Korvel::Elmeter::T_ConnectParams configurator = params();
+    configurator.DLMS_ClientType = Korvel::Elmeter::C_DLMSCln_Configurator;
+    configurator.SecMech = Korvel::Elmeter::C_SecMech_AES128;
+    configurator.AutPassword = metpr_test::C_HlsAesKey;
+    return configurator;
+}
+
 // ================= result road =================
 
 void T_ResultRouter::watch(T_ElmeterManager* owner)
@@ -184,6 +196,14 @@ void T_CallBackSpy::reset()
     cancel_polls = 0;
     cancel_stops = 0;
     end_time = 0;
+}
+
+Korvel::Elmeter::T_MeterScript clock_result(const std::function<void(Korvel::Elmeter::T_ScriptCmd_GetClock&)>& set)
+{
+    Korvel::Elmeter::T_MeterScript script;
+    set(*static_cast<Korvel::Elmeter::T_ScriptCmd_GetClock*>(script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock)));
+    script.Result = true;
+    return script;
 }
 
 Korvel::Elmeter::T_MeterScript test_script()

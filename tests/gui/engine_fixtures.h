@@ -33,6 +33,10 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace Korvel::Elmeter {
+class T_ScriptCmd_GetClock;
+} // namespace Korvel::Elmeter
+
 namespace Korvel::GUI {
 class T_ClockWidget;
 class T_CnctWidget;
@@ -73,6 +77,8 @@ public:
 
     // The public client on this meter, with time-outs short enough for tests.
     Korvel::Elmeter::T_ConnectParams params() const;
+    // The configurator (HLS with AES) added to the meter; the parameters that reach it.
+    Korvel::Elmeter::T_ConnectParams configurator_params();
 
     T_HoldingMeter meter;
     std::unique_ptr<Korvel::Test::T_TcpPeer> tcp;
@@ -158,6 +164,9 @@ public:
 
 // A script of the meter with the connection test.
 Korvel::Elmeter::T_MeterScript test_script();
+
+// A clock read as the engine hands it back: the command filled by set, the run a success.
+Korvel::Elmeter::T_MeterScript clock_result(const std::function<void(Korvel::Elmeter::T_ScriptCmd_GetClock&)>& set);
 
 // Waits on the caller's thread, processing no events (so no drain tick runs), until the owner's engine is
 // in the state.

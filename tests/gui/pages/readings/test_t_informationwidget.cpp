@@ -22,6 +22,7 @@
 #include <memory>
 
 using namespace Korvel::GUI;
+using gui_test::clock_result;
 using Korvel::Elmeter::T_MeterScript;
 using Korvel::Elmeter::T_ScriptCmd_GetClock;
 using Korvel::Elmeter::T_ScriptCmd_GetPassport;
@@ -35,14 +36,6 @@ const QString system_label = QStringLiteral("Cистемное время на �
 const QString save_error = QStringLiteral("Не удалось сохранить данные в файл");
 
 // A script as the engine hands it back: the commands filled by the test, the run a success.
-T_MeterScript clock_read(const std::function<void(T_ScriptCmd_GetClock&)>& set)
-{
-    T_MeterScript script;
-    set(*static_cast<T_ScriptCmd_GetClock*>(script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock)));
-    script.Result = true;
-    return script;
-}
-
 T_MeterScript passport_read(const std::function<void(T_ScriptCmd_GetPassport&)>& set)
 {
     T_MeterScript script;
@@ -242,7 +235,7 @@ TEST_F(InformationPage, ClockTextsByField)
     page->fill("U", C_UnitState_Idle, C_TOC_Configurator, C_Prot_DLMS);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        inform("U", clock_read(c.set));
+        inform("U", clock_result(c.set));
         const QMap<QString, QString> labels = shown_labels(page.get(), main_category);
         EXPECT_TRUE(is_now(labels.value(system_label))) << labels.value(system_label).toStdString();
         if (c.value.isEmpty()) {
@@ -251,7 +244,7 @@ TEST_F(InformationPage, ClockTextsByField)
             EXPECT_EQ(labels.value(c.label), c.value);
         }
     }
-    inform("U", clock_read([](auto&) {}));
+    inform("U", clock_result([](auto&) {}));
     EXPECT_EQ(shown_labels(page.get(), main_category).keys(), QStringList{system_label})
         << "a clock read with nothing good still tells when it was read";
 }
@@ -301,7 +294,7 @@ TEST_F(InformationPage, ResultsAreKeptPerUnit)
     inform("B", failed);
     EXPECT_EQ(shown(page.get()), (QStringList{passport_category, "Серийный номер: |12345678"}));
 
-    inform("B", clock_read([](auto&) {}));
+    inform("B", clock_result([](auto&) {}));
     EXPECT_EQ(shown(page.get()).first(), main_category);
     EXPECT_FALSE(shown(page.get()).contains(passport_category));
     EXPECT_EQ(page->get_data("A"), T_InformationWidget::T_Categories());
@@ -427,13 +420,7 @@ protected:
         clock.Time = meter_time;
         Korvel::Test::TestMeter_AddClock(meter.meter, clock);
         Korvel::Test::TestMeter_AddPassport(meter.meter);
-        meter.meter.AddClient(metpr_test::C_Configurator, Korvel::Test::E_DlmsAuth::HLS_AES,
-                              metpr_test::Utf8(metpr_test::C_HlsAesKey));
-        Korvel::Elmeter::T_ConnectParams params = meter.params();
-        params.DLMS_ClientType = Korvel::Elmeter::C_DLMSCln_Configurator;
-        params.SecMech = Korvel::Elmeter::C_SecMech_AES128;
-        params.AutPassword = metpr_test::C_HlsAesKey;
-        unit = connect_unit(params);
+        unit = connect_unit(meter.configurator_params());
         ASSERT_FALSE(unit.isEmpty());
         frame->fill(unit, C_TabMode_Read, 0, C_TOC_Configurator, C_Prot_DLMS, C_MPh_Phases);
     }
@@ -481,7 +468,7 @@ TEST_F(InformationPageOnMeter, UpdateReadsClockAndPassport)
     button(page(), "file_tree_button")->click();
     EXPECT_TRUE(page()->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-information-list.png")));
 
-    T_MeterScript only_clock = clock_read([](auto& c) { c.UTC.SetGood(180); });
+    T_MeterScript only_clock = clock_result([](auto& c) { c.UTC.SetGood(180); });
     page()->script_has_result(unit, only_clock, {}, page());
     EXPECT_FALSE(shown(page()).contains(passport_category));
     EXPECT_EQ(shown_labels(page(), main_category).value("UTC: "), "180");
