@@ -11,10 +11,12 @@
 #include "pages/modems/t_modemwritewidget.h"
 #include "pages/profiles/t_profilewidget.h"
 #include "shell/t_unirwwidget.h"
+#include "script/zr_scmd_clock.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTabBar>
 #include <QTabWidget>
@@ -118,11 +120,17 @@ TEST_F(CommonFrameTest, TabsChangeOnlyThroughTheirCallsAndTheUnitFrameFollows)
 TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
 {
     T_FrameWidget* unit_frame = frame->get_frame();
-    follow("clock", unit_frame->get_clock_widget()->record);
     follow("cm", unit_frame->get_cm_widget()->record);
     follow("profile", unit_frame->get_read_widget()->profile_widget->record);
     follow("most", frame->get_modem_widget()->record);
     follow("at", frame->get_cm_modem_widget()->record);
+    // The clock page holds a read of the unit and shows it once a fill reaches it.
+    T_ClockWidget* clock = unit_frame->get_clock_widget();
+    Korvel::Elmeter::T_MeterScript clock_read;
+    static_cast<Korvel::Elmeter::T_ScriptCmd_GetClock*>(clock_read.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock))
+        ->UTC.SetGood(180);
+    clock_read.Result = true;
+    clock->script_has_result("U", clock_read, clock, {});
 
     for (const E_CFrameMode mode : {C_CFrameMode_OneCnct, C_CFrameMode_GroupCnct, C_CFrameMode_Most, C_CFrameMode_CM,
                                     C_CFrameMode_Init}) {
@@ -130,8 +138,9 @@ TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
         frame->fill("U", mode, C_TabMode_Read, 3, C_TOC_Reader, C_Prot_DLMS, C_MPh_Phases);
         frame->fill("U", mode, C_TabMode_CM, 2, C_CMTab_Push, C_TOC_Reader);
     }
-    EXPECT_EQ(seen, (QStringList{"clock fill|U|2|1", "profile fill|U|2|1|0", "cm fill|U|2|2|6|1", "most fill|U",
-                                 "most fill|U", "most fill|U", "at fill|U", "at fill|U", "at fill|U"}));
+    EXPECT_EQ(seen, (QStringList{"profile fill|U|2|1|0", "cm fill|U|2|2|6|1", "most fill|U", "most fill|U",
+                                 "most fill|U", "at fill|U", "at fill|U", "at fill|U"}));
+    EXPECT_EQ(clock->findChild<QLineEdit*>("time_zone_edit")->text(), "180");
 
     seen.clear();
     frame->rm_unit("U");

@@ -31,7 +31,10 @@
 #include "script/zr_scmd_clock.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -55,16 +58,32 @@ using Korvel::Elmeter::T_MeterScript;
 
 namespace {
 
-std::string utf8(const std::wstring& text)
-{
-    return QString::fromStdWString(text).toStdString();
-}
-
 T_MeterScript clock_script()
 {
     T_MeterScript script;
     script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
     return script;
+}
+
+QString clock_text(T_ClockWidget& page, const char* name)
+{
+    return page.findChild<QLineEdit*>(name)->text();
+}
+
+// The clock page shows a difference read from the meter for the unit it was last filled with.
+bool shows_difference(T_ClockWidget& page)
+{
+    bool number = false;
+    clock_text(page, "system_offset_edit").toLongLong(&number);
+    return number;
+}
+
+// Enabled buttons of the clock page, "cancel update" as 0 and 1.
+QString clock_buttons(T_ClockWidget& page)
+{
+    return QString("%1 %2")
+        .arg(page.findChild<QPushButton*>("cancel_button")->isEnabled())
+        .arg(page.findChild<QPushButton*>("update_button")->isEnabled());
 }
 
 // ================= without a meter =================
@@ -100,14 +119,19 @@ TEST_F(Frame, StartsOnTheConnectionTabWithoutATabBar)
     EXPECT_EQ(frame->get_cm_widget()->record.calls, QStringList{"set_current_tab|2|5"});
 }
 
-// Help goes to the page of the current tab; without a help handler nowhere.
+// Help goes to the page of the current tab, the clock page opening "Clock"; without a help handler nowhere.
 TEST_F(Frame, HelpGoesToThePageOfTheCurrentTab)
 {
+    gui_test::FakeViewer viewer;
+    const auto clock_starts = [&viewer] {
+        int n = 0;
+        for (const QStringList& start : viewer.starts())
+            n += start.mid(1, 2) == QStringList{"-showPage", "/Clock.html"};
+        return n;
+    };
     frame->set_tab_visible(C_TabMode_Clock, true);
     frame->help();
-    EXPECT_TRUE(clock().record.calls.isEmpty());
 
-    gui_test::FakeViewer viewer;
     QObject window;
     T_HelpHandler handler(&window, QStringLiteral("/opt/ovra/documentation/Ovra-Setup3.chm"));
     T_FrameWidget helped(nullptr, &log.Master, queue.get(), nullptr, &handler);
@@ -116,12 +140,10 @@ TEST_F(Frame, HelpGoesToThePageOfTheCurrentTab)
         helped.set_tab_visible(tab, true);
         helped.help();
     }
-    for (T_StandInRecord* record : {&helped.get_write_widget()->command_widget->record,
-                                    &helped.get_clock_widget()->record, &helped.get_cm_widget()->record})
+    for (T_StandInRecord* record : {&helped.get_write_widget()->command_widget->record, &helped.get_cm_widget()->record})
         EXPECT_EQ(record->calls.filter("help"), QStringList{"help"});
-    const QList<QStringList> starts = viewer.wait_for_starts(1);
-    ASSERT_EQ(starts.size(), 1);
-    EXPECT_EQ(starts[0].value(2), "/Single_connection.html");
+    EXPECT_TRUE(wait_until([&] { return clock_starts() > 0; }));
+    EXPECT_EQ(clock_starts(), 1);
 }
 
 // A unit that was never registered is shown with state 2 and the algorithm of a unit without an owner.
@@ -135,14 +157,10 @@ TEST_F(Frame, EachFillFormReachesItsPageAndOnlyOneChangesTheTab)
         int tab; // current tab afterwards
     };
     const Case cases[] = {
-        {"clock", [&] { frame->fill("U", C_TabMode_Clock, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
-         [&]() -> T_StandInRecord& { return clock().record; }, "fill|U|2|1", 0},
         {"modules", [&] { frame->fill("U", C_TabMode_CM, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
          [&]() -> T_StandInRecord& { return frame->get_cm_widget()->record; }, "fill|U|2|0|12|1", 0},
         {"module page", [&] { frame->fill("U", C_TabMode_CM, 2, C_CMTab_Push, C_TOC_Reader); },
          [&]() -> T_StandInRecord& { return frame->get_cm_widget()->record; }, "fill|U|2|2|6|1", 4},
-        {"clock by page", [&] { frame->fill("U", C_TabMode_Clock, 0, C_CMTab_None, C_TOC_Public); },
-         [&]() -> T_StandInRecord& { return clock().record; }, "fill|U|2|0", 3},
         {"reading page", [&] { frame->fill("U", C_TabMode_Read, 3, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
          [&]() -> T_StandInRecord& { return read().profile_widget->record; }, "fill|U|2|1|1", 0},
         {"writing page", [&] { frame->fill("U", C_TabMode_Write, 0, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
@@ -158,6 +176,17 @@ TEST_F(Frame, EachFillFormReachesItsPageAndOnlyOneChangesTheTab)
         EXPECT_EQ(c.record().calls, QStringList{c.line});
         EXPECT_EQ(tabs()->currentIndex(), c.tab);
     }
+    // The clock page takes the unit's kind: only a configurator's write group is open. Only the fill by page
+    // shows its tab.
+    auto* write_box = clock().findChild<QCheckBox*>("set_system_date_check_box");
+    tabs()->setCurrentIndex(0);
+    frame->fill("U", C_TabMode_Clock, C_TOC_Configurator, C_Prot_GOST, C_MPh_NoPhases);
+    EXPECT_TRUE(write_box->isEnabled());
+    EXPECT_EQ(tabs()->currentIndex(), 0);
+    frame->fill("U", C_TabMode_Clock, 0, C_CMTab_None, C_TOC_Public);
+    EXPECT_FALSE(write_box->isEnabled());
+    EXPECT_EQ(tabs()->currentIndex(), 3);
+    tabs()->setCurrentIndex(0);
     frame->fill("U", static_cast<E_TabMode>(-1), 2, C_CMTab_Push, C_TOC_Reader);
     EXPECT_EQ(tabs()->currentIndex(), 0);
 
@@ -187,7 +216,6 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
         gui_test::register_unit(store, "U", {});
         registrations.changes();
     };
-    follow("clock", clock().record);
     follow("cm", frame->get_cm_widget()->record);
     follow("pushes", frame->get_push_keeper()->record);
     follow("cm_pushes", frame->get_cm_push_keeper()->record);
@@ -196,16 +224,25 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
     follow("config_w", write().config_w_widget->record);
     T_MeterScript clock_read = clock_script();
     clock_read.Result = true;
-    const auto inform = [&] { read().inf_widget->script_has_result("U", clock_read, {}, read().inf_widget); };
+    const auto inform = [&] {
+        read().inf_widget->script_has_result("U", clock_read, {}, read().inf_widget);
+        clock().script_has_result("U", clock_read, &clock(), {});
+    };
+    // What the clock page shows of U once filled with it: the zone read, or nothing for a unit it forgot.
+    const auto clock_zone = [&] {
+        clock().fill("U", C_UnitState_Idle, C_TOC_Configurator);
+        return clock_text(clock(), "time_zone_edit");
+    };
 
     inform();
     register_in_store();
     frame->rm_unit(QString("U"));
     EXPECT_TRUE(read().inf_widget->get_data("U").isEmpty());
+    EXPECT_EQ(clock_zone(), "");
     EXPECT_EQ(seen,
-              (QStringList{"calendars rm_unit|U", "calendars rm_unit|U",
-                           "config_w rm_unit|U", "clock rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U",
-                           "cm_pushes rm_unit|U", "interfaces rm_unit|U", "calendars rm_unit|U", "cm rm_unit|U"}));
+              (QStringList{"calendars rm_unit|U", "calendars rm_unit|U", "config_w rm_unit|U", "profiles rm_unit|U",
+                           "pushes rm_unit|U", "cm_pushes rm_unit|U", "interfaces rm_unit|U", "calendars rm_unit|U",
+                           "cm rm_unit|U"}));
 
     const std::pair<E_Type_of_Clients, QStringList> kinds[] = {
         {C_TOC_Configurator, {}},
@@ -229,6 +266,7 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
         frame->rm_unit("U", kind);
         EXPECT_EQ(seen, expected);
         EXPECT_FALSE(read().inf_widget->get_data("U").isEmpty()) << "the information is no write data";
+        EXPECT_EQ(clock_zone(), "Не определено") << "nor is the clock";
     }
 }
 
@@ -255,10 +293,12 @@ TEST_F(Frame, RequestsWithoutAUnitAndThePagesProtocol)
     EXPECT_EQ(dialogs.seen[1].line, status);
     EXPECT_TRUE(signals_.lines.isEmpty());
 
+    clock().fill("U", C_UnitState_Idle, C_TOC_Configurator);
     emit frame->unit_has_state("U", C_UnitState_Script);
-    for (T_StandInRecord* record : {&clock().record, &frame->get_cm_widget()->record, &read().profile_widget->record,
-                                    &write().push_widget->record})
+    for (T_StandInRecord* record :
+         {&frame->get_cm_widget()->record, &read().profile_widget->record, &write().push_widget->record})
         EXPECT_EQ(record->states.value("U", C_UnitState_None), C_UnitState_Script);
+    EXPECT_EQ(clock_buttons(clock()), "1 0");
     cnct().set_log_edit("Прежний итог");
     emit frame->clear();
     EXPECT_EQ(gui_test::cnct_shows(cnct()), "editing|Подключение|");
@@ -301,7 +341,6 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     follow("interfaces", frame->get_interfaces_keeper()->record);
     follow("calendars", frame->get_calendar_keeper()->record);
     follow("cm", frame->get_cm_widget()->record);
-    follow("clock", clock().record);
     for (T_UniRWWidget* container : {&read(), &write()})
         for (QWidget* page : container->findChildren<QWidget*>())
             if (auto* config = qobject_cast<T_ConfigurationWidget*>(page))
@@ -325,7 +364,7 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
                            "pushes add_unit", "cm_pushes add_unit", "interfaces add_unit",
                            "profiles add_unit_editabe_profiles", "profiles add_unit_lcd_main",
                            "profiles add_unit_lcd_btn", "calendars add_unit", "calendars add_unit",
-                           "config_w add_unit", "cm add_unit", "clock add_unit", "calendars add_unit"}));
+                           "config_w add_unit", "cm add_unit", "calendars add_unit"}));
     EXPECT_EQ(frame->get_unit_state(device), C_UnitState_Idle);
     frame->fill(device, C_TabMode_Cnct, C_TOC_Public, C_Prot_DLMS, C_MPh_Phases);
     EXPECT_EQ(cnct().get_current_unit(), device);
@@ -365,10 +404,10 @@ TEST_F(FrameOnMeter, ReconnectingKeepsTheOwnerAndFollowsTheDeviceName)
     EXPECT_EQ(frame->get_unit_state(other), C_UnitState_Idle);
 
     // The moved unit still runs scripts.
+    clock().fill(other, C_UnitState_Idle, C_TOC_Public);
     T_MeterScript script = clock_script();
     run(other, script, &clock());
-    ASSERT_FALSE(clock().record.results.empty());
-    EXPECT_TRUE(clock().record.results.back().script.Result);
+    EXPECT_TRUE(shows_difference(clock()));
 }
 
 // A test script that fails registers nothing, opens no dialog and leaves no engine running; a registered
@@ -388,6 +427,7 @@ TEST_F(FrameOnMeter, FailedConnectionsLeaveNoStrayOwnerAndKeepARegisteredOne)
     T_MeterOnTcp meter;
     const QString device = connected(meter);
     T_ElmeterManager* owner = frame->get_elmeter(device);
+    clock().fill(device, C_UnitState_Idle, C_TOC_Public);
     meter.meter.HoldClockReads();
     T_MeterScript script = clock_script();
     frame->try_script(device, &script, &clock());
@@ -404,8 +444,7 @@ TEST_F(FrameOnMeter, FailedConnectionsLeaveNoStrayOwnerAndKeepARegisteredOne)
     EXPECT_EQ(owner->get_client_kind(), C_TOC_Public);
     EXPECT_EQ(owner->get_protocol(), C_Prot_DLMS);
     meter.meter.Release();
-    ASSERT_TRUE(wait_until([&] { return !clock().record.results.empty(); }, 20000));
-    EXPECT_TRUE(clock().record.results[0].script.Result);
+    ASSERT_TRUE(wait_until([&] { return shows_difference(clock()); }, 20000));
 
     EXPECT_EQ(connect_unit(nowhere, device), "");
     EXPECT_EQ(frame->get_elmeter(device), owner);
@@ -483,38 +522,33 @@ TEST_F(FrameOnMeter, AReconnectionToAnotherUnitsDeviceIsRefused)
     EXPECT_EQ(frame->get_unit_state(a), C_UnitState_Idle);
 
     T_MeterScript script = gui_test::test_script();
-    run(a, script, &clock());
-    ASSERT_FALSE(clock().record.results.empty());
-    EXPECT_TRUE(clock().record.results.back().script.Result);
+    run(a, script, read().mtr_rd_widget);
+    ASSERT_FALSE(read().mtr_rd_widget->record.results.empty());
+    EXPECT_TRUE(read().mtr_rd_widget->record.results.back().script.Result);
     QString reached;
     ASSERT_TRUE(owner_a->get_device_name_str(reached));
     EXPECT_EQ(reached, a);
 }
 
-// A read of the clock page reaches the clock page with the meter's clock and the page's extra value; the
+// A read of the clock page reaches the clock page, which runs the meter's clock on from what was read; the
 // unit is busy meanwhile and the clock item marked.
 TEST_F(FrameOnMeter, AGetClockOfTheClockPageReachesItWithTheMetersClock)
 {
     T_MeterOnTcp meter;
     const QString unit = connected(meter);
+    clock().fill(unit, C_UnitState_Idle, C_TOC_Public);
     T_MeterScript script = clock_script();
     emit clock().has_script_request(unit, &script, &clock(), QVariant(7));
-    ASSERT_TRUE(wait_until([&] { return !clock().record.results.empty(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return shows_difference(clock()); }, 20000));
 
-    const T_StandInRecord::S_Result& result = clock().record.results[0];
-    EXPECT_EQ(result.unit, unit);
-    EXPECT_EQ(result.waiter, &clock());
-    EXPECT_EQ(result.info, QVariant(7));
-    ASSERT_TRUE(result.script.Result) << utf8(result.script.ResultError.GetFrStr());
-    const auto* get_clock = dynamic_cast<const Korvel::Elmeter::T_ScriptCmd_GetClock*>(result.script.GetItemOnIndex(0));
-    ASSERT_NE(get_clock, nullptr);
-    const Korvel::System::TDateTime& time = get_clock->MeterClock.Value;
-    EXPECT_EQ(std::vector<int>({time.Year, time.Month, time.Day, time.Hours, time.Minutes, time.Seconds}),
-              std::vector<int>({2024, 5, 20, 12, 30, 15}));
+    const QDateTime read_time(QDate(2024, 5, 20), QTime(12, 30, 15));
+    const QDateTime shown = clock().findChild<QDateTimeEdit*>("current_time_edit")->dateTime();
+    EXPECT_GE(shown, read_time.addSecs(-1)) << shown.toString().toStdString();
+    EXPECT_LE(shown, read_time.addSecs(10)) << shown.toString().toStdString();
     EXPECT_EQ(signals_.lines,
               (QStringList{"started|" + unit + "|3|0|0", "state|" + unit + "|0", "state|" + unit + "|1",
                            "stopped|" + unit + "|3|0|0"}));
-    EXPECT_EQ(clock().record.states.value(unit), C_UnitState_Idle);
+    EXPECT_EQ(clock_buttons(clock()), "0 1");
     EXPECT_TRUE(dialogs.seen.empty());
 }
 
@@ -551,7 +585,7 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
         std::vector<T_StandInRecord*> receivers;
     };
     const Case cases[] = {
-        {"clock", &clock(), {}, "3|0|0", {&clock().record}},
+        {"clock", &clock(), {}, "3|0|0", {}},
         {"module page", cm, record(cm, record(&module, {}, 3), 1), "4|1|3", {&cm->record}},
         {"module passports", cm, record(cm, {}, 255), "4|0|0", {&cm->record}},
         {"module page without record", cm, {}, "", {&cm->record}},
@@ -605,6 +639,10 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
     T_MeterScript clock_read = clock_script();
     run(unit, clock_read, read().inf_widget);
     EXPECT_TRUE(read().inf_widget->get_data(unit).value(C_InfCat_Main).contains("Дата и время счётчика: "));
+    // So does the clock page.
+    clock().fill(unit, C_UnitState_Idle, C_TOC_Public);
+    run(unit, clock_read, &clock());
+    EXPECT_TRUE(shows_difference(clock()));
     EXPECT_TRUE(dialogs.seen.empty());
 }
 
@@ -614,6 +652,7 @@ TEST_F(FrameOnMeter, ARefusedStartRestoresTheUnitsState)
 {
     T_MeterOnTcp meter;
     const QString unit = connected(meter);
+    clock().fill(unit, C_UnitState_Idle, C_TOC_Public);
     T_MeterScript empty;
     frame->try_script(unit, &empty, &clock());
     EXPECT_EQ(signals_.lines,
@@ -642,8 +681,7 @@ TEST_F(FrameOnMeter, ARefusedStartRestoresTheUnitsState)
     meter.meter.Release();
     ASSERT_TRUE(wait_until([&] { return frame->get_unit_state(unit) == C_UnitState_Idle; }, 20000));
     EXPECT_EQ(signals_.of("stopped").last(), "stopped|" + unit + "|3|0|0");
-    ASSERT_EQ(clock().record.results.size(), 1u);
-    EXPECT_TRUE(clock().record.results[0].script.Result);
+    EXPECT_TRUE(shows_difference(clock()));
     EXPECT_TRUE(read().mtr_rd_widget->record.results.empty());
 }
 
@@ -683,29 +721,27 @@ TEST_F(FrameOnMeter, ACancelReportTellsTheAskingPage)
 // The engines' worker threads meet the GUI thread here: cancels, dialogs and removals during runs.
 class FrameConcurrency : public FrameOnMeter { };
 
-// A long read cancelled from the page ends at that page with the user-cancel error, the unit idle; the
-// failure dialog shows the summary and the error.
+// A long read cancelled from the page ends with the user-cancel error in the failure dialog, the unit idle and
+// the page showing nothing of it.
 TEST_F(FrameConcurrency, ACancelEndsALongReadWithTheUserCancelAtTheAskingPage)
 {
     T_MeterOnTcp meter;
     const QString unit = connected(meter);
+    clock().fill(unit, C_UnitState_Idle, C_TOC_Public);
     meter.meter.HoldClockReads();
     T_MeterScript script = clock_script();
     emit clock().has_script_request(unit, &script, &clock(), QVariant());
     ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
     emit clock().cancel_has_state(unit, true, &clock());
 
-    ASSERT_TRUE(wait_until([&] { return !clock().record.results.empty(); }, 20000));
-    const T_MeterScript& result = clock().record.results[0].script;
-    EXPECT_FALSE(result.Result);
-    EXPECT_EQ(result.ResultError.GetLastCode(), Korvel::System::C_ERC_UserCancel);
+    ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }, 20000));
     EXPECT_EQ(frame->get_unit_state(unit), C_UnitState_Idle);
     EXPECT_EQ(signals_.of("stopped"), QStringList{"stopped|" + unit + "|3|0|0"});
-    ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }));
-    EXPECT_EQ(dialogs.seen[0].line,
-              "Статус выполнения задания: \n" + QString::fromStdWString(result.GetFrStr_ResultSummary()));
-    EXPECT_EQ(dialogs.seen[0].add,
-              "Дополнительная информация: \n" + QString::fromStdWString(result.ResultError.GetFrStr()));
+    EXPECT_TRUE(dialogs.seen[0].line.startsWith("Статус выполнения задания: \n")) << dialogs.seen[0].line.toStdString();
+    EXPECT_TRUE(dialogs.seen[0].add.startsWith("Дополнительная информация: \n"));
+    EXPECT_TRUE(dialogs.seen[0].add.contains("Операция прервана пользователем")) << dialogs.seen[0].add.toStdString();
+    EXPECT_EQ(clock_text(clock(), "system_offset_edit"), "");
+    EXPECT_EQ(clock_buttons(clock()), "0 1");
 }
 
 // A failed script is routed first and reported after; while its dialog is open another unit's result still
@@ -721,6 +757,7 @@ TEST_F(FrameConcurrency, AFailureDialogLetsAnotherUnitsResultThrough)
     const QString waiting = connect_unit(patient);
     ASSERT_FALSE(waiting.isEmpty());
 
+    clock().fill(waiting, C_UnitState_Idle, C_TOC_Public);
     waiting_meter.meter.HoldClockReads();
     T_MeterScript held = clock_script();
     frame->try_script(waiting, &held, &clock());
@@ -729,30 +766,22 @@ TEST_F(FrameConcurrency, AFailureDialogLetsAnotherUnitsResultThrough)
     T_MeterScript script = gui_test::test_script();
     frame->try_script(failing, &script, &clock());
 
-    QStringList routed_before_dialog;
+    bool routed_before_dialog = false;
     bool arrived_while_open = false;
     dialogs.while_open = [&] {
-        for (const T_StandInRecord::S_Result& result : clock().record.results)
-            routed_before_dialog << result.unit;
+        routed_before_dialog = frame->get_unit_state(failing) == C_UnitState_Idle;
         waiting_meter.meter.Release();
-        arrived_while_open = wait_until([&] { return clock().record.results.size() == 2; }, 20000);
+        arrived_while_open = wait_until([&] { return shows_difference(clock()); }, 20000);
     };
     ASSERT_TRUE(wait_until([&] { return !dialogs.seen.empty(); }, 20000));
-    EXPECT_EQ(routed_before_dialog, QStringList{failing});
+    EXPECT_TRUE(routed_before_dialog);
     EXPECT_TRUE(arrived_while_open);
-    ASSERT_EQ(clock().record.results.size(), 2u);
-    const T_MeterScript& failed = clock().record.results[0].script;
-    EXPECT_FALSE(failed.Result);
-    EXPECT_EQ(clock().record.results[1].unit, waiting);
-    EXPECT_TRUE(clock().record.results[1].script.Result);
 
     ASSERT_EQ(dialogs.seen.size(), 1u);
     EXPECT_EQ(dialogs.seen[0].title, "Устройство: \n" + failing);
-    EXPECT_EQ(dialogs.seen[0].line,
-              "Статус выполнения задания: \n" + QString::fromStdWString(failed.GetFrStr_ResultSummary()));
-    EXPECT_EQ(dialogs.seen[0].add,
-              "Дополнительная информация: \n" + QString::fromStdWString(failed.ResultError.GetFrStr()));
-    EXPECT_FALSE(failed.ResultError.GetFrStr().empty());
+    EXPECT_TRUE(dialogs.seen[0].line.startsWith("Статус выполнения задания: \n")) << dialogs.seen[0].line.toStdString();
+    EXPECT_TRUE(dialogs.seen[0].add.startsWith("Дополнительная информация: \n"));
+    EXPECT_GT(dialogs.seen[0].add.size(), QString("Дополнительная информация: \n").size()) << "the error";
     EXPECT_EQ(frame->get_unit_state(failing), C_UnitState_Idle);
 }
 
@@ -762,6 +791,7 @@ TEST_F(FrameConcurrency, RemovingABusyUnitStopsItWithinAboutAReadTimeOut)
 {
     T_MeterOnTcp meter;
     const QString unit = connected(meter);
+    clock().fill(unit, C_UnitState_Idle, C_TOC_Public);
     meter.meter.HoldClockReads();
     T_MeterScript script = clock_script();
     frame->try_script(unit, &script, &clock());
@@ -772,9 +802,8 @@ TEST_F(FrameConcurrency, RemovingABusyUnitStopsItWithinAboutAReadTimeOut)
     EXPECT_LT(std::chrono::steady_clock::now() - start, TMs(meter.params().TimeOutRead));
     EXPECT_EQ(frame->get_elmeter(unit), nullptr);
     EXPECT_EQ(live_engines(), 0);
-    EXPECT_EQ(clock().record.calls.filter("rm_unit").size(), 1);
 
-    EXPECT_FALSE(wait_until([&] { return !clock().record.results.empty() || !dialogs.seen.empty(); }, 600));
+    EXPECT_FALSE(wait_until([&] { return shows_difference(clock()) || !dialogs.seen.empty(); }, 600));
     EXPECT_EQ(frame->get_unit_state(unit), C_UnitState_Script);
 }
 
