@@ -193,14 +193,7 @@ void T_EditableProfileKeeper::get_scipt_to_cptr_container(const QString& unit,
                 profile.sub_objects << *added;
     qDebug() << "size " << columns.Items.size();
     for (const T_MeterValue_ProfileColumns::S_Item& item : columns.Items) {
-        T_ProfileSubObject column;
-        column.class_id = item.ColObject.ICID;
-        column.attribute = item.ColObject.AttrNo;
-        column.logical_name = text_of(item.ColObject.LN);
-        column.full_name = QString::fromStdWString(item.FullName);
-        column.scaler = item.Scaler;
-        column.physical_type = get_phys_type(item.Scaler.Edizm);
-        column.is_event_code = item.IsEventCode;
+        T_ProfileSubObject column = T_ProfileSubObject::from_capture_item(item);
         column.is_mandatory = is_mandatory_in_measure(unit, log_name, column.logical_name);
         profile.sub_objects << column;
     }

@@ -7,6 +7,9 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace Korvel::GUI {
@@ -70,6 +73,19 @@ T_ProfileObject T_ProfileObject::absent()
     T_ProfileObject profile;
     profile.info_state = C_Info_Absent;
     return profile;
+}
+
+T_ProfileSubObject T_ProfileSubObject::from_capture_item(const Korvel::Elmeter::T_MeterValue_ProfileColumns::S_Item& item)
+{
+    T_ProfileSubObject column;
+    column.class_id = item.ColObject.ICID;
+    column.attribute = item.ColObject.AttrNo;
+    column.logical_name = QString::fromStdWString(item.ColObject.LN.GetAsDecString());
+    column.full_name = QString::fromStdWString(item.FullName);
+    column.scaler = item.Scaler;
+    column.physical_type = T_EditableProfileKeeper::get_phys_type(item.Scaler.Edizm);
+    column.is_event_code = item.IsEventCode;
+    return column;
 }
 
 // ================= store =================
@@ -283,25 +299,412 @@ QString T_ProfileKeeper::get_edizm(const T_DataViewCustomStruct& view, const Kor
     return T_CommonFcns::to_edizm_str(view, scaler);
 }
 
+// ================= requests =================
+
+namespace {
+
+using Korvel::Elmeter::T_MeterScript;
+using Korvel::Elmeter::T_MeterValue_ProfileColumns;
+using Korvel::Elmeter::T_MeterValue_ProfileRows;
+using Korvel::Elmeter::T_ScriptCmd_GetProfile;
+using Korvel::Elmeter::T_ScriptCmd_SetProfile;
+using Korvel::Elmeter::TObis;
+using T_Selector = T_MeterValue_ProfileRows::S_Selector;
+
+const char* const unknown_type_txt = "Передан неизвестный тип профиля:";
+
+// A new command of the class at the end of the script; null, with a debug line, when none can be made.
+template <class TCommand>
+TCommand* add_command(T_MeterScript& script, Korvel::Elmeter::E_ScriptCmdTag tag)
+{
+    auto* command = dynamic_cast<TCommand*>(script.AddNewItem(tag));
+    if (!command)
+        qDebug() << "Ошибка создания команды скрипта на получение профилей";
+    return command;
+}
+
+// A read command of the named profile; null when the name is no logical name or no command can be made.
+T_ScriptCmd_GetProfile* add_read(T_MeterScript& script, const QString& log_name)
+{
+    TObis ln;
+    if (!ln.SetFromDecString(log_name.toStdWString())) {
+        qDebug() << "Не могу разобрать логическое имя профиля" << log_name;
+        return nullptr;
+    }
+    auto* command = add_command<T_ScriptCmd_GetProfile>(script, Korvel::Elmeter::C_SCTag_GetProfile);
+    if (command)
+        command->LN = ln;
+    return command;
+}
+
+QString text_of(const TObis& obis)
+{
+    return QString::fromStdWString(obis.GetAsDecString());
+}
+
+// The last count of the entries in use, counted from 1; none when there is nothing to read.
+bool last_entries(uint32_t used, unsigned int count, T_Selector& selector)
+{
+    if (used == 0 || count == 0)
+        return false;
+    selector.ToRow = used;
+    selector.FromRow = used < count ? 1 : used - count + 1;
+    return true;
+}
+
+// The request a result came with; none for a value that no request of the store made.
+std::optional<T_ProfileKeeper::S_Request> request_of(const QVariant& field)
+{
+    if (field.userType() != qMetaTypeId<T_ProfileKeeper::S_Request>())
+        return std::nullopt;
+    return field.value<T_ProfileKeeper::S_Request>();
+}
+
+// What a write of the part left: asked for and not done is a failure, whatever step stopped it.
+bool written(const Korvel::Elmeter::T_MeterValueBase& value, const Korvel::Elmeter::T_ScriptCmdResult& result)
+{
+    return value.WriteMode != 0 && result.Result == Korvel::Elmeter::C_ResSum_CompleteSuccess;
+}
+
+bool refused(const Korvel::Elmeter::T_MeterValueBase& value, const Korvel::Elmeter::T_ScriptCmdResult& result)
+{
+    return value.WriteMode != 0 && !written(value, result);
+}
+
+} // namespace
+
+void T_ProfileKeeper::send(const QString& unit, T_MeterScript& script, QWidget* waiter, const S_Request& request)
+{
+    if (script.GetCount() == 0) {
+        emit script_finished(unit, QVariant());
+        return;
+    }
+    script_type = request.script_type;
+    profile_type = request.profile_type;
+    captured_pending = captured_pending || request.captured;
+    write_pending = write_pending || request.write;
+    qDebug() << "Profile keeper. Указатель на скрипт:" << static_cast<const void*>(&script);
+    emit has_script_request(unit, &script, waiter, QVariant::fromValue(request));
+}
+
+void T_ProfileKeeper::update_info(const QString& unit, QWidget* waiter, const QVector<QString>& log_names,
+                                  E_ProfileType type)
+{
+    const T_ProfileContainer* container = cget_container(type);
+    if (!container) {
+        qDebug() << "Передан неизвестный тип профиля" << static_cast<int>(type);
+        emit script_finished(unit, QVariant());
+        return;
+    }
+    const auto unit_it = container->constFind(unit);
+    if (unit_it == container->cend()) {
+        qDebug() << "Нет контейнера профилей для текущего устройства";
+        emit script_finished(unit, QVariant());
+        return;
+    }
+    T_MeterScript script;
+    for (const QString& log_name : log_names) {
+        T_ScriptCmd_GetProfile* command = unit_it->contains(log_name) ? add_read(script, log_name) : nullptr;
+        if (!command)
+            break;
+        // The capture list, period and entries; no rows, no sorting, no display settings.
+        for (Korvel::Elmeter::T_MeterValueBase* value :
+             std::initializer_list<Korvel::Elmeter::T_MeterValueBase*>{
+                 &command->Rows, &command->SortMethod, &command->SortObject, &command->LCD_ButtonAction,
+                 &command->LCD_LightMode, &command->LCD_ButtonDelaySec, &command->LCD_FS_TermCover,
+                 &command->LCD_FS_CaseCover, &command->LCD_FS_Magnetic, &command->LCD_FS_CoverRem})
+            value->ReadMode = 0;
+    }
+    send(unit, script, waiter, {type, to_update_info_script_type(type), false, false});
+}
+
+void T_ProfileKeeper::update(const QString& unit, QWidget* waiter, const QVector<QString>& log_names,
+                             E_ProfileType type, const T_Selector& selector, unsigned int count)
+{
+    const T_ProfileContainer* container = cget_container(type);
+    if (!container) {
+        qDebug() << unknown_type_txt << static_cast<int>(type);
+        emit script_finished(unit, QVariant());
+        return;
+    }
+    const auto unit_it = container->constFind(unit);
+    T_MeterScript script;
+    for (const QString& log_name : log_names) {
+        if (unit_it == container->cend() || !unit_it->contains(log_name))
+            break;
+        T_Selector range = selector;
+        if (selector.SelectorType == T_Selector::C_ByRows) {
+            // Each profile's own entries; a profile with none, or a count of none, has nothing to read.
+            if (!last_entries(unit_it->value(log_name).entries_used, count, range))
+                continue;
+            qDebug() << "в методе update хранилища профилей обновляю строки с " << range.FromRow << "по "
+                     << range.ToRow;
+        }
+        T_ScriptCmd_GetProfile* command = add_read(script, log_name);
+        if (!command)
+            break;
+        command->Rows.Selector.SelectorType = selector.SelectorType;
+        if (selector.SelectorType == T_Selector::C_ByDate) {
+            command->Rows.Selector.FromDate = selector.FromDate;
+            command->Rows.Selector.ToDate = selector.ToDate;
+        } else if (selector.SelectorType == T_Selector::C_ByRows) {
+            command->Rows.Selector.FromRow = range.FromRow;
+            command->Rows.Selector.ToRow = range.ToRow;
+        }
+    }
+    send(unit, script, waiter, {type, to_update_prfls_script_type(type), false, false});
+}
+
+void T_ProfileKeeper::update_captured(const QString& unit, const QVector<QString>& log_names, QWidget* waiter,
+                                      E_Protocols protocol, E_ProfileType type)
+{
+    T_MeterScript script;
+    for (const QString& log_name : log_names) {
+        T_ScriptCmd_GetProfile* command = add_read(script, log_name);
+        if (!command)
+            break;
+        command->Rows.ReadMode = 0;
+    }
+    send(unit, script, waiter, {type, to_update_cptr_script_type(protocol), true, false});
+}
+
+void T_ProfileKeeper::update_current_captured(const QString& unit, const QVector<QString>& log_names,
+                                              QWidget* waiter, E_Protocols protocol, E_ProfileType type)
+{
+    if (!cget_container(type)) {
+        qDebug() << unknown_type_txt << static_cast<int>(type);
+        emit script_finished(unit, QVariant());
+        return;
+    }
+    T_MeterScript script;
+    for (const QString& log_name : log_names) {
+        T_ScriptCmd_GetProfile* command = add_read(script, log_name);
+        if (!command)
+            break;
+        command->SetReadMode_OnlyCaptureList();
+        command->Period.ReadMode = 1;
+    }
+    send(unit, script, waiter, {type, to_update_cur_cptr_script_type(protocol), false, false});
+}
+
+void T_ProfileKeeper::write(const QString& unit, const T_ProfileObject& profile, QWidget* waiter,
+                            E_Protocols protocol, E_ProfileType type)
+{
+    T_MeterScript script;
+    TObis ln;
+    auto* command = ln.SetFromDecString(profile.log_name.toStdWString())
+                        ? add_command<T_ScriptCmd_SetProfile>(script, Korvel::Elmeter::C_SCTag_SetProfile)
+                        : nullptr;
+    // The meter's capture period is 32 bits wide: a longer one is never cut to another period.
+    if (!command || profile.period_sec > UINT32_MAX) {
+        qDebug() << "Запись профиля невозможна:" << profile.log_name << profile.period_sec;
+        emit script_finished(unit, QVariant());
+        return;
+    }
+    command->LN = ln;
+    qDebug() << "Запись периода захвата: [" << profile.write_period << "] Запись списка захвата: "
+             << "[" << profile.write_capture_list << "]";
+    T_MeterValue_ProfileColumns& columns = command->Rows.ProfileColumns;
+    if (profile.write_capture_list) {
+        command->EnableWrite_CaptureObject();
+        qDebug() << "Начинаю формировать список объектов захвата команды записи профиля.";
+        int number = 0;
+        for (const T_ProfileSubObject& column : profile.sub_objects) {
+            qDebug() << ++number << ". [" << column.logical_name << "]. Класс: [" << column.class_id
+                     << "]. Атрибут: [" << column.attribute << "]";
+            command->AddCaptureObject(TObis(column.logical_name.toStdWString()),
+                                      static_cast<uint16_t>(column.class_id), static_cast<uint8_t>(column.attribute),
+                                      true);
+            // What the page knows of the column, so that the store keeps it once the meter took the list.
+            T_MeterValue_ProfileColumns::S_Item& item = columns.Items.back();
+            item.FullName = column.full_name.toStdWString();
+            item.Scaler = column.scaler;
+            item.IsEventCode = column.is_event_code;
+        }
+    } else {
+        columns.WriteMode = 0;
+    }
+    command->SetCapturePeriod(static_cast<uint32_t>(profile.period_sec));
+    if (!profile.write_period)
+        command->Period.WriteMode = 0;
+    send(unit, script, waiter, {type, to_write_script_type(protocol), false, true});
+}
+
 // ================= results =================
 
-void T_ProfileKeeper::script_has_result(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* waiter,
-                                        QVariant field)
+void T_ProfileKeeper::script_has_result(const QString& unit, T_MeterScript& script, QWidget* waiter, QVariant field)
 {
     qDebug() << "script_has_result";
     if (!script.Result) {
         qDebug() << "Результаты скрипта не вывожу - т.к. он завершился полным обломом";
         return;
     }
+    const S_Request request = request_of(field).value_or(S_Request());
     // The profile commands lead the script; a write command is a read command too.
     QVector<QString> log_names;
     for (unsigned i = 0; i < script.GetCount(); ++i) {
-        const auto* command = dynamic_cast<const Korvel::Elmeter::T_ScriptCmd_GetProfile*>(script.GetItemOnIndex(i));
+        const auto* command = dynamic_cast<const T_ScriptCmd_GetProfile*>(script.GetItemOnIndex(i));
         if (!command)
             break;
-        log_names << QString::fromStdWString(command->LN.GetAsDecString());
+        log_names << text_of(command->LN);
+        if (const auto* write = dynamic_cast<const T_ScriptCmd_SetProfile*>(command))
+            set_script_to_container(unit, *write, request);
+        else if (request.captured)
+            editable_keeper->get_scipt_to_cptr_container(unit, command, request.profile_type);
+        else
+            scipt_to_info_container(unit, *command, request);
     }
-    emit device_updated(unit, log_names, script_type, field, waiter);
+    // The pages know a request by its profile type.
+    const QVariant page_field = request_of(field) ? QVariant(static_cast<int>(request.profile_type)) : field;
+    emit device_updated(unit, log_names, request.script_type, page_field, waiter);
+}
+
+T_ProfileObject* T_ProfileKeeper::result_profile(const QString& unit, const QString& log_name,
+                                                 const S_Request& request)
+{
+    T_ProfileContainer* container = get_container(request.profile_type);
+    if (!container) {
+        qDebug() << "Передан неизвестный тип скрипта на получение данных профиля" << request.script_type;
+        return nullptr;
+    }
+    const auto unit_it = container->find(unit);
+    if (unit_it == container->end())
+        return nullptr;
+    auto profile_it = unit_it->find(log_name);
+    if (profile_it == unit_it->end()) {
+        T_ProfileObject added;
+        added.info_state = T_ProfileObject::C_Info_Known;
+        profile_it = unit_it->insert(log_name, added);
+    }
+    return &*profile_it;
+}
+
+void T_ProfileKeeper::scipt_to_info_container(const QString& unit, const T_ScriptCmd_GetProfile& command,
+                                              const S_Request& request)
+{
+    const QString log_name = text_of(command.LN);
+    T_ProfileObject* profile = result_profile(unit, log_name, request);
+    if (!profile)
+        return;
+    if (command.Period.IsGood()) {
+        profile->period_sec = command.Period.Value;
+        profile->period_min = static_cast<uint16_t>(std::min<uint64_t>(command.Period.Value / 60, UINT16_MAX));
+        profile->profile_type = request.profile_type;
+        profile->info_state = T_ProfileObject::C_Info_Known;
+    }
+    if (command.EntryMax.IsGood()) {
+        profile->entries_max = static_cast<uint32_t>(std::min<uint64_t>(command.EntryMax.Value, UINT32_MAX));
+        profile->info_state = T_ProfileObject::C_Info_Known;
+    }
+    if (command.EntryUse.IsGood()) {
+        profile->entries_used = static_cast<uint32_t>(std::min<uint64_t>(command.EntryUse.Value, UINT32_MAX));
+        profile->info_state = T_ProfileObject::C_Info_Known;
+    }
+    profile->log_name = log_name;
+    const T_MeterValue_ProfileRows& rows = command.Rows;
+    const bool rows_read = rows.IsGood() && rows.ReadMode != 0;
+    const bool columns_read = rows.Status == Korvel::Elmeter::C_MVS_Empty && rows.ProfileColumns.IsGood() &&
+                              rows.ProfileColumns.ReadMode != 0;
+    if (rows_read || columns_read) {
+        rows_to_container(*profile, rows, columns_to_container(*profile, unit, rows.ProfileColumns));
+        profile->info_state = T_ProfileObject::C_Info_Known;
+    }
+}
+
+void T_ProfileKeeper::set_script_to_container(const QString& unit, const T_ScriptCmd_SetProfile& command,
+                                              const S_Request& request)
+{
+    const T_MeterValue_ProfileColumns& columns = command.Rows.ProfileColumns;
+    QStringList failed;
+    if (refused(columns, command.WriteResult_CaptureObjects))
+        failed << QStringLiteral("Список захвата");
+    if (refused(command.Period, command.WriteResult_CapturePeriod))
+        failed << QStringLiteral("Период захвата");
+    if (!failed.isEmpty())
+        T_CommonFcns::post_msg(QStringLiteral("Сообщение"),
+                               QStringLiteral("Не удалось записать: ") + '\n' + failed.join('\n'));
+
+    const QString log_name = text_of(command.LN);
+    T_ProfileObject* profile = result_profile(unit, log_name, request);
+    if (!profile)
+        return;
+    profile->log_name = log_name;
+    profile->info_state = T_ProfileObject::C_Info_Known;
+    // Only what the meter took: a refused part keeps what the store knew of it.
+    if (written(columns, command.WriteResult_CaptureObjects)) {
+        columns_to_container(*profile, unit, columns);
+        // A new capture list empties the meter's buffer.
+        profile->time_stamps.clear();
+        profile->operating_times.clear();
+    }
+    if (written(command.Period, command.WriteResult_CapturePeriod)) {
+        profile->period_sec = command.Period.Value;
+        profile->period_min = static_cast<uint16_t>(std::min<uint64_t>(command.Period.Value / 60, UINT16_MAX));
+        profile->profile_type = request.profile_type;
+    }
+}
+
+std::vector<std::size_t> T_ProfileKeeper::columns_to_container(T_ProfileObject& profile, const QString& unit,
+                                                               const T_MeterValue_ProfileColumns& columns) const
+{
+    static const TObis no_object;
+    profile.sub_objects.clear();
+    std::vector<std::size_t> sources;
+    for (std::size_t i = 0; i < columns.Items.size(); ++i) {
+        const T_MeterValue_ProfileColumns::S_Item& item = columns.Items[i];
+        // An empty capture slot is no column.
+        if (item.ColObject.LN == no_object)
+            continue;
+        T_ProfileSubObject column = T_ProfileSubObject::from_capture_item(item);
+        column.is_time_stamp = columns.IsColumn_TS(static_cast<unsigned>(i));
+        column.is_operating_time = columns.IsColumn_TOP(static_cast<unsigned>(i));
+        column.is_mandatory = editable_keeper->is_mandatory(unit, profile.log_name, column.logical_name);
+        profile.sub_objects << column;
+        sources.push_back(i);
+    }
+    return sources;
+}
+
+void T_ProfileKeeper::rows_to_container(T_ProfileObject& profile, const T_MeterValue_ProfileRows& rows,
+                                        const std::vector<std::size_t>& sources)
+{
+    profile.time_stamps.clear();
+    profile.operating_times.clear();
+    const auto row_count = static_cast<int>(rows.Items.size());
+    profile.time_stamps.reserve(row_count);
+    for (T_ProfileSubObject& column : profile.sub_objects)
+        column.values.reserve(row_count);
+    const std::size_t items = rows.ProfileColumns.Items.size();
+    for (const T_MeterValue_ProfileRows::TRow& row : rows.Items) {
+        if (row.Cells.size() != items) {
+            qDebug() << "items != profile_columns";
+            continue;
+        }
+        for (int c = 0; c < profile.sub_objects.size(); ++c) {
+            T_ProfileSubObject& column = profile.sub_objects[c];
+            const Korvel::System::TVariant& cell = row.Cells[sources[static_cast<std::size_t>(c)]];
+            // A row without a valid time keeps its place, with an invalid time.
+            if (column.is_time_stamp)
+                profile.time_stamps << (row.TimeStamp.IsGood()
+                                            ? T_CommonFcns::tdatetime_to_datetime(row.TimeStamp.Value)
+                                            : QDateTime());
+            if (column.is_operating_time)
+                profile.operating_times << (row.TimeOper.IsGood() ? row.TimeOper.Value : 0);
+            if (!column.is_event_code) {
+                column.values << cell;
+                continue;
+            }
+            const QVariant code = T_CommonFcns::tvariant_to_variant(cell);
+            QString text;
+            if (code.canConvert<QString>() && code.isValid())
+                text = code.toString() + QStringLiteral(". ") + QString::fromStdWString(row.EventName);
+            else
+                qDebug() << "Не могу привести код события к строке";
+            Korvel::System::TVariant named;
+            named.Set_WStr(text.toStdWString());
+            column.values << named;
+        }
+    }
 }
 
 void T_ProfileKeeper::script_failed()

@@ -10,6 +10,7 @@
 #include "common/t_unibaseobject.h"
 
 #include "values/zr_meterstructs.h"
+#include "values/zr_metervalue_profile.h"
 #include "reference/zr_supportsys_editprofile.h"
 #include "script/zr_scmd_base.h"
 #include "zr_variant.h"
@@ -24,8 +25,14 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <vector>
+
+namespace Korvel::Elmeter {
+class T_ScriptCmd_GetProfile;
+class T_ScriptCmd_SetProfile;
+} // namespace Korvel::Elmeter
 
 namespace Korvel::GUI {
 
@@ -59,6 +66,9 @@ public:
         C_PhysType_CurrentVoltage = 2,
         C_PhysType_Other = 3,
     };
+
+    // The column of a capture item as the meter protocol describes it, without values.
+    static T_ProfileSubObject from_capture_item(const Korvel::Elmeter::T_MeterValue_ProfileColumns::S_Item& item);
 
     QVector<Korvel::System::TVariant> values; // in row order
     E_PhysicalType physical_type = C_PhysType_Other;
@@ -141,6 +151,15 @@ public:
     };
     Q_ENUM(E_ProfileScriptType)
 
+    // What one request asked for. It travels with its script as the request's extra value and decides where
+    // the result goes, so that requests of several units or pages never mix their results.
+    struct S_Request {
+        E_ProfileType profile_type = C_ProfType_None;
+        E_ProfileScriptType script_type = C_PST_None;
+        bool captured = false; // capture lists for the editable store
+        bool write = false;    // a profile write
+    };
+
     // widget: the parent of the store's dialogs; not owned.
     explicit T_ProfileKeeper(QWidget* widget);
     ~T_ProfileKeeper() override;
@@ -175,6 +194,22 @@ public:
                                                 const T_DataViewCustomStruct& view) const;
     static QString get_edizm(const T_DataViewCustomStruct& view, const Korvel::Elmeter::T_DLMS_Scaler& scaler);
 
+    // Requests of the pages; each ends in one has_script_request or, with nothing to read, one script_finished.
+    // The composition of the named profiles: capture list, period and entries.
+    void update_info(const QString& unit, QWidget* waiter, const QVector<QString>& log_names, E_ProfileType type);
+    // Rows: the whole buffer, a date range or the last count entries.
+    void update(const QString& unit, QWidget* waiter, const QVector<QString>& log_names, E_ProfileType type,
+                const Korvel::Elmeter::T_MeterValue_ProfileRows::S_Selector& selector, unsigned int count);
+    // Capture lists for the editable store.
+    void update_captured(const QString& unit, const QVector<QString>& log_names, QWidget* waiter,
+                         E_Protocols protocol, E_ProfileType type);
+    // The current capture lists and periods into the store.
+    void update_current_captured(const QString& unit, const QVector<QString>& log_names, QWidget* waiter,
+                                 E_Protocols protocol, E_ProfileType type);
+    // The profile's capture objects and period, as its write flags say.
+    void write(const QString& unit, const T_ProfileObject& profile, QWidget* waiter, E_Protocols protocol,
+               E_ProfileType type);
+
     // A script the store asked for has ended; waiter and field are those of the request.
     void script_has_result(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* waiter,
                            QVariant field);
@@ -190,11 +225,12 @@ public:
     T_ProfileContainer lcd_main_lists;
     T_ProfileContainer lcd_button_lists;
 
-    // The last request that produced a script; one for all units and pages.
+    // The last request that produced a script, until a stopped script makes the store forget it. A result is
+    // stored by its own request, never by these.
     E_ProfileScriptType script_type = C_PST_None;
-    E_ProfileType profile_type = C_ProfType_None; // results go into its container
-    bool captured_pending = false;                // a capture-list read for the editable store
-    bool write_pending = false;                   // a profile write: the capture list read back replaces columns
+    E_ProfileType profile_type = C_ProfType_None;
+    bool captured_pending = false; // a capture-list read for the editable store
+    bool write_pending = false;    // a profile write
 
     QWidget* parent_widget = nullptr;
 
@@ -213,6 +249,24 @@ private:
     const T_ProfileObject* find_profile(const QString& unit, const QString& log_name, E_ProfileType type) const;
     void add_unit_captions(E_ProfileType type, const QString& unit,
                            const std::vector<Korvel::Elmeter::T_ProfileCaption>& list);
+
+    // The common end of a request: an empty script ends in script_finished, any other goes to the frame.
+    void send(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* waiter, const S_Request& request);
+    // The profile a result of the request stores into; created for a registered unit that lacks it, null for a
+    // unit the request's container does not hold.
+    T_ProfileObject* result_profile(const QString& unit, const QString& log_name, const S_Request& request);
+    void scipt_to_info_container(const QString& unit, const Korvel::Elmeter::T_ScriptCmd_GetProfile& command,
+                                 const S_Request& request);
+    // What a write command did: the parts the meter took are stored, the parts it refused are told.
+    void set_script_to_container(const QString& unit, const Korvel::Elmeter::T_ScriptCmd_SetProfile& command,
+                                 const S_Request& request);
+    // Replaces the columns by the capture list; the capture item each column was taken from, in column order.
+    std::vector<std::size_t> columns_to_container(T_ProfileObject& profile, const QString& unit,
+                                                  const Korvel::Elmeter::T_MeterValue_ProfileColumns& columns) const;
+    static void rows_to_container(T_ProfileObject& profile, const Korvel::Elmeter::T_MeterValue_ProfileRows& rows,
+                                  const std::vector<std::size_t>& sources);
 };
 
 } // namespace Korvel::GUI
+
+Q_DECLARE_METATYPE(Korvel::GUI::T_ProfileKeeper::S_Request)

@@ -237,7 +237,8 @@ TEST(ProfileKeeperScriptTypes, EachRequestKindHasItsScriptTypes)
 }
 
 // A finished script is reported with the logical names of its leading profile commands and what the frame
-// handed back; a failed one is not; a stopped one makes the store forget its request.
+// handed back; a failed one is not; a stopped one makes the store forget its last request. A script no request
+// of the store made has no kind.
 TEST_F(ProfileKeeper, ResultsAreReportedAndAStoppedRequestIsForgotten)
 {
     struct S_Update {
@@ -252,7 +253,6 @@ TEST_F(ProfileKeeper, ResultsAreReportedAndAStoppedRequestIsForgotten)
                      [&updates](QString name, QVector<QString> log_names,
                                 T_ProfileKeeper::E_ProfileScriptType script_type, QVariant field,
                                 QWidget* waiter) { updates.push_back({name, log_names, script_type, field, waiter}); });
-    keeper.script_type = T_ProfileKeeper::C_PST_Rows_Journals_P0;
     T_MeterScript script;
     auto* journal = static_cast<Korvel::Elmeter::T_ScriptCmd_GetProfile*>(
         script.AddNewItem(Korvel::Elmeter::C_SCTag_GetProfile));
@@ -272,10 +272,11 @@ TEST_F(ProfileKeeper, ResultsAreReportedAndAStoppedRequestIsForgotten)
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].unit, unit);
     EXPECT_EQ(updates[0].log_names, (QVector<QString>{"0.0.99.98.0.255", "1.0.99.1.0.255"}));
-    EXPECT_EQ(updates[0].script_type, T_ProfileKeeper::C_PST_Rows_Journals_P0);
+    EXPECT_EQ(updates[0].script_type, T_ProfileKeeper::C_PST_None);
     EXPECT_EQ(updates[0].field, QVariant(4));
     EXPECT_EQ(updates[0].waiter, &parent);
 
+    keeper.script_type = T_ProfileKeeper::C_PST_Rows_Journals_P0;
     keeper.profile_type = C_ProfType_Journals_P0;
     keeper.captured_pending = true;
     keeper.write_pending = true;
