@@ -118,6 +118,15 @@ Korvel::Elmeter::T_ConnectParams T_MeterOnTcp::configurator_params()
     return configurator;
 }
 
+Korvel::Elmeter::T_ConnectParams T_MeterOnTcp::reader_params()
+{
+    meter.AddClient(metpr_test::C_Reader, Korvel::Test::E_DlmsAuth::LLS, metpr_test::Utf8(metpr_test::C_LlsPassword));
+    Korvel::Elmeter::T_ConnectParams reader = params();
+    reader.DLMS_ClientType = Korvel::Elmeter::C_DLMSCln_Reader;
+    reader.AutPassword = metpr_test::C_LlsPassword;
+    return reader;
+}
+
 // ================= result road =================
 
 void T_ResultRouter::watch(T_ElmeterManager* owner)

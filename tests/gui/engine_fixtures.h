@@ -79,6 +79,8 @@ public:
     Korvel::Elmeter::T_ConnectParams params() const;
     // The configurator (HLS with AES) added to the meter; the parameters that reach it.
     Korvel::Elmeter::T_ConnectParams configurator_params();
+    // The reader (LLS) added to the meter; the parameters that reach it.
+    Korvel::Elmeter::T_ConnectParams reader_params();
 
     T_HoldingMeter meter;
     std::unique_ptr<Korvel::Test::T_TcpPeer> tcp;

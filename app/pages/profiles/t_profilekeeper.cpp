@@ -631,11 +631,14 @@ void T_ProfileKeeper::set_script_to_container(const QString& unit, const T_Scrip
     profile->log_name = log_name;
     profile->info_state = T_ProfileObject::C_Info_Known;
     // Only what the meter took: a refused part keeps what the store knew of it.
-    if (written(columns, command.WriteResult_CaptureObjects)) {
+    if (written(columns, command.WriteResult_CaptureObjects))
         columns_to_container(*profile, unit, columns);
-        // A new capture list empties the meter's buffer.
+    // The buffer is emptied before a new capture list is written, even when the list is then refused.
+    if (command.WriteResult_ClearProfile.Result == Korvel::Elmeter::C_ResSum_CompleteSuccess) {
         profile->time_stamps.clear();
         profile->operating_times.clear();
+        for (T_ProfileSubObject& column : profile->sub_objects)
+            column.values.clear();
     }
     if (written(command.Period, command.WriteResult_CapturePeriod)) {
         profile->period_sec = command.Period.Value;

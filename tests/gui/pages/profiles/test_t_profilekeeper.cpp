@@ -344,11 +344,7 @@ TEST_F(ProfileKeeperOnMeter, APublicUnitIsHeldWithEmptyLists)
 TEST_F(ProfileKeeperOnMeter, AReadersUnitListsItsProfilesOnceInTextOrderUntilItGoes)
 {
     gui_test::T_MeterOnTcp meter;
-    meter.meter.AddClient(metpr_test::C_Reader, Korvel::Test::E_DlmsAuth::LLS,
-                          metpr_test::Utf8(metpr_test::C_LlsPassword));
-    Korvel::Elmeter::T_ConnectParams params = meter.params();
-    params.DLMS_ClientType = Korvel::Elmeter::C_DLMSCln_Reader;
-    params.AutPassword = metpr_test::C_LlsPassword;
+    const Korvel::Elmeter::T_ConnectParams params = meter.reader_params();
     const QString device = connect_unit(params);
     ASSERT_FALSE(device.isEmpty());
 

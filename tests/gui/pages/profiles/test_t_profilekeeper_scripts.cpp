@@ -15,6 +15,7 @@
 
 #include "script/zr_scmd_profile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QWidget>
@@ -500,26 +501,27 @@ TEST_F(ProfileStoreScripts, EveryCaptureListOfARequestGoesToTheEditableStore)
     EXPECT_EQ(log.updates[0].script_type, T_ProfileKeeper::C_PST_Captured_P0);
 }
 
-// What a write leaves: the parts the meter took are stored (the new capture list empties the buffer), a
-// part asked for and not done is named in the posted message and keeps what the store knew.
+// What a write leaves: the parts the meter took are stored and a reset buffer holds no rows; a part asked for
+// and not done is named in the posted message and keeps what the store knew.
 TEST_F(ProfileStoreScripts, AWriteStoresWhatTheMeterTookAndNamesWhatItRefused)
 {
     using Korvel::Elmeter::E_ResultSummary;
     struct S_Case {
         bool write_period;
+        E_ResultSummary cleared;
         E_ResultSummary columns_result;
         E_ResultSummary period_result;
         QString message; // empty: none
     };
+    constexpr E_ResultSummary done = Korvel::Elmeter::C_ResSum_CompleteSuccess;
+    constexpr E_ResultSummary failed = Korvel::Elmeter::C_ResSum_CompleteError;
+    constexpr E_ResultSummary untried = Korvel::Elmeter::C_ResSum_NotNeeded;
     const S_Case cases[] = {
-        {true, Korvel::Elmeter::C_ResSum_CompleteSuccess, Korvel::Elmeter::C_ResSum_CompleteSuccess, {}},
-        {false, Korvel::Elmeter::C_ResSum_CompleteError, Korvel::Elmeter::C_ResSum_NotNeeded,
-         "Не удалось записать: \nСписок захвата"},
+        {true, done, done, done, {}},
+        {false, done, failed, untried, "Не удалось записать: \nСписок захвата"},
         // The period is never tried once the capture list was refused: it is not written either.
-        {true, Korvel::Elmeter::C_ResSum_CompleteError, Korvel::Elmeter::C_ResSum_NotNeeded,
-         "Не удалось записать: \nСписок захвата\nПериод захвата"},
-        {true, Korvel::Elmeter::C_ResSum_CompleteSuccess, Korvel::Elmeter::C_ResSum_CompleteError,
-         "Не удалось записать: \nПериод захвата"},
+        {true, untried, failed, untried, "Не удалось записать: \nСписок захвата\nПериод захвата"},
+        {true, done, done, failed, "Не удалось записать: \nПериод захвата"},
     };
     for (const S_Case& c : cases) {
         S_ProfileRead read{main_profile, 1800, 2, 10000, gui_test::load_profile_columns(), {}};
@@ -537,6 +539,7 @@ TEST_F(ProfileStoreScripts, AWriteStoresWhatTheMeterTookAndNamesWhatItRefused)
         auto* command = dynamic_cast<T_ScriptCmd_SetProfile*>(log.sent[0].script.GetItemOnIndex(0));
         command->WriteResult_CaptureObjects.Result = c.columns_result;
         command->WriteResult_CapturePeriod.Result = c.period_result;
+        command->WriteResult_ClearProfile.Result = c.cleared;
         QString shown;
         gui_test::ModalAnswerer answerer([&shown](QDialog* dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(dialog))
@@ -548,11 +551,13 @@ TEST_F(ProfileStoreScripts, AWriteStoresWhatTheMeterTookAndNamesWhatItRefused)
         EXPECT_EQ(shown, c.message);
 
         const T_ProfileObject stored = keeper.get_profile_info(unit, main_profile, C_ProfType_Profiles_P0);
-        const bool columns_taken = c.columns_result == Korvel::Elmeter::C_ResSum_CompleteSuccess;
+        const bool columns_taken = c.columns_result == done;
         EXPECT_EQ(stored.sub_objects.size(), columns_taken ? 2 : 3);
         EXPECT_EQ(stored.sub_objects[1].full_name, columns_taken ? "Наработка" : "Время операции");
-        EXPECT_EQ(stored.time_stamps.size(), columns_taken ? 0 : 1);
-        const bool period_taken = c.write_period && c.period_result == Korvel::Elmeter::C_ResSum_CompleteSuccess;
+        const int rows_left = c.cleared == done ? 0 : 1;
+        EXPECT_EQ(stored.time_stamps.size(), rows_left);
+        EXPECT_EQ(stored.sub_objects[0].values.size(), rows_left);
+        const bool period_taken = c.write_period && c.period_result == done;
         EXPECT_EQ(stored.period_sec, period_taken ? 600u : 1800u);
         EXPECT_EQ(log.updates.back().script_type, T_ProfileKeeper::C_PST_Write_P0);
     }
@@ -586,6 +591,305 @@ TEST_F(ProfileStoreScripts, TenThousandRowsAreTakenInOneIntake)
     const T_ProfileObject stored = keeper.get_profile_info(unit, main_profile, C_ProfType_Profiles_P0);
     EXPECT_EQ(stored.time_stamps.size(), rows);
     EXPECT_EQ(stored.sub_objects[4].values.back().Value.UInt, 4u * (rows - 1) + 1);
+}
+
+// ================= through the unit frame on the test meter =================
+
+using Korvel::Test::T_AxdrWriter;
+using Korvel::Test::T_TestProfile;
+
+const Korvel::Test::TByteVector may20 = Korvel::Test::TestDateTime(2024, 5, 20, 0, 0);
+// A clock time whose every field is not specified.
+const Korvel::Test::TByteVector no_time_bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0xFF};
+
+T_Selector by_date(unsigned char from_hour, unsigned char to_hour)
+{
+    T_Selector range = selector_of(T_Selector::C_ByDate);
+    range.FromDate = TDateTime(2024, 5, 20, from_hour, 0, 0, 0);
+    range.ToDate = TDateTime(2024, 5, 20, to_hour, 0, 0, 0);
+    return range;
+}
+
+QString cell_text(const T_ProfileObject& profile, int column, int row)
+{
+    return QString::fromStdWString(profile.sub_objects[column].values[row].GetFrStr());
+}
+
+// The unit frame with the shipped reference files in its work folder, as the program starts with them.
+class ProfileStoreOnMeter : public gui_test::FrameOnMeter {
+protected:
+    void SetUp() override
+    {
+        FrameOnMeter::SetUp();
+        const QString informer = work_path(T_WorkFolder::informer_name);
+        ASSERT_TRUE(QDir().mkpath(informer));
+        QString error;
+        ASSERT_TRUE(T_WorkFolder::copy_missing(T_WorkFolder::informer_resource_dir, informer, error))
+            << error.toStdString();
+    }
+
+    T_ProfileKeeper& store() const { return *frame->get_profile_keeper(); }
+    QWidget* profile_page() const { return read().profile_widget; }
+    QWidget* event_page() const { return read().events_widget; }
+
+    // The meter's reader connected: the public client's lists of the model are empty.
+    QString reader_of(gui_test::T_MeterOnTcp& meter)
+    {
+        const QString device = connect_unit(meter.reader_params());
+        EXPECT_FALSE(device.isEmpty());
+        signals_.lines.clear();
+        return device;
+    }
+
+    // Makes the requests and waits until each unit named is idle again; what the store told meanwhile.
+    std::vector<S_Update> ask(const QStringList& devices, const std::function<void()>& requests)
+    {
+        StoreLog store_log(store());
+        QVector<int> idle;
+        for (const QString& device : devices)
+            idle << signals_.lines.count("state|" + device + "|1");
+        requests();
+        for (int i = 0; i < devices.size(); ++i)
+            EXPECT_TRUE(gui_test::wait_until(
+                [&] { return signals_.lines.count("state|" + devices[i] + "|1") > idle[i]; }, 60000))
+                << devices[i].toStdString();
+        EXPECT_TRUE(store_log.finished.isEmpty());
+        return store_log.updates;
+    }
+    std::vector<S_Update> ask(const QString& device, const std::function<void()>& request)
+    {
+        return ask(QStringList{device}, request);
+    }
+};
+
+// A composition and then a date range of a load profile fill its columns, time stamps and rows; a period of
+// 90 s is one minute; a row without a valid time keeps its place; a journal's codes read as "code. name"; the
+// pages hear each result with its script type, and the unit's tree item shows the read while it runs.
+TEST_F(ProfileStoreOnMeter, CompositionRowsAndJournalsOfAReader)
+{
+    gui_test::T_MeterOnTcp meter;
+    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(),
+                                       Korvel::Test::TestMeter_LoadProfile(48, may20));
+    T_TestProfile short_period = Korvel::Test::TestMeter_LoadProfile(3, may20, 1);
+    short_period.CapturePeriod = 90;
+    short_period.Rows[1][0] = T_AxdrWriter().OctetString(no_time_bytes).Bytes();
+    Korvel::Test::TestMeter_AddProfile(meter.meter, second_profile.toStdString(), short_period);
+    Korvel::Test::TestMeter_AddProfile(meter.meter, journal.toStdString(),
+                                       Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", {1, 17}, may20));
+    const QString device = reader_of(meter);
+    ASSERT_FALSE(device.isEmpty());
+
+    std::vector<S_Update> updates = ask(device, [&] {
+        store().update_info(device, profile_page(), {main_profile, second_profile}, C_ProfType_Profiles_P0);
+    });
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].script_type, T_ProfileKeeper::C_PST_Info_Profiles_P0);
+    EXPECT_EQ(updates[0].log_names, (QVector<QString>{main_profile, second_profile}));
+    EXPECT_EQ(updates[0].waiter, profile_page());
+    EXPECT_EQ(signals_.of("started"), QStringList{"started|" + device + "|1|3|0"});
+    const T_ProfileObject composition = store().get_profile_info(device, main_profile, C_ProfType_Profiles_P0);
+    EXPECT_EQ(composition.info_state, T_ProfileObject::C_Info_Known);
+    EXPECT_EQ(composition.entries_used, 48u);
+    EXPECT_EQ(composition.period_min, 30);
+    EXPECT_EQ(composition.sub_objects.size(), 5);
+    EXPECT_TRUE(composition.time_stamps.isEmpty());
+    const T_ProfileObject short_composition =
+        store().get_profile_info(device, second_profile, C_ProfType_Profiles_P0);
+    EXPECT_EQ(short_composition.period_min, 1);
+    EXPECT_EQ(short_composition.period_sec, 90u);
+
+    updates = ask(device, [&] {
+        store().update(device, profile_page(), {main_profile}, C_ProfType_Profiles_P0, by_date(10, 12), 0);
+        store().update(device, profile_page(), {second_profile}, C_ProfType_Profiles_P0,
+                       selector_of(T_Selector::C_None), 0);
+    });
+    // The second request found the unit busy and the frame refused it: the first's rows are stored by their own
+    // request all the same.
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].script_type, T_ProfileKeeper::C_PST_Rows_Profiles_P0);
+    const T_ProfileObject rows = store().get_profile_info(device, main_profile, C_ProfType_Profiles_P0);
+    ASSERT_EQ(rows.time_stamps.size(), 5);
+    EXPECT_EQ(rows.time_stamps.first(), QDateTime(QDate(2024, 5, 20), QTime(10, 0)));
+    EXPECT_EQ(rows.time_stamps.last(), QDateTime(QDate(2024, 5, 20), QTime(12, 0)));
+    ASSERT_EQ(rows.sub_objects.size(), 5);
+    EXPECT_TRUE(rows.sub_objects[0].is_time_stamp);
+    EXPECT_EQ(rows.sub_objects[2].logical_name, "1.0.2.29.0.255");
+    EXPECT_EQ(rows.sub_objects[2].physical_type, T_ProfileSubObject::C_PhysType_Energy);
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_DOUBLE_EQ(rows.sub_objects[2].values[r].Value.Double, 2 * (20 + r) * 0.001) << r;
+        EXPECT_DOUBLE_EQ(rows.sub_objects[4].values[r].Value.Double, (4 * (20 + r) + 1) * 0.001) << r;
+    }
+    EXPECT_TRUE(store().has_profile_rows(device, main_profile, C_ProfType_Profiles_P0));
+    gui_test::wait_until([&] { return !dialogs.seen.empty(); });
+    dialogs.seen.clear();
+
+    updates = ask(device, [&] {
+        store().update(device, profile_page(), {second_profile}, C_ProfType_Profiles_P0,
+                       selector_of(T_Selector::C_None), 0);
+    });
+    ASSERT_EQ(updates.size(), 1u);
+    const T_ProfileObject short_rows = store().get_profile_info(device, second_profile, C_ProfType_Profiles_P0);
+    ASSERT_EQ(short_rows.time_stamps.size(), 3);
+    EXPECT_TRUE(short_rows.time_stamps[0].isValid());
+    EXPECT_FALSE(short_rows.time_stamps[1].isValid());
+    EXPECT_EQ(short_rows.time_stamps[2], QDateTime(QDate(2024, 5, 20), QTime(0, 2)));
+    EXPECT_DOUBLE_EQ(short_rows.sub_objects[1].values[1].Value.Double, 0.001);
+
+    updates = ask(device, [&] {
+        store().update_info(device, event_page(), {journal}, C_ProfType_Journals_P0);
+    });
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].script_type, T_ProfileKeeper::C_PST_Info_Journals_P0);
+    updates = ask(device, [&] {
+        store().update(device, event_page(), {journal}, C_ProfType_Journals_P0, selector_of(T_Selector::C_ByRows), 5);
+    });
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].script_type, T_ProfileKeeper::C_PST_Rows_Journals_P0);
+    EXPECT_EQ(updates[0].field, QVariant(static_cast<int>(C_ProfType_Journals_P0)));
+    const T_ProfileObject events = store().get_profile_info(device, journal, C_ProfType_Journals_P0);
+    ASSERT_EQ(events.sub_objects.size(), 2);
+    EXPECT_TRUE(events.sub_objects[1].is_event_code);
+    EXPECT_EQ(cell_text(events, 1, 0), "1. Фаза А — пропадание напряжения");
+    EXPECT_EQ(cell_text(events, 1, 1), "17. Фаза С — перенапряжение начало");
+    EXPECT_EQ(events.time_stamps.size(), 2);
+    EXPECT_EQ(meter.meter.Selections(7, journal.toStdString(), 2).size(), 1u);
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
+// An empty capture slot in the meter's capture list: every value sits under its own header.
+TEST_F(ProfileStoreOnMeter, AnEmptyCaptureSlotShiftsNoColumn)
+{
+    gui_test::T_MeterOnTcp meter;
+    T_TestProfile profile = Korvel::Test::TestMeter_LoadProfile(2, may20);
+    profile.Columns.insert(profile.Columns.begin() + 1, {1, "0.0.0.0.0.0", 2, 0});
+    for (auto& row : profile.Rows)
+        row.insert(row.begin() + 1, T_AxdrWriter().Unsigned(99).Bytes());
+    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(), profile);
+    const QString device = reader_of(meter);
+    ASSERT_FALSE(device.isEmpty());
+
+    ask(device, [&] {
+        store().update(device, profile_page(), {main_profile}, C_ProfType_Profiles_P0,
+                       selector_of(T_Selector::C_None), 0);
+    });
+    const T_ProfileObject rows = store().get_profile_info(device, main_profile, C_ProfType_Profiles_P0);
+    const QStringList headers = store().get_profile_info_names_lognames(device, main_profile, C_ProfType_Profiles_P0,
+                                                                        T_BaseWidget::data_view_stat);
+    ASSERT_EQ(headers.size(), 4) << headers.join('|').toStdString();
+    ASSERT_EQ(rows.sub_objects.size(), 5);
+    for (int c = 1; c <= 4; ++c) {
+        EXPECT_TRUE(headers[c - 1].contains(QString("1.0.%1.29.0.255").arg(c))) << headers[c - 1].toStdString();
+        EXPECT_EQ(rows.sub_objects[c].logical_name, QString("1.0.%1.29.0.255").arg(c));
+        // Row 1: c × 1, the fourth 4 × 1 + 1, in thousandths.
+        EXPECT_DOUBLE_EQ(rows.sub_objects[c].values[1].Value.Double, (c == 4 ? 5 : c) * 0.001) << c;
+    }
+}
+
+// A read cancelled from the frame ends as cancelled by the user and stores nothing; the next request of the
+// store is taken as usual.
+TEST_F(ProfileStoreOnMeter, ACancelledReadStoresNothingAndTheNextIsTaken)
+{
+    gui_test::T_MeterOnTcp meter;
+    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(),
+                                       Korvel::Test::TestMeter_LoadProfile(10000, may20));
+    const QString device = reader_of(meter);
+    ASSERT_FALSE(device.isEmpty());
+
+    std::vector<S_Update> updates = ask(device, [&] {
+        store().update(device, profile_page(), {main_profile}, C_ProfType_Profiles_P0,
+                       selector_of(T_Selector::C_None), 0);
+        frame->cancel_has_state(device, true, profile_page());
+    });
+    EXPECT_TRUE(updates.empty());
+    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }));
+    EXPECT_TRUE(dialogs.seen[0].add.contains("Операция прервана пользователем")) << dialogs.seen[0].add.toStdString();
+    EXPECT_FALSE(store().has_profile_info(device, main_profile, C_ProfType_Profiles_P0));
+
+    updates = ask(device, [&] {
+        store().update_info(device, profile_page(), {main_profile}, C_ProfType_Profiles_P0);
+    });
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].script_type, T_ProfileKeeper::C_PST_Info_Profiles_P0);
+    EXPECT_EQ(store().get_profile_info(device, main_profile, C_ProfType_Profiles_P0).entries_used, 10000u);
+}
+
+// Two units on two meters read different profiles at once: each unit's rows land in its own container with
+// its own type.
+TEST_F(ProfileStoreOnMeter, TwoUnitsReadingAtOnceKeepTheirRowsApart)
+{
+    gui_test::T_MeterOnTcp first(engine_test::IdentificationOf("0044000001", "ZRCOVRA1010044000001"));
+    gui_test::T_MeterOnTcp second(engine_test::IdentificationOf("0044000002", "ZRCOVRA1010044000002"));
+    Korvel::Test::TestMeter_AddProfile(first.meter, main_profile.toStdString(),
+                                       Korvel::Test::TestMeter_LoadProfile(48, may20));
+    Korvel::Test::TestMeter_AddProfile(second.meter, journal.toStdString(),
+                                       Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", {1, 2, 17}, may20));
+    const QString one = reader_of(first);
+    const QString two = reader_of(second);
+    ASSERT_FALSE(one.isEmpty() || two.isEmpty());
+    ASSERT_NE(one, two);
+
+    std::vector<S_Update> updates = ask({one, two}, [&] {
+        store().update_info(one, profile_page(), {main_profile}, C_ProfType_Profiles_P0);
+        store().update_info(two, event_page(), {journal}, C_ProfType_Journals_P0);
+    });
+    ASSERT_EQ(updates.size(), 2u);
+    updates = ask({one, two}, [&] {
+        store().update(one, profile_page(), {main_profile}, C_ProfType_Profiles_P0, selector_of(T_Selector::C_None),
+                       0);
+        store().update(two, event_page(), {journal}, C_ProfType_Journals_P0, selector_of(T_Selector::C_None), 0);
+    });
+    ASSERT_EQ(updates.size(), 2u);
+    for (const S_Update& update : updates)
+        EXPECT_EQ(update.script_type, update.unit == one ? T_ProfileKeeper::C_PST_Rows_Profiles_P0
+                                                         : T_ProfileKeeper::C_PST_Rows_Journals_P0);
+
+    const T_ProfileObject load = store().get_profile_info(one, main_profile, C_ProfType_Profiles_P0);
+    EXPECT_EQ(load.time_stamps.size(), 48);
+    EXPECT_EQ(load.profile_type, C_ProfType_Profiles_P0);
+    const T_ProfileObject events = store().get_profile_info(two, journal, C_ProfType_Journals_P0);
+    EXPECT_EQ(events.time_stamps.size(), 3);
+    EXPECT_EQ(events.profile_type, C_ProfType_Journals_P0);
+    EXPECT_EQ(cell_text(events, 1, 2), "17. Фаза С — перенапряжение начало");
+    EXPECT_FALSE(store().has_profile_info(two, main_profile, C_ProfType_Profiles_P0));
+    EXPECT_FALSE(store().has_profile_info(one, journal, C_ProfType_Journals_P0));
+    EXPECT_FALSE(store().journals.value(one).contains(main_profile));
+    EXPECT_FALSE(store().profiles.value(two).contains(journal));
+}
+
+// A meter that refuses the capture-list write after the reset before it: the posted message names the capture
+// list, and the store keeps the columns it had.
+TEST_F(ProfileStoreOnMeter, ARefusedCaptureListIsNamed)
+{
+    gui_test::T_MeterOnTcp meter;
+    const T_TestProfile profile = Korvel::Test::TestMeter_LoadProfile(3, may20);
+    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(), profile);
+    meter.meter.AddObject(7, main_profile.toStdString(), 3, profile.CaptureObjects(), {{Korvel::Test::C_DlmsAnyone}, {}});
+    const QString device = connect_unit(meter.configurator_params());
+    ASSERT_FALSE(device.isEmpty());
+    signals_.lines.clear();
+    ask(device, [&] { store().update_info(device, profile_page(), {main_profile}, C_ProfType_Profiles_P0); });
+    T_ProfileObject written = store().get_profile_info(device, main_profile, C_ProfType_Profiles_P0);
+    ASSERT_EQ(written.sub_objects.size(), 5);
+    written.sub_objects.removeLast();
+    written.write_period = false;
+
+    T_ProfileWriteWidget write_page(nullptr);
+    QString shown;
+    gui_test::ModalAnswerer answerer([&shown](QDialog* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            shown = box->text();
+        dialog->accept();
+    });
+    const std::vector<S_Update> updates =
+        ask(device, [&] { store().write(device, written, &write_page, C_Prot_DLMS, C_ProfType_Profiles_P0); });
+    ASSERT_TRUE(gui_test::wait_until([&] { return answerer.answered(); }));
+    EXPECT_EQ(shown, "Не удалось записать: \nСписок захвата");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].script_type, T_ProfileKeeper::C_PST_Write_P0);
+    EXPECT_EQ(store().get_profile_info(device, main_profile, C_ProfType_Profiles_P0).sub_objects.size(), 5);
+    // The meter took the reset and refused the list.
+    EXPECT_EQ(meter.meter.Calls(7, main_profile.toStdString(), 1).size(), 1u);
+    EXPECT_EQ(meter.meter.Value(7, main_profile.toStdString(), 3), profile.CaptureObjects());
 }
 
 } // namespace
