@@ -344,6 +344,20 @@ std::ptrdiff_t Frame::live_engines()
         static_cast<std::ptrdiff_t>(log.LinesWith(L"~TElmeter: delete thread").size());
 }
 
+void Frame::drain_by_hand(const QString& unit)
+{
+    Korvel::GUI::T_ElmeterManager* owner = frame->get_elmeter(unit);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(await_engine_state(*owner, Korvel::Elmeter::C_MetState_ResultComplette));
+    for (int i = 0; i < 500 && frame->get_unit_state(unit) != Korvel::GUI::C_UnitState_Idle; ++i) {
+        draining = true;
+        queue->bf_timer_timeout();
+        draining = false;
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(frame->get_unit_state(unit), Korvel::GUI::C_UnitState_Idle);
+}
+
 QString FrameOnMeter::connected(const T_MeterOnTcp& meter)
 {
     const QString unit = connect_unit(meter.params());

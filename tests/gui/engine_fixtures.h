@@ -216,6 +216,9 @@ protected:
     QString connect_unit(const Korvel::Elmeter::T_ConnectParams& params, const QString& requested = new_cnct);
     // Engines started and not yet stopped, by the engines' own log lines.
     std::ptrdiff_t live_engines();
+    // Once the unit's run has ended, drains the call-back queue by hand, processing no events, until the unit
+    // is idle again; draining tells whether a drain is running.
+    void drain_by_hand(const QString& unit);
 
     engine_test::T_LiveLog log;
     // No serial port of the machine's reaches the page's lists; a test names its own.
@@ -224,6 +227,7 @@ protected:
     std::unique_ptr<Korvel::GUI::T_FrameWidget> frame;
     FrameSignals signals_;
     DialogDriver dialogs;
+    bool draining = false;
 };
 
 class FrameOnMeter : public Frame {

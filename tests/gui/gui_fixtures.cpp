@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 
@@ -42,6 +43,24 @@ ModalAnswerer::ModalAnswerer(std::function<void(QDialog*)> answer_fn)
         answer(dialog);
     });
     timer.start();
+}
+
+MessageAnswer::MessageAnswer(std::function<void(QDialog*)> on_open)
+    : answerer([this, on_open = std::move(on_open)](QDialog* dialog) {
+          if (on_open)
+              on_open(dialog);
+          if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+              title = box->windowTitle();
+              text = box->text();
+          }
+          dialog->accept();
+      })
+{
+}
+
+bool MessageAnswer::wait() const
+{
+    return wait_until([this] { return answerer.answered(); });
 }
 
 namespace {

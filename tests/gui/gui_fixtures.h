@@ -48,6 +48,22 @@ private:
     bool done = false;
 };
 
+// A message box answered with OK once it is up; its title and text kept. on_open sees it first.
+class MessageAnswer {
+public:
+    explicit MessageAnswer(std::function<void(QDialog*)> on_open = {});
+
+    // Processes events until the box was answered, bounded.
+    bool wait() const;
+    bool answered() const { return answerer.answered(); }
+
+    QString title;
+    QString text;
+
+private:
+    ModalAnswerer answerer;
+};
+
 // A help viewer that records the arguments of each start as one line (fields separated by '|') and then
 // stays up, so that a later request has a running viewer to end. OVRA_HELP_VIEWER names it.
 class FakeViewer {

@@ -11,12 +11,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -24,6 +22,7 @@
 
 using namespace Korvel::GUI;
 using gui_test::clock_result;
+using gui_test::MessageAnswer;
 using Korvel::Elmeter::T_MeterScript;
 using Korvel::Elmeter::T_ScriptCmd_GetClock;
 using Korvel::Elmeter::T_ScriptCmd_SetClock;
@@ -137,32 +136,6 @@ public:
     }
 
     QStringList lines;
-};
-
-// A message box answered with OK; its title and text kept.
-class MessageAnswer {
-public:
-    explicit MessageAnswer(std::function<void(QDialog*)> on_open = {})
-        : answerer([this, on_open](QDialog* dialog) {
-              if (on_open)
-                  on_open(dialog);
-              if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-                  title = box->windowTitle();
-                  text = box->text();
-              }
-              dialog->accept();
-          })
-    {
-    }
-
-    bool wait() const { return gui_test::wait_until([this] { return answerer.answered(); }); }
-    bool answered() const { return answerer.answered(); }
-
-    QString title;
-    QString text;
-
-private:
-    gui_test::ModalAnswerer answerer;
 };
 
 // ================= the page alone =================
@@ -697,21 +670,6 @@ protected:
         clock.WriteBy = {};
         return clock;
     }
-
-    // Drains the call-back queue by hand until the unit is idle again, telling whether a drain is running.
-    void drain_by_hand()
-    {
-        ASSERT_TRUE(gui_test::await_engine_state(*frame->get_elmeter(unit), Korvel::Elmeter::C_MetState_ResultComplette));
-        for (int i = 0; i < 500 && frame->get_unit_state(unit) != C_UnitState_Idle; ++i) {
-            draining = true;
-            queue->bf_timer_timeout();
-            draining = false;
-            QThread::msleep(10);
-        }
-        ASSERT_EQ(frame->get_unit_state(unit), C_UnitState_Idle);
-    }
-
-    bool draining = false;
 };
 
 // A meter that refuses all four parts: the message names them, posted after the drain tick; the row stays.
@@ -732,7 +690,7 @@ TEST_F(ClockPageOnRefusingMeter, RefusedPartsAreNamedAndTheRowStays)
         shoot(dialog, "ovra-clock-write-refused.png");
     });
     button(page(), "write_button")->click();
-    drain_by_hand();
+    drain_by_hand(unit);
     ASSERT_TRUE(answer.wait());
     EXPECT_EQ(opened_in_drain, false);
     EXPECT_EQ(answer.title, "Информация по устройству: ");
