@@ -1,3 +1,4 @@
+#include "calendar_fixtures.h"
 #include "engine_fixtures.h"
 #include "store_fixtures.h"
 
@@ -220,8 +221,8 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
     follow("pushes", frame->get_push_keeper()->record);
     follow("cm_pushes", frame->get_cm_push_keeper()->record);
     follow("interfaces", frame->get_interfaces_keeper()->record);
-    follow("calendars", frame->get_calendar_keeper()->record);
     follow("config_w", write().config_w_widget->record);
+    T_CalendarKeeper& calendars = *frame->get_calendar_keeper();
     T_MeterScript clock_read = clock_script();
     clock_read.Result = true;
     const auto inform = [&] {
@@ -236,35 +237,33 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
 
     inform();
     register_in_store();
+    ASSERT_TRUE(gui_test::keep_calendar(calendars, "U"));
     frame->rm_unit(QString("U"));
     EXPECT_TRUE(read().inf_widget->get_data("U").isEmpty());
     EXPECT_EQ(clock_zone(), "");
     EXPECT_EQ(seen,
-              (QStringList{"calendars rm_unit|U", "calendars rm_unit|U", "config_w rm_unit|U", "profiles rm_unit|U",
-                           "pushes rm_unit|U", "cm_pushes rm_unit|U", "interfaces rm_unit|U", "calendars rm_unit|U",
-                           "cm rm_unit|U"}));
+              (QStringList{"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U", "cm_pushes rm_unit|U",
+                           "interfaces rm_unit|U", "cm rm_unit|U"}));
+    EXPECT_EQ(calendars.get_data("U", C_CalKind_Active).status, 1);
 
     const std::pair<E_Type_of_Clients, QStringList> kinds[] = {
         {C_TOC_Configurator, {}},
         {C_TOC_Other, {}},
         {C_TOC_Custom, {}},
-        {C_TOC_Public,
-         {"calendars rm_unit|U", "config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U",
-          "interfaces rm_unit|U"}},
-        {C_TOC_Reader,
-         {"calendars rm_unit|U", "config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U",
-          "interfaces rm_unit|U"}},
+        {C_TOC_Public, {"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U", "interfaces rm_unit|U"}},
+        {C_TOC_Reader, {"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U", "interfaces rm_unit|U"}},
         {C_TOC_Initiative,
-         {"calendars rm_unit|U", "config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U",
-          "interfaces rm_unit|U"}},
+         {"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U", "interfaces rm_unit|U"}},
     };
     inform();
     for (const auto& [kind, expected] : kinds) {
         SCOPED_TRACE(kind);
         register_in_store();
+        ASSERT_TRUE(gui_test::keep_calendar(calendars, "U"));
         seen.clear();
         frame->rm_unit("U", kind);
         EXPECT_EQ(seen, expected);
+        EXPECT_EQ(calendars.has_data("U", C_CalKind_Active), expected.isEmpty()) << "the calendars go with the rest";
         EXPECT_FALSE(read().inf_widget->get_data("U").isEmpty()) << "the information is no write data";
         EXPECT_EQ(clock_zone(), "Не определено") << "nor is the clock";
     }
@@ -339,7 +338,6 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     follow("pushes", frame->get_push_keeper()->record);
     follow("cm_pushes", frame->get_cm_push_keeper()->record);
     follow("interfaces", frame->get_interfaces_keeper()->record);
-    follow("calendars", frame->get_calendar_keeper()->record);
     follow("cm", frame->get_cm_widget()->record);
     for (T_UniRWWidget* container : {&read(), &write()})
         for (QWidget* page : container->findChildren<QWidget*>())
@@ -363,8 +361,8 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
               (QStringList{"profiles add_unit_profiles", "profiles add_unit_archives", "profiles add_unit_journals",
                            "pushes add_unit", "cm_pushes add_unit", "interfaces add_unit",
                            "profiles add_unit_editabe_profiles", "profiles add_unit_lcd_main",
-                           "profiles add_unit_lcd_btn", "calendars add_unit", "calendars add_unit",
-                           "config_w add_unit", "cm add_unit", "calendars add_unit"}));
+                           "profiles add_unit_lcd_btn", "config_w add_unit", "cm add_unit"}));
+    EXPECT_EQ(frame->get_calendar_keeper()->get_data(device, C_CalKind_Active).status, 1) << "nothing read yet";
     EXPECT_EQ(frame->get_unit_state(device), C_UnitState_Idle);
     frame->fill(device, C_TabMode_Cnct, C_TOC_Public, C_Prot_DLMS, C_MPh_Phases);
     EXPECT_EQ(cnct().get_current_unit(), device);
@@ -373,12 +371,13 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
 
     // Before a reconnection: a reader's write data goes, a configurator's stays; the owner stays either way.
     seen.clear();
+    ASSERT_TRUE(gui_test::keep_calendar(*frame->get_calendar_keeper(), device));
     frame->rm_unit(device, C_TOC_Configurator);
     EXPECT_TRUE(seen.isEmpty());
+    EXPECT_TRUE(frame->get_calendar_keeper()->has_data(device, C_CalKind_Active));
     frame->rm_unit(device, C_TOC_Reader);
-    EXPECT_EQ(seen,
-              (QStringList{"calendars rm_unit", "config_w rm_unit", "profiles rm_unit", "pushes rm_unit",
-                           "interfaces rm_unit"}));
+    EXPECT_EQ(seen, (QStringList{"config_w rm_unit", "profiles rm_unit", "pushes rm_unit", "interfaces rm_unit"}));
+    EXPECT_FALSE(frame->get_calendar_keeper()->has_data(device, C_CalKind_Active));
     EXPECT_EQ(frame->get_elmeter(device), owner);
 }
 
@@ -572,7 +571,14 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
                          store_reports.result({name, QString(), T_MeterScript(), waiter, field, {}});
                      });
     T_StandInRecord* profiles = &store_reports;
-    T_CalendarKeeper* calendars = frame->get_calendar_keeper();
+    // The calendar store tells its pages of a result it took, while the owner still names the asking page.
+    T_StandInRecord calendar_reports;
+    QObject::connect(frame->get_calendar_keeper(), &T_CalendarKeeper::device_updated,
+                     [this, &calendar_reports](const QString& name) {
+                         calendar_reports.result(
+                             {name, QString(), T_MeterScript(), frame->get_elmeter(name)->get_waiter(), {}, {}});
+                     });
+    T_StandInRecord* calendars = &calendar_reports;
     const auto record = [](QWidget* widget, const QVariant& info, uint8_t index) {
         return QVariant::fromValue(T_WaiterWidget{widget, info, index});
     };
@@ -595,7 +601,7 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
         {"profiles", read().profile_widget, {}, "1|3|0", {profiles}},
         {"events", read().events_widget, {}, "1|4|0", {profiles, &read().events_widget->record}},
         {"module events", &cm_events, record(cm, {}, 2), "4|2|5", {profiles, &read().events_widget->record}},
-        {"calendar read", read().calendar_r_widget, {}, "1|5|0", {&calendars->record}},
+        {"calendar read", read().calendar_r_widget, {}, "1|5|0", {calendars}},
         {"configuration read", read().config_r_widget, {}, "1|6|0", {&read().config_r_widget->record}},
         {"identification", write().identification_widget, {}, "2|0|0", {&write().identification_widget->record}},
         {"push", write().push_widget, {}, "2|1|0", {&write().push_widget->record}},
@@ -603,7 +609,7 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
         {"display", write().display_widget, {}, "2|2|0", {&write().display_widget->record}},
         {"display frames", &cadre, {}, "2|2|0", {profiles}},
         {"commands", write().command_widget, {}, "2|3|0", {&write().command_widget->record}},
-        {"calendar write", write().calendar_w_widget, {}, "2|4|0", {&calendars->record}},
+        {"calendar write", write().calendar_w_widget, {}, "2|4|0", {calendars}},
         {"configuration", write().config_w_widget, {}, "2|5|0", {&write().config_w_widget->record}},
         {"profile settings", &profile_write, {}, "2|5|0", {profiles}},
         {"any other", &stranger, {}, "", {}},

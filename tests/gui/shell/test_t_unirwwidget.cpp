@@ -1,3 +1,4 @@
+#include "calendar_fixtures.h"
 #include "gui_fixtures.h"
 
 #include "pages/calendar/t_calendarkeeper.h"
@@ -188,23 +189,22 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
     }
 }
 
-// Units reach the calendar store once and every page but the calendar pages, in a fixed order.
+// Units reach every page but the calendar pages in a fixed order; the calendar store forgets a removed unit.
 TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 {
     const std::pair<E_RWMode, QStringList> cases[] = {
-        {C_RWMode_Read, {"calendars", "mtr_rd", "events", "config_r", "history", "profile"}},
-        {C_RWMode_Write, {"calendars", "config_w", "identification", "command", "push", "display"}},
+        {C_RWMode_Read, {"mtr_rd", "events", "config_r", "history", "profile"}},
+        {C_RWMode_Write, {"config_w", "identification", "command", "push", "display"}},
     };
     for (const auto& [mode, order] : cases) {
         SCOPED_TRACE(mode);
-        calendars.record.calls.clear();
         auto container = make(mode);
         QStringList seen;
-        calendars.record.on_call = [&seen](const QString& line) { seen << "calendars " + line; };
         for (const PageRef& page : pages_of(*container))
             if (page.record)
                 page.record->on_call = [&seen, name = page.name](const QString& line) { seen << name + " " + line; };
 
+        ASSERT_TRUE(gui_test::keep_calendar(calendars, "U"));
         for (const QString call : {"add_unit", "rm_unit"}) {
             seen.clear();
             call == "add_unit" ? container->add_unit("U") : container->rm_unit("U");
@@ -212,8 +212,8 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
             for (const QString& name : order)
                 expected << name + " " + call + "|U";
             EXPECT_EQ(seen, expected);
+            EXPECT_EQ(calendars.has_data("U", C_CalKind_Active), call == "add_unit");
         }
-        calendars.record.on_call = nullptr;
     }
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+// The calendar store's texts: its messages and the titles, counts and labels of its list rows. The rows are
+// read back by the editor, so these texts are part of its interface.
+
+#include <QString>
+
+namespace Korvel::GUI {
+
+inline const QString ck_msg_title = QStringLiteral("Сообщение");
+inline const QString ck_no_write_msg_txt = QStringLiteral("Не удалось записать: ");
+inline const QString ck_passive_calendar_txt = QStringLiteral("Пассивный календарь");
+inline const QString ck_activation_time_txt = QStringLiteral("Время активации");
+inline const QString ck_specdays_txt = QStringLiteral("Специальные дни");
+inline const QString ck_activate_calendar_txt = QStringLiteral("Не удалось активировать календарь");
+
+// A write refused before anything is sent.
+inline const QString ck_write_refused_txt = QStringLiteral("Запись не выполнена: ");
+inline const QString ck_no_act_date_txt = QStringLiteral("Не указана дата активации календаря");
+inline const QString ck_not_read_txt = QStringLiteral(" - не прочитан со счётчика");
+inline const QString ck_not_read_pl_txt = QStringLiteral(" - не прочитаны со счётчика");
+
+// List rows.
+inline const QString ck_spacer = QStringLiteral("          ");
+inline const QString ck_add_spacer = QStringLiteral("    ");
+inline const QString ck_active_calendar_txt = QStringLiteral("Активный календарь");
+inline const QString ck_daily_sch_txt = QStringLiteral("Суточные расписания");
+inline const QString ck_week_sch_txt = QStringLiteral("Недельные расписания");
+inline const QString ck_season_sch_txt = QStringLiteral("Сезонные расписания");
+inline const QString ck_specdays_sch_txt = QStringLiteral("Специальные дни");
+inline const QString ck_switches_txt = QStringLiteral("Переключений");
+inline const QString ck_switch_separator = QStringLiteral(", ");
+inline const QString ck_season_start_txt = QStringLiteral("Начало: ");
+inline const QString ck_week_profile_txt = QStringLiteral("Недельный профиль: ");
+inline const QString ck_day_profile_txt = QStringLiteral("Суточный профиль: ");
+
+} // namespace Korvel::GUI
