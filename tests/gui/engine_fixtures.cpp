@@ -6,8 +6,10 @@
 #include "shell/t_commonframe.h"
 #include "shell/t_unirwwidget.h"
 #include "common/t_iconkeeper.h"
+#include "common/t_workfolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,7 +33,13 @@ const std::string clock_read = "GET 8 0.0.1.0.0.255 2";
 
 void T_HoldingMeter::HoldClockReads()
 {
+    HoldRequests(clock_read);
+}
+
+void T_HoldingMeter::HoldRequests(std::string pRequest)
+{
     const std::lock_guard<std::mutex> lock(pvHoldMutex);
+    pvHeldRequest = std::move(pRequest);
     pvHold = true;
     pvHeld = false;
 }
@@ -53,9 +61,10 @@ void T_HoldingMeter::Release()
 
 bool T_HoldingMeter::VM_OnApdu(const Korvel::System::TByteVector& pRequest, Korvel::System::TByteVector& pAnswer)
 {
-    if (VM_DescribeApdu(pRequest) == clock_read) {
+    const std::string request = VM_DescribeApdu(pRequest);
+    {
         std::unique_lock<std::mutex> lock(pvHoldMutex);
-        if (pvHold) {
+        if (pvHold && request == pvHeldRequest) {
             pvHeld = true;
             pvHoldChanged.notify_all();
             pvHoldChanged.wait_for(lock, Korvel::Test::C_PeerMaxWait, [this] { return !pvHold; });
@@ -213,6 +222,14 @@ Korvel::Elmeter::T_MeterScript clock_result(const std::function<void(Korvel::Elm
     set(*static_cast<Korvel::Elmeter::T_ScriptCmd_GetClock*>(script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock)));
     script.Result = true;
     return script;
+}
+
+bool furnish_reference_files()
+{
+    using Korvel::GUI::T_WorkFolder;
+    const QString informer = QDir::current().filePath(T_WorkFolder::informer_name);
+    QString error;
+    return QDir().mkpath(informer) && T_WorkFolder::copy_missing(T_WorkFolder::informer_resource_dir, informer, error);
 }
 
 Korvel::Elmeter::T_MeterScript test_script()

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class QTabWidget;
@@ -54,7 +55,9 @@ class T_HoldingMeter : public Korvel::Test::T_DlmsTestMeter {
 public:
     // The next reads of the clock wait for Release.
     void HoldClockReads();
-    // True once a read of the clock is being held; the caller's thread waits, no events are processed.
+    // The next requests the meter describes so ("GET 3 1.0.12.7.0.255 2") wait for Release.
+    void HoldRequests(std::string pRequest);
+    // True once a read is being held; the caller's thread waits, no events are processed.
     bool AwaitHeld(TMs timeout);
     // Lets every held read answer; later reads are not held.
     void Release();
@@ -67,6 +70,7 @@ private:
     std::condition_variable pvHoldChanged;
     bool pvHold = false;
     bool pvHeld = false;
+    std::string pvHeldRequest;
 };
 
 // The meter on a loopback port, answering the public client with the identification of the metpr tests.
@@ -163,6 +167,10 @@ public:
     // When the engine reported the end of its last run.
     static std::atomic<std::chrono::steady_clock::rep> end_time;
 };
+
+// The shipped reference files in the work folder's informer/, as the program gives its own work folder: the
+// engine then knows the meter's model, what to read for it and the names of what it reads.
+bool furnish_reference_files();
 
 // A script of the meter with the connection test.
 Korvel::Elmeter::T_MeterScript test_script();
