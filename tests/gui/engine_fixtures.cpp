@@ -2,6 +2,7 @@
 
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/readings/t_clockwidget.h"
+#include "pages/readings/t_meterrdwidget.h"
 #include "script/zr_scmd_clock.h"
 #include "shell/t_commonframe.h"
 #include "shell/t_unirwwidget.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
@@ -389,6 +391,27 @@ void FrameOnMeter::run(const QString& unit, Korvel::Elmeter::T_MeterScript& scri
     const int idle_before = static_cast<int>(signals_.lines.count("state|" + unit + "|1"));
     frame->try_script(unit, &script, waiter, info);
     EXPECT_TRUE(wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > idle_before; }, 20000));
+}
+
+QStringList FrameOnMeter::read_network_tab(const QString& unit)
+{
+    using Korvel::GUI::T_MeterRdWidget;
+    T_MeterRdWidget& page = *read().mtr_rd_widget;
+    page.fill(unit, frame->get_unit_state(unit), Korvel::GUI::C_TOC_Configurator, Korvel::GUI::C_Prot_DLMS,
+              Korvel::GUI::C_MPh_Phases);
+    page.findChild<QTabWidget*>("meter_rd_tab_widget")->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
+    const int idle_before = static_cast<int>(signals_.lines.count("state|" + unit + "|1"));
+    page.findChild<QPushButton*>("update_button")->click();
+    EXPECT_TRUE(wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > idle_before; }, 20000));
+    const QTableWidget* table = page.findChild<QTableWidget*>("main_param_table");
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells << table->item(row, column)->text();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
 }
 
 QString await_connection(T_FrameWidget& frame, const std::function<void()>& request)

@@ -30,6 +30,7 @@
 #include "common/t_unidialog.h"
 #include "shell/t_unirwwidget.h"
 #include "script/zr_scmd_clock.h"
+#include "test_meter_objects.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -385,7 +386,9 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
 // to the new device name and drops the old name's state.
 TEST_F(FrameOnMeter, ReconnectingKeepsTheOwnerAndFollowsTheDeviceName)
 {
+    ASSERT_TRUE(gui_test::furnish_reference_files());
     T_MeterOnTcp first;
+    Korvel::Test::TestMeter_AddCurrentReadings(first.meter);
     T_MeterOnTcp second(engine_test::IdentificationOf("0044777777", "ZRCOVRA3010044777777"));
     const QString device = connected(first);
     T_ElmeterManager* owner = frame->get_elmeter(device);
@@ -500,7 +503,9 @@ TEST_F(FrameOnMeter, OnlyTheLaterOfTwoNewConnectionsIsRegistered)
 // reconnected one still reaches its own device.
 TEST_F(FrameOnMeter, AReconnectionToAnotherUnitsDeviceIsRefused)
 {
+    ASSERT_TRUE(gui_test::furnish_reference_files());
     T_MeterOnTcp first;
+    Korvel::Test::TestMeter_AddCurrentReadings(first.meter);
     T_MeterOnTcp second(engine_test::IdentificationOf("0044777777", "ZRCOVRA3010044777777"));
     const QString a = connected(first);
     const QString b = connected(second);
@@ -520,10 +525,7 @@ TEST_F(FrameOnMeter, AReconnectionToAnotherUnitsDeviceIsRefused)
     EXPECT_EQ(frame->get_elmeter(b), owner_b);
     EXPECT_EQ(frame->get_unit_state(a), C_UnitState_Idle);
 
-    T_MeterScript script = gui_test::test_script();
-    run(a, script, read().mtr_rd_widget);
-    ASSERT_FALSE(read().mtr_rd_widget->record.results.empty());
-    EXPECT_TRUE(read().mtr_rd_widget->record.results.back().script.Result);
+    EXPECT_EQ(read_network_tab(a).size(), 24) << "the readings of its own meter, which the other one lacks";
     QString reached;
     ASSERT_TRUE(owner_a->get_device_name_str(reached));
     EXPECT_EQ(reached, a);
@@ -554,7 +556,9 @@ TEST_F(FrameOnMeter, AGetClockOfTheClockPageReachesItWithTheMetersClock)
 // Each asking class: its tree item, and the receiver its result goes to.
 TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
 {
+    ASSERT_TRUE(gui_test::furnish_reference_files());
     T_MeterOnTcp meter;
+    Korvel::Test::TestMeter_AddCurrentReadings(meter.meter);
     const QString unit = connected(meter);
     T_CommModuleWidget module(nullptr);
     T_ProfileWriteWidget profile_write(nullptr);
@@ -596,7 +600,7 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
         {"module passports", cm, record(cm, {}, 255), "4|0|0", {&cm->record}},
         {"module page without record", cm, {}, "", {&cm->record}},
         {"information", read().inf_widget, {}, "1|0|0", {}},
-        {"readings", read().mtr_rd_widget, {}, "1|1|0", {&read().mtr_rd_widget->record}},
+        {"readings", read().mtr_rd_widget, {}, "1|1|0", {}},
         {"history", read().history_widget, {}, "1|2|0", {profiles}},
         {"profiles", read().profile_widget, {}, "1|3|0", {profiles}},
         {"events", read().events_widget, {}, "1|4|0", {profiles, &read().events_widget->record}},
@@ -649,6 +653,8 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
     clock().fill(unit, C_UnitState_Idle, C_TOC_Public);
     run(unit, clock_read, &clock());
     EXPECT_TRUE(shows_difference(clock()));
+    // And the readings page, its table.
+    EXPECT_EQ(read_network_tab(unit).size(), 24);
     EXPECT_TRUE(dialogs.seen.empty());
 }
 
@@ -668,18 +674,22 @@ TEST_F(FrameOnMeter, ARefusedStartRestoresTheUnitsState)
     EXPECT_EQ(dialogs.seen[0].title, "Устройство: \n" + unit);
     EXPECT_EQ(dialogs.seen[0].add, "");
 
+    T_MeterRdWidget* readings = read().mtr_rd_widget;
+    readings->fill(unit, C_UnitState_Idle, C_TOC_Configurator, C_Prot_DLMS, C_MPh_Phases);
+    auto* update = readings->findChild<QPushButton*>("update_button");
     meter.meter.HoldClockReads();
     T_MeterScript script = clock_script();
     frame->try_script(unit, &script, &clock());
     ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
     signals_.lines.clear();
-    frame->try_script(unit, &script, read().mtr_rd_widget);
+    frame->try_script(unit, &script, readings);
     frame->try_script(unit, &script, &clock());
     EXPECT_EQ(signals_.lines,
               (QStringList{"started|" + unit + "|1|1|0", "state|" + unit + "|0", "state|" + unit + "|0",
                            "stopped|" + unit + "|1|1|0", "started|" + unit + "|3|0|0", "started|" + unit + "|3|0|0",
                            "state|" + unit + "|0", "state|" + unit + "|0"}));
     EXPECT_EQ(frame->get_unit_state(unit), C_UnitState_Script);
+    EXPECT_FALSE(update->isEnabled()) << "the readings page follows the unit, still busy";
     ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 3; }));
     EXPECT_TRUE(dialogs.seen[1].add.contains("Объект счётчика занят выполнением скрипта"))
         << dialogs.seen[1].add.toStdString();
@@ -688,7 +698,7 @@ TEST_F(FrameOnMeter, ARefusedStartRestoresTheUnitsState)
     ASSERT_TRUE(wait_until([&] { return frame->get_unit_state(unit) == C_UnitState_Idle; }, 20000));
     EXPECT_EQ(signals_.of("stopped").last(), "stopped|" + unit + "|3|0|0");
     EXPECT_TRUE(shows_difference(clock()));
-    EXPECT_TRUE(read().mtr_rd_widget->record.results.empty());
+    EXPECT_TRUE(update->isEnabled()) << "the readings page follows the unit, idle again";
 }
 
 // The cancel report that no queue raises: the asking page and the stores waiting for it hear that the

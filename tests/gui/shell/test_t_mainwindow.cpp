@@ -790,13 +790,16 @@ TEST_F(MainWindowConcurrency, AScriptMarksTheTreeShowsItsBytesAndIsCancelledFrom
     ASSERT_FALSE(unit.isEmpty());
     QTreeWidgetItem* node = child_named(root(0), unit);
     QTreeWidgetItem* readings = node->child(1)->child(1);
+    click(readings);
 
     meter.meter.HoldClockReads();
     T_MeterRdWidget* page = read().mtr_rd_widget;
+    auto* update = page->findChild<QPushButton*>("update_button");
     Korvel::Elmeter::T_MeterScript script;
     script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
     emit page->has_script_request(unit, &script, page, QVariant());
     ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    EXPECT_FALSE(update->isEnabled());
     EXPECT_TRUE(has_icon(node, T_IconKeeper::srpt_mtr_unit_pm_icon));
     EXPECT_TRUE(has_icon(readings, T_IconKeeper::srpt_mtr_unit_group_pm_icon));
 
@@ -809,16 +812,15 @@ TEST_F(MainWindowConcurrency, AScriptMarksTheTreeShowsItsBytesAndIsCancelledFrom
     // The engine takes the cancel at its next poll, once the held answer has come.
     strip->findChild<QPushButton*>("cancel_button")->click();
     meter.meter.Release();
-    ASSERT_TRUE(wait_until([&] { return !page->record.results.empty(); }, 20000));
-    const T_StandInRecord::S_Result& result = page->record.results[0];
-    EXPECT_EQ(result.unit, unit);
-    EXPECT_FALSE(result.script.Result);
-    EXPECT_EQ(result.script.ResultError.GetLastCode(), Korvel::System::C_ERC_UserCancel);
+    // The page hears of the cancel as a failed result, which the frame's dialog tells.
+    ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }, 20000));
+    EXPECT_EQ(dialogs.seen[0].title, "Устройство: \n" + unit);
+    EXPECT_TRUE(dialogs.seen[0].add.contains("Операция прервана пользователем")) << dialogs.seen[0].add.toStdString();
+    EXPECT_TRUE(update->isEnabled());
     EXPECT_TRUE(has_icon(node, T_IconKeeper::mtr_unit_pm_icon));
     EXPECT_TRUE(readings->icon(0).isNull());
     EXPECT_FALSE(strip->isVisible());
     EXPECT_EQ(window->get_unit_state(unit).state, C_UnitState_Idle);
-    EXPECT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }));
 }
 
 // Another page's request that the busy engine refuses leaves the running script shown as running: its marks,
@@ -832,9 +834,11 @@ TEST_F(MainWindowConcurrency, ARefusedRequestLeavesTheRunningScriptShown)
     QTreeWidgetItem* node = child_named(root(0), unit);
     QTreeWidgetItem* readings = node->child(1)->child(1);
     QTreeWidgetItem* history = node->child(1)->child(2);
+    click(readings);
 
     meter.meter.HoldClockReads();
     T_MeterRdWidget* page = read().mtr_rd_widget;
+    auto* update = page->findChild<QPushButton*>("update_button");
     Korvel::Elmeter::T_MeterScript script;
     script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
     emit page->has_script_request(unit, &script, page, QVariant());
@@ -849,9 +853,9 @@ TEST_F(MainWindowConcurrency, ARefusedRequestLeavesTheRunningScriptShown)
     EXPECT_TRUE(history->icon(0).isNull());
     EXPECT_TRUE(strip->isVisible());
 
+    EXPECT_FALSE(update->isEnabled());
     meter.meter.Release();
-    ASSERT_TRUE(wait_until([&] { return !page->record.results.empty(); }, 20000));
-    EXPECT_TRUE(page->record.results[0].script.Result);
+    ASSERT_TRUE(wait_until([&] { return update->isEnabled(); }, 20000));
     EXPECT_EQ(window->get_unit_state(unit).state, C_UnitState_Idle);
     EXPECT_TRUE(readings->icon(0).isNull());
     EXPECT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }));

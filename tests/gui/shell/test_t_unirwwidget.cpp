@@ -19,12 +19,14 @@
 #include "pages/profiles/t_profilewidget.h"
 #include "pages/push/t_pushcommonwidget.h"
 #include "pages/push/t_pushkeeper.h"
+#include "script/zr_scmd_passport.h"
 #include "shell/t_unirwwidget.h"
 
 #include <QLayout>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include <functional>
 #include <memory>
@@ -38,6 +40,7 @@ struct PageRef {
     QString name;
     QWidget* page;
     T_StandInRecord* record; // null for a page that shows what it was told
+    const char* shown_button = nullptr; // of such a page: enabled once a unit is shown
 };
 
 template <class TPage>
@@ -47,11 +50,17 @@ void add_page(std::vector<PageRef>& pages, const char* name, TPage* page)
         pages.push_back({name, page, &page->record});
 }
 
-// The information page keeps no record: what reaches it shows on the page.
+// The information and readings pages keep no record: what reaches them shows on the page.
 void add_page(std::vector<PageRef>& pages, const char* name, T_InformationWidget* page)
 {
     if (page)
-        pages.push_back({name, page, nullptr});
+        pages.push_back({name, page, nullptr, "save_button"});
+}
+
+void add_page(std::vector<PageRef>& pages, const char* name, T_MeterRdWidget* page)
+{
+    if (page)
+        pages.push_back({name, page, nullptr, "update_button"});
 }
 
 // Every page the container built, by its member's name.
@@ -157,7 +166,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
     };
     const Case cases[] = {
         {C_RWMode_Read, 0, "inf", ""},
-        {C_RWMode_Read, 1, "mtr_rd", "fill|U|1|2|0|1"},
+        {C_RWMode_Read, 1, "mtr_rd", ""},
         {C_RWMode_Read, 2, "history", "fill|U|1|1|1"},
         {C_RWMode_Read, 3, "profile", "fill|U|1|1|1"},
         {C_RWMode_Read, 4, "events", "fill|U|1|1|1"},
@@ -179,8 +188,9 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
                         C_Alg_GMAC);
         for (const PageRef& page : pages_of(*container)) {
             if (!page.record) {
-                // A unit shown for the first time makes its (empty) texts savable.
-                EXPECT_EQ(page.page->findChild<QPushButton*>("save_button")->isEnabled(), page.name == c.page);
+                // A unit shown for the first time makes its (empty) texts savable, or its readings readable.
+                EXPECT_EQ(page.page->findChild<QPushButton*>(page.shown_button)->isEnabled(), page.name == c.page)
+                    << page.name.toStdString();
                 continue;
             }
             const QStringList expected = page.name == c.page ? QStringList{c.line} : QStringList();
@@ -189,11 +199,11 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
     }
 }
 
-// Units reach every page but the calendar pages in a fixed order; the calendar store forgets a removed unit.
+// Units reach the pages that keep a record in a fixed order; the calendar store forgets a removed unit.
 TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 {
     const std::pair<E_RWMode, QStringList> cases[] = {
-        {C_RWMode_Read, {"mtr_rd", "events", "config_r", "history", "profile"}},
+        {C_RWMode_Read, {"events", "config_r", "history", "profile"}},
         {C_RWMode_Write, {"config_w", "identification", "command", "push", "display"}},
     };
     for (const auto& [mode, order] : cases) {
@@ -229,6 +239,30 @@ TEST_F(UniRWWidget, TheInformationPageForgetsADroppedUnit)
     EXPECT_EQ(container->inf_widget->get_data("U").keys(), QList<E_InfoCategories>{C_InfCat_Main});
     container->rm_unit("U");
     EXPECT_TRUE(container->inf_widget->get_data("U").isEmpty());
+}
+
+// The readings page: shown with the per-phase values whatever the unit's phase kind; its rows of a unit stay
+// until the container drops the unit.
+TEST_F(UniRWWidget, TheReadingsPageShowsPhasesAndForgetsADroppedUnit)
+{
+    auto container = make(C_RWMode_Read);
+    T_MeterRdWidget* page = container->mtr_rd_widget;
+    container->add_unit("U");
+    T_MeterScript script;
+    auto* cmd = static_cast<Korvel::Elmeter::T_ScriptCmd_GetCurReading*>(
+        script.AddNewItem(Korvel::Elmeter::C_SCTag_GetCurReadings));
+    cmd->ElNetValues.resize(1);
+    cmd->ElNetValues[0].SetGood(230.0);
+    script.Result = true;
+    page->script_has_result("U", script, page, QVariant(2));
+    const auto rows = [&] {
+        container->fill("U", C_UnitState_Idle, 1, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases, C_Alg_GMAC);
+        return page->findChild<QTableWidget*>("main_param_table")->rowCount();
+    };
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(page->findChild<QTabWidget*>("meter_rd_tab_widget")->isTabEnabled(1));
+    container->rm_unit("U");
+    EXPECT_EQ(rows(), 0);
 }
 
 // Requests, cancels and address changes of the pages leave the container unchanged, with the asking page as

@@ -1,7 +1,8 @@
 // ovra_mainwindow_shot OUTPUT.png [system|dark|light]
-// The program's main window with a unit of the test meter connected over 127.0.0.1 and a reading page's
-// script running, grabbed into a PNG for a person to look at (best under xvfb-run). Works in a temporary
-// folder; exit code 1 when the unit does not connect, the script does not start or the file cannot be written.
+// The program's main window with a unit of the test meter connected over 127.0.0.1, its current readings
+// read, and a reading page's script running, grabbed into a PNG for a person to look at (best under
+// xvfb-run). Works in a temporary folder; exit code 1 when the unit does not connect, the readings are not
+// read, the script does not start or the file cannot be written.
 
 #include "pages/connection/t_cnctwidget.h"
 #include "shell/t_commonframe.h"
@@ -12,6 +13,7 @@
 #include "bridge/t_scriptprogresswidget.h"
 #include "shell/t_unirwwidget.h"
 #include "common/t_visualmanager.h"
+#include "common/t_workfolder.h"
 
 #include "tcp_peer.h"
 #include "test_dlms_meter.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -114,11 +117,17 @@ int main(int argc, char* argv[])
     if (!work.isValid() || !QDir(work.path()).mkpath("config") || !QDir::setCurrent(work.path()))
         return fail("no temporary work folder");
     store_design(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("dark"));
+    // The reference files name what the readings page shows, as in the program's own work folder.
+    QString copy_error;
+    if (!QDir().mkpath(T_WorkFolder::informer_name)
+        || !T_WorkFolder::copy_missing(T_WorkFolder::informer_resource_dir, T_WorkFolder::informer_name, copy_error))
+        return fail("no reference files");
 
     T_ShotMeter meter;
     for (const Korvel::Test::S_TestObject& object : Korvel::Test::TestMeter_IdentityObjects({}))
         meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
     Korvel::Test::TestMeter_AddClock(meter);
+    Korvel::Test::TestMeter_AddCurrentReadings(meter);
     meter.AddClient(Korvel::Test::C_TestClient_Public, Korvel::Test::E_DlmsAuth::None);
     const auto tcp = Korvel::Test::T_TcpPeer::Serving([&meter](Korvel::Test::T_FdChannel& channel) {
         meter.Serve(channel);
@@ -156,6 +165,11 @@ int main(int argc, char* argv[])
             result = fail("the unit did not connect");
         } else {
             emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(1)->child(1), 0);
+            // The readings of the shown tab first, so the running script is seen over a filled table.
+            auto* update = page->findChild<QPushButton*>("update_button");
+            update->click();
+            if (!wait_until([&] { return update->isEnabled(); }, 20000))
+                result = fail("the readings were not read");
             meter.Hold();
             emit page->has_script_request(unit, &script, page, QVariant());
             // The strip polls once a second.
@@ -166,7 +180,7 @@ int main(int argc, char* argv[])
         if (result == 0 && !window.grab().save(output, "PNG"))
             result = fail("cannot write the picture");
         meter.Release();
-        wait_until([&] { return !page->record.results.empty(); }, 20000);
+        wait_until([&] { return page->findChild<QPushButton*>("update_button")->isEnabled(); }, 20000);
     }
     if (result == 0)
         std::printf("%s\n", output.toLocal8Bit().constData());
