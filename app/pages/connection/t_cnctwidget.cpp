@@ -1,6 +1,7 @@
 #include "pages/connection/t_cnctwidget.h"
 
 #include "common/gui_constants.h"
+#include "common/t_actions.h"
 #include "common/t_helphandler.h"
 #include "common/t_settingsmenu.h"
 #include "common/t_unidialog.h"
@@ -11,10 +12,16 @@
 #include "pages/connection/t_typetransportwidget.h"
 #include "ui_t_cnctwidget.h"
 
+#include <QDebug>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTabBar>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace Korvel::GUI {
 
@@ -22,6 +29,10 @@ using Korvel::Elmeter::T_ConnectParams;
 
 namespace {
 const QString cnct_topic = QStringLiteral("Single_connection");
+const QString cnct_widget_settings_key = QStringLiteral("Настройки способа подключения");
+const QString tcp_ip_key = QStringLiteral("tcp_ip_widget");
+const QString type_client_key = QStringLiteral("type_client_widget");
+const QString method_key = QStringLiteral("special");
 const QString cnct_empty_widgets = QStringLiteral(". Проверьте, чтобы все требуемые поля были заполнены.");
 const QString rf_msg_txt = QStringLiteral("Выбран способ подключения Модуль RF.");
 const QString rf_msg_main_info_txt = QStringLiteral("Включена автоматическая установка параметров RF.");
@@ -96,11 +107,15 @@ T_CnctWidget::T_CnctWidget(QWidget* parent, Korvel::System::TLog* parent_log, T_
     form->protocol_label->hide();
     form->optoport_button->setChecked(true);
     show_method(C_CnctMethod_Optical);
+    set_init_widgts();
     form->cnct_tab_widget->tabBar()->hide();
     set_doing_script_buttons_mode(false);
 }
 
-T_CnctWidget::~T_CnctWidget() = default;
+T_CnctWidget::~T_CnctWidget()
+{
+    save_widgts();
+}
 
 void T_CnctWidget::build_port_widgets(Korvel::System::TLog* parent_log)
 {
@@ -138,12 +153,21 @@ std::array<QRadioButton*, 5> T_CnctWidget::method_buttons() const
             form->rf_module_button};
 }
 
+std::array<std::pair<QString, T_ComPortListWidget*>, 4> T_CnctWidget::port_lists() const
+{
+    return {{{QStringLiteral("optoport_widget"), optoport_widget},
+             {QStringLiteral("rs_widget"), rs_widget},
+             {QStringLiteral("csd_widget"), csd_widget},
+             {QStringLiteral("rf_widget"), rf_widget}}};
+}
+
 // ================= the frame's operations =================
 
 void T_CnctWidget::fill(const QString& unit, E_UnitState state, bool browsing, E_Type_of_Clients, E_Protocols)
 {
     current_unit = unit;
     form->rezult_edit->clear();
+    fill_widget();
     set_browsing_mode(browsing);
     set_doing_script_buttons_mode(state == C_UnitState_Script);
 }
@@ -207,7 +231,10 @@ void T_CnctWidget::help()
         help_handler->open(cnct_topic);
 }
 
-void T_CnctWidget::app_finishing() {}
+void T_CnctWidget::app_finishing()
+{
+    save_widgts();
+}
 
 void T_CnctWidget::protocol_item_active(int index)
 {
@@ -376,6 +403,101 @@ void T_CnctWidget::set_default_meter_addr(E_ConnectionMethod method)
         form->addr_edit->clear();
     else
         serial_meter_addr_edited();
+}
+
+// ================= what is remembered =================
+
+void T_CnctWidget::fill_widget()
+{
+    const auto found = unit_params.constFind(current_unit);
+    if (found == unit_params.constEnd())
+        return;
+    const T_GuiConnectParams params = *found;
+    fill_connection_method_widgets(params);
+    fill_protocols_widgets(params);
+}
+
+void T_CnctWidget::fill_connection_method_widgets(const T_GuiConnectParams& params)
+{
+    using namespace Korvel::Elmeter;
+    switch (params.ConnectType) {
+    case C_ConnectType_IRH:
+        // A CSD record, or one no connection filled, leaves the method as it is.
+        if (params.cnct_method == C_CnctMethod_Optical || params.cnct_method == C_CnctMethod_RS)
+            show_remembered_method(params.cnct_method, params);
+        break;
+    case C_ConnectType_TCP:
+    case C_ConnectType_ZRS:
+    case C_ConnectType_ZigBeeGate:
+        show_remembered_method(C_CnctMethod_TCP, params);
+        break;
+    case C_ConnectType_RF:
+        show_remembered_method(C_CnctMethod_RF, params);
+        break;
+    default:
+        break;
+    }
+}
+
+// Checked, not clicked: the current method, the transport and the address stay as the record has them.
+void T_CnctWidget::show_remembered_method(E_ConnectionMethod method, const T_GuiConnectParams& params)
+{
+    method_buttons().at(static_cast<std::size_t>(method))->setChecked(true);
+    show_method(method);
+    if (method == C_CnctMethod_TCP)
+        tcp_ip_widget->fill(params);
+    else if (T_ComPortListWidget* list = get_com_widget())
+        list->fill(params);
+}
+
+void T_CnctWidget::fill_protocols_widgets(const T_GuiConnectParams& params)
+{
+    form->protocol_combo_box->setCurrentIndex(spodes_protocol);
+    form->addr_edit->setText(QString::fromStdWString(params.MeterAddress));
+    form->addr_log_edit->setText(QString::number(params.DLMS_HiAddress));
+    const int timeout = static_cast<int>(
+        std::min<uint32_t>(params.TimeOutRead, static_cast<uint32_t>(std::numeric_limits<int>::max())));
+    if (timeout > form->timeout_spin_box->maximum())
+        form->timeout_spin_box->setMaximum(timeout);
+    form->timeout_spin_box->setValue(timeout);
+    form->serial_meter_edit->setText(QString::number(params.RF_SerialNum_Meter));
+    form->serial_display_edit->setText(QString::number(params.RF_SerialNum_Disp));
+    type_client->fill(params);
+    type_transport->fill(params);
+}
+
+void T_CnctWidget::set_init_widgts()
+{
+    QSettings settings(config_file_path(), QSettings::IniFormat);
+    settings.beginGroup(cnct_widget_settings_key);
+    for (const auto& [key, list] : port_lists())
+        list->set_port(settings.value(key).toString());
+    // A number above the kinds would wrap into a negative kind.
+    const uint kind = settings.value(type_client_key).toUInt();
+    if (kind <= static_cast<uint>(C_TOC_Custom))
+        type_client->set_client_type(static_cast<E_Type_of_Clients>(kind));
+    const int method = settings.value(method_key).toInt();
+    settings.endGroup();
+    if (method >= C_CnctMethod_Optical && method <= C_CnctMethod_RF)
+        method_buttons().at(static_cast<std::size_t>(method))->click();
+}
+
+// Choices only: the password, key and system title of a connection never reach the file.
+void T_CnctWidget::save_widgts() const
+{
+    const E_ConnectionMethod method = get_current_cnct_method();
+    QSettings settings(config_file_path(), QSettings::IniFormat);
+    settings.beginGroup(cnct_widget_settings_key);
+    for (const auto& [key, list] : port_lists())
+        settings.setValue(key, QString::fromStdString(list->get_com_port_name()));
+    settings.setValue(tcp_ip_key, QString::fromStdString(tcp_ip_widget->get_ip_addr()));
+    settings.setValue(type_client_key, QString::number(type_client->get_current_type()));
+    settings.setValue(method_key, QString::number(method == C_CnctMethod_None ? -1 : method));
+    settings.endGroup();
+    // Written under a temporary name and renamed over the old file: the other groups survive.
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        qDebug() << "Не удалось сохранить настройки способа подключения в" << settings.fileName();
 }
 
 // ================= the connect road =================

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QRadioButton;
 
@@ -73,6 +74,17 @@ public:
     // What the unit was last asked to connect with; none when nothing is remembered for it.
     std::optional<T_GuiConnectParams> get_unit_params(const QString& unit) const;
 
+    // Shows the current unit's remembered connection; without one the page stays as it is.
+    void fill_widget();
+    // The method, tab page and port or connection of a record, checked without choosing the method anew:
+    // no transport or address defaults, no RF notice. A CSD record leaves them as they are.
+    void fill_connection_method_widgets(const T_GuiConnectParams& params);
+    // Addresses, time-out, serial numbers and the client and transport panels of a record.
+    void fill_protocols_widgets(const T_GuiConnectParams& params);
+    // The ports, client kind and method kept in config.cfg; choices only, never a password or key.
+    void set_init_widgts();
+    void save_widgts() const;
+
 signals:
     void clear();
     void has_cnct_request(const QString& name, Korvel::Elmeter::T_ConnectParams cnct_params);
@@ -96,6 +108,9 @@ private:
     void build_port_widgets(Korvel::System::TLog* log);
     void connect_widgets(QWidget* parent);
     std::array<QRadioButton*, 5> method_buttons() const;
+    // The serial-port methods' lists with their keys in config.cfg.
+    std::array<std::pair<QString, T_ComPortListWidget*>, 4> port_lists() const;
+    void show_remembered_method(E_ConnectionMethod method, const T_GuiConnectParams& params);
     // Shows the method's tab page and its serial-number fields.
     void show_method(E_ConnectionMethod method);
     void show_csd_settings();
