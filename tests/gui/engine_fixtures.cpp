@@ -498,4 +498,12 @@ QString MainWindowOnMeter::connect_through_tree(const Korvel::Elmeter::T_Connect
     return await_connection(*frame().get_frame(), [&] { emit cnct().has_cnct_request(new_cnct, params); });
 }
 
+QString MainWindowOnMeter::connect_through_page(const std::function<void(const PageControls&)>& choose)
+{
+    click(root(0));
+    const PageControls controls(&cnct());
+    choose(controls);
+    return await_connection(*frame().get_frame(), [&] { controls.child<QPushButton>("cnct_button")->click(); });
+}
+
 } // namespace gui_test

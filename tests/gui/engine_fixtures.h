@@ -5,6 +5,7 @@
 // receiver with a small result road in place of a page and the frame.
 
 #include "gui_fixtures.h"
+#include "pages/connection/cnct_page_fixtures.h"
 #include "pages/connection/fake_serial_ports.h"
 
 #include "../elmeter/engine/engine_test_util.h"
@@ -284,6 +285,9 @@ protected:
     // Connects through the tree as the user does: "Счётчики", then the connection page's request. The
     // name the unit was registered under, empty when it was not.
     QString connect_through_tree(const Korvel::Elmeter::T_ConnectParams& params);
+    // Connects as the user does through the connection page: "Счётчики", the choices made on the page, then
+    // "Подключение". The name the unit was registered under, empty when it was not.
+    QString connect_through_page(const std::function<void(const PageControls&)>& choose);
 
     DialogDriver dialogs;
 };

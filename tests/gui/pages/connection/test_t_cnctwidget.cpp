@@ -1,5 +1,5 @@
 #include "engine_fixtures.h"
-#include "pages/connection/panel_fixtures.h"
+#include "pages/connection/cnct_page_fixtures.h"
 
 #include "common/t_helphandler.h"
 #include "common/t_settingsmenu.h"
@@ -33,7 +33,10 @@ using namespace Korvel::GUI;
 using Korvel::Elmeter::T_ConnectParams;
 using gui_test::named_child;
 using gui_test::new_cnct;
+using gui_test::PageControls;
 using gui_test::pick;
+using gui_test::S_Saved;
+using gui_test::save_connection;
 using gui_test::T_MeterOnTcp;
 using gui_test::TMs;
 using gui_test::wait_until;
@@ -42,68 +45,6 @@ namespace {
 
 const QString status_prefix = QStringLiteral("Статус подключения  к устройству: ");
 const QString fill_hint = QStringLiteral(". Проверьте, чтобы все требуемые поля были заполнены.");
-
-// The one saved TCP/IP connection, selected, in config/ip_connections.cfg.
-struct S_Saved {
-    QString name;
-    QString addr;
-    unsigned port = 0;
-    int protocol = 0; // 0 transparent, 1 ZigBee gateway, 2 relay server
-    QString imei = "-";
-    unsigned timeout = 1500;
-};
-
-void save_connection(const S_Saved& saved)
-{
-    QSettings settings(QDir::current().filePath("config/ip_connections.cfg"), QSettings::IniFormat);
-    settings.clear();
-    settings.beginGroup(saved.name);
-    settings.setValue("name", saved.name);
-    settings.setValue("addr", saved.addr);
-    settings.setValue("port", saved.port);
-    settings.setValue("protocol", saved.protocol);
-    settings.setValue("imei", saved.imei);
-    settings.setValue("timeout", saved.timeout);
-    settings.setValue("special", true);
-}
-
-// The page's controls, found by their object names.
-class PageControls {
-public:
-    explicit PageControls(const QWidget* page) : page(page) {}
-
-    template <class T>
-    T* child(const char* name) const
-    {
-        return named_child<T>(page, name);
-    }
-    QRadioButton* method(const char* name) const { return child<QRadioButton>(name); }
-    QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
-    QWidget* client() const { return page->findChild<QWidget*>("T_TypeClientWidget"); }
-    QWidget* transport() const { return page->findChild<QWidget*>("T_TypeTransportWidget"); }
-    T_ComPortListWidget* ports_on(const char* tab) const
-    {
-        return child<QWidget>(tab)->findChild<T_ComPortListWidget*>();
-    }
-    T_IPPortTreeWidget* connections() const { return page->findChild<T_IPPortTreeWidget*>(); }
-
-    void choose_client(int kind, const QString& password = QString()) const
-    {
-        pick(named_child<QComboBox>(client(), "type_combo_box"), kind);
-        if (!password.isNull())
-            named_child<QLineEdit>(client(), "password_edit")->setText(password);
-    }
-    void choose_hdlc(int send, int recv, int attempts) const
-    {
-        pick(named_child<QComboBox>(transport(), "type_combo_box"), 1);
-        named_child<QSpinBox>(transport(), "size_send_spin_box")->setValue(send);
-        named_child<QSpinBox>(transport(), "size_recv_spin_box")->setValue(recv);
-        named_child<QSpinBox>(transport(), "attempts_spin_box")->setValue(attempts);
-    }
-
-private:
-    const QWidget* page;
-};
 
 // The fields of a connection the page writes, one "name=value" each, for a readable comparison.
 QStringList fields(const T_ConnectParams& p)
@@ -644,9 +585,7 @@ protected:
     // The TCP/IP method through the saved connection, as the public client.
     void through(const S_Saved& saved)
     {
-        save_connection(saved);
-        controls().connections()->load();
-        controls().method("tcp_ip_button")->click();
+        controls().choose_connection(saved);
         controls().choose_client(C_TOC_Public);
     }
     static S_Saved saved(const T_MeterOnTcp& meter) { return {"Счётчик", "127.0.0.1", meter.tcp->Port()}; }
@@ -710,9 +649,7 @@ TEST_F(CnctOnMeter, ConnectsOverASerialLine)
 {
     gui_test::T_MeterOnPty meter;
     serial_ports.ports = {{"ttyМетр", meter.port(), "Кабель", ""}};
-    controls().ports_on("rs_tab")->update();
-    controls().ports_on("rs_tab")->set_port("ttyМетр");
-    controls().method("rs_button")->click();
+    controls().choose_port("rs_button", "rs_tab", "ttyМетр");
     controls().choose_client(C_TOC_Public);
     const QString device = press();
     ASSERT_FALSE(device.isEmpty()) << line().toStdString();
