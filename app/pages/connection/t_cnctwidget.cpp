@@ -360,6 +360,9 @@ void T_CnctWidget::show_method(E_ConnectionMethod method)
     if (method == C_CnctMethod_None)
         return;
     form->cnct_tab_widget->setCurrentIndex(method);
+    // The dialling settings belong to the CSD method alone.
+    if (csd_settings)
+        csd_settings->setVisible(method == C_CnctMethod_CSD);
     const bool rf = method == C_CnctMethod_RF;
     for (QWidget* field : std::initializer_list<QWidget*>{form->serial_meter_addr_label, form->serial_meter_edit,
                                                          form->serial_display_addr_label, form->serial_display_edit})
