@@ -1,10 +1,13 @@
-// ovra_mainwindow_shot OUTPUT.png [system|dark|light]
-// The program's main window with a unit of the test meter connected over 127.0.0.1, its current readings
-// read, and a reading page's script running, grabbed into a PNG for a person to look at (best under
-// xvfb-run). Works in a temporary folder; exit code 1 when the unit does not connect, the readings are not
+// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE]
+// The program's main window with a unit of the test meter connected over 127.0.0.1 through the connection
+// page, grabbed into a PNG for a person to look at (best under xvfb-run). Without NODE the readings page shows
+// its current readings read and a script running; with NODE, the path of the unit's tree node ("Подключение",
+// "Чтение/Показания"), that node is clicked and the page's own read, if any, finishes first. Works in a
+// temporary folder; exit code 1 when the unit does not connect, the node is missing, the readings are not
 // read, the script does not start or the file cannot be written.
 
 #include "pages/connection/t_cnctwidget.h"
+#include "pages/connection/t_ipporttreewidget.h"
 #include "shell/t_commonframe.h"
 #include "shell/t_framewidget.h"
 #include "common/t_iconkeeper.h"
@@ -23,7 +26,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidget>
@@ -99,6 +104,39 @@ void store_design(const QString& name)
     settings.setValue("theme", theme);
 }
 
+// The node at the path of texts below the unit's node; a node the tree hides is reached as a user reaches it,
+// through its parent (the unit's node stands for its hidden connection node).
+QTreeWidgetItem* node_at(QTreeWidgetItem* unit, const QString& path)
+{
+    QTreeWidgetItem* node = unit;
+    for (const QString& text : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; node && i < node->childCount() && !next; ++i)
+            if (node->child(i)->text(0) == text)
+                next = node->child(i);
+        node = next;
+    }
+    while (node && node->isHidden())
+        node = node->parent();
+    return node;
+}
+
+// "Подключение" on the page of a new connection, through a saved TCP/IP connection to the meter.
+void connect_through_page(T_CnctWidget& page, uint16_t port)
+{
+    T_GuiConnectParams meter;
+    meter.ip_connection_name = QStringLiteral("Тестовый счётчик");
+    meter.IPAddr = "127.0.0.1";
+    meter.IPPort = port;
+    meter.ModemTransport = Korvel::Elmeter::C_TrPr_Ident_Transparent;
+    meter.TimeOutConnect = 3000;
+    page.findChild<QRadioButton*>("tcp_ip_button")->click();
+    page.findChild<T_IPPortTreeWidget*>()->fill(meter);
+    // The held clock read of the readings page waits for the picture.
+    page.findChild<QSpinBox*>("timeout_spin_box")->setValue(20000);
+    page.findChild<QPushButton*>("cnct_button")->click();
+}
+
 int fail(const char* what)
 {
     std::fprintf(stderr, "ovra_mainwindow_shot: %s\n", what);
@@ -111,7 +149,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2)
-        return fail("usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light]");
+        return fail("usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE]");
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir work;
     if (!work.isValid() || !QDir(work.path()).mkpath("config") || !QDir::setCurrent(work.path()))
@@ -132,15 +170,7 @@ int main(int argc, char* argv[])
     const auto tcp = Korvel::Test::T_TcpPeer::Serving([&meter](Korvel::Test::T_FdChannel& channel) {
         meter.Serve(channel);
     });
-    Korvel::Elmeter::T_ConnectParams params;
-    params.ConnectType = Korvel::Elmeter::C_ConnectType_TCP;
-    params.IPAddr = "127.0.0.1";
-    params.IPPort = tcp->Port();
-    params.MeterAddress = L"17";
-    params.DLMS_HiAddress = 1;
-    params.DLMS_ClientType = Korvel::Elmeter::C_DLMSCln_Public;
-    params.TimeOutRead = 20000;
-    params.TimeOutConnect = 3000;
+    const QString node_path = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
 
     T_IconKeeper::init();
     int result = 0;
@@ -155,16 +185,29 @@ int main(int argc, char* argv[])
         QString unit;
         QObject::connect(frame->get_frame(), &T_FrameWidget::have_new_cnct,
                          [&unit](const QString& device) { unit = device; });
-        emit frame->get_cnct_widget()->has_cnct_request(QStringLiteral("Новое соединение"), params);
+        connect_through_page(*frame->get_cnct_widget(), tcp->Port());
         wait_until([&] { return !unit.isEmpty(); }, 20000);
 
         Korvel::Elmeter::T_MeterScript script;
         script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
         T_MeterRdWidget* page = frame->get_read_widget()->mtr_rd_widget;
+        QTreeWidgetItem* node = node_at(tree->topLevelItem(0)->child(0), node_path);
         if (unit.isEmpty()) {
             result = fail("the unit did not connect");
+        } else if (!node_path.isEmpty()) {
+            if (!node) {
+                result = fail("no such node of the unit");
+            } else {
+                // As a click of the mouse: the node becomes current, then the tree reports it.
+                tree->setCurrentItem(node);
+                emit tree->itemClicked(node, 0);
+                wait_until([] { return false; }, 500);
+                wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
+            }
         } else {
-            emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(1)->child(1), 0);
+            QTreeWidgetItem* readings = tree->topLevelItem(0)->child(0)->child(1)->child(1);
+            tree->setCurrentItem(readings);
+            emit tree->itemClicked(readings, 0);
             // The readings of the shown tab first, so the running script is seen over a filled table.
             auto* update = page->findChild<QPushButton*>("update_button");
             update->click();
@@ -180,7 +223,8 @@ int main(int argc, char* argv[])
         if (result == 0 && !window.grab().save(output, "PNG"))
             result = fail("cannot write the picture");
         meter.Release();
-        wait_until([&] { return page->findChild<QPushButton*>("update_button")->isEnabled(); }, 20000);
+        if (node_path.isEmpty())
+            wait_until([&] { return page->findChild<QPushButton*>("update_button")->isEnabled(); }, 20000);
     }
     if (result == 0)
         std::printf("%s\n", output.toLocal8Bit().constData());
