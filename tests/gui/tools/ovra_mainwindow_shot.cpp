@@ -1,10 +1,11 @@
-// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE]
+// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac]]
 // The program's main window with a unit of the test meter connected over 127.0.0.1 through the connection
 // page, grabbed into a PNG for a person to look at (best under xvfb-run). Without NODE the readings page shows
 // its current readings read and a script running; with NODE, the path of the unit's tree node ("Подключение",
-// "Чтение/Показания"), that node is clicked and the page's own read, if any, finishes first. Works in a
-// temporary folder; exit code 1 when the unit does not connect, the node is missing, the readings are not
-// read, the script does not start or the file cannot be written.
+// "Чтение/Показания"), that node is clicked and the page's own read, if any, finishes first; "gmac" then picks
+// the configurator with GMAC on the connection page, as a user does, and scrolls to it. Works in a temporary
+// folder; exit code 1 when the unit does not connect, the node is missing, the readings are not read, the
+// script does not start or the file cannot be written.
 
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/connection/t_ipporttreewidget.h"
@@ -23,10 +24,13 @@
 #include "test_meter_objects.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -37,6 +41,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 // The X platform's D-Bus library keeps a buffer to the end; nothing of ours hides behind it.
 extern "C" const char* __lsan_default_suppressions()
@@ -137,6 +142,22 @@ void connect_through_page(T_CnctWidget& page, uint16_t port)
     page.findChild<QPushButton*>("cnct_button")->click();
 }
 
+// The connection page's client panel on the configurator with GMAC, in view.
+void choose_gmac(T_CnctWidget& page)
+{
+    QWidget* client = page.findChild<QWidget*>("T_TypeClientWidget");
+    for (const auto& [list, entry] : {std::pair{"type_combo_box", 2}, std::pair{"algorithm_combo_box", 1}}) {
+        auto* box = client->findChild<QComboBox*>(list);
+        box->setCurrentIndex(entry);
+        emit box->activated(entry);
+    }
+    QCoreApplication::processEvents();
+    // Scrolled down as a user scrolls, the labels on the left kept in view.
+    auto* scroll = page.findChild<QScrollArea*>("scroll");
+    scroll->ensureWidgetVisible(client);
+    scroll->horizontalScrollBar()->setValue(0);
+}
+
 int fail(const char* what)
 {
     std::fprintf(stderr, "ovra_mainwindow_shot: %s\n", what);
@@ -149,7 +170,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2)
-        return fail("usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE]");
+        return fail("usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac]]");
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir work;
     if (!work.isValid() || !QDir(work.path()).mkpath("config") || !QDir::setCurrent(work.path()))
@@ -203,6 +224,8 @@ int main(int argc, char* argv[])
                 emit tree->itemClicked(node, 0);
                 wait_until([] { return false; }, 500);
                 wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
+                if (argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("gmac"))
+                    choose_gmac(*frame->get_cnct_widget());
             }
         } else {
             QTreeWidgetItem* readings = tree->topLevelItem(0)->child(0)->child(1)->child(1);

@@ -14,9 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -496,11 +494,6 @@ protected:
     // The unit's node clicked: the unit frame shows its connection page, browsing.
     void show_unit(const QString& unit) { click(child_named(root(0), unit)); }
     QString line() const { return PageControls(&cnct()).edit("rezult_edit")->text(); }
-    void grab(const char* file) const
-    {
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(window->grab().toImage().save(QDir(OVRA_SHOT_DIR).filePath(file)));
-    }
 
     // A configurator over 127.0.0.1 with HDLC 128/128/2; the key typed for GMAC goes unused.
     QString connect_over_tcp(const gui_test::T_MeterOnTcp& meter)
@@ -593,11 +586,6 @@ TEST_F(CnctTab, EachUnitShowsItsOwnConnection)
         for (const QByteArray& form : {bytes, bytes.toHex(), bytes.toHex().toUpper()})
             EXPECT_FALSE(config.contains(form)) << form.toStdString();
     }
-
-    show_unit(tcp_unit);
-    grab("ovra-connection-tab.png");
-    pick(named_child<QComboBox>(PageControls(&cnct()).client(), "algorithm_combo_box"), 1);
-    grab("ovra-connection-tab-gmac.png");
 }
 
 // A reconnection that fails, and a removal, drop the unit's record: the unit then shows what the page showed.
