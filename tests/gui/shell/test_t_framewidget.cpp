@@ -213,15 +213,18 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
             seen << name + " " + line;
         };
     };
-    // A public unit: the store holds it with empty lists.
+    T_InterfacesKeeper& interfaces = *frame->get_interfaces_keeper();
+    Korvel::Elmeter::T_InterfacesInfo optical_port;
+    optical_port.HDLC_Supported[0] = true;
+    // A public unit: the store holds it with empty lists; the interfaces store with its optical port.
     const auto register_in_store = [&] {
         gui_test::register_unit(store, "U", {});
         registrations.changes();
+        interfaces.add_unit("U", optical_port, 1);
     };
     follow("cm", frame->get_cm_widget()->record);
     follow("pushes", frame->get_push_keeper()->record);
     follow("cm_pushes", frame->get_cm_push_keeper()->record);
-    follow("interfaces", frame->get_interfaces_keeper()->record);
     follow("config_w", write().config_w_widget->record);
     T_CalendarKeeper& calendars = *frame->get_calendar_keeper();
     T_MeterScript clock_read = clock_script();
@@ -244,17 +247,17 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
     EXPECT_EQ(clock_zone(), "");
     EXPECT_EQ(seen,
               (QStringList{"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U", "cm_pushes rm_unit|U",
-                           "interfaces rm_unit|U", "cm rm_unit|U"}));
+                           "cm rm_unit|U"}));
     EXPECT_EQ(calendars.get_data("U", C_CalKind_Active).status, 1);
+    EXPECT_TRUE(interfaces.get_interfaces("U", false).isEmpty());
 
     const std::pair<E_Type_of_Clients, QStringList> kinds[] = {
         {C_TOC_Configurator, {}},
         {C_TOC_Other, {}},
         {C_TOC_Custom, {}},
-        {C_TOC_Public, {"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U", "interfaces rm_unit|U"}},
-        {C_TOC_Reader, {"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U", "interfaces rm_unit|U"}},
-        {C_TOC_Initiative,
-         {"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U", "interfaces rm_unit|U"}},
+        {C_TOC_Public, {"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U"}},
+        {C_TOC_Reader, {"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U"}},
+        {C_TOC_Initiative, {"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U"}},
     };
     inform();
     for (const auto& [kind, expected] : kinds) {
@@ -265,6 +268,7 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
         frame->rm_unit("U", kind);
         EXPECT_EQ(seen, expected);
         EXPECT_EQ(calendars.has_data("U", C_CalKind_Active), expected.isEmpty()) << "the calendars go with the rest";
+        EXPECT_EQ(interfaces.get_interfaces("U", true).isEmpty(), !expected.isEmpty()) << "as the write data";
         EXPECT_FALSE(read().inf_widget->get_data("U").isEmpty()) << "the information is no write data";
         EXPECT_EQ(clock_zone(), "Не определено") << "nor is the clock";
     }
@@ -338,7 +342,6 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     };
     follow("pushes", frame->get_push_keeper()->record);
     follow("cm_pushes", frame->get_cm_push_keeper()->record);
-    follow("interfaces", frame->get_interfaces_keeper()->record);
     follow("cm", frame->get_cm_widget()->record);
     for (T_UniRWWidget* container : {&read(), &write()})
         for (QWidget* page : container->findChildren<QWidget*>())
@@ -360,11 +363,15 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     EXPECT_EQ(signals_.lines, (QStringList{"new|" + device + "|" + new_cnct + "|0|0|0", "state|" + device + "|1"}));
     EXPECT_EQ(seen,
               (QStringList{"profiles add_unit_profiles", "profiles add_unit_archives", "profiles add_unit_journals",
-                           "pushes add_unit", "cm_pushes add_unit", "interfaces add_unit",
-                           "profiles add_unit_editabe_profiles", "profiles add_unit_lcd_main",
-                           "profiles add_unit_lcd_btn", "config_w add_unit", "cm add_unit"}));
+                           "pushes add_unit", "cm_pushes add_unit", "profiles add_unit_editabe_profiles",
+                           "profiles add_unit_lcd_main", "profiles add_unit_lcd_btn", "config_w add_unit",
+                           "cm add_unit"}));
     EXPECT_EQ(frame->get_calendar_keeper()->get_data(device, C_CalKind_Active).status, 1) << "nothing read yet";
     EXPECT_EQ(frame->get_unit_state(device), C_UnitState_Idle);
+    // The meter's model has the optical and the modem port, and no module.
+    const T_InterfacesKeeper& interfaces = *frame->get_interfaces_keeper();
+    EXPECT_EQ(interfaces.get_interfaces(device, true), (QStringList{"Опто-порт", "Модем"}));
+    EXPECT_TRUE(interfaces.get_cm_interfaces(device, 0, false).isEmpty());
     frame->fill(device, C_TabMode_Cnct, C_TOC_Public, C_Prot_DLMS, C_MPh_Phases);
     EXPECT_EQ(cnct().get_current_unit(), device);
     EXPECT_EQ(gui_test::cnct_shows(cnct()), "browsing|Подключение|");
@@ -376,9 +383,11 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     frame->rm_unit(device, C_TOC_Configurator);
     EXPECT_TRUE(seen.isEmpty());
     EXPECT_TRUE(frame->get_calendar_keeper()->has_data(device, C_CalKind_Active));
+    EXPECT_FALSE(interfaces.get_interfaces(device, true).isEmpty());
     frame->rm_unit(device, C_TOC_Reader);
-    EXPECT_EQ(seen, (QStringList{"config_w rm_unit", "profiles rm_unit", "pushes rm_unit", "interfaces rm_unit"}));
+    EXPECT_EQ(seen, (QStringList{"config_w rm_unit", "profiles rm_unit", "pushes rm_unit"}));
     EXPECT_FALSE(frame->get_calendar_keeper()->has_data(device, C_CalKind_Active));
+    EXPECT_TRUE(interfaces.get_interfaces(device, false).isEmpty());
     EXPECT_EQ(frame->get_elmeter(device), owner);
 }
 
