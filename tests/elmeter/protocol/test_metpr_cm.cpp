@@ -112,6 +112,30 @@ TEST_P(MetPrModule, ReadsByChannelAndSimNumber)
     EXPECT_EQ(Rig.Meter.Reads(23, "0.0.22.0.0.255", 7), 0u);
 }
 
+// A command asking for the HDLC settings alone reads nothing else: a SIM card's or a channel's settings that
+// are not asked for are not read, whatever their parts ask.
+TEST_P(MetPrModule, ReadsOnlyWhatIsAskedFor)
+{
+    OpenModule();
+    T_ScriptCmd_CM_GetSettings cmd;
+    for (T_MeterValueBase* value : std::initializer_list<T_MeterValueBase*>{
+             &cmd.Serial, &cmd.Model, &cmd.Ware, &cmd.Manufacture, &cmd.ProtocolVer, &cmd.MnfDate, &cmd.AC_Mode,
+             &cmd.AC_Attempts, &cmd.AC_RepetitionDelay, &cmd.AC_CommWin, &cmd.AC_AddrList, &cmd.GPRS_SIM1,
+             &cmd.GPRS_SIM2, &cmd.ExtGSM_SIM1, &cmd.ExtGSM_SIM2, &cmd.GSMDiagnostic_SIM1, &cmd.GSMDiagnostic_SIM2,
+             &cmd.ExtGSMDiagnostic_SIM1, &cmd.ExtGSMDiagnostic_SIM2})
+        value->ReadMode = 0;
+    for (unsigned c = 0; c < T_ScriptCmd_CM_GetSettings::C_ChannelCount; ++c) {
+        cmd.TCPUDPSetup[c].ReadMode = 0;
+        cmd.IP4Settings[c].ReadMode = 0;
+        cmd.PushSettings[c].ReadMode = 0;
+    }
+    ASSERT_TRUE(Rig.Run(cmd)) << Rig.Err.GetFrStr();
+    EXPECT_EQ(Rig.Meter.Exchange(), std::vector<std::string>{"GET-LIST 6"});
+    EXPECT_TRUE(cmd.HDLCSettings.IsGood());
+    EXPECT_FALSE(cmd.GPRS_SIM1.IsGood());
+    EXPECT_FALSE(cmd.IP4Settings[0].IsGood());
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, MetPrModule, ::testing::Values(E_Line::Pty, E_Line::Tcp), LineParamName);
 
 // The module's objects are its own client's: a meter client gets no module command and no module object.

@@ -136,7 +136,7 @@ public:
     {
         for (unsigned s = 0; s < C_SimCount; ++s) {
             TValue& sim = *pSims[s];
-            if (!sim.AccessMode_Present)
+            if (!sim.AccessMode_Present || sim.ReadMode == 0)
                 continue;
             T_DLMS_AttrMetDescriptorWS object;
             if (!Object(pID, static_cast<int>(s), object))
@@ -215,7 +215,7 @@ bool ReadIP4(T_ModuleReader& pRead, T_ScriptCmd_CM_GetSettings& pCmd)
 {
     for (unsigned c = 0; c < T_ScriptCmd_CM_GetSettings::C_ChannelCount; ++c) {
         T_MeterValue_IP4Settings& ip4 = pCmd.IP4Settings[c];
-        if (!ip4.AccessMode_Present)
+        if (!ip4.AccessMode_Present || ip4.ReadMode == 0)
             continue;
         T_DLMS_AttrMetDescriptorWS object;
         if (!pRead.Object(C_MeterObject_CM_IP4Settings, static_cast<int>(c), object))
