@@ -12,4 +12,11 @@ void T_StandInRecord::call(const QString& name, const QVariantList& args)
         on_call(calls.back());
 }
 
+void T_StandInRecord::result(S_Result&& result)
+{
+    results.push_back(std::move(result));
+    if (on_result)
+        on_result(results.back());
+}
+
 } // namespace Korvel::GUI

@@ -34,13 +34,15 @@ public:
 
     // One line per call: its name and its arguments, separated by '|'.
     void call(const QString& name, const QVariantList& args = {});
-    void result(S_Result&& result) { results.push_back(std::move(result)); }
+    void result(S_Result&& result);
     // The last state heard for each unit.
     void state(const QString& unit, E_UnitState state) { states[unit] = state; }
 
     QStringList calls;
     // Told of every call line as well, when set: a test follows the order of calls across stand-ins.
     std::function<void(const QString& line)> on_call;
+    // Handed every result as it is kept, when set: a test hands it on as the page's container will.
+    std::function<void(S_Result& result)> on_result;
     std::vector<S_Result> results;
     QMap<QString, E_UnitState> states;
 };
