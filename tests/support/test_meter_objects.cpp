@@ -732,8 +732,9 @@ void TestMeter_AddInterfaces(T_DlmsTestMeter& pMeter, const S_TestInterfaces& pI
         pMeter.AddObject(C_Class_HdlcSetup, obis, 9,
                          T_AxdrWriter().LongUnsigned(static_cast<uint16_t>(16 + port)).Bytes(), written);
     }
-    pMeter.AddObject(C_Class_Data, "0.0.135.210.0.255", 2, T_AxdrWriter().Unsigned(pInterfaces.PortProfiles).Bytes(),
-                     written);
+    if (pInterfaces.HasPortProfiles)
+        pMeter.AddObject(C_Class_Data, "0.0.135.210.0.255", 2,
+                         T_AxdrWriter().Unsigned(pInterfaces.PortProfiles).Bytes(), written);
     pMeter.AddObject(C_Class_Data, "0.0.96.4.128.255", 2, T_AxdrWriter().BitString(pInterfaces.MasterModeBits).Bytes(),
                      written);
     pMeter.AddObject(C_Class_Data, "0.0.96.1.200.255", 2, T_AxdrWriter().Unsigned(pInterfaces.RFPower).Bytes(),

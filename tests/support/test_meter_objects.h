@@ -253,6 +253,8 @@ void TestMeter_AddPushSetups(T_DlmsTestMeter& pMeter, const S_TestPush& pPush = 
 // mode 0.0.96.4.128.255 (bit string) and the radio power 0.0.96.1.200.255 (unsigned), class 1 attribute 2.
 struct S_TestInterfaces {
     std::vector<uint8_t> Ports{0, 1, 2, 3};
+    // Without it the meter does not know the port-profile object.
+    bool HasPortProfiles = true;
     uint8_t PortProfiles = 0x05;
     std::string MasterModeBits = "001";
     uint8_t RFPower = 7;
