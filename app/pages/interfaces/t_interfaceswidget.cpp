@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace Korvel::GUI {
@@ -256,8 +257,8 @@ void T_InterfacesWidget::script_has_result(const QString& unit, T_MeterScript& s
 void T_InterfacesWidget::meter_cmd_to_container(const QString& unit, T_ScriptCmdBase* cmd)
 {
     auto* interfaces = dynamic_cast<T_ScriptCmd_GetInterfaces*>(cmd);
-    const T_MeterValue_HDLCSetup* port = port_of(cmd);
-    if (!interfaces || !port)
+    const T_MeterValue_HDLCSetup* port = interfaces ? port_of(*interfaces) : nullptr;
+    if (!port)
         return;
     units_settings.insert(unit, *port);
     qDebug() << "Интерфейс.Адрес устройства " << port->DeviceAddress.Value;
@@ -273,16 +274,13 @@ void T_InterfacesWidget::cm_cmd_to_container(const QString& unit, T_ScriptCmdBas
         units_settings.insert(unit, module->HDLCSettings);
 }
 
-T_MeterValue_HDLCSetup* T_InterfacesWidget::port_of(T_ScriptCmdBase* cmd) const
+T_MeterValue_HDLCSetup* T_InterfacesWidget::port_of(T_ScriptCmd_GetInterfaces& cmd) const
 {
-    auto* interfaces = dynamic_cast<T_ScriptCmd_GetInterfaces*>(cmd);
-    if (!interfaces)
-        return nullptr;
     switch (id) {
-    case port_optical: return &interfaces->P1_IRPort;
-    case port_rs485: return &interfaces->P2_RS485_1;
-    case port_modem: return &interfaces->P3_HDLC;
-    case port_rs485_second: return &interfaces->P4_RS485_2;
+    case port_optical: return &cmd.P1_IRPort;
+    case port_rs485: return &cmd.P2_RS485_1;
+    case port_modem: return &cmd.P3_HDLC;
+    case port_rs485_second: return &cmd.P4_RS485_2;
     default: return nullptr;
     }
 }

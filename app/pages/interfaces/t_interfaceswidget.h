@@ -21,6 +21,10 @@ namespace Ui {
 class T_InterfacesWidget;
 }
 
+namespace Korvel::Elmeter {
+class T_ScriptCmd_GetInterfaces;
+}
+
 namespace Korvel::GUI {
 
 class T_InterfacesKeeper;
@@ -89,7 +93,7 @@ private:
     void meter_cmd_to_container(const QString& unit, Korvel::Elmeter::T_ScriptCmdBase* cmd);
     void cm_cmd_to_container(const QString& unit, Korvel::Elmeter::T_ScriptCmdBase* cmd);
     // The page's port in a command's four ports; null for a port number outside 1 to 4.
-    Korvel::Elmeter::T_MeterValue_HDLCSetup* port_of(Korvel::Elmeter::T_ScriptCmdBase* cmd) const;
+    Korvel::Elmeter::T_MeterValue_HDLCSetup* port_of(Korvel::Elmeter::T_ScriptCmd_GetInterfaces& cmd) const;
 
     void clear();
     void fill_widget();
