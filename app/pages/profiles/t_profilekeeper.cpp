@@ -1,11 +1,14 @@
 #include "pages/profiles/t_profilekeeper.h"
 
+#include "common/gui_constants.h"
 #include "common/t_commonfcns.h"
 #include "pages/profiles/t_editableprofilekeeper.h"
 
 #include "script/zr_scmd_profile.h"
 
 #include <QDebug>
+#include <QHeaderView>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <initializer_list>
@@ -708,6 +711,254 @@ void T_ProfileKeeper::rows_to_container(T_ProfileObject& profile, const T_MeterV
             column.values << named;
         }
     }
+}
+
+// ================= tables =================
+
+T_ProfileTableItem::T_ProfileTableItem(const QString& text, const QVariant& sort_value, Qt::Alignment alignment)
+    : QTableWidgetItem(text)
+{
+    setData(sort_role, sort_value);
+    setTextAlignment(static_cast<int>(alignment));
+}
+
+// Cells without a value to sort by go first, among themselves by their texts.
+bool T_ProfileTableItem::operator<(const QTableWidgetItem& other) const
+{
+    const QVariant mine = data(sort_role);
+    const QVariant theirs = other.data(sort_role);
+    if (mine.isValid() != theirs.isValid())
+        return !mine.isValid();
+    if (!mine.isValid())
+        return text() < other.text();
+    if (mine.type() == QVariant::DateTime || theirs.type() == QVariant::DateTime)
+        return mine.toDateTime() < theirs.toDateTime();
+    return mine.toDouble() < theirs.toDouble();
+}
+
+namespace {
+
+constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+constexpr Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+
+// While a table is filled: its sorting off, so that a set cell never moves a row, and its updates held back
+// until the end.
+class T_TableFill {
+public:
+    explicit T_TableFill(QTableWidget& table) : table(table), updates(table.updatesEnabled())
+    {
+        table.setSortingEnabled(false);
+        table.setUpdatesEnabled(false);
+    }
+    ~T_TableFill() { table.setUpdatesEnabled(updates); }
+    T_TableFill(const T_TableFill&) = delete;
+    T_TableFill& operator=(const T_TableFill&) = delete;
+
+private:
+    QTableWidget& table;
+    const bool updates;
+};
+
+// What a cell sorts by: the number as shown, the date-time, an event's code; nothing for other texts.
+QVariant sort_value(const T_DataViewCustomStruct& view, const T_ProfileSubObject& column,
+                    const Korvel::System::TVariant& value)
+{
+    using Korvel::System::TVariant;
+    switch (value.GetTag()) {
+    case TVariant::Tag_SInt:
+        return T_CommonFcns::to_val(view, static_cast<double>(value.Value.SInt), column.scaler);
+    case TVariant::Tag_UInt:
+        return T_CommonFcns::to_val(view, static_cast<double>(value.Value.UInt), column.scaler);
+    case TVariant::Tag_Double:
+        return T_CommonFcns::to_val(view, value.Value.Double, column.scaler);
+    case TVariant::Tag_Bool:
+        return value.Value.Bool ? 1.0 : 0.0;
+    case TVariant::Tag_DT: {
+        const QVariant date_time = T_CommonFcns::tvariant_to_variant(value);
+        return date_time.toDateTime().isValid() ? date_time : QVariant();
+    }
+    default:
+        break;
+    }
+    if (!column.is_event_code)
+        return QVariant();
+    const QString text = T_CommonFcns::tvariant_to_variant(value).toString();
+    return text.contains(QStringLiteral(". ")) ? QVariant(static_cast<double>(T_CommonFcns::get_id(text)))
+                                               : QVariant();
+}
+
+void finish_headers(QTableWidget& table, const QStringList& horizontal, const QStringList& vertical)
+{
+    table.setHorizontalHeaderLabels(horizontal);
+    table.setVerticalHeaderLabels(vertical);
+    table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+}
+
+} // namespace
+
+void T_ProfileKeeper::clear_table(QTableWidget* table)
+{
+    if (!table)
+        return;
+    table->setRowCount(0);
+    table->setColumnCount(0);
+}
+
+void T_ProfileKeeper::fill_table(QTableWidget* table, const QString& unit, const QString& log_name,
+                                 E_ProfileType type, bool with_top, int digits, const T_DataViewCustomStruct& view) const
+{
+    fill_rows(table, unit, log_name, type, with_top, digits, view, false);
+}
+
+void T_ProfileKeeper::rfill_table(QTableWidget* table, const QString& unit, const QString& log_name,
+                                  E_ProfileType type, bool with_top, int digits,
+                                  const T_DataViewCustomStruct& view) const
+{
+    fill_rows(table, unit, log_name, type, with_top, digits, view, true);
+}
+
+void T_ProfileKeeper::fill_rows(QTableWidget* table, const QString& unit, const QString& log_name,
+                                E_ProfileType type, bool with_top, int digits, const T_DataViewCustomStruct& view,
+                                bool newest_first) const
+{
+    if (!table)
+        return;
+    const T_TableFill fill(*table);
+    clear_table(table);
+    const T_ProfileObject* profile = find_profile(unit, log_name, type);
+    if (!profile)
+        return;
+    qDebug() << "количество подобъектов " << profile->sub_objects.size() << "количество времен операция "
+             << profile->operating_times.size() << "количество time stumps " << profile->time_stamps.size();
+    if (profile->sub_objects.isEmpty() || profile->time_stamps.isEmpty()) {
+        qDebug() << "данных о подобъектах нет, вставляю пустую строку и заголовки по возможности";
+        filling_zero_row(table, unit, log_name, type, with_top, view);
+        return;
+    }
+    QStringList headers = get_profile_info_names_lognames(unit, log_name, type, view);
+    if (with_top) {
+        if (headers.isEmpty() || profile->time_stamps.size() != profile->operating_times.size())
+            return;
+        headers << TOP_column_txt;
+    }
+
+    QVector<const T_ProfileSubObject*> columns;
+    for (const T_ProfileSubObject& column : profile->sub_objects)
+        if (!column.is_time_stamp)
+            columns << &column;
+    const int rows = columns.isEmpty() ? 0 : columns.first()->values.size();
+    // The stored row a table row shows.
+    const auto stored = [rows, newest_first](int row) { return newest_first ? rows - 1 - row : row; };
+    table->setColumnCount(columns.size());
+    table->setRowCount(rows);
+    for (int c = 0; c < columns.size(); ++c) {
+        const T_ProfileSubObject& column = *columns[c];
+        const Qt::Alignment alignment = column.is_event_code ? left : centred;
+        for (int row = 0; row < rows; ++row) {
+            const int j = stored(row);
+            if (j >= column.values.size())
+                continue;
+            const Korvel::System::TVariant& value = column.values[j];
+            table->setItem(row, c,
+                           new T_ProfileTableItem(
+                               T_CommonFcns::to_str(view, value, column.scaler, digits, standard_date_format),
+                               sort_value(view, column, value), alignment));
+        }
+    }
+    if (with_top)
+        filling_TOP_column(table, unit, log_name, type, newest_first);
+
+    // In the descending order a time stamp that is not valid has no label.
+    QStringList labels;
+    labels.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        const int j = stored(row);
+        const QDateTime stamp = j < profile->time_stamps.size() ? profile->time_stamps[j] : QDateTime();
+        labels << (stamp.isValid() || newest_first ? stamp.toString(standard_date_format) : invalid_date_txt);
+    }
+    finish_headers(*table, headers, labels);
+}
+
+void T_ProfileKeeper::filling_zero_row(QTableWidget* table, const QString& unit, const QString& log_name,
+                                       E_ProfileType type, bool with_top, const T_DataViewCustomStruct& view) const
+{
+    if (!table)
+        return;
+    const T_TableFill fill(*table);
+    clear_table(table);
+    QStringList headers = get_profile_info_names_lognames(unit, log_name, type, view);
+    if (headers.isEmpty())
+        headers << invalid_data_txt;
+    else if (with_top)
+        headers << TOP_column_txt;
+    table->setRowCount(1);
+    table->setColumnCount(headers.size());
+    for (int c = 0; c < headers.size(); ++c)
+        table->setItem(0, c, new T_ProfileTableItem(invalid_data_txt, QVariant(), centred));
+    finish_headers(*table, headers, {invalid_date_txt});
+}
+
+void T_ProfileKeeper::filling_TOP_column(QTableWidget* table, const QString& unit, const QString& log_name,
+                                         E_ProfileType type, bool reverse) const
+{
+    if (!table)
+        return;
+    const T_ProfileObject* profile = find_profile(unit, log_name, type);
+    if (!profile)
+        return;
+    const T_TableFill fill(*table);
+    const int column = table->columnCount();
+    table->insertColumn(column);
+    const QVector<quint64>& times = profile->operating_times;
+    const int rows = std::min(table->rowCount(), times.size());
+    for (int row = 0; row < rows; ++row) {
+        const quint64 time = times[reverse ? times.size() - 1 - row : row];
+        table->setItem(row, column, new T_ProfileTableItem(QString::number(time), static_cast<double>(time), centred));
+    }
+}
+
+// ================= combined journal =================
+
+QVector<QString> T_ProfileKeeper::get_comb_log_container(T_CombinedJournal& journal, const QString& unit,
+                                                         const QVector<QString>& log_names, E_ProfileType type) const
+{
+    journal.clear();
+    QVector<QString> not_merged;
+    const T_ProfileContainer* container = cget_container(type);
+    if (!container) {
+        qDebug() << "Передан неизвестный тип профиля" << static_cast<int>(type);
+        return not_merged;
+    }
+    const auto unit_it = container->constFind(unit);
+    if (unit_it == container->cend())
+        return not_merged;
+    // Energy and power in kilo units, whatever the page shows.
+    T_DataViewCustomStruct kilo;
+    kilo.val_view.e_val_view = T_DataViewCustomStructAction::C_ValView_Kilo;
+    for (const QString& log_name : log_names) {
+        const auto profile_it = unit_it->constFind(log_name);
+        if (profile_it == unit_it->cend())
+            continue;
+        const T_ProfileObject& profile = *profile_it;
+        if (profile.sub_objects.isEmpty() || profile.operating_times.size() != profile.time_stamps.size()) {
+            not_merged << profile.full_name + QStringLiteral("  ") + log_name;
+            continue;
+        }
+        const QString head = log_name + ' ' + profile.full_name + '\n';
+        for (int j = 0; j < profile.time_stamps.size(); ++j) {
+            QStringList parts;
+            for (const T_ProfileSubObject& column : profile.sub_objects) {
+                if (column.values.size() <= j)
+                    break;
+                parts << column.logical_name + ' ' + column.full_name + ' ' +
+                             T_CommonFcns::to_str(kilo, column.values[j], column.scaler, 3, standard_date_format) +
+                             ' ' + T_CommonFcns::to_edizm_str(kilo, column.scaler);
+            }
+            journal[qMakePair(profile.operating_times[j], profile.time_stamps[j])]
+                << head + parts.join(QStringLiteral(", "));
+        }
+    }
+    return not_merged;
 }
 
 void T_ProfileKeeper::script_failed()

@@ -18,8 +18,10 @@
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTableWidgetItem>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
@@ -28,6 +30,8 @@
 #include <cstddef>
 #include <memory>
 #include <vector>
+
+class QTableWidget;
 
 namespace Korvel::Elmeter {
 class T_ScriptCmd_GetProfile;
@@ -115,6 +119,17 @@ public:
 using T_ProfileMap = QMap<QString, T_ProfileObject>;  // logical name -> profile
 using T_ProfileContainer = QMap<QString, T_ProfileMap>; // unit -> its profiles
 
+// A cell of a profile table: its text is what the user sees; it sorts by the number or date-time it holds in
+// sort_role, and by its text when it holds none there.
+class T_ProfileTableItem : public QTableWidgetItem {
+public:
+    static constexpr int sort_role = Qt::UserRole;
+
+    T_ProfileTableItem(const QString& text, const QVariant& sort_value, Qt::Alignment alignment);
+
+    bool operator<(const QTableWidgetItem& other) const override;
+};
+
 class T_ProfileKeeper : public QObject {
     Q_OBJECT
 
@@ -194,6 +209,30 @@ public:
                                                 const T_DataViewCustomStruct& view) const;
     static QString get_edizm(const T_DataViewCustomStruct& view, const Korvel::Elmeter::T_DLMS_Scaler& scaler);
 
+    // Tables of the pages, filled with the table's sorting switched off: a page that sorts switches it on again.
+    // Every call clears the table first and leaves a valid, possibly empty one. with_top adds the operating-time
+    // column; digits are the decimals of real values.
+    // The stored rows in order, the columns but the clock in capture order, the time stamps as row labels.
+    void fill_table(QTableWidget* table, const QString& unit, const QString& log_name, E_ProfileType type,
+                    bool with_top, int digits, const T_DataViewCustomStruct& view) const;
+    // The same rows newest first, every value under its own header.
+    void rfill_table(QTableWidget* table, const QString& unit, const QString& log_name, E_ProfileType type,
+                     bool with_top, int digits, const T_DataViewCustomStruct& view) const;
+    // The headers of a profile without rows over one row of "-".
+    void filling_zero_row(QTableWidget* table, const QString& unit, const QString& log_name, E_ProfileType type,
+                          bool with_top, const T_DataViewCustomStruct& view) const;
+    // Appends the operating-time column to the table's rows, the last stored value first when reverse is set.
+    void filling_TOP_column(QTableWidget* table, const QString& unit, const QString& log_name, E_ProfileType type,
+                            bool reverse) const;
+    static void clear_table(QTableWidget* table);
+
+    // The unit's journals merged row by row: (operating time, time stamp) -> one line per journal row there.
+    using T_CombinedJournal = QMap<QPair<quint64, QDateTime>, QVector<QString>>;
+    // Fills journal from the named journals in their order; returns those that cannot be merged (no column,
+    // or not one operating time per time stamp) as full name, two blanks and logical name.
+    QVector<QString> get_comb_log_container(T_CombinedJournal& journal, const QString& unit,
+                                            const QVector<QString>& log_names, E_ProfileType type) const;
+
     // Requests of the pages; each ends in one has_script_request or, with nothing to read, one script_finished.
     // The composition of the named profiles: capture list, period and entries.
     void update_info(const QString& unit, QWidget* waiter, const QVector<QString>& log_names, E_ProfileType type);
@@ -247,6 +286,9 @@ private:
     T_ProfileContainer* get_container(E_ProfileType type);
     // The profile under unit and logical name, null when absent; a type without container is told.
     const T_ProfileObject* find_profile(const QString& unit, const QString& log_name, E_ProfileType type) const;
+    // The table of the profile's rows, the newest first when newest_first is set.
+    void fill_rows(QTableWidget* table, const QString& unit, const QString& log_name, E_ProfileType type,
+                   bool with_top, int digits, const T_DataViewCustomStruct& view, bool newest_first) const;
     void add_unit_captions(E_ProfileType type, const QString& unit,
                            const std::vector<Korvel::Elmeter::T_ProfileCaption>& list);
 
