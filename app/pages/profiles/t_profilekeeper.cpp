@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -787,12 +788,37 @@ QVariant sort_value(const T_DataViewCustomStruct& view, const T_ProfileSubObject
                                                : QVariant();
 }
 
-void finish_headers(QTableWidget& table, const QStringList& horizontal, const QStringList& vertical)
+void finish_horizontal(QTableWidget& table, const QStringList& labels)
 {
-    table.setHorizontalHeaderLabels(horizontal);
-    table.setVerticalHeaderLabels(vertical);
+    table.setHorizontalHeaderLabels(labels);
     table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
+
+// Cells and labels set while it lives reach the views in one notice at its end instead of one each: ten thousand
+// rows would otherwise cost as many passes through the views and headers. Rows and columns are added before.
+class T_QuietCells {
+public:
+    explicit T_QuietCells(QTableWidget& table) : table(table), blocker(table.model()) {}
+    ~T_QuietCells()
+    {
+        blocker.unblock();
+        QAbstractItemModel* model = table.model();
+        const int rows = model->rowCount();
+        const int columns = model->columnCount();
+        if (rows > 0 && columns > 0)
+            emit model->dataChanged(model->index(0, 0), model->index(rows - 1, columns - 1));
+        if (rows > 0)
+            emit model->headerDataChanged(Qt::Vertical, 0, rows - 1);
+        if (columns > 0)
+            emit model->headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    }
+    T_QuietCells(const T_QuietCells&) = delete;
+    T_QuietCells& operator=(const T_QuietCells&) = delete;
+
+private:
+    QTableWidget& table;
+    QSignalBlocker blocker;
+};
 
 } // namespace
 
@@ -851,6 +877,10 @@ void T_ProfileKeeper::fill_rows(QTableWidget* table, const QString& unit, const 
     const auto stored = [rows, newest_first](int row) { return newest_first ? rows - 1 - row : row; };
     table->setColumnCount(columns.size());
     table->setRowCount(rows);
+    if (with_top)
+        filling_TOP_column(table, unit, log_name, type, newest_first);
+
+    const T_QuietCells quiet(*table);
     for (int c = 0; c < columns.size(); ++c) {
         const T_ProfileSubObject& column = *columns[c];
         const Qt::Alignment alignment = column.is_event_code ? left : centred;
@@ -865,9 +895,6 @@ void T_ProfileKeeper::fill_rows(QTableWidget* table, const QString& unit, const 
                                sort_value(view, column, value), alignment));
         }
     }
-    if (with_top)
-        filling_TOP_column(table, unit, log_name, type, newest_first);
-
     // In the descending order a time stamp that is not valid has no label.
     QStringList labels;
     labels.reserve(rows);
@@ -876,7 +903,8 @@ void T_ProfileKeeper::fill_rows(QTableWidget* table, const QString& unit, const 
         const QDateTime stamp = j < profile->time_stamps.size() ? profile->time_stamps[j] : QDateTime();
         labels << (stamp.isValid() || newest_first ? stamp.toString(standard_date_format) : invalid_date_txt);
     }
-    finish_headers(*table, headers, labels);
+    table->setVerticalHeaderLabels(labels);
+    finish_horizontal(*table, headers);
 }
 
 void T_ProfileKeeper::filling_zero_row(QTableWidget* table, const QString& unit, const QString& log_name,
@@ -895,7 +923,8 @@ void T_ProfileKeeper::filling_zero_row(QTableWidget* table, const QString& unit,
     table->setColumnCount(headers.size());
     for (int c = 0; c < headers.size(); ++c)
         table->setItem(0, c, new T_ProfileTableItem(invalid_data_txt, QVariant(), centred));
-    finish_headers(*table, headers, {invalid_date_txt});
+    table->setVerticalHeaderLabels({invalid_date_txt});
+    finish_horizontal(*table, headers);
 }
 
 void T_ProfileKeeper::filling_TOP_column(QTableWidget* table, const QString& unit, const QString& log_name,
@@ -911,6 +940,7 @@ void T_ProfileKeeper::filling_TOP_column(QTableWidget* table, const QString& uni
     table->insertColumn(column);
     const QVector<quint64>& times = profile->operating_times;
     const int rows = std::min(table->rowCount(), times.size());
+    const T_QuietCells quiet(*table);
     for (int row = 0; row < rows; ++row) {
         const quint64 time = times[reverse ? times.size() - 1 - row : row];
         table->setItem(row, column, new T_ProfileTableItem(QString::number(time), static_cast<double>(time), centred));

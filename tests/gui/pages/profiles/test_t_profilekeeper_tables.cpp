@@ -375,6 +375,24 @@ TEST_F(ProfileTables, TheCombinedJournalMergesRowsByOperatingTimeAndTimeStamp)
     EXPECT_TRUE(journal.isEmpty());
 }
 
+// A table on screen takes in a refill at once: its columns fit the new texts.
+TEST_F(ProfileTables, AShownTableFitsItsColumnsToARefill)
+{
+    put(voltage_journal, C_ProfType_Journals_P0, {clock_column, event_column}, {{stamp(10), text(L"1. А")}});
+    keeper.fill_table(&table, unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
+    table.show();
+    ASSERT_TRUE(gui_test::wait_until([this] { return table.isVisible(); }));
+    const int narrow = table.columnWidth(0);
+
+    put_events();
+    keeper.rfill_table(&table, unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
+    const QString longest = table.item(1, 1)->text();
+    EXPECT_TRUE(gui_test::wait_until(
+        [&] { return table.columnWidth(1) >= table.fontMetrics().horizontalAdvance(longest); }, 2000));
+    EXPECT_GT(table.columnWidth(1), narrow);
+    EXPECT_TRUE(table.updatesEnabled());
+}
+
 // Pictures of a journal in both orders, for a person to look at.
 TEST_F(ProfileTables, JournalTablesArePhotographed)
 {
