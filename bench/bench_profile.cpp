@@ -3,12 +3,15 @@
 // every row turned into a line of text. The read runs twice: without a log, then with the log as the program
 // sets it up (the application log writing hourly UTF-8 files into a temporary folder, the engine's child log
 // under it, the worker's under that) and a call-back that does what the program's call-back queue does.
+// Then the read to a table: the profile store's script for the whole buffer run command by command, its
+// result taken into the store, and the rows filled into a table in both orders (Qt offscreen).
 //
 // Prints the time of each stage, the bytes moved each way and the peak memory of this process; then, for the
 // buffer stage of both runs, the wall time, the CPU time (user + sys) of the client thread and of the log
 // writer's thread, and the bytes the log wrote. The test meter runs in a child process, so none of these
 // figures holds its share. Checks that every row has one cell per column and that the log of the second run
-// holds every frame the test meter saw. Run from a Release build (see README).
+// holds every frame the test meter saw. For the read to a table it prints the wall and CPU time of each stage
+// and checks that the table holds every row. Run from a Release build (see README).
 //
 //     bench_profile [rows] [meter PDU size] [HDLC information field]     (defaults 10000 1024 128)
 
@@ -29,6 +32,11 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include "pages/profiles/t_profilekeeper.h"
 #include "tcp_peer.h"
 #include "test_dlms_meter.h"
 #include "test_meter_objects.h"
@@ -36,6 +44,7 @@
 #include "protocol/zr_metpr_spodes.h"
 #include "protocol/zr_metprwrapper.h"
 #include "reference/zr_supportsys.h"
+#include "script/zr_scmd_profile.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;
@@ -376,6 +385,45 @@ struct S_Read {
     std::vector<std::string> LogLines; // of a read with the log
 };
 
+// A reader's connection to the test meter, with reference data of its own (none: the profile needs none).
+class T_Reader {
+public:
+    T_Reader(uint16_t pPort, TLog* pLog, T_MeterExchangeStatistic& pStat)
+    {
+        TError err;
+        TSupportSys::T_InitParams init;
+        init.PathToLocalDB = pvFolder.W();
+        pvInformer.Init(err, init);
+        err.Clear();
+        pvParams.ConnectType = C_ConnectType_TCP;
+        pvParams.IPAddr = "127.0.0.1";
+        pvParams.IPPort = pPort;
+        pvParams.MeterAddress = L"17";
+        pvParams.DLMS_HiAddress = 1;
+        pvParams.DLMS_ClientType = C_DLMSCln_Reader;
+        pvParams.AutPassword = Str_ConvertToString(C_Password.c_str());
+        pvParams.TimeOutRead = 5000;
+        pvParams.TimeOutConnect = 5000;
+        if (!pvWrapper.Init(err, {pLog, &pStat, &pvInformer}))
+            Fail("init", err);
+    }
+
+    T_MetPrWrapper& Wrapper() { return pvWrapper; }
+
+    void Open()
+    {
+        TError err;
+        if (!pvWrapper.SetConnectParams(err, &pvParams) || !pvWrapper.OpenConnect(err, true, false))
+            Fail("open", err);
+    }
+
+private:
+    T_Folder pvFolder;
+    TSupportSys pvInformer;
+    T_ConnectParams pvParams;
+    T_MetPrWrapper pvWrapper;
+};
+
 S_Read ReadProfile(uint16_t pPort, bool pWithLog, const char* pTitle = nullptr)
 {
     std::printf("\n-- %s\n", pTitle ? pTitle : pWithLog ? "read with the program's log" : "read without a log");
@@ -385,30 +433,12 @@ S_Read ReadProfile(uint16_t pPort, bool pWithLog, const char* pTitle = nullptr)
     stat.SetBackFun(&T_BackQueue::BackFun, &queue, &stat);
     T_Stages stages(stat);
 
-    T_Folder folder;
+    T_Reader reader(pPort, log ? log->Worker() : nullptr, stat);
+    T_MetPrWrapper& wrapper = reader.Wrapper();
     TError err;
-    TSupportSys informer;
-    TSupportSys::T_InitParams init;
-    init.PathToLocalDB = folder.W();
-    informer.Init(err, init);
-    err.Clear();
-    T_ConnectParams params;
-    params.ConnectType = C_ConnectType_TCP;
-    params.IPAddr = "127.0.0.1";
-    params.IPPort = pPort;
-    params.MeterAddress = L"17";
-    params.DLMS_HiAddress = 1;
-    params.DLMS_ClientType = C_DLMSCln_Reader;
-    params.AutPassword = Str_ConvertToString(C_Password.c_str());
-    params.TimeOutRead = 5000;
-    params.TimeOutConnect = 5000;
-    T_MetPrWrapper wrapper;
-    if (!wrapper.Init(err, {log ? log->Worker() : nullptr, &stat, &informer}))
-        Fail("init", err);
 
     stages.Begin();
-    if (!wrapper.SetConnectParams(err, &params) || !wrapper.OpenConnect(err, true, false))
-        Fail("open", err);
+    reader.Open();
     stages.End("open: association, start info");
     auto& spodes = static_cast<T_MetPr_Spodes&>(*wrapper.GetCur());
     const TObis profile(Str_ConvertToString(C_Profile));
@@ -497,6 +527,98 @@ void PrintCost(const char* pName, const S_BufferCost& pCost)
                 pCost.WireBytes ? static_cast<double>(pCost.LogBytes) / static_cast<double>(pCost.WireBytes) : 0.0);
 }
 
+// ---- the read to a table, as a profile page gets it from the store ----
+
+// Wall and CPU time (user + sys) of this thread, per stage; the test meter's not included.
+class T_CpuStages {
+public:
+    T_CpuStages() { std::printf("%-34s %10s %10s %14s\n", "stage", "wall ms", "CPU ms", "peak RSS KiB"); }
+
+    void Begin()
+    {
+        pvStart = TClock::now();
+        pvCpu = CpuMs(RUSAGE_THREAD);
+    }
+
+    // The stage's CPU time in ms.
+    double End(const char* pName)
+    {
+        const double ms = std::chrono::duration<double, std::milli>(TClock::now() - pvStart).count();
+        const double cpu = CpuMs(RUSAGE_THREAD) - pvCpu;
+        std::printf("%-34s %10.1f %10.1f %14ld\n", pName, ms, cpu, PeakRssKiB());
+        return cpu;
+    }
+
+private:
+    TClock::time_point pvStart;
+    double pvCpu = 0;
+};
+
+// The store asks for the whole buffer of the profile; the script runs command by command on this thread
+// (the engine's worker does the same), the result goes into the store, and a table shows it ascending and
+// descending. Returns the CPU time from the first request to the ascending table.
+double ReadToTable(uint16_t pPort, std::size_t pRows)
+{
+    using Korvel::GUI::T_ProfileKeeper;
+    std::printf("\n-- read to a table through the profile store\n");
+    const QString unit = QStringLiteral("bench");
+    const QString logName = QString::fromLatin1(C_Profile);
+    T_ProfileKeeper keeper(nullptr);
+    keeper.add_unit_profiles(unit, {T_ProfileCaption(TObis(Str_ConvertToString(C_Profile)), true,
+                                                     L"Профиль нагрузки", L"", C_PrfTag_Unknown)});
+    T_MeterScript script;
+    QVariant field;
+    QObject::connect(&keeper, &T_ProfileKeeper::has_script_request,
+                     [&script, &field](const QString&, T_MeterScript* pScript, QWidget*, QVariant pField) {
+                         script = *pScript;
+                         field = pField;
+                     });
+    T_MeterExchangeStatistic stat;
+    T_Reader reader(pPort, nullptr, stat);
+    reader.Open();
+    QTableWidget table;
+    table.resize(1200, 800);
+    table.show();
+    QApplication::processEvents();
+
+    T_CpuStages stages;
+    stages.Begin();
+    keeper.update(unit, nullptr, {logName}, Korvel::GUI::C_ProfType_Profiles_P0, {}, 0);
+    TError err;
+    for (unsigned i = 0; i < script.GetCount(); ++i)
+        if (!reader.Wrapper().ExecScriptCmd(err, script.GetItemOnIndex(i)))
+            Fail("the store's script", err);
+    script.Result = script.GetCount() > 0;
+    double toTable = stages.End("read: the store's script");
+    reader.Wrapper().CloseConnect(err, true);
+
+    stages.Begin();
+    keeper.script_has_result(unit, script, nullptr, field);
+    toTable += stages.End("into the store");
+
+    const Korvel::GUI::T_DataViewCustomStruct view;
+    stages.Begin();
+    keeper.fill_table(&table, unit, logName, Korvel::GUI::C_ProfType_Profiles_P0, false, 3, view);
+    QApplication::processEvents();
+    toTable += stages.End("table, ascending, shown");
+    const int ascendingRows = table.rowCount();
+
+    stages.Begin();
+    keeper.rfill_table(&table, unit, logName, Korvel::GUI::C_ProfType_Profiles_P0, false, 3, view);
+    QApplication::processEvents();
+    stages.End("table, descending, shown");
+
+    std::printf("table: %d rows, %d columns; first row %s, last row %s\n", table.rowCount(), table.columnCount(),
+                qUtf8Printable(table.verticalHeaderItem(0) ? table.verticalHeaderItem(0)->text() : QString()),
+                qUtf8Printable(table.verticalHeaderItem(table.rowCount() - 1)
+                                   ? table.verticalHeaderItem(table.rowCount() - 1)->text()
+                                   : QString()));
+    std::printf("read to the ascending table: %.1f ms CPU\n", toTable);
+    if (ascendingRows != static_cast<int>(pRows) || table.rowCount() != static_cast<int>(pRows))
+        Fail("the table does not hold every row");
+    return toTable;
+}
+
 } // namespace
 
 int main(int pArgc, char** pArgv)
@@ -534,6 +656,12 @@ int main(int pArgc, char** pArgv)
                 static_cast<unsigned long long>(side.Blocks), static_cast<unsigned long long>(side.FramesFromClient),
                 static_cast<unsigned long long>(side.FramesFromMeter), static_cast<unsigned long long>(dumpsSent),
                 static_cast<unsigned long long>(dumpsReceived));
+
+    // Qt comes up after the child is forked and the reads of the program's library alone are done.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(pArgc, pArgv);
+    ReadToTable(meter.Port(), rows);
 
     const bool rowsOk = plain.Rows == rows && logged.Rows == rows && plain.WrongRows == 0 && logged.WrongRows == 0;
     const bool framesOk = dumpsSent == side.FramesFromClient && dumpsReceived == side.FramesFromMeter;
