@@ -9,6 +9,8 @@ packages=(
   libssl-dev
   qtbase5-dev libqt5serialport5-dev libqwt-qt5-dev xvfb xauth fonts-dejavu-core
   libbenchmark-dev
+  libxlsxwriter-dev
+  python3-openpyxl # the tests read the written workbooks back
 )
 
 as_root=()
