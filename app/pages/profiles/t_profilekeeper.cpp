@@ -2,16 +2,19 @@
 
 #include "common/gui_constants.h"
 #include "common/t_commonfcns.h"
+#include "common/t_xlsxdocument.h"
 #include "pages/profiles/t_editableprofilekeeper.h"
 
 #include "script/zr_scmd_profile.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -997,6 +1000,174 @@ void T_ProfileKeeper::script_failed()
     profile_type = C_ProfType_None;
     captured_pending = false;
     write_pending = false;
+}
+
+// ================= export =================
+
+namespace {
+
+const QString save_caption = QStringLiteral("Сохранение");
+const QString xlsx_filter = QStringLiteral("(*.xlsx)");
+const QString xlsx_suffix = QStringLiteral(".xlsx");
+const QString export_msg_title = QStringLiteral("Сообщение");
+const QString export_err_title = QStringLiteral("Ошибка");
+
+const T_XlsxFormat header_format{true, true, true, {}};
+const T_XlsxFormat time_format{false, false, true, {}};
+const T_XlsxFormat value_format{false, false, true, QStringLiteral("[black]0.000")};
+
+QString display_name(const T_ProfileObject& profile)
+{
+    return profile.short_name.isEmpty() ? profile.full_name : profile.short_name;
+}
+
+QString time_text(const QDateTime& time)
+{
+    return time.isValid() ? time.toString(standard_date_format) : invalid_date_txt;
+}
+
+// A column is widened to its longest text, never narrowed.
+void widen(T_XlsxWorksheet& sheet, int column, int length)
+{
+    if (sheet.column_width(column) < length)
+        sheet.set_column_width(column, column, length);
+}
+
+// Numbers as number cells, in the units of the header; everything else as text. The length of the text form.
+int write_value(T_XlsxWorksheet& sheet, int row, int column, const Korvel::System::TVariant& cell,
+                const Korvel::Elmeter::T_DLMS_Scaler& scaler, const T_DataViewCustomStruct& view)
+{
+    const QVariant value = T_CommonFcns::tvariant_to_variant(cell);
+    QString text;
+    switch (value.userType()) {
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool: {
+        const double number = T_CommonFcns::to_val(view, value.toDouble(), scaler);
+        sheet.write_number(row, column, number, value_format);
+        return std::isfinite(number) ? QVariant(number).toString().size() : invalid_data_txt.size();
+    }
+    case QMetaType::QDateTime:
+        text = time_text(value.toDateTime());
+        break;
+    case QMetaType::QString:
+        text = value.toString();
+        break;
+    default:
+        text = QString::fromStdWString(cell.GetFrStr());
+        break;
+    }
+    if (text.isEmpty())
+        sheet.write_blank(row, column, value_format);
+    else
+        sheet.write_string(row, column, text, value_format);
+    return text.size();
+}
+
+// The time stamps in column 1, then every column but the clock and the excluded ones, without gaps; false
+// when a cell could not be written.
+bool write_sheet(T_XlsxWorksheet& sheet, const T_ProfileObject& profile, const QStringList& headers,
+                 const QMap<int, QString>& excluded, const T_DataViewCustomStruct& view)
+{
+    int width = 0;
+    for (int r = 0; r < profile.time_stamps.size(); ++r) {
+        const QString text = time_text(profile.time_stamps[r]);
+        sheet.write_string(r + 2, 1, text, time_format);
+        width = std::max(width, static_cast<int>(text.size()));
+    }
+    widen(sheet, 1, width);
+    int number = -1;
+    int column = 1;
+    for (const T_ProfileSubObject& source : profile.sub_objects) {
+        if (source.is_time_stamp || excluded.contains(++number))
+            continue;
+        ++column;
+        const QString header = headers.value(number);
+        sheet.write_string(1, column, header, header_format);
+        width = max_section_size(header, QLatin1Char('\n'));
+        for (int r = 0; r < source.values.size(); ++r)
+            width = std::max(width, write_value(sheet, r + 2, column, source.values[r], source.scaler, view));
+        widen(sheet, column, width);
+    }
+    return sheet.complete();
+}
+
+} // namespace
+
+QString get_work_sheet_name(const T_ProfileObject& profile)
+{
+    const QString name = T_XlsxDocument::clean_sheet_name(display_name(profile));
+    const QString candidate = name + QStringLiteral(" (") + profile.log_name + QLatin1Char(')');
+    if (candidate.size() <= T_XlsxDocument::max_sheet_name)
+        return candidate;
+    return name.left(T_XlsxDocument::max_sheet_name);
+}
+
+int max_section_size(QString text, QChar separator)
+{
+    if (text.isEmpty())
+        return 0;
+    text += separator;
+    int longest = 0;
+    int current = 0;
+    for (const QChar c : text) {
+        if (c == separator) {
+            longest = std::max(longest, current);
+            current = 0;
+        } else {
+            ++current;
+        }
+    }
+    return longest;
+}
+
+void T_ProfileKeeper::save(QString unit, QVector<QString> log_names, E_ProfileType type, int,
+                           const QMap<QString, QMap<int, QString>>& excluded, const T_DataViewCustomStruct& view)
+{
+    QString file_name =
+        T_CommonFcns::ask_save_file_name(parent_widget, save_caption, QDir::currentPath(), xlsx_filter);
+    if (file_name.isEmpty())
+        return;
+    if (!file_name.endsWith(xlsx_suffix, Qt::CaseInsensitive))
+        file_name += xlsx_suffix;
+
+    // Only a profile whose composition was read gets a sheet; every sheet's name is known before the book is.
+    std::vector<T_ProfileObject> exported;
+    QStringList wanted;
+    if (!cget_container(type))
+        qDebug() << "Передан неизвестный тип профиля fill_table" << static_cast<int>(type);
+    else
+        for (const QString& log_name : log_names) {
+            T_ProfileObject profile = get_profile_info(unit, log_name, type);
+            if (profile.info_state != T_ProfileObject::C_Info_Known)
+                continue;
+            profile.log_name = log_name;
+            wanted << get_work_sheet_name(profile);
+            exported.push_back(std::move(profile));
+        }
+    const QStringList names = T_XlsxDocument::plan_sheet_names(wanted);
+
+    T_XlsxDocument book;
+    QStringList failed;
+    for (std::size_t i = 0; i < exported.size(); ++i) {
+        const T_ProfileObject& profile = exported[i];
+        T_XlsxWorksheet* sheet = book.add_sheet(names[static_cast<int>(i)]);
+        if (!sheet)
+            qDebug() << "Не могу добавить рабочую область" << names[static_cast<int>(i)];
+        if (!sheet || !write_sheet(*sheet, profile,
+                                   get_profile_info_names_lognames(unit, profile.log_name, type, view),
+                                   excluded.value(profile.log_name), view))
+            failed << display_name(profile) + QStringLiteral(" (") + profile.log_name + QLatin1Char(')');
+    }
+    if (!failed.isEmpty()) {
+        T_CommonFcns::exec_msg(export_msg_title, QStringLiteral("Не удалось записать: ") + '\n' + failed.join('\n'));
+        return;
+    }
+    if (book.save_as(file_name))
+        T_CommonFcns::exec_msg(export_msg_title, QStringLiteral("Профили успешно сохранены"));
+    else
+        T_CommonFcns::exec_msg(export_err_title, QStringLiteral("Не удалось записать файл") + ' ' + file_name);
 }
 
 } // namespace Korvel::GUI

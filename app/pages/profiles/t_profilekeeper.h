@@ -255,6 +255,13 @@ public:
     // The script of a page of the store was stopped: the request is forgotten.
     void script_failed();
 
+    // ---- export ----
+    // Asks for a file and writes the named profiles of the unit into one xlsx workbook, one sheet per profile
+    // whose composition was read, in the order named; then says how it went. excluded: per logical name the
+    // columns the page hides, numbered among the columns but the clock. The int is not used.
+    void save(QString unit, QVector<QString> log_names, E_ProfileType type, int,
+              const QMap<QString, QMap<int, QString>>& excluded, const T_DataViewCustomStruct& view);
+
     std::unique_ptr<T_EditableProfileKeeper> editable_keeper;
 
     T_ProfileContainer profiles;
@@ -308,6 +315,12 @@ private:
     static void rows_to_container(T_ProfileObject& profile, const Korvel::Elmeter::T_MeterValue_ProfileRows& rows,
                                   const std::vector<std::size_t>& sources);
 };
+
+// ---- export ----
+// The name of a profile's sheet: its display name, with its logical name in brackets when both fit.
+QString get_work_sheet_name(const T_ProfileObject& profile);
+// The length of the longest part of the text between separators; 0 for an empty text.
+int max_section_size(QString text, QChar separator);
 
 } // namespace Korvel::GUI
 
