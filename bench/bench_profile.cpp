@@ -11,7 +11,9 @@
 // writer's thread, and the bytes the log wrote. The test meter runs in a child process, so none of these
 // figures holds its share. Checks that every row has one cell per column and that the log of the second run
 // holds every frame the test meter saw. For the read to a table it prints the wall and CPU time of each stage
-// and checks that the table holds every row. Run from a Release build (see README).
+// and checks that the table holds every row. Then the rows of the read without a log go into the program's
+// profile store as a read's result does, and the store exports them to an xlsx workbook: the CPU and wall time
+// of the export, the file's size, and the book opened again with openpyxl. Run from a Release build (see README).
 //
 //     bench_profile [rows] [meter PDU size] [HDLC information field]     (defaults 10000 1024 128)
 
@@ -33,10 +35,16 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QProcess>
 #include <QTableWidget>
+#include <QTimer>
 
+#include "common/t_commonfcns.h"
 #include "pages/profiles/t_profilekeeper.h"
+#include "script/zr_scmd_profile.h"
 #include "tcp_peer.h"
 #include "test_dlms_meter.h"
 #include "test_meter_objects.h"
@@ -383,6 +391,7 @@ struct S_Read {
     std::size_t WrongRows = 0;
     std::size_t CallBackRecords = 0;
     std::vector<std::string> LogLines; // of a read with the log
+    T_MeterValue_ProfileRows ReadRows; // of the read, for the export stage
 };
 
 // A reader's connection to the test meter, with reference data of its own (none: the profile needs none).
@@ -501,6 +510,7 @@ S_Read ReadProfile(uint16_t pPort, bool pWithLog, const char* pTitle = nullptr)
                     StrConvert_WStrToUtf8(lines.back()).c_str());
     if (log)
         read.LogLines = log->Close();
+    read.ReadRows = std::move(buffer);
     return read;
 }
 
@@ -619,6 +629,93 @@ double ReadToTable(uint16_t pPort, std::size_t pRows)
     return toTable;
 }
 
+// ---- the export stage ----
+
+// Answers every message box of the GUI thread once it is up; the text of the last one.
+class T_MessageAnswerer {
+public:
+    T_MessageAnswerer()
+    {
+        pvTimer.setInterval(1);
+        QObject::connect(&pvTimer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                Text = box->text().toStdString();
+                box->accept();
+            }
+        });
+        pvTimer.start();
+    }
+
+    std::string Text;
+
+private:
+    QTimer pvTimer;
+};
+
+// The rows go into the profile store as the result of a read of the whole buffer, and the store exports them;
+// true when openpyxl reads the book back with every row.
+bool ExportStage(T_MeterValue_ProfileRows pRows)
+{
+    using namespace Korvel::GUI;
+    std::printf("\n-- the rows of the read without a log exported to xlsx by the profile store\n");
+    const std::size_t rows = pRows.Items.size();
+    const QString unit = QStringLiteral("bench");
+    T_ProfileKeeper keeper(nullptr);
+    keeper.add_unit_profiles(unit, {T_ProfileCaption(TObis(Str_ConvertToString(C_Profile)), true,
+                                                     L"Профиль нагрузки", L"Нагрузка", C_PrfTag_Unknown)});
+    T_MeterScript script;
+    auto* command = static_cast<T_ScriptCmd_GetProfile*>(script.AddNewItem(C_SCTag_GetProfile));
+    command->LN = TObis(Str_ConvertToString(C_Profile));
+    command->Rows = std::move(pRows);
+    command->Period.SetGood(1800);
+    script.Result = true;
+    keeper.script_has_result(unit, script, nullptr,
+                             QVariant::fromValue(T_ProfileKeeper::S_Request{
+                                 C_ProfType_Profiles_P0, T_ProfileKeeper::C_PST_Rows_Profiles_P0, false, false}));
+
+    T_Folder folder;
+    const QString path = QString::fromStdString((folder.Path() / "profile.xlsx").string());
+    T_CommonFcns::ask_save_file_name = [&path](QWidget*, const QString&, const QString&, const QString&) {
+        return path;
+    };
+    T_MessageAnswerer answerer;
+    // The first message box of the process sets up fonts and styles: not the export's cost.
+    T_CommonFcns::exec_msg(QStringLiteral("Сообщение"), QStringLiteral("warm-up"));
+    const double cpuBefore = CpuMs(RUSAGE_THREAD);
+    const TClock::time_point start = TClock::now();
+    keeper.save(unit, {QString::fromLatin1(C_Profile)}, C_ProfType_Profiles_P0, 3, {}, T_DataViewCustomStruct());
+    const double wallMs = std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+    const double cpuMs = CpuMs(RUSAGE_THREAD) - cpuBefore;
+    std::printf("export of %zu rows: wall %.1f ms, CPU %.1f ms (GUI thread, user + sys, the message box included), "
+                "%s 1 s CPU; file %lld bytes; message \"%s\"\n",
+                rows, wallMs, cpuMs, cpuMs < 1000 ? "under" : "NOT under",
+                static_cast<long long>(QFileInfo(path).size()), answerer.Text.c_str());
+
+    QProcess reader;
+    reader.start(QStringLiteral(ZR_OPENPYXL_PYTHON),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import openpyxl, sys\n"
+                                 "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                                 "rows = list(book.worksheets[0].iter_rows(values_only=True))\n"
+                                 "print(len(rows) - 1)\n"
+                                 "print('sheet %s, %d data rows' % (book.sheetnames[0], len(rows) - 1))\n"
+                                 "print('first:', rows[1])\n"
+                                 "print('last: ', rows[-1])\n"),
+                  path});
+    if (!reader.waitForFinished(120000) || reader.exitCode() != 0) {
+        std::printf("FAILED: openpyxl: %s\n", reader.readAllStandardError().constData());
+        return false;
+    }
+    const QList<QByteArray> lines = reader.readAllStandardOutput().trimmed().split('\n');
+    std::printf("openpyxl: ");
+    for (int i = 1; i < lines.size(); ++i)
+        std::printf("%s%s", lines[i].constData(), i + 1 < lines.size() ? "\n          " : "\n");
+    const bool ok = lines.value(0).toULongLong() == rows && cpuMs < 1000;
+    if (!ok)
+        std::printf("FAILED: the book does not hold every row, or the export took 1 s CPU or more\n");
+    return ok;
+}
+
 } // namespace
 
 int main(int pArgc, char** pArgv)
@@ -667,5 +764,6 @@ int main(int pArgc, char** pArgv)
     const bool framesOk = dumpsSent == side.FramesFromClient && dumpsReceived == side.FramesFromMeter;
     if (!framesOk)
         std::printf("FAILED: the log does not hold every frame\n");
-    return rowsOk && framesOk ? 0 : 1;
+    const bool exportOk = ExportStage(plain.ReadRows);
+    return rowsOk && framesOk && exportOk ? 0 : 1;
 }
