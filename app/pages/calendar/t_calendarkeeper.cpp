@@ -150,26 +150,27 @@ void T_CalendarKeeper::update(QString unit, QWidget* waiter)
              << (waiter ? waiter->accessibleName() : QString());
 }
 
-void T_CalendarKeeper::write(QString unit, const T_CalendarData& data, QWidget* waiter, E_CalendarWriteModes mode,
+bool T_CalendarKeeper::write(QString unit, const T_CalendarData& data, QWidget* waiter, E_CalendarWriteModes mode,
                              const S_CalendarWriteChoice& choice)
 {
     if (mode < C_CalWrite_Write || mode > C_CalWrite_SpecDays) {
         qDebug() << "Неизвестный режим записи календаря" << mode;
-        return;
+        return false;
     }
     const QStringList refused = refusals(data, mode, choice);
     if (!refused.isEmpty()) {
         T_CommonFcns::post_msg(ck_msg_title, ck_write_refused_txt + QLatin1Char('\n') + refused.join(QLatin1Char('\n')));
-        return;
+        return false;
     }
     T_MeterScript script;
     auto* cmd = dynamic_cast<T_ScriptCmd_SetCalendar*>(script.AddNewItem(Korvel::Elmeter::C_SCTag_SetCalendar));
     // The read-back: the store then holds what the meter holds after the write.
     script.AddNewItem(Korvel::Elmeter::C_SCTag_GetCalendar);
     if (!cmd)
-        return;
+        return false;
     fill_command(*cmd, data, mode, choice.act_date);
     emit has_script_request(unit, &script, waiter, QVariant());
+    return true;
 }
 
 // The command writes whatever it is handed as good: a part that was never read good would wipe the meter's.

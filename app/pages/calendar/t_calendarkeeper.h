@@ -74,9 +74,10 @@ public:
 
     // One read of everything.
     void update(QString unit, QWidget* waiter);
-    // The write of the mode followed by a read of everything. Refused with a message, nothing sent, when mode 2
-    // has no valid date or a part to be sent was never read good and was not built on purpose.
-    void write(QString unit, const T_CalendarData& data, QWidget* waiter, E_CalendarWriteModes mode,
+    // The write of the mode followed by a read of everything; true when the script was asked for. Refused with a
+    // message, nothing sent, when mode 2 has no valid date or a part to be sent was never read good and was not
+    // built on purpose.
+    bool write(QString unit, const T_CalendarData& data, QWidget* waiter, E_CalendarWriteModes mode,
                const S_CalendarWriteChoice& choice = S_CalendarWriteChoice());
     // A finished script asked through the store. A script that failed as a whole changes nothing.
     void script_has_result(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* waiter);
