@@ -231,6 +231,14 @@ def icon_invisible(c):
     return [(minus(shape, gap), c, 1) for shape in _eye(c)] + [(stroke([(9, 39), (39, 9)], 4), c, 1)]
 
 
+def icon_settings(c):
+    # A gear: a ring with eight teeth around a hole.
+    teeth = [stroke([(24 + 13 * math.cos(a), 24 + 13 * math.sin(a)), (24 + 19 * math.cos(a), 24 + 19 * math.sin(a))], 6)
+             for a in (i * math.pi / 4 for i in range(8))]
+    body = minus(disc(24, 24, 15), disc(24, 24, 6))
+    return [(body, c, 1)] + [(minus(tooth, disc(24, 24, 6)), c, 1) for tooth in teeth]
+
+
 ICONS = [
     ("Close-ZR-dark-grey-48.png", icon_close, "dark-grey"),
     ("Minimized-ZR-dark-grey-48.png", icon_minimized, "dark-grey"),
@@ -251,6 +259,7 @@ ICONS = [
     ("Update-arrow-ZR-dark-grey-48.png", icon_update_arrow, "dark-grey"),
     ("Visible-ZR-dark-grey-48.png", icon_visible, "dark-grey"),
     ("Invisible-ZR-dark-grey-48.png", icon_invisible, "dark-grey"),
+    ("settings.png", icon_settings, "pale-grey"),
 ]
 
 
