@@ -28,6 +28,12 @@ using Korvel::System::TByteVector;
 using Korvel::System::TDateTime;
 using Korvel::Test::T_AxdrWriter;
 using gui_test::MessageAnswer;
+using gui_test::date_time;
+using gui_test::small_calendar;
+using gui_test::small_read;
+using gui_test::small_special_days;
+using gui_test::StoreRequests;
+using gui_test::texts;
 
 namespace {
 
@@ -36,74 +42,6 @@ const std::string special_days_obis = "0.0.11.0.0.255";
 constexpr uint16_t calendar_class = 20;
 constexpr uint16_t special_days_class = 11;
 constexpr uint8_t activation_attr = 10;
-
-// ================= the small calendar =================
-
-// Day schedules 3 (switches stored 23:00, 00:00, 07:30) and 7 (none), one week, the seasons "Зима" (every
-// year) and "Зима 1".
-T_MeterValue_Calendar small_calendar()
-{
-    T_MeterValue_Calendar calendar;
-    calendar.Name = "Тест";
-    T_MeterValue_Calendar::T_Sutras& day = calendar.AddSutras(3);
-    day.AddSwitch(23, 0, 2);
-    day.AddSwitch(0, 0, 1);
-    day.AddSwitch(7, 30, 3);
-    calendar.AddSutras(7);
-    calendar.AddWeek("Будни", 3, 3, 3, 3, 3, 7, 7);
-    calendar.AddSeason("Зима", TDateTime::C_AnyYear, 12, 1, "Будни");
-    calendar.AddSeason("Зима 1", 2025, 1, 15, "Будни");
-    calendar.SetGood();
-    return calendar;
-}
-
-// The 8th of March of every year, index 5, day schedule 7.
-T_MeterValue_SpecialDays small_special_days()
-{
-    T_MeterValue_SpecialDays days;
-    T_MeterValue_SpecialDays::T_SpDay day;
-    day.Index = 5;
-    day.Date.Year = TDateTime::C_AnyYear;
-    day.Date.Month = 3;
-    day.Date.Day = 8;
-    day.Date.DayOfWeek = TDateTime::C_AnyByte;
-    day.DayID = 7;
-    days.Items.push_back(day);
-    days.SetGood();
-    return days;
-}
-
-TDateTime date_time(uint16_t year, uint8_t month, uint8_t day, uint8_t hours, uint8_t minutes, uint16_t msec)
-{
-    TDateTime t;
-    t.Year = year;
-    t.Month = month;
-    t.Day = day;
-    t.Hours = hours;
-    t.Minutes = minutes;
-    t.mSeconds = msec;
-    return t;
-}
-
-// A read leaving the small calendar as the active one, an empty passive one, the small special days and the
-// activation time.
-T_MeterScript small_read(const TDateTime& activation = date_time(2025, 3, 1, 0, 0, 0))
-{
-    return gui_test::calendar_read([&activation](T_ScriptCmd_GetCalendar& cmd) {
-        cmd.CalendarActive = small_calendar();
-        cmd.SpecialDays = small_special_days();
-        cmd.ActivationTime.SetGood(activation);
-    });
-}
-
-// The rows' texts, and their keys ("-" for none; a switch's as hh:mm).
-QStringList texts(const QListWidget& list)
-{
-    QStringList rows;
-    for (int i = 0; i < list.count(); ++i)
-        rows << list.item(i)->text();
-    return rows;
-}
 
 QStringList keys(const QListWidget& list, bool switches = false)
 {
@@ -129,42 +67,6 @@ public:
                          [this](const QString& unit) { lines << "updated|" + unit; });
         QObject::connect(&store, &T_CalendarKeeper::script_finished, &receiver,
                          [this](const QString& unit) { lines << "finished|" + unit; });
-    }
-
-    QStringList lines;
-
-private:
-    QObject receiver;
-};
-
-// Every request of the store: the unit, then per command its tag or, for a write, the write mode and status
-// of the passive calendar, the activation time and the special days and the activation flag.
-class StoreRequests {
-public:
-    explicit StoreRequests(T_CalendarKeeper& store)
-    {
-        QObject::connect(&store, &T_CalendarKeeper::has_script_request, &receiver,
-                         [this](const QString& unit, T_MeterScript* script, QWidget*, QVariant info) {
-                             EXPECT_FALSE(info.isValid());
-                             QStringList line{unit};
-                             for (unsigned i = 0; const auto* cmd = script->GetItemOnIndex(i); ++i) {
-                                 const auto* set = dynamic_cast<const T_ScriptCmd_SetCalendar*>(cmd);
-                                 line << (set ? parts_of(*set) : QString::number(cmd->GetTag()));
-                             }
-                             lines << line.join('|');
-                         });
-    }
-
-    static QString parts_of(const T_ScriptCmd_SetCalendar& cmd)
-    {
-        return QString("P %1/%2 A %3/%4 S %5/%6 act %7")
-            .arg(cmd.CalendarPassive.WriteMode)
-            .arg(cmd.CalendarPassive.Status)
-            .arg(cmd.ActivationTime.WriteMode)
-            .arg(cmd.ActivationTime.Status)
-            .arg(cmd.SpecialDays.WriteMode)
-            .arg(cmd.SpecialDays.Status)
-            .arg(cmd.ActivateCalendar);
     }
 
     QStringList lines;
