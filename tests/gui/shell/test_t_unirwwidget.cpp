@@ -40,7 +40,8 @@ struct PageRef {
     QString name;
     QWidget* page;
     T_StandInRecord* record; // null for a page that shows what it was told
-    const char* shown_button = nullptr; // of such a page: enabled once a unit is shown
+    // For such a page: the button that a unit shown enables.
+    const char* shown_by = nullptr;
 };
 
 template <class TPage>
@@ -50,26 +51,20 @@ void add_page(std::vector<PageRef>& pages, const char* name, TPage* page)
         pages.push_back({name, page, &page->record});
 }
 
-// The information and readings pages keep no record: what reaches them shows on the page.
-void add_page(std::vector<PageRef>& pages, const char* name, T_InformationWidget* page)
+// The information, readings and calendar pages keep no record: what reaches them shows on the page.
+void add_shown_page(std::vector<PageRef>& pages, const char* name, QWidget* page, const char* shown_by)
 {
     if (page)
-        pages.push_back({name, page, nullptr, "save_button"});
-}
-
-void add_page(std::vector<PageRef>& pages, const char* name, T_MeterRdWidget* page)
-{
-    if (page)
-        pages.push_back({name, page, nullptr, "update_button"});
+        pages.push_back({name, page, nullptr, shown_by});
 }
 
 // Every page the container built, by its member's name.
 std::vector<PageRef> pages_of(T_UniRWWidget& c)
 {
     std::vector<PageRef> pages;
-    add_page(pages, "inf", c.inf_widget);
-    add_page(pages, "mtr_rd", c.mtr_rd_widget);
-    add_page(pages, "calendar_r", c.calendar_r_widget);
+    add_shown_page(pages, "inf", c.inf_widget, "save_button");
+    add_shown_page(pages, "mtr_rd", c.mtr_rd_widget, "update_button");
+    add_shown_page(pages, "calendar_r", c.calendar_r_widget, "update_button");
     add_page(pages, "calendar_w", c.calendar_w_widget);
     add_page(pages, "events", c.events_widget);
     add_page(pages, "config_w", c.config_w_widget);
@@ -170,7 +165,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
         {C_RWMode_Read, 2, "history", "fill|U|1|1|1"},
         {C_RWMode_Read, 3, "profile", "fill|U|1|1|1"},
         {C_RWMode_Read, 4, "events", "fill|U|1|1|1"},
-        {C_RWMode_Read, 5, "calendar_r", "fill|U|1|1"},
+        {C_RWMode_Read, 5, "calendar_r", ""},
         {C_RWMode_Read, 6, "config_r", "fill|U|1"},
         {C_RWMode_Read, 7, "", ""},
         {C_RWMode_Write, 0, "identification", "fill|U|1|1"},
@@ -188,8 +183,8 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
                         C_Alg_GMAC);
         for (const PageRef& page : pages_of(*container)) {
             if (!page.record) {
-                // A unit shown for the first time makes its (empty) texts savable, or its readings readable.
-                EXPECT_EQ(page.page->findChild<QPushButton*>(page.shown_button)->isEnabled(), page.name == c.page)
+                // A unit shown for the first time makes its (empty) texts savable, its readings or calendar readable.
+                EXPECT_EQ(page.page->findChild<QPushButton*>(page.shown_by)->isEnabled(), page.name == c.page)
                     << page.name.toStdString();
                 continue;
             }
