@@ -65,7 +65,7 @@ std::vector<PageRef> pages_of(T_UniRWWidget& c)
     add_shown_page(pages, "inf", c.inf_widget, "save_button");
     add_shown_page(pages, "mtr_rd", c.mtr_rd_widget, "update_button");
     add_shown_page(pages, "calendar_r", c.calendar_r_widget, "update_button");
-    add_page(pages, "calendar_w", c.calendar_w_widget);
+    add_shown_page(pages, "calendar_w", c.calendar_w_widget, "update_button");
     add_page(pages, "events", c.events_widget);
     add_page(pages, "config_w", c.config_w_widget);
     add_page(pages, "config_r", c.config_r_widget);
@@ -172,7 +172,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
         {C_RWMode_Write, 1, "push", "fill|U|1"},
         {C_RWMode_Write, 2, "display", "fill|U|1|1|1|1"},
         {C_RWMode_Write, 3, "command", "fill|U|1|1|1"},
-        {C_RWMode_Write, 4, "calendar_w", "fill|U|1"},
+        {C_RWMode_Write, 4, "calendar_w", ""},
         {C_RWMode_Write, 5, "config_w", "fill|U|1|1|1|1"},
         {C_RWMode_Write, 6, "", ""},
     };
