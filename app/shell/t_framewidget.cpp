@@ -306,9 +306,7 @@ T_FrameWidget::T_FrameWidget(QWidget* parent, Korvel::System::TLog* parent_log, 
     calendar_keeper = std::make_unique<T_CalendarKeeper>(this, parent_log);
     profile_keeper = std::make_unique<T_ProfileKeeper>(this);
     push_keeper = std::make_unique<T_PushKeeper>();
-    push_keeper->owner = this;
     cm_push_keeper = std::make_unique<T_PushKeeper>();
-    cm_push_keeper->owner = this;
     interfaces_keeper = std::make_unique<T_InterfacesKeeper>(this);
     build_pages(parent_log);
     connect_pages();

@@ -48,6 +48,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <utility>
 
 using namespace Korvel::GUI;
 using gui_test::Frame;
@@ -87,6 +88,36 @@ QString clock_buttons(T_ClockWidget& page)
         .arg(page.findChild<QPushButton*>("cancel_button")->isEnabled())
         .arg(page.findChild<QPushButton*>("update_button")->isEnabled());
 }
+
+// The units each push keeper holds lists for, told as registrations when they change.
+class PushRegistrations {
+public:
+    PushRegistrations(const T_PushKeeper& keeper, QString name) : keeper(keeper), name(std::move(name)), known(units())
+    {
+    }
+
+    QStringList changes()
+    {
+        const QStringList now = units();
+        QStringList lines;
+        for (const QString& unit : now)
+            if (!known.contains(unit))
+                lines << name + " add_unit|" + unit;
+        for (const QString& unit : known)
+            if (!now.contains(unit))
+                lines << name + " rm_unit|" + unit;
+        known = now;
+        return lines;
+    }
+
+private:
+    // A unit is in all three lists or in none.
+    QStringList units() const { return keeper.cget_container(T_PushKeeper::C_PushReasons_LongDown)->keys(); }
+
+    const T_PushKeeper& keeper;
+    QString name;
+    QStringList known;
+};
 
 // ================= without a meter =================
 
@@ -206,10 +237,17 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
     QStringList seen;
     T_ProfileKeeper& store = *frame->get_profile_keeper();
     gui_test::StoreRegistrations registrations(store);
-    const auto follow = [&seen, &registrations](const QString& name, T_StandInRecord& record) {
-        record.on_call = [&seen, &registrations, name](const QString& line) {
-            for (const QString& change : registrations.changes())
-                seen << "profiles " + change;
+    PushRegistrations pushes(*frame->get_push_keeper(), "pushes");
+    PushRegistrations cm_pushes(*frame->get_cm_push_keeper(), "cm_pushes");
+    // The stores are seen at each page's call and once the frame is done.
+    const auto stores = [&] {
+        for (const QString& change : registrations.changes())
+            seen << "profiles " + change;
+        seen << pushes.changes() << cm_pushes.changes();
+    };
+    const auto follow = [&seen, &stores](const QString& name, T_StandInRecord& record) {
+        record.on_call = [&seen, &stores, name](const QString& line) {
+            stores();
             seen << name + " " + line;
         };
     };
@@ -219,12 +257,14 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
     // A public unit: the store holds it with empty lists; the interfaces store with its optical port.
     const auto register_in_store = [&] {
         gui_test::register_unit(store, "U", {});
+        for (T_PushKeeper* keeper : {frame->get_push_keeper(), frame->get_cm_push_keeper()})
+            keeper->add_unit("U", {});
         registrations.changes();
+        pushes.changes();
+        cm_pushes.changes();
         interfaces.add_unit("U", optical_port, 1);
     };
     follow("cm", frame->get_cm_widget()->record);
-    follow("pushes", frame->get_push_keeper()->record);
-    follow("cm_pushes", frame->get_cm_push_keeper()->record);
     follow("config_w", write().config_w_widget->record);
     T_CalendarKeeper& calendars = *frame->get_calendar_keeper();
     T_MeterScript clock_read = clock_script();
@@ -243,6 +283,7 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
     register_in_store();
     ASSERT_TRUE(gui_test::keep_calendar(calendars, "U"));
     frame->rm_unit(QString("U"));
+    stores();
     EXPECT_TRUE(read().inf_widget->get_data("U").isEmpty());
     EXPECT_EQ(clock_zone(), "");
     EXPECT_EQ(seen,
@@ -266,6 +307,7 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
         ASSERT_TRUE(gui_test::keep_calendar(calendars, "U"));
         seen.clear();
         frame->rm_unit("U", kind);
+        stores();
         EXPECT_EQ(seen, expected);
         EXPECT_EQ(calendars.has_data("U", C_CalKind_Active), expected.isEmpty()) << "the calendars go with the rest";
         EXPECT_EQ(interfaces.get_interfaces("U", true).isEmpty(), !expected.isEmpty()) << "as the write data";
@@ -333,15 +375,21 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     T_MeterOnTcp meter;
     QStringList seen;
     gui_test::StoreRegistrations registrations(*frame->get_profile_keeper());
-    const auto follow = [&seen, &registrations](const QString& name, T_StandInRecord& record) {
-        record.on_call = [&seen, &registrations, name](const QString& line) {
-            for (const QString& change : registrations.changes())
-                seen << "profiles " + change.section('|', 0, 0);
+    PushRegistrations pushes(*frame->get_push_keeper(), "pushes");
+    PushRegistrations cm_pushes(*frame->get_cm_push_keeper(), "cm_pushes");
+    // The stores are seen at each page's call and once the frame is done.
+    const auto stores = [&] {
+        for (const QString& change : registrations.changes())
+            seen << "profiles " + change.section('|', 0, 0);
+        for (const QString& change : pushes.changes() + cm_pushes.changes())
+            seen << change.section('|', 0, 0);
+    };
+    const auto follow = [&seen, &stores](const QString& name, T_StandInRecord& record) {
+        record.on_call = [&seen, &stores, name](const QString& line) {
+            stores();
             seen << name + " " + line.section('|', 0, 0);
         };
     };
-    follow("pushes", frame->get_push_keeper()->record);
-    follow("cm_pushes", frame->get_cm_push_keeper()->record);
     follow("cm", frame->get_cm_widget()->record);
     for (T_UniRWWidget* container : {&read(), &write()})
         for (QWidget* page : container->findChildren<QWidget*>())
@@ -363,8 +411,8 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     EXPECT_EQ(signals_.lines, (QStringList{"new|" + device + "|" + new_cnct + "|0|0|0", "state|" + device + "|1"}));
     EXPECT_EQ(seen,
               (QStringList{"profiles add_unit_profiles", "profiles add_unit_archives", "profiles add_unit_journals",
-                           "pushes add_unit", "cm_pushes add_unit", "profiles add_unit_editabe_profiles",
-                           "profiles add_unit_lcd_main", "profiles add_unit_lcd_btn", "config_w add_unit",
+                           "profiles add_unit_editabe_profiles", "profiles add_unit_lcd_main",
+                           "profiles add_unit_lcd_btn", "pushes add_unit", "cm_pushes add_unit", "config_w add_unit",
                            "cm add_unit"}));
     EXPECT_EQ(frame->get_calendar_keeper()->get_data(device, C_CalKind_Active).status, 1) << "nothing read yet";
     EXPECT_EQ(frame->get_unit_state(device), C_UnitState_Idle);
@@ -381,14 +429,53 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     seen.clear();
     ASSERT_TRUE(gui_test::keep_calendar(*frame->get_calendar_keeper(), device));
     frame->rm_unit(device, C_TOC_Configurator);
+    stores();
     EXPECT_TRUE(seen.isEmpty());
     EXPECT_TRUE(frame->get_calendar_keeper()->has_data(device, C_CalKind_Active));
     EXPECT_FALSE(interfaces.get_interfaces(device, true).isEmpty());
     frame->rm_unit(device, C_TOC_Reader);
+    stores();
     EXPECT_EQ(seen, (QStringList{"config_w rm_unit", "profiles rm_unit", "pushes rm_unit"}));
     EXPECT_FALSE(frame->get_calendar_keeper()->has_data(device, C_CalKind_Active));
     EXPECT_TRUE(interfaces.get_interfaces(device, false).isEmpty());
     EXPECT_EQ(frame->get_elmeter(device), owner);
+}
+
+// A model with push channels: both push keepers hold, for the unit, the three lists of the push reference the
+// engine loaded for it.
+TEST_F(FrameOnMeter, BothPushKeepersHoldTheModelsPushObjects)
+{
+    ASSERT_TRUE(gui_test::furnish_reference_files());
+    Korvel::Test::S_TestIdentity identity;
+    identity.SpodesVersion = "4.0";
+    T_MeterOnTcp meter(Korvel::Test::TestMeter_IdentityObjects(identity));
+    const QString device = connect_unit(meter.params());
+    ASSERT_FALSE(device.isEmpty());
+    T_ElmeterManager* owner = frame->get_elmeter(device);
+    ASSERT_NE(owner, nullptr);
+    // Both push keepers hold the three lists of the push reference the engine loaded for the model.
+    Korvel::Elmeter::TSPS_PushSettingsReference reference;
+    ASSERT_TRUE(owner->get_push_object_list(reference));
+    for (const T_PushKeeper* keeper : {frame->get_push_keeper(), frame->get_cm_push_keeper()})
+        for (const auto reason : {T_PushKeeper::C_PushReasons_Emergency, T_PushKeeper::C_PushReasons_LastBreath,
+                                  T_PushKeeper::C_PushReasons_LongDown}) {
+            QStringList held;
+            for (const T_PushPossibleObject& object : keeper->get_all(device, reason))
+                held << QString("%1 %2 %3 %4")
+                            .arg(object.logical_name)
+                            .arg(object.attribute)
+                            .arg(object.is_mandatory)
+                            .arg(object.full_name);
+            QStringList listed;
+            for (const auto& object : reference.Info[reason].PossibleObjects)
+                listed << QString("%1 %2 %3 %4")
+                              .arg(QString::fromStdWString(object.ObjectDef.Obis.GetAsDecString()))
+                              .arg(object.ObjectDef.AttrMetNo)
+                              .arg(object.IsMandatory)
+                              .arg(QString::fromStdWString(object.FullName));
+            EXPECT_FALSE(held.isEmpty()) << reason;
+            EXPECT_EQ(held, listed) << reason;
+        }
 }
 
 // The same device again keeps its owner and its state; another device under the unit's name moves the owner
