@@ -1,36 +1,43 @@
 #include "pages/profiles/t_profilecurvesdialog.h"
 
+#include "ui_t_profilecurvesdialog.h"
+
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QVBoxLayout>
+#include <QStyle>
 
 namespace Korvel::GUI {
 
-T_ProfileCurvesDialog::T_ProfileCurvesDialog(QWidget* parent, const QStringList& names, const QVector<bool>& shown)
-    : QDialog(parent)
-{
-    QStringList flags;
-    for (const bool flag : shown)
-        flags << QString::number(flag ? 1 : 0);
-    record.call("T_ProfileCurvesDialog", {names.join(QLatin1Char(',')), flags.join(QLatin1Char(','))});
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    for (int i = 0; i < names.size(); ++i) {
-        auto* box = new QCheckBox(names.at(i), this);
-        box->setChecked(i < shown.size() && shown.at(i));
-        layout->addWidget(box);
-        boxes.append(box);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+namespace {
+const QString profiles_curves_dialog_title = QStringLiteral("Настройка отображения кривых");
 }
+
+T_ProfileCurvesDialog::T_ProfileCurvesDialog(QWidget* parent, const QStringList& names, const QVector<bool>& visible)
+    : QDialog(parent), ui(std::make_unique<Ui::T_ProfileCurvesDialog>())
+{
+    ui->setupUi(this);
+    setModal(true);
+    setWindowTitle(profiles_curves_dialog_title);
+    for (int i = 0; i < names.size(); ++i) {
+        // Released by the list before the dialog deletes its children, so each box
+        // goes once.
+        QSharedPointer<QCheckBox> box(new QCheckBox(names.at(i), this));
+        box->setChecked(i < visible.size() && visible.at(i));
+        ui->verticalLayout_2->addWidget(box.data());
+        check_boxes.append(box);
+    }
+    // Grows to show the whole list, with room for a vertical bar so that it never
+    // hides the texts.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    resize((sizeHint() + QSize(bar, bar)).expandedTo(minimumSize()));
+}
+
+T_ProfileCurvesDialog::~T_ProfileCurvesDialog() = default;
 
 QVector<bool> T_ProfileCurvesDialog::get_curves_visible_state() const
 {
     QVector<bool> state;
-    for (const QCheckBox* box : boxes)
+    state.reserve(check_boxes.size());
+    for (const QSharedPointer<QCheckBox>& box : check_boxes)
         state.append(box->isChecked());
     return state;
 }

@@ -623,14 +623,16 @@ TEST_F(MainWindowTest, TheCurvesDialogSetsTheProfilePagesCurves)
     for (const bool accept : {false, true}) {
         QStringList given;
         gui_test::ModalAnswerer answer([&given, accept](QDialog* dialog) {
-            auto* curves_dialog = qobject_cast<T_ProfileCurvesDialog*>(dialog);
-            given = curves_dialog->record.calls;
-            for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+            EXPECT_TRUE(qobject_cast<T_ProfileCurvesDialog*>(dialog));
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+                given << box->text() + (box->isChecked() ? "|1" : "|0");
                 box->toggle();
+            }
             accept ? dialog->accept() : dialog->reject();
         });
         window->dlms_ch_profiles_obj_act_triggered(false);
-        EXPECT_EQ(given, QStringList{"T_ProfileCurvesDialog|Активная,Реактивная|1,0"});
+        EXPECT_TRUE(answer.answered());
+        EXPECT_EQ(given, (QStringList{"Активная|1", "Реактивная|0"}));
     }
     EXPECT_EQ(curves->value("a"), qMakePair(QString("Активная"), false));
     EXPECT_EQ(curves->value("b"), qMakePair(QString("Реактивная"), true));
