@@ -92,6 +92,8 @@ public:
     };
 
     DialogDriver();
+    // From now on the test answers the dialogs itself.
+    void stop() { timer.stop(); }
 
     std::vector<S_Dialog> seen;
     std::function<void()> while_open;

@@ -1,6 +1,7 @@
 #include "pages/interfaces/t_interfaceswidget.h"
 
 #include "common/t_commonfcns.h"
+#include "common/t_unidialog.h"
 #include "script/zr_scmd_cm.h"
 #include "script/zr_scmd_push.h"
 #include "ui_t_interfaceswidget.h"
@@ -12,6 +13,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <initializer_list>
 #include <vector>
 
@@ -21,7 +24,10 @@ using Korvel::Elmeter::T_MeterScript;
 using Korvel::Elmeter::T_MeterValue_HDLCSetup;
 using Korvel::Elmeter::T_MeterValue_UInt;
 using Korvel::Elmeter::T_ScriptCmd_CM_GetSettings;
+using Korvel::Elmeter::T_ScriptCmd_CM_SetSettings;
 using Korvel::Elmeter::T_ScriptCmd_GetInterfaces;
+using Korvel::Elmeter::T_ScriptCmd_SetInterfaces;
+using Korvel::Elmeter::T_ScriptCmdResult;
 using Korvel::Elmeter::T_ScriptCmdBase;
 
 namespace {
@@ -34,6 +40,28 @@ const QStringList master_slave_modes{"Выключен", "Включен"};
 const QString interfaces_no_data = QStringLiteral("Нет данных");
 const QString interfaces_no_supported = QStringLiteral("Не поддерживается");
 constexpr int interfaces_cm_scroll_height = 260;
+
+const QString interfaces_msg_title = QStringLiteral("Сообщение");
+const QString interfaces_no_write_txt = QStringLiteral("Устройство не поддерживает запись настроек данного порта.");
+const QString interfaces_no_unit_data_txt = QStringLiteral("Требуется сначала обновить данные");
+const QString interfaces_no_choice_txt = QStringLiteral("Не выбрано новое значение: %1");
+const QString interfaces_out_of_range_txt = QStringLiteral("Новое значение вне допустимого диапазона (%2..%3): %1");
+const QString interfaces_bad_addr_txt = QStringLiteral("Введенный адрес не попадает в допустимый диапазон.");
+const QString interfaces_write_bad_addr_txt = QStringLiteral("Все равно записать адрес?");
+const QString interfaces_need_reconnect_flag_txt = QStringLiteral("Переподключиться автоматически");
+const QString interfaces_reconnect_title_txt =
+    QStringLiteral("После записи адреса потребуется переподключение с новым параметром.");
+const QString interfaces_reconnect_add_txt = QStringLiteral("Загруженные данные будут сохранены.");
+const QString interfaces_reconnect_title;
+// A border colour alone draws nothing: the mark needs a border style with it.
+const QString interfaces_bad_addr_color_str = QStringLiteral(" QSpinBox {border: 1px solid #FFF5BD;}");
+const QString interfaces_no_write_msg_txt = QStringLiteral("Не удалось записать: ");
+const QString interfaces_port_settings_txt = QStringLiteral("Настройки порта");
+const QString interfaces_port_prof_txt = QStringLiteral("Профиль порта");
+const QString interfaces_master_slave_txt = QStringLiteral("Режим Master/ Slave");
+const QString interfaces_rf_power_txt = QStringLiteral("Мощность RF-передатчика");
+const QString interfaces_port_speed_txt = QStringLiteral("Скорость");
+
 // Room beside a text in its label or line edit.
 constexpr int text_margin = 12;
 
@@ -76,6 +104,40 @@ bool number_writable(const T_MeterValue_UInt& value)
     return may_write(value) && !(value.IsGood() && !fits(value));
 }
 
+// The mobile-network parts of a module command, which this page never reads or writes.
+std::array<Korvel::Elmeter::T_MeterValueBase*, 8> gsm_parts(T_ScriptCmd_CM_GetSettings& cmd)
+{
+    return {&cmd.GPRS_SIM1,          &cmd.GPRS_SIM2,          &cmd.ExtGSM_SIM1,           &cmd.ExtGSM_SIM2,
+            &cmd.GSMDiagnostic_SIM1, &cmd.GSMDiagnostic_SIM2, &cmd.ExtGSMDiagnostic_SIM1, &cmd.ExtGSMDiagnostic_SIM2};
+}
+
+// The row's caption without its colon, to name the row in a message.
+QString row_name(const QLabel* caption)
+{
+    QString name = caption->text();
+    if (name.endsWith(':'))
+        name.chop(1);
+    return name;
+}
+
+bool succeeded(const T_ScriptCmdResult& result)
+{
+    return result.Result == Korvel::Elmeter::C_ResSum_CompleteSuccess;
+}
+
+// A port whose settings the write asked to change.
+bool settings_marked(const T_MeterValue_HDLCSetup& port)
+{
+    if (port.WriteMode == 0)
+        return false;
+    for (const T_MeterValue_UInt* field : {&port.SerialSpeed, &port.MaxInfoFieldSize_Receive,
+                                           &port.MaxInfoFieldSize_Transmit, &port.TimeOut_InterOctet_MS,
+                                           &port.TimeOut_Inactivity_Sec, &port.DeviceAddress})
+        if (field->WriteMode != 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 T_InterfacesWidget::T_InterfacesWidget(QWidget* parent, T_InterfacesKeeper*, uint8_t port, E_DeviceType type)
@@ -88,16 +150,18 @@ T_InterfacesWidget::T_InterfacesWidget(QWidget* parent, T_InterfacesKeeper*, uin
     ui->baud_combo_box->addItems(port_rates);
     ui->port_protocol_combo_box->addItems(port_protocols);
     rows = {
-        {&T_MeterValue_HDLCSetup::MaxInfoFieldSize_Transmit, ui->send_field_edit, ui->send_field_check_box,
-         ui->send_field_spin_box},
-        {&T_MeterValue_HDLCSetup::MaxInfoFieldSize_Receive, ui->recv_field_edit, ui->recv_field_check_box,
-         ui->recv_field_spin_box},
-        {&T_MeterValue_HDLCSetup::TimeOut_InterOctet_MS, ui->symbol_timeout_edit, ui->symbol_timeout_check_box,
-         ui->symbol_timeout_spin_box},
-        {&T_MeterValue_HDLCSetup::TimeOut_Inactivity_Sec, ui->wait_timeout_edit, ui->wait_timeout_check_box,
-         ui->wait_timeout_spin_box},
-        {&T_MeterValue_HDLCSetup::DeviceAddress, ui->addr_read_edit, ui->addr_check_box, ui->addr_spin_box},
+        {&T_MeterValue_HDLCSetup::MaxInfoFieldSize_Receive, ui->recv_field_label, ui->recv_field_edit,
+         ui->recv_field_check_box, ui->recv_field_spin_box},
+        {&T_MeterValue_HDLCSetup::MaxInfoFieldSize_Transmit, ui->send_field_label, ui->send_field_edit,
+         ui->send_field_check_box, ui->send_field_spin_box},
+        {&T_MeterValue_HDLCSetup::TimeOut_InterOctet_MS, ui->symbol_timeout_label, ui->symbol_timeout_edit,
+         ui->symbol_timeout_check_box, ui->symbol_timeout_spin_box},
+        {&T_MeterValue_HDLCSetup::TimeOut_Inactivity_Sec, ui->wait_timeout_label, ui->wait_timeout_edit,
+         ui->wait_timeout_check_box, ui->wait_timeout_spin_box},
+        {&T_MeterValue_HDLCSetup::DeviceAddress, ui->addr_label, ui->addr_read_edit, ui->addr_check_box,
+         ui->addr_spin_box},
     };
+    connect(ui->addr_spin_box, &QSpinBox::editingFinished, this, &T_InterfacesWidget::addr_editing_finished);
     fit_columns();
 }
 
@@ -221,10 +285,7 @@ void T_InterfacesWidget::cm_update()
         return;
     T_CommonFcns::set_read_passport_mode(cmd, false);
     T_CommonFcns::set_read_autocnct_mode(cmd, false);
-    for (Korvel::Elmeter::T_MeterValueBase* value :
-         std::initializer_list<Korvel::Elmeter::T_MeterValueBase*>{
-             &cmd->GPRS_SIM1, &cmd->GPRS_SIM2, &cmd->ExtGSM_SIM1, &cmd->ExtGSM_SIM2, &cmd->GSMDiagnostic_SIM1,
-             &cmd->GSMDiagnostic_SIM2, &cmd->ExtGSMDiagnostic_SIM1, &cmd->ExtGSMDiagnostic_SIM2})
+    for (Korvel::Elmeter::T_MeterValueBase* value : gsm_parts(*cmd))
         value->ReadMode = 0;
     cmd->HDLCSettings.ReadMode = 1;
     T_CommonFcns::set_all_arr_disable(cmd);
@@ -235,6 +296,240 @@ void T_InterfacesWidget::request(T_MeterScript& script)
 {
     const T_WaiterWidget own{this, QVariant(), T_WaiterWidget::own_record_index};
     emit has_script_request(cur_unit, &script, this, QVariant::fromValue(own));
+}
+
+// ================= writing =================
+
+void T_InterfacesWidget::write()
+{
+    if (device_type == C_DevType_Meter)
+        meter_write();
+    else if (device_type == C_DevType_CM)
+        cm_write();
+}
+
+bool T_InterfacesWidget::check_calling_and_bc_addr(int addr)
+{
+    if (addr <= 0xFF)
+        return addr == 126 || addr == 127;
+    return addr == 16382 || addr == 16383;
+}
+
+bool T_InterfacesWidget::check_addr(int addr) const
+{
+    if (addr == 0)
+        return true;
+    if (addr < 0)
+        return false;
+    if (addr <= 0xFF)
+        return addr >= 16 && addr <= 125;
+    return addr >= 256 && addr <= 16381;
+}
+
+// The command presets what each port lets a user change; the page writes from its last read of the unit.
+void T_InterfacesWidget::meter_write()
+{
+    T_MeterScript script;
+    auto* cmd = dynamic_cast<T_ScriptCmd_SetInterfaces*>(script.AddNewItem(Korvel::Elmeter::C_SCTag_SetInterfaces));
+    if (!cmd)
+        return;
+    T_MeterValue_HDLCSetup* port = port_of(*cmd);
+    if (!port)
+        return;
+    if (!port->AccessMode_Write) {
+        exec_msg(interfaces_no_write_txt);
+        return;
+    }
+    const auto cached = units_settings.constFind(cur_unit);
+    if (cached == units_settings.constEnd()) {
+        exec_msg(interfaces_no_unit_data_txt);
+        return;
+    }
+    if (const QString refusal = check_rows(*cached); !refusal.isEmpty()) {
+        exec_msg(refusal);
+        return;
+    }
+    if (port->DeviceAddress.AccessMode_Write && ui->addr_check_box->isChecked()) {
+        if (exec_need_reconnect() != QDialog::Accepted)
+            return;
+        reconnect_pending = true;
+    }
+    *port = *cached;
+    if (fill_hdl_setup(port))
+        request(script);
+}
+
+// Only a ticked row the unit lets the user write is checked: it is the one that would be sent.
+QString T_InterfacesWidget::check_rows(const T_MeterValue_HDLCSetup& settings) const
+{
+    if (settings.SerialSpeed.AccessMode_Write && ui->baud_check_box->isChecked() &&
+        ui->baud_combo_box->currentIndex() < 0)
+        return interfaces_no_choice_txt.arg(row_name(ui->baud_label));
+    for (const S_NumberRow& row : rows) {
+        const T_MeterValue_UInt& field = settings.*row.field;
+        if (!field.AccessMode_Write || !row.check->isChecked())
+            continue;
+        const auto [min, max] = spin_range(field);
+        const int value = row.editor->value();
+        if (value < min || value > max)
+            return interfaces_out_of_range_txt.arg(row_name(row.caption)).arg(min).arg(max);
+    }
+    return QString();
+}
+
+bool T_InterfacesWidget::fill_hdl_setup(T_MeterValue_HDLCSetup* settings)
+{
+    if (!settings)
+        return false;
+    const auto take = [](T_MeterValue_UInt& field, const QCheckBox* check, int value) {
+        if (field.AccessMode_Write && check->isChecked()) {
+            field.SetGood(static_cast<uint64_t>(value));
+            field.WriteMode = 1;
+        } else {
+            field.WriteMode = 0;
+        }
+    };
+    take(settings->SerialSpeed, ui->baud_check_box, ui->baud_combo_box->currentIndex());
+    for (const S_NumberRow& row : rows) {
+        T_MeterValue_UInt& field = settings->*row.field;
+        const bool address = row.editor == ui->addr_spin_box;
+        if (address && field.AccessMode_Write && row.check->isChecked() &&
+            check_calling_and_bc_addr(row.editor->value()) && exec_bad_addr_dialog() != QDialog::Accepted)
+            return false;
+        take(field, row.check, row.editor->value());
+    }
+    // The optical port's profile is never switched.
+    const bool profile = id != port_optical && ui->port_protocol_check_box->isChecked();
+    if (profile)
+        settings->PortProfile =
+            static_cast<T_MeterValue_HDLCSetup::E_PortProtocol>(ui->port_protocol_combo_box->currentIndex());
+    settings->WritePortProfile = profile;
+    return true;
+}
+
+// The module's settings are not changed from this page: the write marks no part of the command.
+void T_InterfacesWidget::cm_write()
+{
+    if (!units_settings.contains(cur_unit)) {
+        exec_msg(interfaces_no_unit_data_txt);
+        return;
+    }
+    T_MeterScript script;
+    auto* cmd = dynamic_cast<T_ScriptCmd_CM_SetSettings*>(script.AddNewItem(Korvel::Elmeter::C_SCTag_CM_Set));
+    if (!cmd)
+        return;
+    T_CommonFcns::set_read_passport_mode(cmd, false);
+    T_CommonFcns::set_read_autocnct_mode(cmd, false);
+    T_CommonFcns::set_write_passport_mode(cmd, false);
+    T_CommonFcns::set_write_autocnct_mode(cmd, false);
+    for (Korvel::Elmeter::T_MeterValueBase* value : gsm_parts(*cmd))
+        value->WriteMode = 0;
+    cmd->HDLCSettings.WriteMode = 0;
+    if (!cmd->HDLCSettings.AccessMode_Write) {
+        exec_msg(interfaces_no_write_txt);
+        return;
+    }
+    if (cmd->HDLCSettings.DeviceAddress.AccessMode_Write && ui->addr_check_box->isChecked()) {
+        if (exec_need_reconnect() != QDialog::Accepted)
+            return;
+        reconnect_pending = true;
+    }
+    T_CommonFcns::set_all_arr_disable(cmd);
+    request(script);
+}
+
+void T_InterfacesWidget::exec_msg(const QString& text) const
+{
+    T_CommonFcns::exec_msg(interfaces_msg_title, text);
+}
+
+int T_InterfacesWidget::exec_bad_addr_dialog()
+{
+    T_UniDialog dialog(this, true, QString(), false);
+    dialog.setWindowTitle(interfaces_msg_title);
+    dialog.set_title_txt(interfaces_bad_addr_txt);
+    dialog.set_add_txt(interfaces_write_bad_addr_txt);
+    return dialog.exec();
+}
+
+int T_InterfacesWidget::exec_need_reconnect()
+{
+    T_UniDialog dialog(this, true, interfaces_need_reconnect_flag_txt, auto_reconnect);
+    dialog.setWindowTitle(interfaces_reconnect_title);
+    dialog.set_title_txt(interfaces_reconnect_title_txt);
+    dialog.set_add_txt(interfaces_reconnect_add_txt);
+    const int answer = dialog.exec();
+    auto_reconnect = dialog.get_flag();
+    return answer;
+}
+
+void T_InterfacesWidget::addr_editing_finished()
+{
+    if (check_calling_and_bc_addr(ui->addr_spin_box->value())) {
+        ui->addr_spin_box->setStyleSheet(interfaces_bad_addr_color_str);
+        qDebug() << "адрес не в диапазоне";
+    } else {
+        ui->addr_spin_box->setStyleSheet(ui->wait_timeout_spin_box->styleSheet());
+        qDebug() << "адрес в диапазоне";
+    }
+}
+
+// ================= write results =================
+
+// A marked part counts as written only on complete success; a profile the meter already held needed no write.
+QString T_InterfacesWidget::get_err_str(const T_ScriptCmd_SetInterfaces& cmd)
+{
+    QStringList lines;
+    const std::pair<const T_MeterValue_HDLCSetup*, const T_ScriptCmdResult*> ports[] = {
+        {&cmd.P1_IRPort, &cmd.ResWrite_P1_IRH},
+        {&cmd.P2_RS485_1, &cmd.ResWrite_P2_RS485_1},
+        {&cmd.P3_HDLC, &cmd.ResWrite_P3_HDLC},
+        {&cmd.P4_RS485_2, &cmd.ResWrite_P4_RS485_2},
+    };
+    bool profile_marked = cmd.PortProfiles.WriteMode != 0;
+    for (std::size_t i = 0; i < std::size(ports); ++i) {
+        const auto [port, result] = ports[i];
+        if (settings_marked(*port) && !succeeded(*result))
+            lines << interfaces_port_settings_txt + ' ' + QString::number(i + 1);
+        profile_marked = profile_marked || (port->WriteMode != 0 && port->WritePortProfile);
+    }
+    const T_ScriptCmdResult& profiles = cmd.ResWrite_PortProfiles;
+    if (profile_marked && !succeeded(profiles) && profiles.Result != Korvel::Elmeter::C_ResSum_NotNeeded)
+        lines << interfaces_port_prof_txt;
+    if (cmd.MasterModeEnable.WriteMode != 0 && !succeeded(cmd.ResWrite_MasterMode))
+        lines << interfaces_master_slave_txt;
+    if (cmd.RFPower.WriteMode != 0 && !succeeded(cmd.ResWrite_RFPower))
+        lines << interfaces_rf_power_txt;
+    return lines.join('\n');
+}
+
+QString T_InterfacesWidget::get_err_str(const T_ScriptCmd_CM_SetSettings& cmd)
+{
+    if (cmd.HDLCSettings.WriteMode != 0 && !succeeded(cmd.Result_HDLC_Speed))
+        return interfaces_port_speed_txt;
+    return QString();
+}
+
+// The result arrives inside the frame's hand-off: the message waits for the event loop.
+void T_InterfacesWidget::report_write(const QString& failures)
+{
+    if (!failures.isEmpty())
+        T_CommonFcns::post_msg(interfaces_msg_title, interfaces_no_write_msg_txt + '\n' + failures);
+}
+
+void T_InterfacesWidget::reconnect_if_asked(const QString& unit, T_ScriptCmd_SetInterfaces& cmd)
+{
+    const T_ScriptCmdResult* results[] = {&cmd.ResWrite_P1_IRH, &cmd.ResWrite_P2_RS485_1, &cmd.ResWrite_P3_HDLC,
+                                          &cmd.ResWrite_P4_RS485_2};
+    const T_MeterValue_HDLCSetup* port = port_of(cmd);
+    if (!port)
+        return;
+    const T_MeterValue_UInt& address = port->DeviceAddress;
+    if (!address.AccessMode_Write || address.WriteMode == 0 || !succeeded(*results[id - 1]) ||
+        !reconnect_pending || !auto_reconnect)
+        return;
+    reconnect_pending = false;
+    emit need_connection(unit, static_cast<uint16_t>(address.Value));
 }
 
 // ================= results =================
@@ -266,12 +561,20 @@ void T_InterfacesWidget::meter_cmd_to_container(const QString& unit, T_ScriptCmd
     if (interfaces->MasterModeEnable.IsGood())
         common.master_slave_mode = interfaces->MasterModeEnable.Value ? 1 : 0;
     units_common_settings.insert(unit, common);
+    if (auto* written = dynamic_cast<T_ScriptCmd_SetInterfaces*>(cmd)) {
+        report_write(get_err_str(*written));
+        reconnect_if_asked(unit, *written);
+    }
 }
 
 void T_InterfacesWidget::cm_cmd_to_container(const QString& unit, T_ScriptCmdBase* cmd)
 {
-    if (auto* module = dynamic_cast<T_ScriptCmd_CM_GetSettings*>(cmd))
-        units_settings.insert(unit, module->HDLCSettings);
+    auto* module = dynamic_cast<T_ScriptCmd_CM_GetSettings*>(cmd);
+    if (!module)
+        return;
+    units_settings.insert(unit, module->HDLCSettings);
+    if (const auto* written = dynamic_cast<T_ScriptCmd_CM_SetSettings*>(cmd))
+        report_write(get_err_str(*written));
 }
 
 T_MeterValue_HDLCSetup* T_InterfacesWidget::port_of(T_ScriptCmd_GetInterfaces& cmd) const

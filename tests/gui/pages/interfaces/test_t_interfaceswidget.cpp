@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 using namespace Korvel::GUI;
 using Korvel::Elmeter::T_MeterScript;
@@ -27,6 +29,7 @@ using Korvel::Elmeter::T_MeterValue_HDLCSetup;
 using Korvel::Elmeter::T_MeterValueBase;
 using Korvel::Elmeter::T_ScriptCmd_CM_GetSettings;
 using Korvel::Elmeter::T_ScriptCmd_GetInterfaces;
+using Korvel::Elmeter::T_ScriptCmd_SetInterfaces;
 
 namespace {
 
@@ -359,6 +362,419 @@ TEST(InterfacesPage, ModuleModeShowsTheModulePort)
     EXPECT_FALSE(page.has_unit_data());
 }
 
+// ================= writing, the page alone =================
+
+// Answers the modal dialogs that come up one after another, each with its own answer, and keeps a line per
+// dialog: window title|title text or message text|check box state ("-" without one).
+class Dialogs {
+public:
+    using T_Answer = std::function<void(QDialog*)>;
+
+    explicit Dialogs(std::vector<T_Answer> answers) : answers(std::move(answers)) { next(); }
+
+    // A question answered OK or Cancel, its check box first set when asked to.
+    static T_Answer question(bool ok, std::optional<bool> flag = std::nullopt)
+    {
+        return [ok, flag](QDialog* dialog) {
+            if (auto* check = dialog->findChild<QCheckBox*>("flag_check_box"); check && flag)
+                check->setChecked(*flag);
+            ok ? dialog->accept() : dialog->reject();
+        };
+    }
+    static T_Answer ok() { return [](QDialog* dialog) { dialog->accept(); }; }
+
+    // Processes events until every answer was given, bounded.
+    bool wait() const
+    {
+        return gui_test::wait_until([this] { return static_cast<std::size_t>(lines.size()) == answers.size(); }, 5000);
+    }
+
+    QStringList lines;
+
+private:
+    void next()
+    {
+        if (answerers.size() == answers.size())
+            return;
+        answerers.push_back(std::make_unique<gui_test::ModalAnswerer>([this](QDialog* dialog) {
+            lines << describe(dialog);
+            const T_Answer answer = answers[answerers.size() - 1];
+            next();
+            answer(dialog);
+        }));
+    }
+
+    static QString describe(QDialog* dialog)
+    {
+        QString text;
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            text = box->text();
+        else if (auto* title = dialog->findChild<QLabel*>("title_label"))
+            text = title->text();
+        const auto* check = dialog->findChild<QCheckBox*>("flag_check_box");
+        const QString flag = check && !check->isHidden() ? (check->isChecked() ? "1" : "0") : "-";
+        return QStringList{dialog->windowTitle(), text, flag}.join('|');
+    }
+
+    std::vector<T_Answer> answers;
+    std::vector<std::unique_ptr<gui_test::ModalAnswerer>> answerers;
+};
+
+const QString reconnect_question = "|После записи адреса потребуется переподключение с новым параметром.";
+const QString bad_addr_question = "Сообщение|Введенный адрес не попадает в допустимый диапазон.|-";
+
+// The commands a page asked to send.
+class Sent {
+public:
+    explicit Sent(T_InterfacesWidget& page)
+    {
+        QObject::connect(&page, &T_InterfacesWidget::has_script_request,
+                         [this](const QString&, T_MeterScript* script, QWidget*, QVariant) {
+                             scripts.push_back(std::make_unique<T_MeterScript>(*script));
+                         });
+    }
+
+    template <class TCmd>
+    TCmd* last() const
+    {
+        return scripts.empty() ? nullptr : dynamic_cast<TCmd*>(scripts.back()->GetItemOnIndex(0));
+    }
+
+    std::vector<std::unique_ptr<T_MeterScript>> scripts;
+};
+
+void tick(QWidget* page, const char* check)
+{
+    child<QCheckBox>(page, check)->setChecked(true);
+}
+
+// Types into a spin box and leaves it with Enter.
+void type_into(QSpinBox* spin, int value)
+{
+    spin->selectAll();
+    QTest::keyClicks(spin, QString::number(value));
+    QTest::keyClick(spin, Qt::Key_Return);
+}
+
+// A page of the port that holds the unit's read.
+std::unique_ptr<T_InterfacesWidget> read_page(uint8_t port,
+                                              const std::function<void(T_ScriptCmd_GetInterfaces&)>& change = {})
+{
+    auto page = meter_page(port);
+    page->fill("U", C_UnitState_Idle);
+    T_MeterScript script = ports_read(change);
+    page->script_has_result("U", script, page.get(), {});
+    return page;
+}
+
+TEST(InterfacesWrite, CallingAndBroadcastAddresses)
+{
+    const auto page = meter_page(3);
+    const struct {
+        int addr;
+        bool calling_or_bc;
+        bool valid;
+    } cases[] = {
+        {-5, false, false},    {-1, false, false},   {0, false, true},      {15, false, false},
+        {16, false, true},     {125, false, true},   {126, true, false},    {127, true, false},
+        {128, false, false},   {255, false, false},  {256, false, true},    {16381, false, true},
+        {16382, true, false},  {16383, true, false}, {16384, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(T_InterfacesWidget::check_calling_and_bc_addr(c.addr), c.calling_or_bc) << c.addr;
+        EXPECT_EQ(page->check_addr(c.addr), c.valid) << c.addr;
+    }
+}
+
+// Leaving the address box with a calling or broadcast address marks it; any other address has the look of
+// the other spin boxes. Before a read the box takes 0 to 65535, after it the read range 16 to 16381.
+TEST(InterfacesWrite, MarksACallingOrBroadcastAddress)
+{
+    const QString mark = " QSpinBox {border: 1px solid #FFF5BD;}";
+    const struct {
+        bool read;
+        int typed;
+        QString sheet;
+    } cases[] = {
+        {false, 16383, mark}, {false, 16382, mark}, {true, 127, mark},
+        {true, 126, mark},    {true, 16381, ""},    {true, 17, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto page = c.read ? read_page(3) : meter_page(3);
+        if (!c.read)
+            page->fill("U", C_UnitState_Idle);
+        auto* spin = child<QSpinBox>(page.get(), "addr_spin_box");
+        EXPECT_EQ(spin->maximum(), c.read ? 16381 : 65535);
+        type_into(spin, c.typed);
+        EXPECT_EQ(spin->value(), c.typed);
+        EXPECT_EQ(spin->styleSheet(), c.sheet);
+    }
+}
+
+// Only ticked rows the port lets a user write are marked, with the editor's value; port 1 never writes its
+// profile; the other ports only when it is ticked.
+TEST(InterfacesWrite, MarksTheTickedWritableRows)
+{
+    const auto all_writable = [](T_ScriptCmd_GetInterfaces& cmd) {
+        for (auto* field : {&cmd.P1_IRPort.SerialSpeed, &cmd.P1_IRPort.TimeOut_InterOctet_MS})
+            field->AccessMode_Write = true;
+    };
+    const struct {
+        const char* name;
+        uint8_t port;
+        std::function<void(T_ScriptCmd_GetInterfaces&)> read;
+        std::vector<const char*> ticked;
+        QString marked; // speed, receive, transmit, inter-octet, inactivity, address; then the profile
+    } cases[] = {
+        {"port 1 with speed and time-out writable", 1, all_writable,
+         {"baud_check_box", "symbol_timeout_check_box", "port_protocol_check_box"}, "100100|0"},
+        {"port 2: speed and a ticked time-out it cannot write", 2, {},
+         {"baud_check_box", "wait_timeout_check_box", "port_protocol_check_box"}, "100000|1"},
+        {"port 3 without the profile", 3, {}, {"recv_field_check_box", "wait_timeout_check_box"}, "010010|0"},
+        {"port 4 with nothing ticked", 4, {}, {}, "000000|0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = read_page(c.port, c.read);
+        Sent sent(*page);
+        for (const char* check : c.ticked)
+            tick(page.get(), check);
+        child<QComboBox>(page.get(), "baud_combo_box")->setCurrentIndex(6);
+        child<QComboBox>(page.get(), "port_protocol_combo_box")->setCurrentIndex(1);
+        page->write();
+        const auto* cmd = sent.last<T_ScriptCmd_SetInterfaces>();
+        ASSERT_NE(cmd, nullptr);
+        const T_MeterValue_HDLCSetup* ports[] = {&cmd->P1_IRPort, &cmd->P2_RS485_1, &cmd->P3_HDLC, &cmd->P4_RS485_2};
+        const T_MeterValue_HDLCSetup& port = *ports[c.port - 1];
+        QString marked;
+        for (const auto* field : {&port.SerialSpeed, &port.MaxInfoFieldSize_Receive, &port.MaxInfoFieldSize_Transmit,
+                                  &port.TimeOut_InterOctet_MS, &port.TimeOut_Inactivity_Sec, &port.DeviceAddress})
+            marked += field->WriteMode != 0 ? '1' : '0';
+        marked += QString("|") + (port.WritePortProfile ? '1' : '0');
+        EXPECT_EQ(marked, c.marked);
+        if (port.SerialSpeed.WriteMode != 0) {
+            EXPECT_EQ(port.SerialSpeed.Value, 6u);
+            EXPECT_TRUE(port.SerialSpeed.IsWriteNeeded());
+        }
+        if (port.WritePortProfile) {
+            EXPECT_EQ(port.PortProfile, T_MeterValue_HDLCSetup::C_TCPUDP);
+        }
+    }
+}
+
+// A write that cannot be sent says why and sends nothing.
+TEST(InterfacesWrite, RefusalsSendNothing)
+{
+    const struct {
+        const char* name;
+        bool read;
+        std::function<void(QWidget*)> edit;
+        QString message;
+    } cases[] = {
+        {"no read yet", false, [](QWidget*) {}, "Сообщение|Требуется сначала обновить данные|-"},
+        {"no speed chosen", true,
+         [](QWidget* page) {
+             tick(page, "baud_check_box");
+             child<QComboBox>(page, "baud_combo_box")->setCurrentIndex(-1);
+         },
+         "Сообщение|Не выбрано новое значение: Скорость передачи|-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = c.read ? read_page(3) : meter_page(3);
+        if (!c.read)
+            page->fill("U", C_UnitState_Idle);
+        Sent sent(*page);
+        c.edit(page.get());
+        Dialogs dialogs({Dialogs::ok()});
+        page->write();
+        ASSERT_TRUE(dialogs.wait());
+        EXPECT_EQ(dialogs.lines, QStringList{c.message});
+        EXPECT_TRUE(sent.scripts.empty());
+    }
+}
+
+// The reconnect question comes first, then the question about a calling or broadcast address; declining
+// either sends nothing, accepting both writes the address as typed.
+TEST(InterfacesWrite, AddressQuestions)
+{
+    const struct {
+        bool reconnect;
+        bool bad_address;
+        QStringList asked;
+        bool sent;
+    } cases[] = {
+        {false, true, {reconnect_question + "|0"}, false},
+        {true, false, {reconnect_question + "|0", bad_addr_question}, false},
+        {true, true, {reconnect_question + "|0", bad_addr_question}, true},
+    };
+    for (const auto& c : cases) {
+        auto page = read_page(3);
+        Sent sent(*page);
+        tick(page.get(), "addr_check_box");
+        child<QSpinBox>(page.get(), "addr_spin_box")->setValue(127);
+        Dialogs dialogs({Dialogs::question(c.reconnect), Dialogs::question(c.bad_address)});
+        page->write();
+        EXPECT_EQ(dialogs.lines, c.asked);
+        ASSERT_EQ(sent.scripts.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(sent.last<T_ScriptCmd_SetInterfaces>()->P3_HDLC.DeviceAddress.Value, 127u);
+        }
+    }
+}
+
+// The check box state the reconnect question was closed with is offered next time, whatever the answer.
+TEST(InterfacesWrite, ReconnectAnswerIsRemembered)
+{
+    const struct {
+        bool flag;
+        bool ok;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        auto page = read_page(3);
+        tick(page.get(), "addr_check_box");
+        Dialogs dialogs({Dialogs::question(c.ok, c.flag), Dialogs::question(false)});
+        page->write();
+        page->write();
+        EXPECT_EQ(dialogs.lines, (QStringList{reconnect_question + "|0",
+                                             reconnect_question + (c.flag ? "|1" : "|0")}));
+    }
+}
+
+// The result of a write as the engine hands it back: the page's command with the items' results.
+T_MeterScript write_result(const T_MeterScript& sent,
+                           const std::function<void(T_ScriptCmd_SetInterfaces&)>& results)
+{
+    T_MeterScript script(sent);
+    results(*static_cast<T_ScriptCmd_SetInterfaces*>(script.GetItemOnIndex(0)));
+    script.Result = true;
+    return script;
+}
+
+// Each marked item that did not succeed completely is one line of the report; an item not marked is never.
+TEST(InterfacesWrite, ReportsFailedItems)
+{
+    using Korvel::Elmeter::C_ResSum_CompleteError;
+    using Korvel::Elmeter::C_ResSum_CompleteSuccess;
+    using Korvel::Elmeter::C_ResSum_NotNeeded;
+    using Korvel::Elmeter::C_ResSum_PartialSuccess;
+    using T_Results = std::function<void(T_ScriptCmd_SetInterfaces&)>;
+    const struct {
+        const char* name;
+        T_Results results;
+        QString report; // empty: no message
+    } cases[] = {
+        {"all written", [](auto& cmd) { cmd.ResWrite_P3_HDLC.Result = C_ResSum_CompleteSuccess; }, ""},
+        {"port 3 failed", [](auto& cmd) { cmd.ResWrite_P3_HDLC.Result = C_ResSum_CompleteError; },
+         "Не удалось записать: \nНастройки порта 3"},
+        {"port 3 not written", [](auto& cmd) { cmd.ResWrite_P3_HDLC.Result = C_ResSum_NotNeeded; },
+         "Не удалось записать: \nНастройки порта 3"},
+        {"port 1 failed but not marked", [](auto& cmd) {
+             cmd.ResWrite_P3_HDLC.Result = C_ResSum_CompleteSuccess;
+             cmd.ResWrite_P1_IRH.Result = C_ResSum_CompleteError;
+         }, ""},
+        {"master mode and radio power", [](auto& cmd) {
+             cmd.ResWrite_P3_HDLC.Result = C_ResSum_CompleteSuccess;
+             cmd.MasterModeEnable.WriteMode = 1;
+             cmd.ResWrite_MasterMode.Result = C_ResSum_PartialSuccess;
+             cmd.RFPower.WriteMode = 1;
+             cmd.ResWrite_RFPower.Result = C_ResSum_CompleteError;
+         }, "Не удалось записать: \nРежим Master/ Slave\nМощность RF-передатчика"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = read_page(3);
+        Sent sent(*page);
+        tick(page.get(), "wait_timeout_check_box");
+        page->write();
+        ASSERT_EQ(sent.scripts.size(), 1u);
+        T_MeterScript result = write_result(*sent.scripts.back(), c.results);
+        std::optional<Dialogs> dialogs;
+        if (!c.report.isEmpty())
+            dialogs.emplace(std::vector<Dialogs::T_Answer>{Dialogs::ok()});
+        page->script_has_result("U", result, page.get(), {});
+        if (dialogs) {
+            ASSERT_TRUE(dialogs->wait());
+            EXPECT_EQ(dialogs->lines, QStringList{"Сообщение|" + c.report + "|-"});
+        } else {
+            QTest::qWait(50);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        }
+    }
+}
+
+// need_connection follows only a confirmed address write with automatic reconnection that succeeded; a
+// pending request survives a failure and is answered by the next success, once.
+TEST(InterfacesWrite, AsksForTheReconnectionOnce)
+{
+    using Korvel::Elmeter::C_ResSum_CompleteError;
+    using Korvel::Elmeter::C_ResSum_CompleteSuccess;
+    const auto result = [](bool ok) {
+        return [ok](T_ScriptCmd_SetInterfaces& cmd) {
+            cmd.ResWrite_P3_HDLC.Result = ok ? C_ResSum_CompleteSuccess : C_ResSum_CompleteError;
+        };
+    };
+    auto page = read_page(3);
+    Sent sent(*page);
+    QStringList reconnect;
+    QObject::connect(page.get(), &T_InterfacesWidget::need_connection,
+                     [&reconnect](const QString& unit, uint16_t address) {
+                         reconnect << unit + "|" + QString::number(address);
+                     });
+    tick(page.get(), "addr_check_box");
+    child<QSpinBox>(page.get(), "addr_spin_box")->setValue(20);
+    {
+        Dialogs dialogs({Dialogs::question(true, true)});
+        page->write();
+    }
+    const T_MeterScript written = *sent.scripts.back();
+    {
+        Dialogs report({Dialogs::ok()});
+        T_MeterScript failed = write_result(written, result(false));
+        page->script_has_result("U", failed, page.get(), {});
+        ASSERT_TRUE(report.wait());
+    }
+    EXPECT_TRUE(reconnect.isEmpty());
+    for (int i = 0; i < 2; ++i) {
+        T_MeterScript done = write_result(written, result(true));
+        page->script_has_result("U", done, page.get(), {});
+    }
+    EXPECT_EQ(reconnect, QStringList{"U|20"});
+
+    // Without automatic reconnection the same write asks for nothing.
+    tick(page.get(), "addr_check_box");
+    {
+        Dialogs dialogs({Dialogs::question(true, false)});
+        page->write();
+    }
+    T_MeterScript done = write_result(*sent.scripts.back(), result(true));
+    page->script_has_result("U", done, page.get(), {});
+    EXPECT_EQ(reconnect, QStringList{"U|20"});
+}
+
+// A module page's write is a module command with no part marked.
+TEST(InterfacesWrite, ModuleWriteMarksNothing)
+{
+    T_InterfacesWidget page(nullptr, nullptr, 2, C_DevType_CM);
+    Requests requests(page);
+    Sent sent(page);
+    page.fill("U", C_UnitState_Idle);
+    T_MeterScript script;
+    auto* cmd = static_cast<T_ScriptCmd_CM_GetSettings*>(script.AddNewItem(Korvel::Elmeter::C_SCTag_CM_Get));
+    answer(cmd->HDLCSettings, 17);
+    page.script_has_result("U", script, &page, {});
+    page.write();
+    EXPECT_EQ(requests.lines, QStringList{"U|212"});
+    const auto* written = sent.last<Korvel::Elmeter::T_ScriptCmd_CM_SetSettings>();
+    ASSERT_NE(written, nullptr);
+    for (unsigned i = 0; i < written->GetCount_Fields(); ++i)
+        if (const T_MeterValueBase* value = written->GetFieldOnIndex(i).Ptr) {
+            EXPECT_FALSE(value->IsWriteNeeded()) << i;
+        }
+    EXPECT_FALSE(written->HDLCSettings.IsWriteNeeded());
+}
+
 // ================= through the frame, on the test meter =================
 
 // A one-phase meter of the maker with four ports and the master mode.
@@ -503,6 +919,140 @@ TEST_F(InterfacesPageOnMeter, ModuleModeReadsTheModulePort)
     EXPECT_EQ(enabled_rows(&page), "0000000");
     EXPECT_TRUE(dialogs.seen.empty());
     shoot(&page, "ovra-interfaces-module.png");
+}
+
+// ================= writing through the frame, on the test meter =================
+
+const std::string port3 = "0.2.22.0.0.255";
+
+class InterfacesWriteOnMeter : public InterfacesPageOnMeter {
+protected:
+    // Port 3 of a meter with four ports, read through the host; the questions are the test's to answer.
+    void SetUp() override
+    {
+        InterfacesPageOnMeter::SetUp();
+        dialogs.stop();
+        Korvel::Test::TestMeter_AddInterfaces(meter.meter);
+    }
+
+    // The host lets go of the frame before the frame goes.
+    void TearDown() override
+    {
+        requests.reset();
+        page.reset();
+        host.reset();
+        InterfacesPageOnMeter::TearDown();
+    }
+
+    void open_port3()
+    {
+        unit = connect_configurator(meter);
+        host = std::make_unique<gui_test::PageHost>(*frame, T_ConfigurationWidget::C_CfgTab_Interfaces);
+        page = std::make_unique<T_InterfacesWidget>(nullptr, frame->get_interfaces_keeper(), 3, C_DevType_Meter);
+        requests = std::make_unique<Requests>(*page);
+        host->hold(*page);
+        page->fill(unit, C_UnitState_Idle);
+        read(*page, unit);
+    }
+
+    // Writes and waits until the unit is idle again.
+    void write()
+    {
+        const auto idle = [&] { return signals_.lines.count("state|" + unit + "|1"); };
+        const auto before = idle();
+        page->write();
+        ASSERT_TRUE(gui_test::wait_until([&] { return idle() > before; }, 20000));
+    }
+
+    Korvel::System::TByteVector held(uint8_t attribute) const { return meter.meter.Value(23, port3, attribute); }
+
+    gui_test::T_MeterOnTcp meter{engine_test::IdentificationOf("0044123456", ldn_four_ports)};
+    QString unit;
+    std::unique_ptr<gui_test::PageHost> host;
+    std::unique_ptr<T_InterfacesWidget> page;
+    std::unique_ptr<Requests> requests;
+};
+
+// The speed and the inter-octet time-out reach the meter, and the next read shows them.
+TEST_F(InterfacesWriteOnMeter, WritesSpeedAndTimeOut)
+{
+    open_port3();
+    tick(page.get(), "baud_check_box");
+    child<QComboBox>(page.get(), "baud_combo_box")->setCurrentIndex(6);
+    tick(page.get(), "symbol_timeout_check_box");
+    child<QSpinBox>(page.get(), "symbol_timeout_spin_box")->setValue(30);
+    write();
+    EXPECT_EQ(requests->lines, (QStringList{unit + "|8", unit + "|208"}));
+    EXPECT_EQ(held(2), Korvel::Test::T_AxdrWriter().Enum(6).Bytes());
+    EXPECT_EQ(held(7), Korvel::Test::T_AxdrWriter().LongUnsigned(30).Bytes());
+    read(*page, unit);
+    EXPECT_EQ(shown(page.get()).mid(0, 5), (QStringList{"19200", "128", "128", "30", "120"}));
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no failure to report";
+}
+
+// 127 in the read range 16 to 16381 is met with the bad-address question; declined, nothing is sent. The
+// address 17 written with automatic reconnection asks once for the reconnection, which the frame hands on.
+TEST_F(InterfacesWriteOnMeter, AddressWriteAndReconnection)
+{
+    open_port3();
+    QStringList reconnect;
+    QObject::connect(page.get(), &T_InterfacesWidget::need_connection,
+                     [&reconnect](const QString& name, uint16_t address) {
+                         reconnect << name + "|" + QString::number(address);
+                     });
+    auto* spin = child<QSpinBox>(page.get(), "addr_spin_box");
+    EXPECT_EQ(std::make_pair(spin->minimum(), spin->maximum()), std::make_pair(16, 16381));
+    tick(page.get(), "addr_check_box");
+    type_into(spin, 127);
+    EXPECT_EQ(spin->styleSheet(), " QSpinBox {border: 1px solid #FFF5BD;}");
+    {
+        Dialogs answers({Dialogs::question(true, true), Dialogs::question(false)});
+        page->write();
+        EXPECT_EQ(answers.lines, (QStringList{reconnect_question + "|0", bad_addr_question}));
+    }
+    EXPECT_EQ(requests->lines, QStringList{unit + "|8"}) << "nothing sent";
+    EXPECT_EQ(held(9), Korvel::Test::T_AxdrWriter().LongUnsigned(18).Bytes());
+
+    type_into(spin, 17);
+    EXPECT_EQ(spin->styleSheet(), "");
+    {
+        Dialogs answers({Dialogs::question(true)});
+        write();
+        EXPECT_EQ(answers.lines, QStringList{reconnect_question + "|1"});
+    }
+    EXPECT_EQ(held(9), Korvel::Test::T_AxdrWriter().LongUnsigned(17).Bytes());
+    EXPECT_EQ(reconnect, QStringList{unit + "|17"});
+    read(*page, unit);
+    EXPECT_EQ(reconnect, QStringList{unit + "|17"}) << "once";
+}
+
+// A time-out the meter refuses to take is reported; the speed before it was written.
+TEST_F(InterfacesWriteOnMeter, ReportsARefusedTimeOut)
+{
+    meter.meter.AddObject(23, port3, 7, Korvel::Test::T_AxdrWriter().LongUnsigned(25).Bytes(),
+                          {{Korvel::Test::C_TestClient_Configurator}, {}});
+    open_port3();
+    tick(page.get(), "symbol_timeout_check_box");
+    child<QSpinBox>(page.get(), "symbol_timeout_spin_box")->setValue(30);
+    Dialogs report({Dialogs::ok()});
+    write();
+    ASSERT_TRUE(report.wait());
+    EXPECT_EQ(report.lines, QStringList{"Сообщение|Не удалось записать: \nНастройки порта 3|-"});
+    EXPECT_EQ(held(7), Korvel::Test::T_AxdrWriter().LongUnsigned(25).Bytes());
+}
+
+// A speed row ticked with no speed chosen refuses the write; the meter keeps its speed.
+TEST_F(InterfacesWriteOnMeter, EmptySpeedRefusesTheWrite)
+{
+    open_port3();
+    tick(page.get(), "baud_check_box");
+    child<QComboBox>(page.get(), "baud_combo_box")->setCurrentIndex(-1);
+    Dialogs message({Dialogs::ok()});
+    page->write();
+    EXPECT_EQ(message.lines, QStringList{"Сообщение|Не выбрано новое значение: Скорость передачи|-"});
+    EXPECT_EQ(requests->lines, QStringList{unit + "|8"});
+    EXPECT_EQ(held(2), Korvel::Test::T_AxdrWriter().Enum(5).Bytes());
 }
 
 // A page with an address to reconnect with, under the host.
