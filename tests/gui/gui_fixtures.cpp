@@ -156,6 +156,21 @@ NoFileGrowth::NoFileGrowth()
     setrlimit(RLIMIT_FSIZE, &none);
 }
 
+SaveQuestion::SaveQuestion(std::function<QString(QWidget*)> named)
+{
+    Korvel::GUI::T_CommonFcns::ask_save_file_name = [this, named = std::move(named)](
+                                                        QWidget* parent, const QString& caption,
+                                                        const QString& folder, const QString& filter) {
+        questions << QStringList{named(parent), caption, folder, filter};
+        return answer;
+    };
+}
+
+SaveQuestion::~SaveQuestion()
+{
+    Korvel::GUI::T_CommonFcns::ask_save_file_name = former;
+}
+
 NoFileGrowth::~NoFileGrowth()
 {
     setrlimit(RLIMIT_FSIZE, &former);

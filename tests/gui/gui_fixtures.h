@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/t_commonfcns.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -117,6 +119,22 @@ public:
 private:
     rlimit former{};
     void (*former_handler)(int) = nullptr;
+};
+
+// Answers the question for a file name to save to with answer while it lives, keeping each question as the
+// parent's name (named(parent)), caption, folder and filter.
+class SaveQuestion {
+public:
+    explicit SaveQuestion(std::function<QString(QWidget*)> named);
+    ~SaveQuestion();
+    SaveQuestion(const SaveQuestion&) = delete;
+    SaveQuestion& operator=(const SaveQuestion&) = delete;
+
+    QString answer;
+    QList<QStringList> questions;
+
+private:
+    const Korvel::GUI::T_CommonFcns::T_SaveFileQuestion former = Korvel::GUI::T_CommonFcns::ask_save_file_name;
 };
 
 // Processes events until the condition holds or the time is up.

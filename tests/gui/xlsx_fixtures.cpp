@@ -80,6 +80,8 @@ S_XlsxBook read_xlsx(const QString& path)
         const QJsonObject widths = object.value("widths").toObject();
         for (auto it = widths.begin(); it != widths.end(); ++it)
             sheet.widths.insert(it.key(), it.value().toDouble());
+        for (const QJsonValue& merged : object.value("merges").toArray())
+            sheet.merges << merged.toString();
         const QJsonObject cells = object.value("cells").toObject();
         for (auto it = cells.begin(); it != cells.end(); ++it)
             sheet.cells.insert(it.key(), cell_of(it.value().toObject()));
@@ -96,7 +98,8 @@ QString xlsx_text(const S_XlsxBook& book)
         QStringList widths;
         for (auto it = sheet.widths.begin(); it != sheet.widths.end(); ++it)
             widths << it.key() + '=' + QString::number(it.value());
-        lines << QStringLiteral("sheet \"%1\", widths %2").arg(sheet.name, widths.join(' '));
+        lines << QStringLiteral("sheet \"%1\", widths %2, merged %3")
+                     .arg(sheet.name, widths.join(' '), sheet.merges.join(' '));
         QStringList references = sheet.cells.keys();
         std::sort(references.begin(), references.end(),
                   [](const QString& a, const QString& b) { return position_of(a) < position_of(b); });

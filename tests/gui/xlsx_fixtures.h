@@ -28,6 +28,7 @@ struct S_XlsxCell {
 struct S_XlsxSheet {
     QString name;
     QMap<QString, double> widths; // by column letter, only the columns that were given a width
+    QStringList merges; // "A1:C1", sorted
     QMap<QString, S_XlsxCell> cells; // by reference ("B2"), the cells with a value or a format
     int rows = 0;
     int columns = 0;

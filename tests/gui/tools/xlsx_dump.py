@@ -1,5 +1,5 @@
 """Prints an xlsx workbook as JSON, read with openpyxl: per sheet its name, the widths of the columns that
-have one and every cell with its value, kind, number format, wrap, horizontal alignment and borders.
+have one, the merged ranges and every cell with its value, kind, number format, wrap, horizontal alignment and borders.
 
     xlsx_dump.py BOOK.xlsx
 """
@@ -40,7 +40,8 @@ def main():
                     cells[cell.coordinate] = cell_of(cell)
         widths = {letter: dimension.width for letter, dimension in sheet.column_dimensions.items()
                   if dimension.customWidth}
-        sheets.append({"name": sheet.title, "widths": widths, "cells": cells,
+        merges = sorted(str(merged) for merged in sheet.merged_cells.ranges)
+        sheets.append({"name": sheet.title, "widths": widths, "merges": merges, "cells": cells,
                        "rows": sheet.max_row, "columns": sheet.max_column})
     json.dump({"sheets": sheets}, sys.stdout, ensure_ascii=False)
 

@@ -96,17 +96,6 @@ protected:
                                  {},
                                  {}});
         answer = work_path("book.xlsx");
-        T_CommonFcns::ask_save_file_name = [this](QWidget* asker, const QString& caption, const QString& folder,
-                                                  const QString& filter) {
-            questions << QStringList{asker == &parent ? "store's parent" : "other", caption, folder, filter};
-            return answer;
-        };
-    }
-
-    void TearDown() override
-    {
-        T_CommonFcns::ask_save_file_name = former_question;
-        WorkFolderTest::TearDown();
     }
 
     // Exports as a page does; the message it showed as "title|text", empty when none came.
@@ -122,9 +111,9 @@ protected:
 
     QWidget parent;
     T_ProfileKeeper keeper{&parent};
-    QString answer; // the file name the save question returns
-    QList<QStringList> questions;
-    const T_CommonFcns::T_SaveFileQuestion former_question = T_CommonFcns::ask_save_file_name;
+    gui_test::SaveQuestion question{[this](QWidget* asker) { return asker == &parent ? "store's parent" : "other"; }};
+    QString& answer = question.answer; // the file name the save question returns
+    QList<QStringList>& questions = question.questions;
 };
 
 // A display name of up to 14 characters keeps the logical name in brackets (14 characters and the brackets
