@@ -5,6 +5,7 @@
 #include "pages/calendar/t_calendartexts.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QListWidget>
 #include <QListWidgetItem>
 
@@ -122,7 +123,7 @@ QString get_specday(const T_MeterValue_SpecialDays::T_SpDay& day)
            + QString::number(day.DayID);
 }
 
-T_CalendarKeeper::T_CalendarKeeper(QWidget*, Korvel::System::TLog*)
+T_CalendarKeeper::T_CalendarKeeper(QWidget* parent, Korvel::System::TLog*) : parent_widget(parent)
 {
 }
 
@@ -411,6 +412,195 @@ T_MeterValue_SpecialDays::T_SpDay* T_CalendarKeeper::get_specday(T_MeterValue_Sp
         return nullptr;
     return first_of(days->Items,
                                                        [index](const auto& day) { return day.Index == index; });
+}
+
+// ================= workbook =================
+
+namespace {
+
+constexpr int title_row = 1;
+constexpr int header_row = 2;
+constexpr int first_element_row = 3;
+// The day schedules take at least as many columns as their headers.
+constexpr std::size_t min_daily_columns = 4;
+
+void write_cell(T_XlsxWorksheet& sheet, int row, unsigned short column, const QString& text,
+                const T_XlsxFormat& format)
+{
+    sheet.write_string(row, column, text, format);
+    increase_col_width(&sheet, column, text);
+}
+
+// The title merged over the headers, then the header row.
+void write_heads(T_XlsxWorksheet& sheet, unsigned short column, const QString& title, const QStringList& headers,
+                 const T_XlsxFormat& format)
+{
+    sheet.merge_cells(title_row, column, title_row, column + headers.size() - 1, title, format);
+    increase_col_width(&sheet, column, title);
+    for (int i = 0; i < headers.size(); ++i)
+        write_cell(sheet, header_row, static_cast<unsigned short>(column + i), headers[i], format);
+}
+
+void write_row(T_XlsxWorksheet& sheet, int row, unsigned short column, const QStringList& texts,
+               const T_XlsxFormat& format)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        write_cell(sheet, row, static_cast<unsigned short>(column + i), texts[i], format);
+}
+
+QString date_and_time(const TDateTime& t)
+{
+    return date_text(t) + QLatin1Char(' ') + time_text(t);
+}
+
+std::vector<T_MeterValue_Calendar::T_DaySwitch> sorted_switches(const T_MeterValue_Calendar::T_Sutras& day)
+{
+    std::vector<T_MeterValue_Calendar::T_DaySwitch> switches = day.Switchs;
+    std::sort(switches.begin(), switches.end(), [](const auto& a, const auto& b) {
+        return std::make_pair(a.Start.Hours, a.Start.Minutes) < std::make_pair(b.Start.Hours, b.Start.Minutes);
+    });
+    return switches;
+}
+
+} // namespace
+
+void increase_col_width(T_XlsxWorksheet* sheet, unsigned short column, const QString& text)
+{
+    if (!sheet)
+        return;
+    const double old_width = sheet->column_width(column);
+    if (old_width > text.size())
+        return;
+    qDebug() << "столбец " << column << "old_width " << old_width << "new " << text.size();
+    sheet->set_column_width(column, column, text.size());
+}
+
+void T_CalendarKeeper::save_to_file(T_CalendarData data)
+{
+    QString file_name = T_CommonFcns::ask_save_file_name(parent_widget, ck_excel_ws_dilog_title, QDir::currentPath(),
+                                                         ck_excel_ws_filters);
+    if (file_name.isEmpty())
+        return;
+    if (!file_name.endsWith(ck_excel_suffix, Qt::CaseInsensitive))
+        file_name += ck_excel_suffix;
+    T_XlsxDocument doc;
+    if (save(data, doc) && doc.save_as(file_name))
+        T_CommonFcns::exec_msg(ck_msg_title, ck_excel_msg);
+    else
+        T_CommonFcns::exec_msg(ck_err_title, ck_not_create_file_msg + QLatin1Char(' ') + file_name);
+}
+
+bool T_CalendarKeeper::save(const T_CalendarData& data, T_XlsxDocument& doc)
+{
+    T_XlsxWorksheet* sheet = doc.add_sheet(ck_work_title);
+    if (!sheet) {
+        qDebug() << "Не могу добавить рабочую область";
+        return false;
+    }
+    header_format.border = true;
+    // A header's line breaks show only in a wrapped cell.
+    header_format.text_wrap = true;
+    cell_format.border = true;
+    unsigned short column = 1;
+    save_spec_days(data, sheet, column);
+    save_seasons(data, sheet, column);
+    save_weeks(data, sheet, column);
+    save_dailys(data, sheet, column);
+    return sheet->complete();
+}
+
+bool T_CalendarKeeper::save_spec_days(const T_CalendarData& data, T_XlsxWorksheet* sheet,
+                                      unsigned short& column) const
+{
+    if (!sheet)
+        return false;
+    write_heads(*sheet, column, ck_specdays_excel_txt, ck_spec_days_col, header_format);
+    int row = first_element_row;
+    for (const T_MeterValue_SpecialDays::T_SpDay& day : data.spec_days.Items)
+        write_row(*sheet, row++, column,
+                  {QString::number(day.Index), date_and_time(day.Date), QString::number(day.DayID)}, cell_format);
+    column = static_cast<unsigned short>(column + ck_spec_days_col.size());
+    return sheet->complete();
+}
+
+bool T_CalendarKeeper::save_seasons(const T_CalendarData& data, T_XlsxWorksheet* sheet, unsigned short& column) const
+{
+    if (!sheet)
+        return false;
+    write_heads(*sheet, column, ck_season_excel_txt, ck_season_col, header_format);
+    int row = first_element_row;
+    for (const T_MeterValue_Calendar::T_Season& season : data.calendar.Seasons)
+        write_row(*sheet, row++, column,
+                  {from_bytes(season.Name), date_and_time(season.Start), from_bytes(season.WeekName)}, cell_format);
+    column = static_cast<unsigned short>(column + ck_season_col.size());
+    return sheet->complete();
+}
+
+bool T_CalendarKeeper::save_weeks(const T_CalendarData& data, T_XlsxWorksheet* sheet, unsigned short& column) const
+{
+    if (!sheet)
+        return false;
+    write_heads(*sheet, column, ck_week_excel_txt, ck_week_col, header_format);
+    int row = first_element_row;
+    for (const T_MeterValue_Calendar::T_Week& week : data.calendar.Weeks) {
+        QStringList texts{from_bytes(week.Name)};
+        for (const auto day : week.Days)
+            texts << QString::number(day);
+        write_row(*sheet, row++, column, texts, cell_format);
+    }
+    column = static_cast<unsigned short>(column + ck_week_col.size());
+    return sheet->complete();
+}
+
+bool T_CalendarKeeper::save_dailys(const T_CalendarData& data, T_XlsxWorksheet* sheet, unsigned short& column) const
+{
+    if (!sheet)
+        return false;
+    write_heads(*sheet, column, ck_daily_excel_txt, ck_daily_col, header_format);
+    int row = first_element_row;
+    std::size_t width = min_daily_columns;
+    for (const T_MeterValue_Calendar::T_Sutras& day : data.calendar.Days) {
+        QStringList texts{QString::number(day.ID)};
+        for (const T_MeterValue_Calendar::T_DaySwitch& s : sorted_switches(day))
+            texts << T_CommonFcns::get_switch(s);
+        write_row(*sheet, row++, column, texts, cell_format);
+        width = std::max(width, day.Switchs.size() + 1);
+    }
+    column = static_cast<unsigned short>(column + width);
+    return sheet->complete();
+}
+
+bool T_CalendarKeeper::load(const T_CalendarData&, T_XlsxDocument&)
+{
+    return true;
+}
+
+bool T_CalendarKeeper::load_spec_days(const T_CalendarData&, T_XlsxWorksheet*, unsigned short&)
+{
+    return true;
+}
+
+bool T_CalendarKeeper::load_seasons(const T_CalendarData&, T_XlsxWorksheet*, unsigned short&)
+{
+    return true;
+}
+
+bool T_CalendarKeeper::load_weeks(const T_CalendarData&, T_XlsxWorksheet*, unsigned short&)
+{
+    return true;
+}
+
+bool T_CalendarKeeper::load_dailys(const T_CalendarData&, T_XlsxWorksheet*, unsigned short&)
+{
+    return true;
+}
+
+T_CalendarKeeper::T_CalendarData T_CalendarKeeper::load_from_file(QString)
+{
+    T_CalendarData data;
+    data.kind = C_CalKind_Buffer;
+    data.status = 2;
+    return data;
 }
 
 // ================= list rows =================

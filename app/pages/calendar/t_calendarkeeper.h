@@ -3,8 +3,10 @@
 // The per-unit store of a meter's tariff calendars: the active and the passive calendar, the special days and
 // the passive calendar's activation time, as the last successful calendar script of the unit left them. Both
 // calendar pages share it: it builds their read and write scripts, keeps what comes back, names the parts of
-// a write the meter did not take and writes its data as rows of list widgets.
+// a write the meter did not take, writes its data as rows of list widgets and exports one calendar to an xlsx
+// workbook.
 
+#include "common/t_xlsxdocument.h"
 #include "values/zr_metervalue_profile.h"
 #include "values/zr_metervalue_simple.h"
 #include "script/zr_scmd_base.h"
@@ -15,6 +17,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -65,7 +68,7 @@ public:
         int status = 2;
     };
 
-    // The frame owns the store; neither the widget nor the log is kept.
+    // The frame owns the store; the widget is the parent of the export's file question, the log is not kept.
     T_CalendarKeeper(QWidget* parent, Korvel::System::TLog* log);
 
     // A unit's entries appear with its first stored result.
@@ -131,6 +134,26 @@ public:
     static void fill_specday(const Korvel::Elmeter::T_MeterValue_SpecialDays& days, QListWidget* list, bool clear);
     static void fill_specdays(const Korvel::Elmeter::T_MeterValue_SpecialDays& days, QListWidget* list);
 
+    // Asks for a file name and writes the workbook of the data there, with a message either way; a cancelled
+    // question writes nothing. A former file of that name stays whole when the write fails.
+    void save_to_file(T_CalendarData data);
+    // One sheet "Расписание": the special days, seasons, week profiles and day schedules side by side, each
+    // under its merged title and header row. False when the sheet cannot be added or a cell was refused.
+    bool save(const T_CalendarData& data, T_XlsxDocument& doc);
+    // One section from the column on; the column is advanced past it. False, nothing written, for a null sheet.
+    bool save_spec_days(const T_CalendarData& data, T_XlsxWorksheet* sheet, unsigned short& column) const;
+    bool save_seasons(const T_CalendarData& data, T_XlsxWorksheet* sheet, unsigned short& column) const;
+    bool save_weeks(const T_CalendarData& data, T_XlsxWorksheet* sheet, unsigned short& column) const;
+    bool save_dailys(const T_CalendarData& data, T_XlsxWorksheet* sheet, unsigned short& column) const;
+    // Reading a workbook back is not provided: these read nothing, change nothing and answer true.
+    bool load(const T_CalendarData& data, T_XlsxDocument& doc);
+    bool load_spec_days(const T_CalendarData& data, T_XlsxWorksheet* sheet, unsigned short& column);
+    bool load_seasons(const T_CalendarData& data, T_XlsxWorksheet* sheet, unsigned short& column);
+    bool load_weeks(const T_CalendarData& data, T_XlsxWorksheet* sheet, unsigned short& column);
+    bool load_dailys(const T_CalendarData& data, T_XlsxWorksheet* sheet, unsigned short& column);
+    // An empty record of the buffer's kind, not assembled; the file is not touched.
+    T_CalendarData load_from_file(QString path);
+
 signals:
     void has_script_request(const QString& name, Korvel::Elmeter::T_MeterScript* script, QWidget* waiter,
                             QVariant add_info = QVariant());
@@ -153,10 +176,18 @@ private:
     QMap<QString, Korvel::Elmeter::T_MeterValue_Calendar> passive_calendars;
     QMap<QString, Korvel::Elmeter::T_MeterValue_SpecialDays> special_days;
     QMap<QString, Korvel::Elmeter::T_MeterValue_DateTime> activation_times;
+    QPointer<QWidget> parent_widget;
+    // The workbook's title and header cells, and its element cells.
+    T_XlsxFormat header_format;
+    T_XlsxFormat cell_format;
 };
 
 // A season's text after its name, a special day's text after its index.
 QString get_season(const Korvel::Elmeter::T_MeterValue_Calendar::T_Season& season);
 QString get_specday(const Korvel::Elmeter::T_MeterValue_SpecialDays::T_SpDay& day);
+
+// Widens the column to the text's length in UTF-16 units, a line break included; a column never narrows.
+// Nothing for a null sheet.
+void increase_col_width(T_XlsxWorksheet* sheet, unsigned short column, const QString& text);
 
 } // namespace Korvel::GUI

@@ -4,6 +4,7 @@
 // read back by the editor, so these texts are part of its interface.
 
 #include <QString>
+#include <QStringList>
 
 namespace Korvel::GUI {
 
@@ -33,5 +34,29 @@ inline const QString ck_switch_separator = QStringLiteral(", ");
 inline const QString ck_season_start_txt = QStringLiteral("Начало: ");
 inline const QString ck_week_profile_txt = QStringLiteral("Недельный профиль: ");
 inline const QString ck_day_profile_txt = QStringLiteral("Суточный профиль: ");
+
+// The workbook.
+inline const QString ck_work_title = QStringLiteral("Расписание");
+inline const QString ck_specdays_excel_txt = QStringLiteral("Специальные дни");
+inline const QString ck_season_excel_txt = QStringLiteral("Сезонные расписания");
+inline const QString ck_week_excel_txt = QStringLiteral("Недельные расписания");
+inline const QString ck_daily_excel_txt = QStringLiteral("Суточные расписания");
+inline const QStringList ck_spec_days_col = {QStringLiteral("ID"), QStringLiteral("Дата\n(строкой)"),
+                                             QStringLiteral("DAY ID")};
+inline const QStringList ck_season_col = {QStringLiteral("ID"), QStringLiteral("Начало сезона\n(строкой)"),
+                                          QStringLiteral("WEEK ID")};
+inline const QStringList ck_week_col = {QStringLiteral("ID"), QStringLiteral("ПН"), QStringLiteral("ВТ"),
+                                        QStringLiteral("СР"), QStringLiteral("ЧТ"), QStringLiteral("ПТ"),
+                                        QStringLiteral("СБ"), QStringLiteral("ВС")};
+inline const QStringList ck_daily_col = {QStringLiteral("ID"),
+                                         QStringLiteral("Номер тарифа\n (тариф будет активирован в 00:00)"),
+                                         QStringLiteral("Добавьте тариф"), QStringLiteral("...")};
+inline const QString ck_excel_ws_dilog_title = QStringLiteral("Сохранение");
+// The book is always xlsx, whatever other filter would suggest.
+inline const QString ck_excel_ws_filters = QStringLiteral("(*.xlsx)");
+inline const QString ck_excel_suffix = QStringLiteral(".xlsx");
+inline const QString ck_excel_msg = QStringLiteral("Данные успешно сохранены");
+inline const QString ck_not_create_file_msg = QStringLiteral("Не удалось записать файл");
+inline const QString ck_err_title = QStringLiteral("Ошибка");
 
 } // namespace Korvel::GUI
