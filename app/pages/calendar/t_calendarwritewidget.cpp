@@ -87,6 +87,7 @@ T_CalendarWriteWidget::T_CalendarWriteWidget(QWidget* parent, Korvel::System::TL
     connect(form->update_button, &QPushButton::clicked, this, &T_CalendarWriteWidget::update_button_clicked);
     connect(form->clear_button, &QPushButton::clicked, this, &T_CalendarWriteWidget::clear);
     form->to_file_button->hide();
+    connect(form->to_file_button, &QPushButton::clicked, this, &T_CalendarWriteWidget::save_to_file);
     connect(form->read_mode_combo_box, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &T_CalendarWriteWidget::read_mode_current_changed);
     connect(form->daily_list, &QListWidget::currentRowChanged, this, &T_CalendarWriteWidget::fill_switch_list);
@@ -304,6 +305,12 @@ void T_CalendarWriteWidget::save_buffer_clicked()
 {
     park(current_unit);
     edits_of.clear();
+}
+
+void T_CalendarWriteWidget::save_to_file()
+{
+    if (keeper)
+        keeper->save_to_file(cur_data);
 }
 
 // ================= scripts =================

@@ -52,6 +52,8 @@ public slots:
     void write_mode_changed(int index);
     void save_buffer_clicked();
     void set_doing_script_buttons_mode(bool is_doing);
+    // The shown copy into an xlsx workbook, through the store; the button that asks for it stays hidden.
+    void save_to_file();
     void unit_has_state(QString unit, Korvel::GUI::E_UnitState state);
     void fill_switch_list(int row);
     void device_updated(QString device_name);
