@@ -239,6 +239,15 @@ def icon_settings(c):
     return [(body, c, 1)] + [(minus(tooth, disc(24, 24, 6)), c, 1) for tooth in teeth]
 
 
+def icon_table(c):
+    # A sheet with a header band and a grid of cells.
+    frame = rect_outline(6, 8, 42, 40, 3, 3.5)
+    header = polygon([(6, 8), (42, 8), (42, 17), (6, 17)])
+    rows = [stroke([(6, y), (42, y)], 2.5) for y in (25.5, 33)]
+    cols = [stroke([(x, 8), (x, 40)], 2.5) for x in (18, 30)]
+    return [(frame, c, 1), (header, c, 1)] + [(line, c, 1) for line in rows + cols]
+
+
 ICONS = [
     ("Close-ZR-dark-grey-48.png", icon_close, "dark-grey"),
     ("Minimized-ZR-dark-grey-48.png", icon_minimized, "dark-grey"),
@@ -260,6 +269,7 @@ ICONS = [
     ("Visible-ZR-dark-grey-48.png", icon_visible, "dark-grey"),
     ("Invisible-ZR-dark-grey-48.png", icon_invisible, "dark-grey"),
     ("settings.png", icon_settings, "pale-grey"),
+    ("table.png", icon_table, "pale-grey"),
 ]
 
 
@@ -275,6 +285,16 @@ def caret(direction):
     points = {"down": [(4, 6), (8, 10), (12, 6)], "up": [(4, 10), (8, 6), (12, 10)],
               "right": [(6, 4), (10, 8), (6, 12)], "left": [(10, 4), (6, 8), (10, 12)]}[direction]
     return stroke(points, 2)
+
+
+def chevrons(direction):
+    # Two carets one behind the other, pointing the way the panel goes.
+    first = {"left": [(8, 3), (3, 8), (8, 13)], "right": [(3, 3), (8, 8), (3, 13)],
+             "up": [(3, 8), (8, 3), (13, 8)], "down": [(3, 3), (8, 8), (13, 3)]}[direction]
+    dx, dy = {"left": (5, 0), "right": (5, 0), "up": (0, 5), "down": (0, 5)}[direction]
+    second = [(x + dx, y + dy) for x, y in first]
+    near, far = stroke(first, 1.8), stroke(second, 1.8)
+    return lambda x, y: near(x, y) or far(x, y)
 
 
 def tick():
@@ -303,6 +323,10 @@ SMALL = [
     ("tick-orange.png", tick(), "orange"),
     ("tick-dark-grey.png", tick(), "dark-grey"),
     ("radio-dot-orange.png", disc(8, 8, 4.5), "orange"),
+    ("chevrons-left.png", chevrons("left"), "pale-grey"),
+    ("chevrons-right.png", chevrons("right"), "pale-grey"),
+    ("chevrons-up.png", chevrons("up"), "pale-grey"),
+    ("chevrons-down.png", chevrons("down"), "pale-grey"),
 ]
 
 
