@@ -218,6 +218,19 @@ TEST_F(ArchiveFrame, PublicModeAndNothingChecked)
     page->fill(unit, C_UnitState_Idle, C_TOC_Configurator, C_Prot_DLMS);
     EXPECT_FALSE(button(page.get(), "ch_current_button")->isHidden());
 
+    // An unknown protocol reads nothing and says so.
+    page->item_of(first)->setCheckState(0, Qt::Checked);
+    page->fill(unit, C_UnitState_Idle, C_TOC_Reader, C_Prot_Unknown);
+    {
+        gui_test::DebugLines lines;
+        int requests = 0;
+        QObject::connect(&keeper, &T_ProfileKeeper::has_script_request, [&] { ++requests; });
+        button(page.get(), "update_button")->click();
+        EXPECT_EQ(lines.with("Профили. Не могу определить протокол устройства.").size(), 1);
+        EXPECT_EQ(requests, 0);
+    }
+    page->item_of(first)->setCheckState(0, Qt::Unchecked);
+
     for (const char* name : {"update_button", "update_info_button"}) {
         int requests = 0;
         QObject::connect(&keeper, &T_ProfileKeeper::has_script_request, [&] { ++requests; });
@@ -426,6 +439,19 @@ TEST_F(ArchiveFrameOnMeter, ReadsThroughTheStore)
     QCoreApplication::processEvents();
     EXPECT_TRUE(page.grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-archive-frame-meter.png")));
     EXPECT_TRUE(dialogs.seen.empty());
+}
+
+// The public client's unit has no profiles: the page shows only its centred title line.
+TEST_F(ArchiveFrameOnMeter, APublicUnitHasNoProfiles)
+{
+    gui_test::T_MeterOnTcp meter;
+    const QString device = connect_unit(meter.params());
+    ASSERT_FALSE(device.isEmpty());
+    T_TestArchivePage page(&read(), &log.Master, &store());
+    page.fill(device, C_UnitState_Idle, C_TOC_Public, C_Prot_DLMS);
+    EXPECT_EQ(child<QLabel>(&page, "title_label")->text(), "Нет доступных профилей");
+    EXPECT_TRUE(child<QGroupBox>(&page, "main_group")->isHidden());
+    EXPECT_TRUE(child<QGroupBox>(&page, "button_group")->isHidden());
 }
 
 } // namespace
