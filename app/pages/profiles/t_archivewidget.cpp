@@ -278,7 +278,7 @@ QWidget* T_ArchiveWidget::build_button_group()
     ch_current_button = push_button(QStringLiteral("ch_current_button"), QString(), 30);
     ch_current_button->setToolTip(kind.settings_tip);
     ch_current_button->setIcon(QIcon(settings_icon));
-    ch_current_button->setVisible(!kind.settings_tip.isEmpty());
+    ch_current_button->setVisible(kind.with_settings);
     cancel_button = push_button(QStringLiteral("cancel_button"), QStringLiteral("Отменить"), 100);
     update_info_button = push_button(QStringLiteral("update_info_button"), kind.update_info_caption, 100);
     update_info_button->setToolTip(kind.update_info_tip);
@@ -349,7 +349,7 @@ void T_ArchiveWidget::fill(const QString& unit, E_UnitState state, E_Type_of_Cli
         reset_range();
         rebuild_tree();
         redraw();
-        ch_current_button->setVisible(!kind.settings_tip.isEmpty() && client_type == C_TOC_Configurator);
+        ch_current_button->setVisible(kind.with_settings && client_type == C_TOC_Configurator);
     } else {
         clear();
     }

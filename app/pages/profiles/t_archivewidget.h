@@ -54,7 +54,8 @@ public:
         QString info_name;
         QString update_info_caption;
         QString update_info_tip;
-        QString settings_tip; // empty: the page has no button to configure its profiles
+        QString settings_tip;
+        bool with_settings = true; // the button that asks to configure the profile
         E_ProfileType dlms_type = C_ProfType_None;
         E_ProfileType gost_type = C_ProfType_None;
         T_ProfileKeeper::E_ProfileScriptType dlms_info = T_ProfileKeeper::C_PST_None;

@@ -217,6 +217,12 @@ TEST_F(ArchiveFrame, PublicModeAndNothingChecked)
     EXPECT_TRUE(button(page.get(), "ch_current_button")->isHidden());
     page->fill(unit, C_UnitState_Idle, C_TOC_Configurator, C_Prot_DLMS);
     EXPECT_FALSE(button(page.get(), "ch_current_button")->isHidden());
+    QStringList changes;
+    QObject::connect(page.get(), &T_ArchiveWidget::whant_to_be_changed,
+                     [&](const QString& name, const QString& log_name) { changes << name + '|' + log_name; });
+    choose(1);
+    button(page.get(), "ch_current_button")->click();
+    EXPECT_EQ(changes, QStringList{"U1|" + second});
 
     // An unknown protocol reads nothing and says so.
     page->item_of(first)->setCheckState(0, Qt::Checked);
