@@ -215,11 +215,15 @@ TEST_P(ProgramStart, StartsStyledOnTheLogoPageAndEndsWithZero)
     EXPECT_EQ(seen.update_calls, QStringList{"T_UpdateManager|Ovra-Setup3"} + asked);
 
     EXPECT_TRUE(QDir(work_path("config")).exists());
+    // One log file per hour: a run across the turn of an hour leaves two.
     const QStringList logs = QDir(work_path("log")).entryList({"OvraMeter*"}, QDir::Files);
-    ASSERT_EQ(logs.size(), 1) << QDir(work_path("log")).entryList().join(' ').toStdString();
-    QFile log(work_path("log/" + logs.first()));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(log.readAll());
+    ASSERT_TRUE(logs.size() == 1 || logs.size() == 2) << QDir(work_path("log")).entryList().join(' ').toStdString();
+    QString text;
+    for (const QString& name : logs) {
+        QFile log(work_path("log/" + name));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        text += QString::fromUtf8(log.readAll());
+    }
     EXPECT_TRUE(text.contains("Приложение")) << text.toStdString();
     EXPECT_TRUE(text.contains("Запуск Ovra-Setup3 Ver: 1.3.1")) << text.toStdString();
 }
