@@ -7,6 +7,41 @@
 
 namespace gui_test {
 
+Korvel::Elmeter::T_DLMS_Scaler scaler_of(Korvel::Elmeter::E_COSEM_Unit edizm)
+{
+    Korvel::Elmeter::T_DLMS_Scaler scaler;
+    scaler.Edizm = edizm;
+    return scaler;
+}
+
+Korvel::System::TVariant uint_cell(uint64_t value)
+{
+    Korvel::System::TVariant cell;
+    cell.Set_UInt(value);
+    return cell;
+}
+
+Korvel::System::TVariant real_cell(double value)
+{
+    Korvel::System::TVariant cell;
+    cell.Set_Double(value, 3);
+    return cell;
+}
+
+Korvel::System::TVariant text_cell(const std::wstring& value)
+{
+    Korvel::System::TVariant cell;
+    cell.Set_WStr(value);
+    return cell;
+}
+
+Korvel::System::TVariant time_cell(const Korvel::System::TDateTime& value)
+{
+    Korvel::System::TVariant cell;
+    cell.Set_DT(value);
+    return cell;
+}
+
 using Korvel::GUI::T_ProfileObject;
 using Korvel::GUI::T_ProfileSubObject;
 using Korvel::System::TVariant;

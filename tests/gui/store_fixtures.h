@@ -16,9 +16,17 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace gui_test {
+
+// Cells and scalers as the engine hands them in a profile's rows.
+Korvel::Elmeter::T_DLMS_Scaler scaler_of(Korvel::Elmeter::E_COSEM_Unit edizm);
+Korvel::System::TVariant uint_cell(uint64_t value);
+Korvel::System::TVariant real_cell(double value); // three decimals
+Korvel::System::TVariant text_cell(const std::wstring& value);
+Korvel::System::TVariant time_cell(const Korvel::System::TDateTime& value);
 
 struct S_Caption {
     const wchar_t* obis;

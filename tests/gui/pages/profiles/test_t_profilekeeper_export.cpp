@@ -27,6 +27,9 @@
 
 using namespace Korvel::GUI;
 using gui_test::captions;
+using gui_test::real_cell;
+using gui_test::text_cell;
+using gui_test::scaler_of;
 using gui_test::S_ProfileRead;
 using Korvel::Elmeter::T_DLMS_Scaler;
 using Korvel::System::TDateTime;
@@ -41,33 +44,14 @@ const QString success = QStringLiteral("Сообщение|Профили усп
 // The width openpyxl reads for a width set: the library adds the cell padding of 5 pixels of a 7-pixel digit.
 constexpr double padding = 5.0 / 7.0;
 
-T_DLMS_Scaler scaler_of(Korvel::Elmeter::E_COSEM_Unit edizm)
-{
-    T_DLMS_Scaler scaler;
-    scaler.Edizm = edizm;
-    return scaler;
-}
-
-TVariant number(double value)
-{
-    TVariant cell;
-    cell.Set_Double(value, 3);
-    return cell;
-}
-
-TVariant text(const std::wstring& value)
-{
-    TVariant cell;
-    cell.Set_WStr(value);
-    return cell;
-}
-
 TVariant stamp(unsigned char hour)
 {
-    TVariant cell;
-    cell.Set_DT(TDateTime(2024, 5, 20, hour, 30, 0, 0));
-    return cell;
+    return gui_test::time_cell(TDateTime(2024, 5, 20, hour, 30, 0, 0));
 }
+
+
+
+
 
 // The clock and the energies X, Y and Z, two rows.
 S_ProfileRead clock_x_y_z(double first = 1.25)
@@ -81,7 +65,7 @@ S_ProfileRead clock_x_y_z(double first = 1.25)
              {L"1.0.1.29.0.255", 3, "X", energy},
              {L"1.0.2.29.0.255", 3, "Y", energy},
              {L"1.0.3.29.0.255", 3, "Z", energy}},
-            {{stamp(0), number(first), number(2), number(3)}, {stamp(1), number(10), number(20), number(30)}}};
+            {{stamp(0), real_cell(first), real_cell(2), real_cell(3)}, {stamp(1), real_cell(10), real_cell(20), real_cell(30)}}};
 }
 
 class ProfileExport : public gui_test::WorkFolderTest {
@@ -234,9 +218,9 @@ TEST_F(ProfileExport, TextsNumbersAndTheKiloView)
                         {L"1.0.1.29.0.255", 3, "Энергия", scaler_of(Korvel::Elmeter::C_COSEM_Unit_WattHour)},
                         {L"1.0.32.7.0.255", 3, "Напряжение", scaler_of(Korvel::Elmeter::C_COSEM_Unit_Voltage)},
                         {L"0.0.96.11.0.255", 1, "Событие", {}}},
-                       {{stamp(0), number(1500), number(230.5), text(L"=1+1")},
-                        {stamp(1), number(std::numeric_limits<double>::quiet_NaN()), number(231), text(L"http://x")},
-                        {TVariant(), number(std::numeric_limits<double>::infinity()), number(0), text(L"")}}};
+                       {{stamp(0), real_cell(1500), real_cell(230.5), text_cell(L"=1+1")},
+                        {stamp(1), real_cell(std::numeric_limits<double>::quiet_NaN()), real_cell(231), text_cell(L"http://x")},
+                        {TVariant(), real_cell(std::numeric_limits<double>::infinity()), real_cell(0), text_cell(L"")}}};
     read.rows[2][0].Set_DT(TDateTime());
     ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, read));
     for (const bool kilo : {false, true}) {

@@ -30,6 +30,7 @@
 
 using namespace Korvel::GUI;
 using gui_test::captions;
+using gui_test::uint_cell;
 using gui_test::S_ProfileRead;
 using Korvel::Elmeter::T_MeterScript;
 using Korvel::Elmeter::T_MeterValue_ProfileColumns;
@@ -136,18 +137,11 @@ T_MeterValue_ProfileRows::TRow profile_row(std::vector<TVariant> cells, const st
     return row;
 }
 
-TVariant uint_cell(uint64_t value)
-{
-    TVariant cell;
-    cell.Set_UInt(value);
-    return cell;
-}
+
 
 TVariant time_cell(unsigned char hour)
 {
-    TVariant cell;
-    cell.Set_DT(TDateTime(2024, 5, 20, hour, 0, 0, 0));
-    return cell;
+    return gui_test::time_cell(TDateTime(2024, 5, 20, hour, 0, 0, 0));
 }
 
 T_Selector selector_of(T_Selector::E_SelectorType type)

@@ -18,6 +18,10 @@
 
 using namespace Korvel::GUI;
 using gui_test::captions;
+using gui_test::uint_cell;
+using gui_test::real_cell;
+using gui_test::text_cell;
+using gui_test::scaler_of;
 using gui_test::S_ProfileRead;
 using Korvel::Elmeter::T_DLMS_Scaler;
 using Korvel::System::TDateTime;
@@ -32,22 +36,16 @@ const QString clock_journal = QStringLiteral("0.0.99.98.2.255");
 const QString empty_journal = QStringLiteral("0.0.99.98.3.255");
 const QString load_profile = QStringLiteral("1.0.99.1.0.255");
 
-T_DLMS_Scaler unit_of(Korvel::Elmeter::E_COSEM_Unit edizm)
-{
-    T_DLMS_Scaler scaler;
-    scaler.Edizm = edizm;
-    return scaler;
-}
 
 const S_ProfileRead::S_Column clock_column{L"0.0.1.0.0.255", 8, "Часы", {}};
 const S_ProfileRead::S_Column operating_column{L"0.0.96.8.0.255", 3, "Время операции", {}};
 const S_ProfileRead::S_Column event_column{L"0.0.96.11.0.255", 1, "Код события", {}, true};
 const S_ProfileRead::S_Column energy_column{L"1.0.1.8.0.255", 3, "Активная энергия",
-                                            unit_of(Korvel::Elmeter::C_COSEM_Unit_WattHour)};
+                                            scaler_of(Korvel::Elmeter::C_COSEM_Unit_WattHour)};
 const S_ProfileRead::S_Column voltage_column{L"1.0.32.7.0.255", 3, "Напряжение фазы A",
-                                             unit_of(Korvel::Elmeter::C_COSEM_Unit_Voltage)};
+                                             scaler_of(Korvel::Elmeter::C_COSEM_Unit_Voltage)};
 const S_ProfileRead::S_Column current_column{L"1.0.31.7.0.255", 3, "Ток фазы A",
-                                             unit_of(Korvel::Elmeter::C_COSEM_Unit_Ampere)};
+                                             scaler_of(Korvel::Elmeter::C_COSEM_Unit_Ampere)};
 
 TVariant stamp(unsigned char hour, unsigned char minute = 0)
 {
@@ -63,26 +61,8 @@ TVariant no_stamp()
     return value;
 }
 
-TVariant number(uint64_t value)
-{
-    TVariant cell;
-    cell.Set_UInt(value);
-    return cell;
-}
 
-TVariant real(double value)
-{
-    TVariant cell;
-    cell.Set_Double(value, 3);
-    return cell;
-}
 
-TVariant text(const wchar_t* value)
-{
-    TVariant cell;
-    cell.Set_WStr(value);
-    return cell;
-}
 
 // What a person sees of a table: the header texts, the cell texts row by row, and per column of the first
 // row whether its text stands left (L) or centred (C). "#" stands for a header without label.
@@ -148,9 +128,9 @@ protected:
     void put_events(const QString& log_name = voltage_journal)
     {
         put(log_name, C_ProfType_Journals_P0, {clock_column, operating_column, event_column},
-            {{stamp(10), number(100), text(L"1. Фаза А — пропадание напряжения")},
-             {stamp(11, 30), number(190), text(L"2. Фаза А — восстановление напряжения")},
-             {stamp(12, 15), number(235), text(L"17. Фаза С — перенапряжение начало")}});
+            {{stamp(10), uint_cell(100), text_cell(L"1. Фаза А — пропадание напряжения")},
+             {stamp(11, 30), uint_cell(190), text_cell(L"2. Фаза А — восстановление напряжения")},
+             {stamp(12, 15), uint_cell(235), text_cell(L"17. Фаза С — перенапряжение начало")}});
     }
 
     QWidget parent;
@@ -173,7 +153,7 @@ TEST_F(ProfileTables, AscendingTablesShowTheStoredRowsUnderTheirHeaders)
     const std::vector<S_Case> cases = {
         {"a journal without a clock shows its headers over one row of -",
          {event_column, operating_column},
-         {{text(L"1. Фаза А — пропадание напряжения"), number(5)}, {text(L"2. Восстановление"), number(6)}},
+         {{text_cell(L"1. Фаза А — пропадание напряжения"), uint_cell(5)}, {text_cell(L"2. Восстановление"), uint_cell(6)}},
          false,
          {{code_header, "Время операции\n0.0.96.8.0.255\n"}, {"-"}, {{"-", "-"}}, "CC"}},
         {"the operating-time column follows the headers of a journal without rows",
@@ -183,7 +163,7 @@ TEST_F(ProfileTables, AscendingTablesShowTheStoredRowsUnderTheirHeaders)
          {{code_header, "Время операции"}, {"-"}, {{"-", "-"}}, "CC"}},
         {"clock and two columns give two columns in capture order",
          {clock_column, voltage_column, current_column},
-         {{stamp(10), real(230.5), number(5)}, {stamp(10, 30), real(229.25), number(12)}},
+         {{stamp(10), real_cell(230.5), uint_cell(5)}, {stamp(10, 30), real_cell(229.25), uint_cell(12)}},
          false,
          {{"Напряжение фазы A\n1.0.32.7.0.255\nВ", "Ток фазы A\n1.0.31.7.0.255\nА"},
           {"01.05.2024 10:00:00", "01.05.2024 10:30:00"},
@@ -191,17 +171,17 @@ TEST_F(ProfileTables, AscendingTablesShowTheStoredRowsUnderTheirHeaders)
           "CC"}},
         {"an event code reads as code and name, aligned left",
          {clock_column, event_column},
-         {{stamp(9), text(L"17. Фаза С — перенапряжение начало")}},
+         {{stamp(9), text_cell(L"17. Фаза С — перенапряжение начало")}},
          false,
          {{code_header}, {"01.05.2024 09:00:00"}, {{"17. Фаза С — перенапряжение начало"}}, "L"}},
         {"with the operating time but fewer times than time stamps the table stays empty and unlabelled",
          {clock_column, energy_column},
-         {{stamp(10), number(7)}, {stamp(11), number(8)}},
+         {{stamp(10), uint_cell(7)}, {stamp(11), uint_cell(8)}},
          true,
          {{}, {}, {}, ""}},
         {"with the operating time the column of the times follows",
          {clock_column, operating_column, energy_column},
-         {{stamp(10), number(100), number(7)}, {stamp(11), number(160), number(8)}},
+         {{stamp(10), uint_cell(100), uint_cell(7)}, {stamp(11), uint_cell(160), uint_cell(8)}},
          true,
          {{"Время операции\n0.0.96.8.0.255\n", "Активная энергия\n1.0.1.8.0.255\nВт·ч", "Время операции"},
           {"01.05.2024 10:00:00", "01.05.2024 11:00:00"},
@@ -210,7 +190,7 @@ TEST_F(ProfileTables, AscendingTablesShowTheStoredRowsUnderTheirHeaders)
         {"only a clock and no time stamp: - over -", {clock_column}, {}, false, {{"-"}, {"-"}, {{"-"}}, "C"}},
         {"an invalid time stamp is labelled -",
          {clock_column, energy_column},
-         {{no_stamp(), number(7)}},
+         {{no_stamp(), uint_cell(7)}},
          false,
          {{"Активная энергия\n1.0.1.8.0.255\nВт·ч"}, {"-"}, {{"7"}}, "C"}},
     };
@@ -244,9 +224,9 @@ TEST_F(ProfileTables, AnAbsentProfileLeavesTheTableEmpty)
 TEST_F(ProfileTables, DescendingTablesShowTheNewestRowFirst)
 {
     put(load_profile, C_ProfType_Profiles_P0, {clock_column, operating_column, voltage_column, energy_column},
-        {{stamp(10), number(100), real(230), number(7)},
-         {stamp(11), number(160), real(231), number(8)},
-         {stamp(12), number(220), real(232), number(9)}});
+        {{stamp(10), uint_cell(100), real_cell(230), uint_cell(7)},
+         {stamp(11), uint_cell(160), real_cell(231), uint_cell(8)},
+         {stamp(12), uint_cell(220), real_cell(232), uint_cell(9)}});
     keeper.rfill_table(&table, unit, load_profile, C_ProfType_Profiles_P0, true, 1, view);
     expect_shown(table,
                  {{"Время операции\n0.0.96.8.0.255\n", "Напряжение фазы A\n1.0.32.7.0.255\nВ",
@@ -257,7 +237,7 @@ TEST_F(ProfileTables, DescendingTablesShowTheNewestRowFirst)
                  "descending");
 
     put(load_profile, C_ProfType_Profiles_P0, {clock_column, energy_column},
-        {{no_stamp(), number(7)}, {stamp(11), number(8)}});
+        {{no_stamp(), uint_cell(7)}, {stamp(11), uint_cell(8)}});
     keeper.rfill_table(&table, unit, load_profile, C_ProfType_Profiles_P0, false, 3, view);
     expect_shown(table, {{"Активная энергия\n1.0.1.8.0.255\nВт·ч"}, {"01.05.2024 11:00:00", ""}, {{"8"}, {"7"}}, "C"},
                  "an invalid time stamp");
@@ -271,7 +251,7 @@ TEST_F(ProfileTables, CellTextsAreThoseOfToStrUnderARussianLocale)
     ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr) << "ru_RU.UTF-8 missing: run scripts/install-deps.sh";
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
-    const std::vector<TVariant> row = {stamp(10), real(1234567.891), number(1234567), real(230.25), number(3)};
+    const std::vector<TVariant> row = {stamp(10), real_cell(1234567.891), uint_cell(1234567), real_cell(230.25), uint_cell(3)};
     put(load_profile, C_ProfType_Profiles_P0,
         {clock_column, energy_column, energy_column, voltage_column, current_column}, {row});
     std::vector<QStringList> seen;
@@ -301,8 +281,8 @@ TEST_F(ProfileTables, CellTextsAreThoseOfToStrUnderARussianLocale)
 TEST_F(ProfileTables, SortingOrdersByTheValuesNotTheTexts)
 {
     put(load_profile, C_ProfType_Profiles_P0, {clock_column, energy_column, event_column},
-        {{stamp(10), number(9), text(L"10. Б")}, {stamp(11), number(100), text(L"9. В")},
-         {stamp(12), number(10), text(L"100. А")}});
+        {{stamp(10), uint_cell(9), text_cell(L"10. Б")}, {stamp(11), uint_cell(100), text_cell(L"9. В")},
+         {stamp(12), uint_cell(10), text_cell(L"100. А")}});
     keeper.fill_table(&table, unit, load_profile, C_ProfType_Profiles_P0, false, 3, view);
     EXPECT_EQ(table.item(0, 0)->data(T_ProfileTableItem::sort_role), QVariant(9.0));
     table.setSortingEnabled(true);
@@ -330,7 +310,7 @@ TEST_F(ProfileTables, SortingOrdersByTheValuesNotTheTexts)
 TEST_F(ProfileTables, MeterTextsStayPlainText)
 {
     put(voltage_journal, C_ProfType_Journals_P0, {clock_column, event_column},
-        {{stamp(10), text(L"3. <b>Фаза</b> &amp; <img src=x>")}});
+        {{stamp(10), text_cell(L"3. <b>Фаза</b> &amp; <img src=x>")}});
     keeper.fill_table(&table, unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
     EXPECT_EQ(table.item(0, 0)->text(), "3. <b>Фаза</b> &amp; <img src=x>");
     EXPECT_EQ(table.cellWidget(0, 0), nullptr);
@@ -342,9 +322,9 @@ TEST_F(ProfileTables, TheCombinedJournalMergesRowsByOperatingTimeAndTimeStamp)
 {
     put_events(voltage_journal);
     put(current_journal, C_ProfType_Journals_P0, {clock_column, operating_column, event_column, energy_column},
-        {{stamp(9), number(40), text(L"5. Ток выше нормы"), number(1500)},
-         {stamp(10), number(100), text(L"6. Ток в норме"), number(1600)}});
-    put(clock_journal, C_ProfType_Journals_P0, {clock_column, event_column}, {{stamp(8), text(L"1. Коррекция")}});
+        {{stamp(9), uint_cell(40), text_cell(L"5. Ток выше нормы"), uint_cell(1500)},
+         {stamp(10), uint_cell(100), text_cell(L"6. Ток в норме"), uint_cell(1600)}});
+    put(clock_journal, C_ProfType_Journals_P0, {clock_column, event_column}, {{stamp(8), text_cell(L"1. Коррекция")}});
     put(empty_journal, C_ProfType_Journals_P0, {clock_column, operating_column, event_column}, {});
 
     T_ProfileKeeper::T_CombinedJournal journal;
@@ -378,7 +358,7 @@ TEST_F(ProfileTables, TheCombinedJournalMergesRowsByOperatingTimeAndTimeStamp)
 // A table on screen takes in a refill at once: its columns fit the new texts.
 TEST_F(ProfileTables, AShownTableFitsItsColumnsToARefill)
 {
-    put(voltage_journal, C_ProfType_Journals_P0, {clock_column, event_column}, {{stamp(10), text(L"1. А")}});
+    put(voltage_journal, C_ProfType_Journals_P0, {clock_column, event_column}, {{stamp(10), text_cell(L"1. А")}});
     keeper.fill_table(&table, unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
     table.show();
     ASSERT_TRUE(gui_test::wait_until([this] { return table.isVisible(); }));
