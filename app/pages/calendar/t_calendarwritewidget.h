@@ -13,6 +13,8 @@
 
 #include <memory>
 
+class QListWidget;
+
 namespace Ui {
 class T_CalendarWriteWidget;
 }
@@ -46,6 +48,23 @@ public slots:
     void help();
     void clear();
     void read_mode_current_changed(int index);
+    // The element operations: each acts on the element whose key the selected row carries, keeps keys unique
+    // within their kind, and keeps every reference of the calendar pointing at an element that exists.
+    void rm_daily_button_clicked();
+    void rm_switch_button_clicked();
+    void rm_week_button_clicked();
+    void rm_season_button_clicked();
+    void rm_spec_days_button_clicked();
+    void add_daily_button_clicked();
+    void add_switch_button_clicked();
+    void add_week_button_clicked();
+    void add_season_button_clicked();
+    void add_spec_days_button_clicked();
+    void edit_daily_button_clicked();
+    void edit_switch_button_clicked();
+    void edit_week_button_clicked();
+    void edit_season_button_clicked();
+    void edit_spec_days_button_clicked();
     void cancel_button_clicked();
     void update_button_clicked();
     void write_button_clicked();
@@ -73,6 +92,15 @@ private:
     void refresh_keeping_edits();
     void ask_then_refresh();
     void mark_edited();
+    // True for whole data; otherwise says so in the debug output.
+    bool good_data() const;
+    // Refills the element lists after an edit: the changed one with the row given (last_row for its last), the
+    // others keeping theirs.
+    void show_changes(QListWidget* changed, int row);
+    void exec_ok_msg(const QString& text) const;
+    // False, with the message, when the lists show no day schedule, or no week profile either.
+    bool day_schedules_shown() const;
+    bool weeks_shown() const;
 
     std::unique_ptr<Ui::T_CalendarWriteWidget> form;
     std::shared_ptr<Korvel::System::TLog> log;
