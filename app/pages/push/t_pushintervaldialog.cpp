@@ -148,7 +148,9 @@ void T_PushIntervalDialog::set_date(const TDateTime& value)
     show_row(form->day_of_week_combo_box, value.DayOfWeek);
 
     form->date_edit->setDate(QDate::currentDate());
-    if (value.Year != TDateTime::C_AnyYear && value.Month <= 252 && value.Day <= 252) {
+    // 253 to 255 are the wildcard codes of month and day.
+    if (value.Year != TDateTime::C_AnyYear && value.Month < TDateTime::C_MonthDstEnd
+        && value.Day < TDateTime::C_DaySecondLast) {
         const QDate date(value.Year, value.Month, value.Day);
         if (date.isValid())
             form->date_edit->setDate(date);
