@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,18 @@ inline QString seen(QDialog* dialog, const QStringList& names)
     return shown.join(' ');
 }
 
+// OK, or Cancel when OK is off.
+inline void close_dialog(QDialog* open)
+{
+    auto* buttons = open->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    if (ok->isEnabled())
+        ok->click();
+    else
+        buttons->button(QDialogButtonBox::Cancel)->click();
+}
+
 // Runs exec with the edits; true when the dialog was accepted. watched: the widgets whose visibility is noted
 // in shown.
 inline bool run_dialog(QDialog& dialog, const Edits& edits, const QStringList& watched, QString& shown)
@@ -72,14 +86,44 @@ inline bool run_dialog(QDialog& dialog, const Edits& edits, const QStringList& w
     ModalAnswerer answerer([&](QDialog* open) {
         apply(open, edits);
         shown = seen(open, watched);
-        auto* buttons = open->findChild<QDialogButtonBox*>();
-        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-        if (ok->isEnabled())
-            ok->click();
-        else
-            buttons->button(QDialogButtonBox::Cancel)->click();
+        close_dialog(open);
     });
     return dialog.exec() == QDialog::Accepted;
+}
+
+// Answers the modal dialogs that open one after another, the n-th with the n-th step; steps left over when it
+// goes are never run.
+class ModalSteps {
+public:
+    using Step = std::function<void(QDialog*)>;
+
+    explicit ModalSteps(std::vector<Step> steps) : steps(std::move(steps)) { arm(); }
+
+    std::size_t answered() const { return next; }
+
+private:
+    void arm()
+    {
+        if (next < steps.size())
+            answerers.push_back(std::make_unique<ModalAnswerer>([this](QDialog* dialog) {
+                const Step step = steps[next++];
+                arm();
+                step(dialog);
+            }));
+    }
+
+    std::vector<Step> steps;
+    std::size_t next = 0;
+    std::vector<std::unique_ptr<ModalAnswerer>> answerers;
+};
+
+// An element dialog edited as the user does and closed.
+inline ModalSteps::Step edit_dialog(Edits edits)
+{
+    return [edits = std::move(edits)](QDialog* open) {
+        apply(open, edits);
+        close_dialog(open);
+    };
 }
 
 } // namespace gui_test
