@@ -2,10 +2,15 @@
 
 #include "gui_fixtures.h"
 
+#include "pages/profiles/t_profilewidget.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -13,32 +18,8 @@ namespace gui_test {
 
 using namespace Korvel::GUI;
 
-namespace {
-
-T_ArchiveWidget::S_PageKind profile_kind()
-{
-    T_ArchiveWidget::S_PageKind kind;
-    kind.title = QStringLiteral("Профили");
-    kind.no_profiles = QStringLiteral("Нет доступных профилей");
-    kind.cancel_line = QStringLiteral("Скрипт был отменен у виджета Профилей");
-    kind.unknown_protocol = QStringLiteral("Профили. Не могу определить протокол устройства.");
-    kind.tree_name = QStringLiteral("profile_tree");
-    kind.settings_name = QStringLiteral("profile_settings_group");
-    kind.info_name = QStringLiteral("profile_info_group");
-    kind.update_info_caption = QStringLiteral("Состав");
-    kind.update_info_tip = QStringLiteral("Обновить состав профиля");
-    kind.settings_tip = QStringLiteral("Настроить профили");
-    kind.dlms_type = C_ProfType_Profiles_P0;
-    kind.gost_type = C_ProfType_Profiles_P1;
-    kind.dlms_info = T_ProfileKeeper::C_PST_Info_Profiles_P0;
-    kind.gost_info = T_ProfileKeeper::C_PST_Info_Profiles_P1;
-    return kind;
-}
-
-} // namespace
-
 T_TestArchivePage::T_TestArchivePage(QWidget* parent, Korvel::System::TLog* log, T_ProfileKeeper* keeper)
-    : T_ArchiveWidget(parent, log, keeper, profile_kind())
+    : T_ArchiveWidget(parent, log, keeper, T_ProfileWidget::page_kind())
     , table_widget(new QTableWidget(this))
 {
     place_table(table_widget, table_widget);
@@ -67,6 +48,20 @@ void T_TestArchivePage::rebuild_tree()
 void T_TestArchivePage::clear_views()
 {
     T_ProfileKeeper::clear_table(table_widget);
+}
+
+bool export_current(QWidget* page, const QString& book)
+{
+    const auto former = T_CommonFcns::ask_save_file_name;
+    T_CommonFcns::ask_save_file_name = [&](QWidget*, const QString&, const QString&, const QString&) { return book; };
+    ModalAnswerer choice([](QDialog* dialog) {
+        dialog->findChild<QRadioButton*>("current_profile")->setChecked(true);
+        dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    });
+    MessageAnswer done;
+    page->findChild<QPushButton*>("save_button")->click();
+    T_CommonFcns::ask_save_file_name = former;
+    return choice.answered();
 }
 
 QStringList answer_menu(const std::function<void()>& open, const QString& chosen)

@@ -37,6 +37,10 @@ protected:
     QWidget* asker() override { return waiter ? waiter : this; }
 };
 
+// Saves the page's current profile into book as the user does: the save button, the current profile chosen in
+// the export choice, the file name given. True when the choice was answered.
+bool export_current(QWidget* page, const QString& book);
+
 // The texts of the menu that opens next, after open has opened it; chosen (when not empty) is triggered, any
 // other answer closes the menu.
 QStringList answer_menu(const std::function<void()>& open, const QString& chosen = QString());

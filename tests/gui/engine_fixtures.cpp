@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <thread>
 
 namespace gui_test {
@@ -489,7 +490,10 @@ Korvel::GUI::T_CnctWidget& MainWindowFixture::cnct() const
 void MainWindowFixture::click(QTreeWidgetItem* item)
 {
     tree()->scrollToItem(item);
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(item).center());
+    // Near the start of the text: a long text may reach past a narrow tree.
+    const QRect rect = tree()->visualItemRect(item);
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
+                      QPoint(rect.left() + std::min(rect.width() / 2, 20), rect.center().y()));
 }
 
 QString MainWindowOnMeter::connect_through_tree(const Korvel::Elmeter::T_ConnectParams& params)

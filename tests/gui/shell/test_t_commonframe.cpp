@@ -16,6 +16,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTabBar>
@@ -121,7 +122,13 @@ TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
 {
     T_FrameWidget* unit_frame = frame->get_frame();
     follow("cm", unit_frame->get_cm_widget()->record);
-    follow("profile", unit_frame->get_read_widget()->profile_widget->record);
+    // The profile page shows the unit, which has no profiles.
+    auto* profile_title = unit_frame->get_read_widget()->profile_widget->findChild<QLabel*>("title_label");
+    const auto profile_shown = [&] {
+        if (profile_title->text() == "Нет доступных профилей")
+            seen << "profile shows U";
+        profile_title->clear();
+    };
     follow("most", frame->get_modem_widget()->record);
     follow("at", frame->get_cm_modem_widget()->record);
     // The clock page holds a read of the unit and shows it once a fill reaches it.
@@ -136,9 +143,10 @@ TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
                                     C_CFrameMode_Init}) {
         frame->fill("U", mode, C_TabMode_Clock, C_TOC_Reader, C_Prot_DLMS, C_MPh_Phases);
         frame->fill("U", mode, C_TabMode_Read, 3, C_TOC_Reader, C_Prot_DLMS, C_MPh_Phases);
+        profile_shown();
         frame->fill("U", mode, C_TabMode_CM, 2, C_CMTab_Push, C_TOC_Reader);
     }
-    EXPECT_EQ(seen, (QStringList{"profile fill|U|2|1|0", "cm fill|U|2|2|6|1", "most fill|U", "most fill|U",
+    EXPECT_EQ(seen, (QStringList{"profile shows U", "cm fill|U|2|2|6|1", "most fill|U", "most fill|U",
                                  "most fill|U", "at fill|U", "at fill|U", "at fill|U"}));
     EXPECT_EQ(clock->findChild<QLineEdit*>("time_zone_edit")->text(), "180");
 

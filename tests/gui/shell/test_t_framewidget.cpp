@@ -185,28 +185,42 @@ TEST_F(Frame, EachFillFormReachesItsPageAndOnlyOneChangesTheTab)
     struct Case {
         const char* name;
         std::function<void()> fill;
-        std::function<T_StandInRecord&()> record;
+        std::function<QStringList()> seen; // what reached the page since the last look
         QString line;
         int tab; // current tab afterwards
     };
+    const auto calls = [](T_StandInRecord& record) {
+        const QStringList lines = record.calls;
+        record.calls.clear();
+        return lines;
+    };
+    // The profile page shows a GOST unit with its three items, the first current.
+    gui_test::register_unit(*frame->get_profile_keeper(), "U",
+                            {gui_test::captions({{L"1.0.99.1.0.255", L"Профиль № 1", L""}}), {}, {}, {}});
+    auto* profile_title = read().profile_widget->findChild<QLabel*>("title_label");
     const Case cases[] = {
         {"modules", [&] { frame->fill("U", C_TabMode_CM, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
-         [&]() -> T_StandInRecord& { return frame->get_cm_widget()->record; }, "fill|U|2|0|12|1", 0},
+         [&] { return calls(frame->get_cm_widget()->record); }, "fill|U|2|0|12|1", 0},
         {"module page", [&] { frame->fill("U", C_TabMode_CM, 2, C_CMTab_Push, C_TOC_Reader); },
-         [&]() -> T_StandInRecord& { return frame->get_cm_widget()->record; }, "fill|U|2|2|6|1", 4},
+         [&] { return calls(frame->get_cm_widget()->record); }, "fill|U|2|2|6|1", 4},
         {"reading page", [&] { frame->fill("U", C_TabMode_Read, 3, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
-         [&]() -> T_StandInRecord& { return read().profile_widget->record; }, "fill|U|2|1|1", 0},
+         [&] {
+             const QStringList shown{read().profile_widget->get_current_unit() + '|' + profile_title->text()};
+             profile_title->clear();
+             return shown;
+         },
+         "U|Активная мощность (Активная мощность)", 0},
         {"writing page", [&] { frame->fill("U", C_TabMode_Write, 0, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
-         [&]() -> T_StandInRecord& { return write().identification_widget->record; }, "fill|U|2|2", 0},
+         [&] { return calls(write().identification_widget->record); }, "fill|U|2|2", 0},
         {"module tab only", [&] { frame->fill("U", C_TabMode_CM, 3, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
-         [&]() -> T_StandInRecord& { return frame->get_cm_widget()->record; }, "set_current_tab|3|12", 0},
+         [&] { return calls(frame->get_cm_widget()->record); }, "set_current_tab|3|12", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tabs()->setCurrentIndex(0);
-        c.record().calls.clear();
+        c.seen();
         c.fill();
-        EXPECT_EQ(c.record().calls, QStringList{c.line});
+        EXPECT_EQ(c.seen(), QStringList{c.line});
         EXPECT_EQ(tabs()->currentIndex(), c.tab);
     }
     // The clock page takes the unit's kind: only a configurator's write group is open. Only the fill by page
@@ -340,10 +354,11 @@ TEST_F(Frame, RequestsWithoutAUnitAndThePagesProtocol)
     EXPECT_TRUE(signals_.lines.isEmpty());
 
     clock().fill("U", C_UnitState_Idle, C_TOC_Configurator);
+    read().profile_widget->fill("U", C_UnitState_Idle, C_TOC_Reader, C_Prot_DLMS);
     emit frame->unit_has_state("U", C_UnitState_Script);
-    for (T_StandInRecord* record :
-         {&frame->get_cm_widget()->record, &read().profile_widget->record, &write().push_widget->record})
+    for (T_StandInRecord* record : {&frame->get_cm_widget()->record, &write().push_widget->record})
         EXPECT_EQ(record->states.value("U", C_UnitState_None), C_UnitState_Script);
+    EXPECT_TRUE(read().profile_widget->findChild<QPushButton*>("cancel_button")->isEnabled());
     EXPECT_EQ(clock_buttons(clock()), "1 0");
     cnct().set_log_edit("Прежний итог");
     emit frame->clear();

@@ -1,4 +1,5 @@
 #include "engine_fixtures.h"
+#include "store_fixtures.h"
 
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/modems/t_commmodulewrite.h"
@@ -599,8 +600,7 @@ TEST_F(MainWindowTest, ADesignChangeFromTheMenuRestylesTheOpenWindow)
     new T_VisualManager(qApp, window.get());
     EXPECT_EQ(qApp->styleSheet(), T_VisualManager::assemble(design(0, 0)));
     action("rm_connection_button")->setEnabled(true);
-    T_ProfileWidget* page = read().profile_widget;
-    page->record.calls.clear();
+    const gui_test::DebugLines debug;
 
     gui_test::ModalAnswerer answer([](QDialog* dialog) {
         dialog->findChild<QRadioButton*>("custom_style_button")->click();
@@ -612,7 +612,7 @@ TEST_F(MainWindowTest, ADesignChangeFromTheMenuRestylesTheOpenWindow)
     EXPECT_EQ(qApp->styleSheet(), T_VisualManager::assemble(design(1, 0)));
     EXPECT_EQ(action("one_cnct_button")->icon().cacheKey(), T_IconKeeper::one_cnct_icon.cacheKey());
     EXPECT_FALSE(action("rm_connection_button")->isEnabled());
-    EXPECT_EQ(page->record.calls, QStringList{"redraw"});
+    EXPECT_EQ(debug.with("Начинаю перерисовывать виджет профилей режим чтения").size(), 1);
     qApp->setStyleSheet(QString());
 }
 

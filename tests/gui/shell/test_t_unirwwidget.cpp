@@ -40,9 +40,18 @@ struct PageRef {
     QString name;
     QWidget* page;
     T_StandInRecord* record; // null for a page that shows what it was told
-    // For such a page: the button that a unit shown enables.
+    // For such a page: the button that a unit shown enables; none for an archive page, which names the unit
+    // it shows.
     const char* shown_by = nullptr;
 };
+
+// The page shows the unit U.
+bool shows_u(const PageRef& page)
+{
+    if (page.shown_by)
+        return page.page->findChild<QPushButton*>(page.shown_by)->isEnabled();
+    return qobject_cast<T_ArchiveWidget*>(page.page)->get_current_unit() == "U";
+}
 
 template <class TPage>
 void add_page(std::vector<PageRef>& pages, const char* name, TPage* page)
@@ -71,7 +80,7 @@ std::vector<PageRef> pages_of(T_UniRWWidget& c)
     add_page(pages, "config_r", c.config_r_widget);
     add_page(pages, "identification", c.identification_widget);
     add_page(pages, "history", c.history_widget);
-    add_page(pages, "profile", c.profile_widget);
+    add_shown_page(pages, "profile", c.profile_widget, nullptr);
     add_page(pages, "command", c.command_widget);
     add_page(pages, "push", c.push_widget);
     add_page(pages, "display", c.display_widget);
@@ -184,8 +193,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
         for (const PageRef& page : pages_of(*container)) {
             if (!page.record) {
                 // A unit shown for the first time makes its (empty) texts savable, its readings or calendar readable.
-                EXPECT_EQ(page.page->findChild<QPushButton*>(page.shown_by)->isEnabled(), page.name == c.page)
-                    << page.name.toStdString();
+                EXPECT_EQ(shows_u(page), page.name == c.page) << page.name.toStdString();
                 continue;
             }
             const QStringList expected = page.name == c.page ? QStringList{c.line} : QStringList();
@@ -198,7 +206,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
 TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 {
     const std::pair<E_RWMode, QStringList> cases[] = {
-        {C_RWMode_Read, {"events", "config_r", "history", "profile"}},
+        {C_RWMode_Read, {"events", "config_r", "history"}},
         {C_RWMode_Write, {"config_w", "identification", "command", "push", "display"}},
     };
     for (const auto& [mode, order] : cases) {
@@ -218,6 +226,12 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
                 expected << name + " " + call + "|U";
             EXPECT_EQ(seen, expected);
             EXPECT_EQ(calendars.has_data("U", C_CalKind_Active), call == "add_unit");
+            // An archive page keeps the columns hidden for each unit it knows.
+            for (const PageRef& page : pages_of(*container)) {
+                if (auto* archive = qobject_cast<T_ArchiveWidget*>(page.page)) {
+                    EXPECT_EQ(archive->get_hidden_columns().contains("U"), call == "add_unit") << page.name.toStdString();
+                }
+            }
         }
     }
 }

@@ -299,16 +299,7 @@ TEST_F(ArchiveFrame, HiddenColumnsPerUnitAndProfile)
 
     // The export leaves the hidden column out.
     const QString book = work_path("book.xlsx");
-    const auto former = T_CommonFcns::ask_save_file_name;
-    T_CommonFcns::ask_save_file_name = [&](QWidget*, const QString&, const QString&, const QString&) { return book; };
-    gui_test::ModalAnswerer choice([](QDialog* dialog) {
-        dialog->findChild<QRadioButton*>("current_profile")->setChecked(true);
-        dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
-    });
-    gui_test::MessageAnswer done;
-    button(page.get(), "save_button")->click();
-    T_CommonFcns::ask_save_file_name = former;
-    EXPECT_TRUE(choice.answered());
+    EXPECT_TRUE(gui_test::export_current(page.get(), book));
     const gui_test::S_XlsxBook read = gui_test::read_xlsx(book);
     ASSERT_TRUE(read.read) << read.error.toStdString();
     ASSERT_EQ(read.sheets.size(), 1u);
