@@ -3,12 +3,14 @@
 // page, grabbed into a PNG for a person to look at (best under xvfb-run). Without NODE the readings page shows
 // its current readings read and a script running; with NODE, the path of the unit's tree node ("Подключение",
 // "Чтение/Показания"), that node is clicked and the page's own read, if any, finishes first; "gmac" then picks
-// the configurator with GMAC on the connection page, as a user does, and scrolls to it. Works in a temporary
-// folder; exit code 1 when the unit does not connect, the node is missing, the readings are not read, the
+// the configurator with GMAC on the connection page, as a user does, and scrolls to it. For the load-profile
+// page ("Чтение/Профили данных") the unit connects as reader and the meter's load profile is read by date range
+// before the grab. Works in a temporary folder; exit code 1 when the unit does not connect, the node is missing, the readings are not read, the
 // script does not start or the file cannot be written.
 
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/connection/t_ipporttreewidget.h"
+#include "pages/profiles/t_profilewidget.h"
 #include "shell/t_commonframe.h"
 #include "shell/t_framewidget.h"
 #include "common/t_iconkeeper.h"
@@ -25,6 +27,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPushButton>
@@ -126,8 +129,21 @@ QTreeWidgetItem* node_at(QTreeWidgetItem* unit, const QString& path)
     return node;
 }
 
+const QString profiles_node = QStringLiteral("Чтение/Профили данных");
+const std::string load_profile = "1.0.99.1.0.255";
+// The reader's password the connection page offers.
+const char reader_password[] = "27384915";
+
+// A choice of the connection page's client panel, made as a user makes it.
+void choose_client(T_CnctWidget& page, const char* list, int entry)
+{
+    auto* box = page.findChild<QWidget*>("T_TypeClientWidget")->findChild<QComboBox*>(list);
+    box->setCurrentIndex(entry);
+    emit box->activated(entry);
+}
+
 // "Подключение" on the page of a new connection, through a saved TCP/IP connection to the meter.
-void connect_through_page(T_CnctWidget& page, uint16_t port)
+void connect_through_page(T_CnctWidget& page, uint16_t port, bool as_reader)
 {
     T_GuiConnectParams meter;
     meter.ip_connection_name = QStringLiteral("Тестовый счётчик");
@@ -139,23 +155,41 @@ void connect_through_page(T_CnctWidget& page, uint16_t port)
     page.findChild<T_IPPortTreeWidget*>()->fill(meter);
     // The held clock read of the readings page waits for the picture.
     page.findChild<QSpinBox*>("timeout_spin_box")->setValue(20000);
+    if (as_reader)
+        choose_client(page, "type_combo_box", 1);
     page.findChild<QPushButton*>("cnct_button")->click();
 }
 
 // The connection page's client panel on the configurator with GMAC, in view.
 void choose_gmac(T_CnctWidget& page)
 {
-    QWidget* client = page.findChild<QWidget*>("T_TypeClientWidget");
-    for (const auto& [list, entry] : {std::pair{"type_combo_box", 2}, std::pair{"algorithm_combo_box", 1}}) {
-        auto* box = client->findChild<QComboBox*>(list);
-        box->setCurrentIndex(entry);
-        emit box->activated(entry);
-    }
+    choose_client(page, "type_combo_box", 2);
+    choose_client(page, "algorithm_combo_box", 1);
     QCoreApplication::processEvents();
     // Scrolled down as a user scrolls, the labels on the left kept in view.
     auto* scroll = page.findChild<QScrollArea*>("scroll");
-    scroll->ensureWidgetVisible(client);
+    scroll->ensureWidgetVisible(page.findChild<QWidget*>("T_TypeClientWidget"));
     scroll->horizontalScrollBar()->setValue(0);
+}
+
+// The meter's load profile chosen, checked and read for the morning of its first day.
+bool read_load_profile(T_MainWindow& window, const QString& unit, T_ProfileWidget& page)
+{
+    QTreeWidgetItem* root = page.findChild<QTreeWidget*>("profile_tree")->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        root->treeWidget()->setCurrentItem(root->child(i));
+        if (page.get_current_log_name() == QString::fromStdString(load_profile)) {
+            root->child(i)->setCheckState(0, Qt::Checked);
+            break;
+        }
+    }
+    if (page.get_current_log_name() != QString::fromStdString(load_profile))
+        return false;
+    page.findChild<QDateTimeEdit*>("start_date_edit")->setDateTime(QDateTime(QDate(2024, 5, 20), QTime(0, 0)));
+    page.findChild<QDateTimeEdit*>("end_date_edit")->setDateTime(QDateTime(QDate(2024, 5, 20), QTime(23, 30)));
+    page.findChild<QPushButton*>("update_button")->click();
+    wait_until([] { return false; }, 500);
+    return wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
 }
 
 int fail(const char* what)
@@ -188,6 +222,10 @@ int main(int argc, char* argv[])
     Korvel::Test::TestMeter_AddClock(meter);
     Korvel::Test::TestMeter_AddCurrentReadings(meter);
     meter.AddClient(Korvel::Test::C_TestClient_Public, Korvel::Test::E_DlmsAuth::None);
+    meter.AddClient(Korvel::Test::C_TestClient_Reader, Korvel::Test::E_DlmsAuth::LLS,
+                    Korvel::Test::TByteVector(reader_password, reader_password + sizeof reader_password - 1));
+    Korvel::Test::TestMeter_AddProfile(meter, load_profile,
+                                       Korvel::Test::TestMeter_LoadProfile(48, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0)));
     const auto tcp = Korvel::Test::T_TcpPeer::Serving([&meter](Korvel::Test::T_FdChannel& channel) {
         meter.Serve(channel);
     });
@@ -206,7 +244,7 @@ int main(int argc, char* argv[])
         QString unit;
         QObject::connect(frame->get_frame(), &T_FrameWidget::have_new_cnct,
                          [&unit](const QString& device) { unit = device; });
-        connect_through_page(*frame->get_cnct_widget(), tcp->Port());
+        connect_through_page(*frame->get_cnct_widget(), tcp->Port(), node_path == profiles_node);
         wait_until([&] { return !unit.isEmpty(); }, 20000);
 
         Korvel::Elmeter::T_MeterScript script;
@@ -226,6 +264,9 @@ int main(int argc, char* argv[])
                 wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
                 if (argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("gmac"))
                     choose_gmac(*frame->get_cnct_widget());
+                if (node_path == profiles_node
+                    && !read_load_profile(window, unit, *frame->get_read_widget()->profile_widget))
+                    result = fail("the load profile was not read");
             }
         } else {
             QTreeWidgetItem* readings = tree->topLevelItem(0)->child(0)->child(1)->child(1);
