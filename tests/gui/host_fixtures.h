@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 namespace Korvel::GUI {
 class T_CommModuleWidget;
@@ -46,8 +47,13 @@ public:
         QObject::connect(&page, &TPage::has_script_request, &context,
                          [this](const QString& unit, Korvel::Elmeter::T_MeterScript* script, QWidget* waiter,
                                 const QVariant& own) { request(unit, script, waiter, own); });
+        // Some pages of the configuration page take their result without their record.
         pages[&page] = [&page](const QString& unit, Korvel::Elmeter::T_MeterScript& script, const QVariant& own) {
-            page.script_has_result(unit, script, &page, own);
+            if constexpr (std::is_invocable_v<decltype(&TPage::script_has_result), TPage&, const QString&,
+                                              Korvel::Elmeter::T_MeterScript&, QWidget*, QVariant>)
+                page.script_has_result(unit, script, &page, own);
+            else
+                page.script_has_result(unit, script, &page);
         };
         pass_need_connection(page);
     }

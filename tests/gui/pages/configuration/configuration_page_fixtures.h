@@ -1,0 +1,34 @@
+#pragma once
+
+// What the tests of the configuration pages read off a page: a named child and the rows of a table.
+
+#include <QStringList>
+#include <QTableWidget>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace gui_test {
+
+template <class T>
+T* child(QWidget* parent, const char* name)
+{
+    T* widget = parent->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+// The table's rows, cells separated by '|'; an empty cell for a missing item.
+inline QStringList table_rows(const QTableWidget* table)
+{
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells << (table->item(row, column) ? table->item(row, column)->text() : QString());
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+} // namespace gui_test
