@@ -7,7 +7,11 @@
 #include "script/zr_scmd_limiter.h"
 #include "test_meter_objects.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTimer>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -435,6 +439,57 @@ TEST_F(LoadControlPage, WritesOnlyTheChangedParts)
     ASSERT_NE(cmd, nullptr);
     EXPECT_TRUE(cmd->Limiters[1].ActionWriteNeeded);
     EXPECT_EQ(cmd->Limiters[1].CurrentAction, 0);
+}
+
+// Picks the first entry of the next context menu once it is up; its text is kept.
+class MenuPick {
+public:
+    MenuPick()
+    {
+        QTimer::singleShot(0, [this] { pick(); });
+    }
+    QString text;
+
+private:
+    void pick()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            QTimer::singleShot(10, [this] { pick(); });
+            return;
+        }
+        text = menu->actions().value(0) ? menu->actions().value(0)->text() : QString();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    }
+};
+
+// Only the OBIS column hides, from its header; it comes back from the table's menu alone.
+TEST_F(LoadControlPage, ObisColumnHidesAndComesBack)
+{
+    T_MeterScript read = read_result(read_limiter(1), 1);
+    page.script_has_result("U", read, &page);
+    QTableWidget* table = table_of(&page);
+    page.resize(900, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto on_header = [table](int column) {
+        return QPoint(table->horizontalHeader()->sectionViewportPosition(column) + 5, 5);
+    };
+    page.section_clicked(on_header(0));
+    EXPECT_FALSE(table->isColumnHidden(1)) << "no menu over another column";
+    {
+        MenuPick pick;
+        page.section_clicked(on_header(1));
+        EXPECT_EQ(pick.text, "Скрыть столбец ОБИС-код");
+    }
+    EXPECT_TRUE(table->isColumnHidden(1));
+    {
+        MenuPick pick;
+        page.table_menu_clicked(QPoint(5, 5));
+        EXPECT_EQ(pick.text, "Показать столбец ОБИС-код");
+    }
+    EXPECT_FALSE(table->isColumnHidden(1));
 }
 
 // No rows yet: the write and the edit only ask for a read.
