@@ -487,7 +487,8 @@ void T_ArchiveWidget::set_title()
 
 void T_ArchiveWidget::item_clicked(QTreeWidgetItem* item, int column)
 {
-    if (!item)
+    // Items without a check box (a page's own views, a list of events) leave the boxes as they are.
+    if (!item || !item->data(column, Qt::CheckStateRole).isValid())
         return;
     if (QTreeWidgetItem* parent = item->parent()) {
         int checked = 0;

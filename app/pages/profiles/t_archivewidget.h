@@ -98,6 +98,9 @@ protected slots:
                         QWidget* waiter);
 
 protected:
+    // "Обновить": the rows of the checked profiles; a page with views of its own reads those instead.
+    virtual void update_button_clicked();
+
     // The page's tree for the unit and protocol; called by fill when the unit has profiles.
     virtual void rebuild_tree() = 0;
     // Empties the page's own views (table and what the page adds).
@@ -122,6 +125,8 @@ protected:
     // The store type for the page's protocol; none for an unknown protocol.
     std::optional<E_ProfileType> page_type() const;
     void clear();
+    // The date range back to the last 24 hours.
+    void reset_range();
 
     std::shared_ptr<Korvel::System::TLog> log;
     T_ProfileKeeper* keeper = nullptr;
@@ -175,7 +180,6 @@ private slots:
     void end_date_changed(const QDateTime& time);
     void item_clicked(QTreeWidgetItem* item, int column);
     void item_expanded(QTreeWidgetItem* item);
-    void update_button_clicked();
     void update_info_button_clicked();
     void cancel_button_clicked();
     void save_button_clicked();
@@ -200,7 +204,6 @@ private:
     void connect_signals(QWidget* parent);
 
     void set_public_mode(bool on);
-    void reset_range();
     void update_info();
     void updating_prof(const QString& unit, const QVector<QString>& log_names);
     bool exec_need_update_profile(bool& auto_update);
