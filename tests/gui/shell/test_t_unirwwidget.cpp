@@ -22,6 +22,7 @@
 #include "script/zr_scmd_passport.h"
 #include "shell/t_unirwwidget.h"
 
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QTabBar>
@@ -57,7 +58,7 @@ template <class TPage>
 void add_page(std::vector<PageRef>& pages, const char* name, TPage* page)
 {
     if (page)
-        pages.push_back({name, page, &page->record});
+        pages.push_back({name, page, &page->record, nullptr});
 }
 
 // The information, readings and calendar pages keep no record: what reaches them shows on the page.
@@ -75,7 +76,7 @@ std::vector<PageRef> pages_of(T_UniRWWidget& c)
     add_shown_page(pages, "mtr_rd", c.mtr_rd_widget, "update_button");
     add_shown_page(pages, "calendar_r", c.calendar_r_widget, "update_button");
     add_shown_page(pages, "calendar_w", c.calendar_w_widget, "update_button");
-    add_page(pages, "events", c.events_widget);
+    add_shown_page(pages, "events", c.events_widget, nullptr);
     add_page(pages, "config_w", c.config_w_widget);
     add_page(pages, "config_r", c.config_r_widget);
     add_page(pages, "identification", c.identification_widget);
@@ -206,7 +207,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
 TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 {
     const std::pair<E_RWMode, QStringList> cases[] = {
-        {C_RWMode_Read, {"events", "config_r", "history"}},
+        {C_RWMode_Read, {"config_r", "history"}},
         {C_RWMode_Write, {"config_w", "identification", "command", "push", "display"}},
     };
     for (const auto& [mode, order] : cases) {
