@@ -5,11 +5,14 @@
 // "Чтение/Показания"), that node is clicked and the page's own read, if any, finishes first; "gmac" then picks
 // the configurator with GMAC on the connection page, as a user does, and scrolls to it. For the load-profile
 // page ("Чтение/Профили данных") the unit connects as reader and the meter's load profile is read by date range
-// before the grab. Works in a temporary folder; exit code 1 when the unit does not connect, the node is missing, the readings are not read, the
+// before the grab; for the event page ("Чтение/События") the reader is shown the combined journal of three of the
+// meter's journals. Works in a temporary folder; exit code 1 when the unit does not connect, the node is missing, the readings are not read, the
 // script does not start or the file cannot be written.
 
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/connection/t_ipporttreewidget.h"
+#include "pages/profiles/t_eventwidget.h"
+#include "pages/profiles/t_profilekeeper.h"
 #include "pages/profiles/t_profilewidget.h"
 #include "shell/t_commonframe.h"
 #include "shell/t_framewidget.h"
@@ -28,6 +31,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPushButton>
@@ -36,8 +40,10 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <condition_variable>
@@ -130,6 +136,7 @@ QTreeWidgetItem* node_at(QTreeWidgetItem* unit, const QString& path)
 }
 
 const QString profiles_node = QStringLiteral("Чтение/Профили данных");
+const QString events_node = QStringLiteral("Чтение/События");
 const std::string load_profile = "1.0.99.1.0.255";
 // The reader's password the connection page offers.
 const char reader_password[] = "27384915";
@@ -192,6 +199,49 @@ bool read_load_profile(T_MainWindow& window, const QString& unit, T_ProfileWidge
     return wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
 }
 
+// Three of the model's event journals with the operating time after the clock, their rows an hour apart.
+void add_journals(Korvel::Test::T_DlmsTestMeter& meter)
+{
+    const Korvel::Test::TByteVector start = Korvel::Test::TestDateTime(2024, 5, 20, 0, 0);
+    const std::pair<const char*, std::vector<uint8_t>> journals[] = {
+        {"0.0.99.98.0.255", {1, 17, 2}}, {"0.0.99.98.1.255", {5, 6}}, {"0.0.99.98.4.255", {3}}};
+    uint32_t counter = 1200;
+    for (const auto& [obis, codes] : journals) {
+        Korvel::Test::T_TestProfile journal = Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", codes, start);
+        journal.Columns.insert(journal.Columns.begin() + 1, {1, "0.0.96.8.0.255", 2, 0});
+        for (auto& row : journal.Rows)
+            row.insert(row.begin() + 1, Korvel::Test::T_AxdrWriter().DoubleLongUnsigned(counter++).Bytes());
+        Korvel::Test::TestMeter_AddProfile(meter, obis, journal);
+    }
+}
+
+// The event page's combined journal of the three journals, read after the question is answered with OK.
+bool show_combined_journal(T_FrameWidget& frame, const QString& unit)
+{
+    T_EventWidget* page = frame.get_read_widget()->events_widget;
+    auto* tree = page->findChild<QTreeWidget*>("event_tree");
+    const QList<QString> names = frame.get_profile_keeper()->journals.value(unit).keys();
+    for (const char* obis : {"0.0.99.98.0.255", "0.0.99.98.1.255", "0.0.99.98.4.255"}) {
+        const auto index = names.indexOf(QString::fromLatin1(obis));
+        if (index < 0)
+            return false;
+        tree->topLevelItem(0)->child(static_cast<int>(index))->setCheckState(0, Qt::Checked);
+    }
+    tree->topLevelItem(0)->setExpanded(true);
+    page->findChild<QRadioButton*>("all_rows_button")->setChecked(true);
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&answer] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            dialog->accept();
+        }
+    });
+    answer.start(20);
+    tree->setCurrentItem(tree->findItems(QStringLiteral("Совмещеный журнал"), Qt::MatchExactly).value(0));
+    auto* table = page->findChild<QTableWidget*>("table");
+    return wait_until([&] { return table->rowCount() > 0; }, 20000);
+}
+
 int fail(const char* what)
 {
     std::fprintf(stderr, "ovra_mainwindow_shot: %s\n", what);
@@ -226,6 +276,7 @@ int main(int argc, char* argv[])
                     Korvel::Test::TByteVector(reader_password, reader_password + sizeof reader_password - 1));
     Korvel::Test::TestMeter_AddProfile(meter, load_profile,
                                        Korvel::Test::TestMeter_LoadProfile(48, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0)));
+    add_journals(meter);
     const auto tcp = Korvel::Test::T_TcpPeer::Serving([&meter](Korvel::Test::T_FdChannel& channel) {
         meter.Serve(channel);
     });
@@ -244,7 +295,8 @@ int main(int argc, char* argv[])
         QString unit;
         QObject::connect(frame->get_frame(), &T_FrameWidget::have_new_cnct,
                          [&unit](const QString& device) { unit = device; });
-        connect_through_page(*frame->get_cnct_widget(), tcp->Port(), node_path == profiles_node);
+        connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
+                             node_path == profiles_node || node_path == events_node);
         wait_until([&] { return !unit.isEmpty(); }, 20000);
 
         Korvel::Elmeter::T_MeterScript script;
@@ -267,6 +319,9 @@ int main(int argc, char* argv[])
                 if (node_path == profiles_node
                     && !read_load_profile(window, unit, *frame->get_read_widget()->profile_widget))
                     result = fail("the load profile was not read");
+                if (node_path == events_node && !show_combined_journal(*frame->get_frame(), unit))
+                    result = fail("the combined journal was not read");
+                wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
             }
         } else {
             QTreeWidgetItem* readings = tree->topLevelItem(0)->child(0)->child(1)->child(1);
