@@ -1,5 +1,6 @@
 #include "archive_page_fixtures.h"
 
+#include "calendar_fixtures.h"
 #include "gui_fixtures.h"
 
 #include "pages/profiles/t_profilewidget.h"
@@ -7,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -91,6 +93,21 @@ QStringList answer_menu(const std::function<void()>& open, const QString& chosen
     timer.start();
     open();
     return texts;
+}
+
+QStringList answer_header_menu(QTableView* table, int column, const QString& chosen)
+{
+    QHeaderView* header = table->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + 5, 5);
+    return answer_menu([&] { emit header->customContextMenuRequested(at); }, chosen);
+}
+
+QString script_buttons(QWidget* page)
+{
+    return QString("%1 %2 %3")
+        .arg(button(page, "cancel_button")->isEnabled())
+        .arg(button(page, "update_info_button")->isEnabled())
+        .arg(button(page, "update_button")->isEnabled());
 }
 
 } // namespace gui_test

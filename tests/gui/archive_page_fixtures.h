@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QTableView;
 class QTableWidget;
 
 namespace gui_test {
@@ -44,5 +45,10 @@ bool export_current(QWidget* page, const QString& book);
 // The texts of the menu that opens next, after open has opened it; chosen (when not empty) is triggered, any
 // other answer closes the menu.
 QStringList answer_menu(const std::function<void()>& open, const QString& chosen = QString());
+// answer_menu on the header menu of the table's column.
+QStringList answer_header_menu(QTableView* table, int column, const QString& chosen = QString());
+
+// "cancel update_info update" of an archive page enabled, as 0 and 1.
+QString script_buttons(QWidget* page);
 
 } // namespace gui_test

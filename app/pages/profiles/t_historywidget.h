@@ -1,41 +1,56 @@
 #pragma once
 
-#include "common/t_basewidget.h"
-#include "common/t_standinrecord.h"
+// The read page of a unit's archives kept by the profile store: the archive tree with its check boxes, the
+// chosen archive's information and table, and for a GOST unit the placeholder tree that reads nothing.
+
+#include "pages/profiles/t_archivewidget.h"
 #include "zr_log.h"
-#include "script/zr_scmd_base.h"
 
 #include <QString>
-#include <QVariant>
-#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QResizeEvent;
+class QTableWidget;
+class QTreeWidgetItem;
 
 namespace Korvel::GUI {
 
 class T_ProfileKeeper;
 
-// The history page: a stand-in that keeps what it is told, until its subsystem replaces it.
-class T_HistoryWidget : public T_RedrawWidget {
+class T_HistoryWidget : public T_ArchiveWidget {
     Q_OBJECT
 
 public:
+    // The parent should offer unit_has_state(QString, E_UnitState); keeper is not owned and may be null.
     T_HistoryWidget(QWidget* parent, Korvel::System::TLog* log, T_ProfileKeeper* keeper);
 
-    void fill(const QString& unit, E_UnitState state, E_Type_of_Clients client_kind, E_Protocols protocol);
-    void add_unit(const QString& unit);
-    void rm_unit(const QString& unit);
-    void cancel_has_result(const QString& unit, bool state);
     void redraw() override;
 
-    T_StandInRecord record;
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void rebuild_tree() override;
+    void clear_views() override;
 
-signals:
-    void has_script_request(const QString& name, Korvel::Elmeter::T_MeterScript* script, QWidget* waiter,
-                            QVariant add_info);
-    void cancel_has_state(const QString& name, bool cancel_state, QWidget* widget);
-    void whant_to_be_changed(const QString& unit, const QString& profile);
+protected slots:
+    void current_item_changed(QTreeWidgetItem* current, QTreeWidgetItem* previous) override;
 
 private slots:
-    void unit_has_state(QString name, Korvel::GUI::E_UnitState state);
+    void sort_index_changed();
+
+private:
+    void build_sort_group();
+    void dlms_fill();
+    void gost_fill();
+    void fill_gost_tree();
+    void fill_table();
+    void fill_gost_table();
+
+    QTableWidget* table_widget = nullptr;
+    QGroupBox* sort_group = nullptr;
+    QLabel* sort_label = nullptr;
+    QComboBox* sort_combo_box = nullptr;
 };
 
 } // namespace Korvel::GUI

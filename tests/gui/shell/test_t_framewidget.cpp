@@ -832,10 +832,13 @@ TEST_F(FrameOnMeter, ACancelReportTellsTheAskingPage)
     T_MeterScript script = gui_test::test_script();
     run(unit, script, read().history_widget);
     signals_.lines.clear();
-    emit queue->back_fcn_stopped(owner);
+    {
+        gui_test::DebugLines lines;
+        emit queue->back_fcn_stopped(owner);
+        EXPECT_EQ(lines.with("Скрипт был отменен у истории").size(), 1);
+    }
     EXPECT_EQ(store.script_type, T_ProfileKeeper::C_PST_None);
     EXPECT_EQ(store.profile_type, C_ProfType_None);
-    EXPECT_EQ(read().history_widget->record.calls.filter("cancel"), QStringList{"cancel_has_result|" + unit + "|true"});
     EXPECT_EQ(signals_.lines, (QStringList{"stopped|" + unit + "|1|2|0", "state|" + unit + "|1"}));
 
     signals_.lines.clear();

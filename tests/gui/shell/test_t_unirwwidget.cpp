@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace Korvel::GUI;
 using Korvel::Elmeter::T_MeterScript;
@@ -61,7 +62,7 @@ void add_page(std::vector<PageRef>& pages, const char* name, TPage* page)
         pages.push_back({name, page, &page->record, nullptr});
 }
 
-// The information, readings and calendar pages keep no record: what reaches them shows on the page.
+// The information, readings, calendar and archive pages keep no record: what reaches them shows on the page.
 void add_shown_page(std::vector<PageRef>& pages, const char* name, QWidget* page, const char* shown_by)
 {
     if (page)
@@ -80,7 +81,7 @@ std::vector<PageRef> pages_of(T_UniRWWidget& c)
     add_page(pages, "config_w", c.config_w_widget);
     add_page(pages, "config_r", c.config_r_widget);
     add_page(pages, "identification", c.identification_widget);
-    add_page(pages, "history", c.history_widget);
+    add_shown_page(pages, "history", c.history_widget, nullptr);
     add_shown_page(pages, "profile", c.profile_widget, nullptr);
     add_page(pages, "command", c.command_widget);
     add_page(pages, "push", c.push_widget);
@@ -172,7 +173,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
     const Case cases[] = {
         {C_RWMode_Read, 0, "inf", ""},
         {C_RWMode_Read, 1, "mtr_rd", ""},
-        {C_RWMode_Read, 2, "history", "fill|U|1|1|1"},
+        {C_RWMode_Read, 2, "history", ""},
         {C_RWMode_Read, 3, "profile", "fill|U|1|1|1"},
         {C_RWMode_Read, 4, "events", "fill|U|1|1|1"},
         {C_RWMode_Read, 5, "calendar_r", ""},
@@ -203,11 +204,12 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
     }
 }
 
-// Units reach the pages that keep a record in a fixed order; the calendar store forgets a removed unit.
+// Units reach the pages that keep a record in a fixed order, and the history page's hidden columns; the
+// calendar store forgets a removed unit.
 TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 {
     const std::pair<E_RWMode, QStringList> cases[] = {
-        {C_RWMode_Read, {"config_r", "history"}},
+        {C_RWMode_Read, {"config_r"}},
         {C_RWMode_Write, {"config_w", "identification", "command", "push", "display"}},
     };
     for (const auto& [mode, order] : cases) {

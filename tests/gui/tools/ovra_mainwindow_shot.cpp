@@ -6,12 +6,14 @@
 // the configurator with GMAC on the connection page, as a user does, and scrolls to it. For the load-profile
 // page ("Чтение/Профили данных") the unit connects as reader and the meter's load profile is read by date range
 // before the grab; for the event page ("Чтение/События") the reader is shown the combined journal of three of the
-// meter's journals. Works in a temporary folder; exit code 1 when the unit does not connect, the node is missing, the readings are not read, the
+// meter's journals; the history page ("Чтение/История") shows the reader the meter's daily archive
+// read and chosen. Works in a temporary folder; exit code 1 when the unit does not connect, the node is missing, the readings are not read, the
 // script does not start or the file cannot be written.
 
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/connection/t_ipporttreewidget.h"
 #include "pages/profiles/t_eventwidget.h"
+#include "pages/profiles/t_historywidget.h"
 #include "pages/profiles/t_profilekeeper.h"
 #include "pages/profiles/t_profilewidget.h"
 #include "shell/t_commonframe.h"
@@ -137,6 +139,7 @@ QTreeWidgetItem* node_at(QTreeWidgetItem* unit, const QString& path)
 
 const QString profiles_node = QStringLiteral("Чтение/Профили данных");
 const QString events_node = QStringLiteral("Чтение/События");
+const QString history_node = QStringLiteral("Чтение/История");
 const std::string load_profile = "1.0.99.1.0.255";
 // The reader's password the connection page offers.
 const char reader_password[] = "27384915";
@@ -147,6 +150,41 @@ void choose_client(T_CnctWidget& page, const char* list, int entry)
     auto* box = page.findChild<QWidget*>("T_TypeClientWidget")->findChild<QComboBox*>(list);
     box->setCurrentIndex(entry);
     emit box->activated(entry);
+}
+
+// The one-phase model's archives: a daily one of two weeks, a monthly and the start of the year.
+void add_archives(Korvel::Test::T_DlmsTestMeter& meter)
+{
+    const Korvel::Test::TByteVector may1 = Korvel::Test::TestDateTime(2024, 5, 1, 0, 0);
+    Korvel::Test::T_TestProfile daily = Korvel::Test::TestMeter_LoadProfile(14, may1, 1440);
+    daily.CapturePeriod = 86400;
+    daily.Entries = 62;
+    Korvel::Test::TestMeter_AddProfile(meter, "1.0.98.2.0.255", daily);
+    Korvel::Test::TestMeter_AddProfile(meter, "1.0.98.1.0.255", Korvel::Test::TestMeter_LoadProfile(3, may1));
+    Korvel::Test::TestMeter_AddProfile(meter, "0.0.99.98.14.255", Korvel::Test::TestMeter_LoadProfile(1, may1));
+}
+
+// The history page's daily archive checked, read whole and chosen, as a user does it.
+bool read_daily_archive(T_HistoryWidget& page)
+{
+    auto* tree = page.findChild<QTreeWidget*>("history_tree");
+    QTreeWidgetItem* root = tree ? tree->topLevelItem(0) : nullptr;
+    QTreeWidgetItem* daily = nullptr;
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == QLatin1String("Суточный"))
+            daily = root->child(i);
+    if (!daily)
+        return false;
+    root->setExpanded(true);
+    daily->setCheckState(0, Qt::Checked);
+    page.findChild<QRadioButton*>("all_rows_button")->setChecked(true);
+    auto* update = page.findChild<QPushButton*>("update_button");
+    update->click();
+    wait_until([] { return false; }, 500);
+    if (!wait_until([&] { return update->isEnabled(); }, 20000))
+        return false;
+    tree->setCurrentItem(daily);
+    return true;
 }
 
 // "Подключение" on the page of a new connection, through a saved TCP/IP connection to the meter.
@@ -277,6 +315,7 @@ int main(int argc, char* argv[])
     Korvel::Test::TestMeter_AddProfile(meter, load_profile,
                                        Korvel::Test::TestMeter_LoadProfile(48, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0)));
     add_journals(meter);
+    add_archives(meter);
     const auto tcp = Korvel::Test::T_TcpPeer::Serving([&meter](Korvel::Test::T_FdChannel& channel) {
         meter.Serve(channel);
     });
@@ -296,7 +335,7 @@ int main(int argc, char* argv[])
         QObject::connect(frame->get_frame(), &T_FrameWidget::have_new_cnct,
                          [&unit](const QString& device) { unit = device; });
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
-                             node_path == profiles_node || node_path == events_node);
+                             node_path == profiles_node || node_path == events_node || node_path == history_node);
         wait_until([&] { return !unit.isEmpty(); }, 20000);
 
         Korvel::Elmeter::T_MeterScript script;
@@ -314,6 +353,9 @@ int main(int argc, char* argv[])
                 emit tree->itemClicked(node, 0);
                 wait_until([] { return false; }, 500);
                 wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
+                if (node_path == history_node
+                    && !read_daily_archive(*frame->get_read_widget()->history_widget))
+                    result = fail("the daily archive was not read");
                 if (argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("gmac"))
                     choose_gmac(*frame->get_cnct_widget());
                 if (node_path == profiles_node

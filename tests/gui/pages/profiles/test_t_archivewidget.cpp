@@ -36,6 +36,7 @@
 using namespace Korvel::GUI;
 using gui_test::button;
 using gui_test::child;
+using gui_test::script_buttons;
 using gui_test::T_TestArchivePage;
 using Korvel::System::TDateTime;
 
@@ -45,14 +46,6 @@ const QString unit = QStringLiteral("U1");
 const QString first = QStringLiteral("1.0.99.1.0.255");
 const QString second = QStringLiteral("1.0.99.2.0.255");
 
-// "cancel update_info update" enabled, as 0 and 1.
-QString buttons(QWidget* page)
-{
-    return QString("%1 %2 %3")
-        .arg(button(page, "cancel_button")->isEnabled())
-        .arg(button(page, "update_info_button")->isEnabled())
-        .arg(button(page, "update_button")->isEnabled());
-}
 
 // A click of the mouse on the item's check box.
 void click_check(QTreeWidget* tree, QTreeWidgetItem* item)
@@ -118,8 +111,7 @@ protected:
     QHeaderView* header_view() const { return table()->horizontalHeader(); }
     QStringList open_header_menu(int column, const QString& chosen = QString())
     {
-        const QPoint at(header_view()->sectionViewportPosition(column) + 5, 5);
-        return gui_test::answer_menu([&] { emit header_view()->customContextMenuRequested(at); }, chosen);
+        return gui_test::answer_header_menu(table(), column, chosen);
     }
     QStringList open_table_menu(const QString& chosen = QString())
     {
@@ -252,14 +244,14 @@ TEST_F(ArchiveFrame, PublicModeAndNothingChecked)
 TEST_F(ArchiveFrame, ButtonsFollowTheShownUnit)
 {
     show(unit);
-    EXPECT_EQ(buttons(page.get()), "0 1 1");
+    EXPECT_EQ(script_buttons(page.get()), "0 1 1");
     page->unit_has_state(unit, C_UnitState_Script);
-    EXPECT_EQ(buttons(page.get()), "1 0 0");
+    EXPECT_EQ(script_buttons(page.get()), "1 0 0");
     page->unit_has_state("other", C_UnitState_Idle);
-    EXPECT_EQ(buttons(page.get()), "1 0 0");
+    EXPECT_EQ(script_buttons(page.get()), "1 0 0");
     page->unit_has_state(unit, C_UnitState_Idle);
     page->unit_has_state("other", C_UnitState_Script);
-    EXPECT_EQ(buttons(page.get()), "0 1 1");
+    EXPECT_EQ(script_buttons(page.get()), "0 1 1");
 
     QStringList asked;
     QObject::connect(page.get(), &T_ArchiveWidget::cancel_has_state,
@@ -392,9 +384,9 @@ TEST_F(ArchiveFrameOnMeter, ReadsThroughTheStore)
     child<QRadioButton>(&page, "all_rows_button")->setChecked(true);
     const int first_idle = static_cast<int>(signals_.lines.count("state|" + device + "|1"));
     button(&page, "update_button")->click();
-    EXPECT_EQ(buttons(&page), "1 0 0");
+    EXPECT_EQ(script_buttons(&page), "1 0 0");
     ASSERT_TRUE(idle_again(device, first_idle));
-    EXPECT_EQ(buttons(&page), "0 1 1");
+    EXPECT_EQ(script_buttons(&page), "0 1 1");
     EXPECT_TRUE(dialogs.seen.empty());
     EXPECT_EQ(store().get_profile_info(device, first, C_ProfType_Profiles_P0).time_stamps.size(), 8);
 
@@ -419,14 +411,14 @@ TEST_F(ArchiveFrameOnMeter, ReadsThroughTheStore)
     dialogs.seen.clear();
 
     page.fill("other", C_UnitState_Idle, C_TOC_Reader, C_Prot_DLMS);
-    EXPECT_EQ(buttons(&page), "0 1 1");
+    EXPECT_EQ(script_buttons(&page), "0 1 1");
     ASSERT_TRUE(idle_again(device, before));
     ASSERT_TRUE(gui_test::wait_until(
         [&] { return store().has_profile_rows(device, second, C_ProfType_Profiles_P0); }, 60000));
     const T_ProfileObject rows = store().get_profile_info(device, second, C_ProfType_Profiles_P0);
     ASSERT_EQ(rows.time_stamps.size(), 5);
     EXPECT_EQ(rows.time_stamps.last(), QDateTime(QDate(2024, 5, 20), QTime(9, 30)));
-    EXPECT_EQ(buttons(&page), "0 1 1");
+    EXPECT_EQ(script_buttons(&page), "0 1 1");
     EXPECT_FALSE(store().has_profile_rows("other", first, C_ProfType_Profiles_P0));
 
     page.fill(device, C_UnitState_Idle, C_TOC_Reader, C_Prot_DLMS);
