@@ -171,7 +171,7 @@ bool read_daily_archive(T_HistoryWidget& page)
     QTreeWidgetItem* root = tree ? tree->topLevelItem(0) : nullptr;
     QTreeWidgetItem* daily = nullptr;
     for (int i = 0; root && i < root->childCount(); ++i)
-        if (root->child(i)->text(0) == QLatin1String("Суточный"))
+        if (root->child(i)->text(0) == QStringLiteral("Суточный"))
             daily = root->child(i);
     if (!daily)
         return false;
