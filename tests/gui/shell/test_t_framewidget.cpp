@@ -672,7 +672,7 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
     Korvel::Test::TestMeter_AddCurrentReadings(meter.meter);
     const QString unit = connected(meter);
     T_CommModuleWidget module(nullptr);
-    T_ProfileWriteWidget profile_write(nullptr);
+    T_ProfileWriteWidget profile_write(nullptr, nullptr, frame->get_profile_keeper(), nullptr);
     T_DisplayCadreWidget cadre(nullptr);
     T_EventWidget cm_events(nullptr, nullptr, nullptr, C_DevType_CM);
     T_PushCommonWidget cm_push(nullptr, nullptr, nullptr, nullptr, C_DevType_CM);

@@ -867,7 +867,7 @@ TEST_F(ProfileStoreOnMeter, ARefusedCaptureListIsNamed)
     written.sub_objects.removeLast();
     written.write_period = false;
 
-    T_ProfileWriteWidget write_page(nullptr);
+    T_ProfileWriteWidget write_page(nullptr, nullptr, &store(), nullptr);
     QString shown;
     gui_test::ModalAnswerer answerer([&shown](QDialog* dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(dialog))
