@@ -344,10 +344,19 @@ void T_ProfileWriteWidget::cancel_has_result(const QString&, bool)
     qDebug() << "Скрипт был отменен у виджета настроек профилей";
 }
 
+// The profile is chosen as the user chooses it, so that what is shown is what a write sends; an unknown one
+// leaves the choice as it was.
 void T_ProfileWriteWidget::set_current_profile(const QString& unit, const QString& profile)
 {
-    current_unit = unit;
-    profile_log_name = profile;
+    if (unit != current_unit)
+        fill(unit, C_UnitState_Idle, protocol);
+    for (auto item = profile_items.cbegin(); item != profile_items.cend(); ++item)
+        if (item->log_name == profile) {
+            profile_combo_box->setCurrentIndex(profile_combo_box->findText(item.key()));
+            fill_current_data();
+            return;
+        }
+    qDebug() << "Нет изменяемого профиля" << profile << "у устройства" << unit;
 }
 
 // ================= the shown profile =================
@@ -756,11 +765,12 @@ void T_ProfileWriteWidget::write()
         show_msg(w_p_no_data_txt);
         return;
     }
-    if (!write_period_check_box->isChecked() && !write_objects_list_check_box->isChecked()) {
+    // A ticked box of a part the profile does not let write counts as not ticked.
+    const T_ProfileObject profile = list_to_objects();
+    if (!profile.write_period && !profile.write_capture_list) {
         show_msg(w_p_no_settings_txt);
         return;
     }
-    const T_ProfileObject profile = list_to_objects();
     if (profile.write_period && profile.period_sec == 0) {
         show_msg(w_p_no_period_txt);
         return;

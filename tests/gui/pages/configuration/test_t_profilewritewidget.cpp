@@ -275,6 +275,21 @@ TEST_F(ProfileWritePage, FillListsTheEditableProfilesInNameOrder)
     EXPECT_TRUE(boxes("all_objects_scroll_area_widget").isEmpty());
 }
 
+// Another page asks for a profile: it is chosen and shown as if the user had chosen it; an unknown one changes
+// nothing.
+TEST_F(ProfileWritePage, AProfileAskedForIsChosenAndShown)
+{
+    page.fill(unit, C_UnitState_Idle, C_Prot_DLMS);
+    auto* combo = child<QComboBox>("profile_combo_box");
+    ASSERT_EQ(combo->currentText(), "Журнал напряжения");
+    page.set_current_profile(unit, load_profile);
+    EXPECT_EQ(combo->currentText(), "Профиль 1");
+    EXPECT_EQ(new_list().size(), 3);
+    page.set_current_profile(unit, QStringLiteral("1.0.99.9.0.255"));
+    EXPECT_EQ(combo->currentText(), "Профиль 1");
+    EXPECT_EQ(new_list().size(), 3);
+}
+
 // The meter's list in its order, the clock mandatory, the counter, the kept period; the note on clearing
 // shows exactly while the period box is ticked.
 TEST_F(ProfileWritePage, ShowsTheMetersListAndItsPeriod)
@@ -371,12 +386,19 @@ TEST_F(ProfileWritePage, AWriteThatCannotGoSaysWhy)
         const char* name;
         std::function<void()> set;
         QString text;
+        bool tick_period = false;
     };
     const Case cases[] = {
         {"nothing possible read", [&] { keeper.editable_keeper->captured[unit][measure_profile].info_state = 1; },
          "Требуется сначала обновить данные"},
         {"empty list", [&] { set_meter_list(90, {}); }, "Список кадров пуст и не ожет быть записан."},
         {"no box ticked", [] {}, "Нет выбранных настроек записи."},
+        {"the period ticked, not writable",
+         [&] {
+             for (TSPS_EditableProfileItem& item : keeper.editable_keeper->editable_items[unit])
+                 item.EditAllowed_Period = false;
+         },
+         "Нет выбранных настроек записи.", true},
     };
     int count = 0;
     for (const Case& c : cases) {
@@ -385,6 +407,7 @@ TEST_F(ProfileWritePage, AWriteThatCannotGoSaysWhy)
         set_meter_list(90, {column(L"0.0.1.0.0.255", 8, "Часы")});
         c.set();
         show();
+        child<QCheckBox>("write_period_check_box")->setChecked(c.tick_period);
         messages.texts.clear();
         page.write();
         EXPECT_EQ(messages.wait(1).value(0), c.text);
