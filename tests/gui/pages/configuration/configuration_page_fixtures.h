@@ -1,6 +1,9 @@
 #pragma once
 
-// What the tests of the configuration pages read off a page: a named child and the rows of a table.
+// What the tests of the configuration pages read off a page: a named child and the rows of a table; and the
+// data view the pages' dialogs are given.
+
+#include "common/t_actions.h"
 
 #include <QStringList>
 #include <QTableWidget>
@@ -29,6 +32,15 @@ inline QStringList table_rows(const QTableWidget* table)
         rows << cells.join('|');
     }
     return rows;
+}
+
+// Energy and power in kilo units, or as the meter gives them.
+inline Korvel::GUI::T_DataViewCustomStruct data_view(bool kilo)
+{
+    Korvel::GUI::T_DataViewCustomStruct view;
+    view.val_view.e_val_view = kilo ? Korvel::GUI::T_DataViewCustomStructAction::C_ValView_Kilo
+                                    : Korvel::GUI::T_DataViewCustomStructAction::C_ValView_NoConvert;
+    return view;
 }
 
 } // namespace gui_test
