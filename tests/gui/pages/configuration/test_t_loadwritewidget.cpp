@@ -1,5 +1,4 @@
-#include "engine_fixtures.h"
-#include "host_fixtures.h"
+#include "pages/configuration/configuration_test_pages.h"
 #include "pages/configuration/configuration_page_fixtures.h"
 
 #include "pages/configuration/t_loadwritedialog.h"
@@ -129,15 +128,8 @@ Korvel::Test::S_TestLimiter namesake(const std::string& obis, Korvel::Test::TByt
 
 // The page under the test host on a meter with the disconnect control and three limiters, connected as the
 // configurator: the power limiter at 5000 W, and two namesakes at -300 W and 800 W.
-class LoadControlOnMeter : public gui_test::FrameOnMeter {
+class LoadControlOnMeter : public gui_test::ConfigurationPageOnMeter<T_LoadWriteWidget> {
 protected:
-    void TearDown() override
-    {
-        page.reset();
-        host.reset();
-        gui_test::FrameOnMeter::TearDown();
-    }
-
     void open()
     {
         ASSERT_TRUE(gui_test::furnish_reference_files());
@@ -149,23 +141,7 @@ protected:
         Korvel::Test::TestMeter_AddLimiter(meter.meter, namesake(first_namesake, T_AxdrWriter().DoubleLong(-300).Bytes()));
         Korvel::Test::TestMeter_AddLimiter(meter.meter,
                                            namesake(second_namesake, T_AxdrWriter().DoubleLong(800).Bytes()));
-        unit = connect_unit(meter.configurator_params());
-        ASSERT_FALSE(unit.isEmpty());
-        host = std::make_unique<gui_test::PageHost>(*frame, T_ConfigurationWidget::C_CfgTab_Load);
-        page = std::make_unique<T_LoadWriteWidget>(nullptr, nullptr);
-        host->hold(*page);
-        QObject::connect(page.get(), &T_LoadWriteWidget::has_script_request,
-                         [this](const QString&, T_MeterScript* script, QWidget*, QVariant) { sent = *script; });
-        page->fill(unit, C_UnitState_Idle);
-    }
-
-    // Runs what the action starts on the unit and waits until the unit is idle again.
-    void run(const std::function<void()>& action)
-    {
-        const long before = signals_.lines.count("state|" + unit + "|1");
-        action();
-        ASSERT_TRUE(gui_test::wait_until(
-            [&] { return signals_.lines.count("state|" + unit + "|1") > before; }, 20000));
+        host_page(T_ConfigurationWidget::C_CfgTab_Load);
     }
 
     void click(const char* button)
@@ -178,13 +154,8 @@ protected:
         return meter.meter.Value(class_id, obis, attribute);
     }
 
-    gui_test::T_MeterOnTcp meter;
     Korvel::Test::S_TestRelay relay;
     Korvel::Test::S_TestLimiter power;
-    QString unit;
-    std::unique_ptr<gui_test::PageHost> host;
-    std::unique_ptr<T_LoadWriteWidget> page;
-    T_MeterScript sent;
 };
 
 const QString mode_4 = QStringLiteral("4. Откл кнопкой: Нет, Авто вкл: Нет,\nУдаленное: Включить сразу");
@@ -357,24 +328,7 @@ T_MeterScript read_result(const T_MeterValue_Limiter& limiter, uint64_t state)
     return script;
 }
 
-class LoadControlPage : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        T_BaseWidget::reset();
-        QObject::connect(&page, &T_LoadWriteWidget::has_script_request,
-                         [this](const QString&, T_MeterScript* script, QWidget* waiter, QVariant info) {
-                             sent = *script;
-                             EXPECT_EQ(waiter, &page);
-                             EXPECT_EQ(info.value<T_WaiterWidget>().widget, &page);
-                             EXPECT_EQ(info.value<T_WaiterWidget>().index, T_WaiterWidget::own_record_index);
-                         });
-        page.fill("U", C_UnitState_Idle);
-    }
-
-    T_LoadWriteWidget page{nullptr, nullptr};
-    T_MeterScript sent;
-};
+class LoadControlPage : public gui_test::ConfigurationPageAlone<T_LoadWriteWidget> {};
 
 // Seven modes at the even places of the box, a separator after each.
 TEST_F(LoadControlPage, ModeBoxHoldsSevenModes)
