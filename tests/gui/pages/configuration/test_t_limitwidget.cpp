@@ -16,6 +16,9 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Korvel::GUI;
 using gui_test::child;
@@ -30,6 +33,7 @@ namespace {
 
 const std::string voltage_set = "15.160.176.0.0.113";
 const std::string frequency_set = "15.160.176.0.0.114";
+const std::string power_max_set = "15.160.176.0.0.116";
 const std::string voltage_low = "1.0.12.31.0.255";
 const std::string voltage_high = "1.0.12.35.0.255";
 const std::string voltage_pause = "1.0.12.44.0.1";
@@ -191,14 +195,20 @@ TEST_F(QualityOnMeter, Picture)
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-quality.png")));
-    select(page.get(), voltage_set);
-    gui_test::ModalAnswerer answer([](QDialog* dialog) {
-        child<QSpinBox>(dialog, "pause_spin_box")->setValue(1000);
-        EXPECT_TRUE(dialog->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-quality-dialog.png")));
-        dialog->reject();
-    });
-    child<QPushButton>(page.get(), "edit_button")->click();
-    EXPECT_TRUE(answer.answered());
+    // The voltage set with a pause typed as 1000, and a power maximum the meter did not give, at 0.
+    const std::pair<std::string, const char*> dialogs[] = {{voltage_set, "ovra-quality-dialog.png"},
+                                                           {power_max_set, "ovra-quality-dialog-off.png"}};
+    for (const auto& [obis, file] : dialogs) {
+        select(page.get(), obis);
+        gui_test::ModalAnswerer answer([file = file](QDialog* dialog) {
+            if (auto* pause = dialog->findChild<QSpinBox*>("pause_spin_box"); pause && pause->isVisibleTo(dialog))
+                pause->setValue(1000);
+            EXPECT_TRUE(dialog->grab().save(QDir(OVRA_SHOT_DIR).filePath(file)));
+            dialog->reject();
+        });
+        child<QPushButton>(page.get(), "edit_button")->click();
+        EXPECT_TRUE(answer.answered());
+    }
 }
 
 // ================= the page alone =================
