@@ -120,7 +120,8 @@ TByteVector Obis6(const std::string& pObis)
 // 2024-01-31 00:00:00, no deviation given.
 const TByteVector C_ModuleDate{0x07, 0xE8, 0x01, 0x1F, 0x03, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0xFF};
 
-void AddChannelObjects(T_DlmsTestMeter& pMeter, unsigned pChannel, const S_DlmsAccess& pRW, const S_DlmsAccess& pRO)
+void AddChannelObjects(T_DlmsTestMeter& pMeter, const S_TestModule& pModule, unsigned pChannel,
+                       const S_DlmsAccess& pRW, const S_DlmsAccess& pRO)
 {
     const std::string tcp = WithB(pChannel, "25.0.0.255");
     const std::string ip4 = WithB(pChannel, "25.1.0.255");
@@ -141,8 +142,9 @@ void AddChannelObjects(T_DlmsTestMeter& pMeter, unsigned pChannel, const S_DlmsA
     pMeter.AddObject(C_Class_IPv4, ip4, 9, T_AxdrWriter().DoubleLongUnsigned(0x08080808).Bytes(), pRW);
     pMeter.AddObject(C_Class_IPv4, ip4, 10, T_AxdrWriter().DoubleLongUnsigned(0x08080404).Bytes(), pRW);
 
-    pMeter.AddObject(C_Class_Push, push, 3,
-                     T_AxdrWriter().Structure(3).Enum(0).OctetString(TestAscii("10.0.0.2:4059")).Enum(0).Bytes(), pRW);
+    T_AxdrWriter destination;
+    destination.Structure(3).Enum(0).OctetString(TestAscii(pModule.PushDestination)).Enum(0);
+    pMeter.AddObject(C_Class_Push, push, 3, destination.Bytes(), pRW);
     pMeter.AddObject(C_Class_Push, push, 4, T_AxdrWriter().Array(0).Bytes(), pRW);
     pMeter.AddObject(C_Class_Push, push, 5, T_AxdrWriter().LongUnsigned(30).Bytes(), pRW);
     pMeter.AddObject(C_Class_Push, push, 6, T_AxdrWriter().Unsigned(3).Bytes(), pRW);
@@ -227,7 +229,7 @@ void TestMeter_AddModule(T_DlmsTestMeter& pMeter, const S_TestModule& pModule)
                      T_AxdrWriter().Array(1).OctetString(TestAscii("10.0.0.2:4059")).Bytes(), rw);
 
     for (unsigned c = 0; c < pModule.Channels; ++c)
-        AddChannelObjects(pMeter, c, rw, ro);
+        AddChannelObjects(pMeter, pModule, c, rw, ro);
     for (unsigned s = 0; s < 2; ++s)
         AddSimObjects(pMeter, pModule, s, rw, ro);
 
@@ -707,7 +709,11 @@ void TestMeter_AddPushSetups(T_DlmsTestMeter& pMeter, const S_TestPush& pPush)
             confirmation.Bytes(),
             T_AxdrWriter().OctetString(Midnight(2024, 5, 20)).Bytes(),
         };
-        for (uint8_t i = 0; i < 12; ++i)
+        const S_DlmsAccess objectsAccess{pPush.ReadBy,
+                                         pPush.ObjectsReadOnly ? std::vector<uint32_t>{} : pPush.WriteBy};
+        pMeter.AddObject(C_Class_PushSetup, setup, 2, pPush.Objects.empty() ? values[0] : pPush.Objects,
+                         objectsAccess);
+        for (uint8_t i = 1; i < 12; ++i)
             pMeter.AddObject(C_Class_PushSetup, setup, static_cast<uint8_t>(2 + i), values[i], written);
         pMeter.AddMethod(C_Class_PushSetup, setup, 1, {}, pPush.WriteBy);
         pMeter.AddMethod(C_Class_PushSetup, setup, 2, {}, pPush.WriteBy);

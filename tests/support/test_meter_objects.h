@@ -104,6 +104,8 @@ struct S_TestModule {
     uint16_t PIN[2] = {1111, 2222};
     std::string Operator[2] = {"MTS", "Beeline"};
     std::string IMEI[2] = {"356938035643809", "356938035643817"};
+    // Where every push channel sends to.
+    std::string PushDestination = "10.0.0.2:4059";
 };
 uint32_t TestModule_Client(const S_TestModule& pModule);
 void TestMeter_AddModule(T_DlmsTestMeter& pMeter, const S_TestModule& pModule = {});
@@ -242,6 +244,10 @@ void TestMeter_AddCalendar(T_DlmsTestMeter& pMeter, const S_TestCalendar& pCalen
 struct S_TestPush {
     std::array<uint8_t, 3> Reasons{1, 2, 0};
     std::string FlagBits = "10100000000000000000000000000001";
+    // Every setup's object list (attribute 2, A-XDR); empty: the clock's time, a definition of four elements.
+    TByteVector Objects;
+    // Nobody may write the object lists.
+    bool ObjectsReadOnly = false;
     std::vector<uint32_t> ReadBy{C_TestClient_Reader, C_TestClient_Configurator};
     std::vector<uint32_t> WriteBy{C_TestClient_Configurator};
 };
