@@ -250,6 +250,45 @@ TEST_F(PushPageOnMeter, AScaledRegisterComesAndGoesWithItsScaler)
     EXPECT_EQ(rows.size(), 1);
 }
 
+// A window added gets the largest key plus one; removing one renumbers nothing, and the write sends the
+// windows in key order.
+TEST_F(PushPageOnMeter, WindowKeysFollowTheLargest)
+{
+    make_meter();
+    T_PushWidget page(nullptr, &keeper, 0, C_DevType_Meter);
+    read_into(page);
+    QTableWidget* windows = table(&page, "comm_window_table");
+    const auto keys = [windows] {
+        QStringList found;
+        for (int r = 0; r < windows->rowCount(); ++r)
+            found << windows->item(r, 0)->text();
+        return found;
+    };
+    const auto add = [&page] {
+        gui_test::ModalAnswerer ok([](QDialog* up) {
+            up->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        page.findChild<QPushButton*>("add_comm_window_button")->click();
+        EXPECT_TRUE(ok.answered());
+    };
+    add();
+    EXPECT_EQ(keys(), (QStringList{"0", "1"}));
+    windows->setCurrentCell(0, 1);
+    gui_test::ModalAnswerer yes([](QDialog* up) { qobject_cast<QMessageBox*>(up)->button(QMessageBox::Yes)->click(); });
+    page.findChild<QPushButton*>("rm_comm_window_button")->click();
+    ASSERT_TRUE(yes.answered());
+    EXPECT_EQ(keys(), QStringList{"1"});
+    QTest::qWait(1100); // the dialog proposes now: a second later it is another window
+    add();
+    EXPECT_EQ(keys(), (QStringList{"1", "2"}));
+
+    meter->meter.ClearExchange();
+    write(page);
+    EXPECT_EQ(sets(), std::vector<std::string>{"SET 40 0.0.25.9.0.255 4"});
+    T_MeterScript after = read();
+    EXPECT_EQ(push_read_of(after)->Push[0].CommWindows.size(), 2u);
+}
+
 // A write of page 1 changing only the retries sends the one Set; the read-back shows every other attribute
 // unchanged, the disabled setup still disabled.
 TEST_F(PushPageOnMeter, AWriteOfTheRetriesAloneSendsOneSet)
