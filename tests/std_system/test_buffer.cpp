@@ -440,6 +440,19 @@ TEST(SmartBuffer, FilesWholeAndPartial)
     EXPECT_FALSE(err.IsError());
 }
 
+// A Cyrillic name is written and read as UTF-8 bytes, whatever the global locale (the classic one here).
+TEST(SmartBuffer, FilesUnderACyrillicName)
+{
+    const S_TempDir dir;
+    const std::wstring name = dir.Path.wstring() + L"/прошивка.bin";
+    TError err;
+    ASSERT_TRUE(Bytes("01 02 03").SaveToFile(err, name));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path / "\xD0\xBF\xD1\x80\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB2\xD0\xBA\xD0\xB0.bin"));
+    TSmartBuffer read;
+    ASSERT_TRUE(read.LoadFromFile(err, name));
+    EXPECT_EQ(Hex(read), "01 02 03");
+}
+
 TEST(SmartBuffer, FileErrors)
 {
     const S_TempDir dir;

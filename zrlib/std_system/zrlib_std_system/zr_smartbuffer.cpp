@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "zr_files.h"
 #include "zr_limits.h"
 
 namespace Korvel::System {
@@ -37,7 +38,8 @@ UnicodeString HexOf(const unsigned char* pBytes, size_t pCount)
     return s;
 }
 
-std::filesystem::path PathOf(const std::wstring& pFileName) { return std::filesystem::path(pFileName); }
+// UTF-8 bytes on POSIX whatever the global locale, which would refuse a Cyrillic name.
+std::filesystem::path PathOf(const std::wstring& pFileName) { return File_ToPath(pFileName); }
 
 void SetOpenFailed(TError& pErr, const std::wstring& pFileName)
 {
