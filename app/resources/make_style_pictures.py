@@ -248,6 +248,15 @@ def icon_table(c):
     return [(frame, c, 1), (header, c, 1)] + [(line, c, 1) for line in rows + cols]
 
 
+def icon_file(c):
+    # A sheet with its top right corner folded down, and three lines of text.
+    sheet = minus(polygon([(10, 5), (29, 5), (39, 15), (39, 43), (10, 43)]),
+                  polygon([(14, 9), (27, 9), (27, 17), (35, 17), (35, 39), (14, 39)]))
+    fold = stroke([(29, 5), (29, 15), (39, 15)], 3)
+    lines = [stroke([(18, y), (31, y)], 2.5) for y in (24, 29.5, 35)]
+    return [(sheet, c, 1), (fold, c, 1)] + [(line, c, 1) for line in lines]
+
+
 ICONS = [
     ("Close-ZR-dark-grey-48.png", icon_close, "dark-grey"),
     ("Minimized-ZR-dark-grey-48.png", icon_minimized, "dark-grey"),
@@ -270,6 +279,7 @@ ICONS = [
     ("Invisible-ZR-dark-grey-48.png", icon_invisible, "dark-grey"),
     ("settings.png", icon_settings, "pale-grey"),
     ("table.png", icon_table, "pale-grey"),
+    ("file.png", icon_file, "pale-grey"),
 ]
 
 
