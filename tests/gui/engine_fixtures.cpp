@@ -78,7 +78,7 @@ bool T_HoldingMeter::VM_OnApdu(const Korvel::System::TByteVector& pRequest, Korv
 
 namespace {
 // The objects, the clock and the public client.
-void furnish(T_HoldingMeter& meter, const std::vector<Korvel::Test::S_TestObject>& objects)
+void furnish(Korvel::Test::T_DlmsTestMeter& meter, const std::vector<Korvel::Test::S_TestObject>& objects)
 {
     for (const Korvel::Test::S_TestObject& object : objects)
         meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
@@ -87,10 +87,13 @@ void furnish(T_HoldingMeter& meter, const std::vector<Korvel::Test::S_TestObject
 }
 } // namespace
 
-T_MeterOnTcp::T_MeterOnTcp(const std::vector<Korvel::Test::S_TestObject>& objects)
+T_MeterOnTcp::T_MeterOnTcp(const std::vector<Korvel::Test::S_TestObject>& objects) : T_MeterOnTcp(meter, objects) {}
+
+T_MeterOnTcp::T_MeterOnTcp(Korvel::Test::T_DlmsTestMeter& chosen, const std::vector<Korvel::Test::S_TestObject>& objects)
+    : served(chosen)
 {
-    furnish(meter, objects);
-    tcp = Korvel::Test::T_TcpPeer::Serving([this](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); });
+    furnish(served, objects);
+    tcp = Korvel::Test::T_TcpPeer::Serving([this](Korvel::Test::T_FdChannel& channel) { served.Serve(channel); });
 }
 
 T_MeterOnTcp::~T_MeterOnTcp()
@@ -121,7 +124,7 @@ T_MeterOnPty::~T_MeterOnPty()
 
 Korvel::Elmeter::T_ConnectParams T_MeterOnTcp::configurator_params()
 {
-    meter.AddClient(metpr_test::C_Configurator, Korvel::Test::E_DlmsAuth::HLS_AES,
+    served.AddClient(metpr_test::C_Configurator, Korvel::Test::E_DlmsAuth::HLS_AES,
                     metpr_test::Utf8(metpr_test::C_HlsAesKey));
     Korvel::Elmeter::T_ConnectParams configurator = params();
     configurator.DLMS_ClientType = Korvel::Elmeter::C_DLMSCln_Configurator;
@@ -132,7 +135,7 @@ Korvel::Elmeter::T_ConnectParams T_MeterOnTcp::configurator_params()
 
 Korvel::Elmeter::T_ConnectParams T_MeterOnTcp::reader_params()
 {
-    meter.AddClient(metpr_test::C_Reader, Korvel::Test::E_DlmsAuth::LLS, metpr_test::Utf8(metpr_test::C_LlsPassword));
+    served.AddClient(metpr_test::C_Reader, Korvel::Test::E_DlmsAuth::LLS, metpr_test::Utf8(metpr_test::C_LlsPassword));
     Korvel::Elmeter::T_ConnectParams reader = params();
     reader.DLMS_ClientType = Korvel::Elmeter::C_DLMSCln_Reader;
     reader.AutPassword = metpr_test::C_LlsPassword;

@@ -78,6 +78,9 @@ private:
 class T_MeterOnTcp {
 public:
     explicit T_MeterOnTcp(const std::vector<Korvel::Test::S_TestObject>& objects = metpr_test::Identification());
+    // Serves the test's own meter in place of the holding one; it must outlive this.
+    explicit T_MeterOnTcp(Korvel::Test::T_DlmsTestMeter& chosen,
+                          const std::vector<Korvel::Test::S_TestObject>& objects = metpr_test::Identification());
     ~T_MeterOnTcp();
 
     // The public client on this meter, with time-outs short enough for tests.
@@ -88,6 +91,8 @@ public:
     Korvel::Elmeter::T_ConnectParams reader_params();
 
     T_HoldingMeter meter;
+    // The meter on the line: the holding one unless the test chose its own.
+    Korvel::Test::T_DlmsTestMeter& served;
     std::unique_ptr<Korvel::Test::T_TcpPeer> tcp;
 };
 

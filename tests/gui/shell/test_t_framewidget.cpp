@@ -173,8 +173,14 @@ TEST_F(Frame, HelpGoesToThePageOfTheCurrentTab)
         helped.set_tab_visible(tab, true);
         helped.help();
     }
-    for (T_StandInRecord* record : {&helped.get_write_widget()->command_widget->record, &helped.get_cm_widget()->record})
-        EXPECT_EQ(record->calls.filter("help"), QStringList{"help"});
+    EXPECT_EQ(helped.get_cm_widget()->record.calls.filter("help"), QStringList{"help"});
+    // The commands page opens the topic of its clear tab.
+    EXPECT_TRUE(wait_until([&] {
+        for (const QStringList& start : viewer.starts())
+            if (start.contains("/Clear_profile.html"))
+                return true;
+        return false;
+    }));
     EXPECT_TRUE(wait_until([&] { return clock_starts() > 0; }));
     EXPECT_EQ(clock_starts(), 1);
 }
@@ -723,7 +729,7 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
         {"module push", &cm_push, record(cm, {}, 2), "4|2|6", {&cm_push.record}},
         {"display", write().display_widget, {}, "2|2|0", {&write().display_widget->record}},
         {"display frames", &cadre, {}, "2|2|0", {profiles}},
-        {"commands", write().command_widget, {}, "2|3|0", {&write().command_widget->record}},
+        {"commands", write().command_widget, {}, "2|3|0", {}},
         {"calendar write", write().calendar_w_widget, {}, "2|4|0", {calendars}},
         {"configuration", write().config_w_widget, {}, "2|5|0", {&write().config_w_widget->record}},
         {"profile settings", &profile_write, {}, "2|5|0", {profiles}},

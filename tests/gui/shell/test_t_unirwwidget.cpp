@@ -5,6 +5,7 @@
 #include "pages/calendar/t_calendarreadwidget.h"
 #include "pages/calendar/t_calendarwritewidget.h"
 #include "pages/configuration/t_commandwidget.h"
+#include "pages/configuration/t_firmwarewidget.h"
 #include "pages/configuration/t_configurationreadwidget.h"
 #include "pages/configuration/t_configurationwidget.h"
 #include "pages/identification/t_displaywidget.h"
@@ -43,8 +44,10 @@ struct PageRef {
     QWidget* page;
     T_StandInRecord* record; // null for a page that shows what it was told
     // For such a page: the button that a unit shown enables; none for an archive page, which names the unit
-    // it shows.
+    // it shows;
     const char* shown_by = nullptr;
+    // or whether it keeps the unit "U".
+    std::function<bool()> knows_unit;
 };
 
 // The page shows the unit U.
@@ -59,14 +62,14 @@ template <class TPage>
 void add_page(std::vector<PageRef>& pages, const char* name, TPage* page)
 {
     if (page)
-        pages.push_back({name, page, &page->record, nullptr});
+        pages.push_back({name, page, &page->record, nullptr, {}});
 }
 
 // The information, readings, calendar and archive pages keep no record: what reaches them shows on the page.
 void add_shown_page(std::vector<PageRef>& pages, const char* name, QWidget* page, const char* shown_by)
 {
     if (page)
-        pages.push_back({name, page, nullptr, shown_by});
+        pages.push_back({name, page, nullptr, shown_by, {}});
 }
 
 // Every page the container built, by its member's name.
@@ -83,7 +86,9 @@ std::vector<PageRef> pages_of(T_UniRWWidget& c)
     add_page(pages, "identification", c.identification_widget);
     add_shown_page(pages, "history", c.history_widget, nullptr);
     add_shown_page(pages, "profile", c.profile_widget, nullptr);
-    add_page(pages, "command", c.command_widget);
+    if (c.command_widget)
+        pages.push_back({"command", c.command_widget, nullptr, nullptr,
+                         [page = c.command_widget] { return page->firmware_page()->settings_of("U").has_value(); }});
     add_page(pages, "push", c.push_widget);
     add_page(pages, "display", c.display_widget);
     return pages;
@@ -193,6 +198,10 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
         container->fill("U", C_UnitState_Idle, static_cast<uint8_t>(c.group), C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases,
                         C_Alg_GMAC);
         for (const PageRef& page : pages_of(*container)) {
+            if (page.knows_unit) {
+                EXPECT_EQ(page.knows_unit(), page.name == c.page) << page.name.toStdString();
+                continue;
+            }
             if (!page.record) {
                 // A unit shown for the first time makes its (empty) texts savable, its readings or calendar readable.
                 EXPECT_EQ(shows_u(page), page.name == c.page) << page.name.toStdString();
@@ -210,7 +219,7 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 {
     const std::pair<E_RWMode, QStringList> cases[] = {
         {C_RWMode_Read, {"config_r"}},
-        {C_RWMode_Write, {"config_w", "identification", "command", "push", "display"}},
+        {C_RWMode_Write, {"config_w", "identification", "push", "display"}},
     };
     for (const auto& [mode, order] : cases) {
         SCOPED_TRACE(mode);
@@ -234,6 +243,9 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
                 if (auto* archive = qobject_cast<T_ArchiveWidget*>(page.page)) {
                     EXPECT_EQ(archive->get_hidden_columns().contains("U"), call == "add_unit") << page.name.toStdString();
                 }
+            }
+            if (container->command_widget) {
+                EXPECT_EQ(container->command_widget->firmware_page()->settings_of("U").has_value(), call == "add_unit");
             }
         }
     }
@@ -370,22 +382,22 @@ TEST_F(UniRWWidget, HelpOpensTheReadTopicOrAsksTheWritePage)
     auto bare = make(C_RWMode_Write);
     bare->set_tab(3, true);
     bare->help();
-    EXPECT_TRUE(bare->command_widget->record.calls.isEmpty());
 
     auto write = make(C_RWMode_Write, &handler);
     for (const uint8_t group : {3, 5}) {
         write->set_tab(group, true);
         write->help();
     }
-    EXPECT_EQ(write->command_widget->record.calls, QStringList{"help"});
     EXPECT_EQ(write->config_w_widget->record.calls, QStringList{"help"});
 
     auto read = make(C_RWMode_Read, &handler);
     read->set_tab(4, true);
     read->help();
-    const auto starts = viewer.wait_for_starts(1);
-    ASSERT_EQ(starts.size(), 1);
-    EXPECT_EQ(starts[0].mid(1, 2), (QStringList{"-showPage", "/Events.html"}));
+    // The commands page opens the topic of its clear tab.
+    const auto starts = viewer.wait_for_starts(2);
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[0].mid(1, 2), (QStringList{"-showPage", "/Clear_profile.html"}));
+    EXPECT_EQ(starts[1].mid(1, 2), (QStringList{"-showPage", "/Events.html"}));
 }
 
 } // namespace
