@@ -1,15 +1,18 @@
-// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac]]
+// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware]]
 // The program's main window with a unit of the test meter connected over 127.0.0.1 through the connection
 // page, grabbed into a PNG for a person to look at (best under xvfb-run). Without NODE the readings page shows
 // its current readings read and a script running; with NODE, the path of the unit's tree node ("Подключение",
 // "Чтение/Показания"), that node is clicked and the page's own read, if any, finishes first; "gmac" then picks
-// the configurator with GMAC on the connection page, as a user does, and scrolls to it. For the load-profile
+// the configurator with GMAC on the connection page, as a user does, and scrolls to it; "firmware" shows the
+// commands page's firmware tab after its "Прочитать", connected as the configurator. For the load-profile
 // page ("Чтение/Профили данных") the unit connects as reader and the meter's load profile is read by date range
 // before the grab; for the event page ("Чтение/События") the reader is shown the combined journal of three of the
 // meter's journals; the history page ("Чтение/История") shows the reader the meter's daily archive
 // read and chosen. Works in a temporary folder; exit code 1 when the unit does not connect, the node is missing, the readings are not read, the
 // script does not start or the file cannot be written.
 
+#include "pages/configuration/t_commandwidget.h"
+#include "pages/configuration/t_firmwarewidget.h"
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/connection/t_ipporttreewidget.h"
 #include "pages/profiles/t_eventwidget.h"
@@ -27,7 +30,7 @@
 #include "common/t_workfolder.h"
 
 #include "tcp_peer.h"
-#include "test_dlms_meter.h"
+#include "test_image_transfer.h"
 #include "test_meter_objects.h"
 
 #include <QApplication>
@@ -36,12 +39,14 @@
 #include <QDialog>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -65,7 +70,7 @@ namespace {
 using namespace Korvel::GUI;
 
 // The test meter, whose answers to a read of its clock wait until it is let go.
-class T_ShotMeter : public Korvel::Test::T_DlmsTestMeter {
+class T_ShotMeter : public Korvel::Test::T_ImageTestMeter {
 public:
     void Hold()
     {
@@ -89,7 +94,7 @@ protected:
             std::unique_lock<std::mutex> lock(pvMutex);
             pvChanged.wait_for(lock, Korvel::Test::C_PeerMaxWait, [this] { return !pvHold; });
         }
-        return T_DlmsTestMeter::VM_OnApdu(pRequest, pAnswer);
+        return T_ImageTestMeter::VM_OnApdu(pRequest, pAnswer);
     }
 
 private:
@@ -143,6 +148,10 @@ const QString history_node = QStringLiteral("Чтение/История");
 const std::string load_profile = "1.0.99.1.0.255";
 // The reader's password the connection page offers.
 const char reader_password[] = "27384915";
+// The configurator's key (AES-128), which a firmware read needs.
+const QString configurator_key = QStringLiteral("0123456789abcdef");
+
+enum class E_ShotClient { Public, Reader, Configurator };
 
 // A choice of the connection page's client panel, made as a user makes it.
 void choose_client(T_CnctWidget& page, const char* list, int entry)
@@ -187,8 +196,9 @@ bool read_daily_archive(T_HistoryWidget& page)
     return true;
 }
 
-// "Подключение" on the page of a new connection, through a saved TCP/IP connection to the meter.
-void connect_through_page(T_CnctWidget& page, uint16_t port, bool as_reader)
+// "Подключение" on the page of a new connection, through a saved TCP/IP connection to the meter, as the
+// client asked for.
+void connect_through_page(T_CnctWidget& page, uint16_t port, E_ShotClient client)
 {
     T_GuiConnectParams meter;
     meter.ip_connection_name = QStringLiteral("Тестовый счётчик");
@@ -200,8 +210,15 @@ void connect_through_page(T_CnctWidget& page, uint16_t port, bool as_reader)
     page.findChild<T_IPPortTreeWidget*>()->fill(meter);
     // The held clock read of the readings page waits for the picture.
     page.findChild<QSpinBox*>("timeout_spin_box")->setValue(20000);
-    if (as_reader)
+    if (client == E_ShotClient::Reader)
         choose_client(page, "type_combo_box", 1);
+    if (client == E_ShotClient::Configurator) {
+        choose_client(page, "type_combo_box", 2);
+        choose_client(page, "algorithm_combo_box", 0);
+        QWidget* panel = page.findChild<QWidget*>("T_TypeClientWidget");
+        for (const char* edit : {"password_edit", "key_edit"})
+            panel->findChild<QLineEdit*>(edit)->setText(configurator_key);
+    }
     page.findChild<QPushButton*>("cnct_button")->click();
 }
 
@@ -280,6 +297,16 @@ bool show_combined_journal(T_FrameWidget& frame, const QString& unit)
     return wait_until([&] { return table->rowCount() > 0; }, 20000);
 }
 
+// The commands page on its firmware tab, its state read.
+void read_firmware(T_CommandWidget& page)
+{
+    page.findChild<QTabWidget*>("command_tab_widget")->setCurrentIndex(1);
+    auto* update = page.firmware_page()->findChild<QPushButton*>("update_button");
+    update->click();
+    wait_until([] { return false; }, 500);
+    wait_until([&] { return update->isEnabled(); }, 20000);
+}
+
 int fail(const char* what)
 {
     std::fprintf(stderr, "ovra_mainwindow_shot: %s\n", what);
@@ -292,7 +319,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2)
-        return fail("usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac]]");
+        return fail("usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware]]");
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir work;
     if (!work.isValid() || !QDir(work.path()).mkpath("config") || !QDir::setCurrent(work.path()))
@@ -309,6 +336,7 @@ int main(int argc, char* argv[])
         meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
     Korvel::Test::TestMeter_AddClock(meter);
     Korvel::Test::TestMeter_AddCurrentReadings(meter);
+    meter.SetImage({});
     meter.AddClient(Korvel::Test::C_TestClient_Public, Korvel::Test::E_DlmsAuth::None);
     meter.AddClient(Korvel::Test::C_TestClient_Reader, Korvel::Test::E_DlmsAuth::LLS,
                     Korvel::Test::TByteVector(reader_password, reader_password + sizeof reader_password - 1));
@@ -316,10 +344,16 @@ int main(int argc, char* argv[])
                                        Korvel::Test::TestMeter_LoadProfile(48, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0)));
     add_journals(meter);
     add_archives(meter);
+    Korvel::Test::TestMeter_AddProfile(meter, "1.0.99.2.0.255",
+                                       Korvel::Test::TestMeter_LoadProfile(3, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0)));
+    const QByteArray key = configurator_key.toLatin1();
+    meter.AddClient(Korvel::Test::C_TestClient_Configurator, Korvel::Test::E_DlmsAuth::HLS_AES,
+                    Korvel::System::TByteVector(key.begin(), key.end()));
     const auto tcp = Korvel::Test::T_TcpPeer::Serving([&meter](Korvel::Test::T_FdChannel& channel) {
         meter.Serve(channel);
     });
     const QString node_path = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const QString extra = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
 
     T_IconKeeper::init();
     int result = 0;
@@ -334,8 +368,11 @@ int main(int argc, char* argv[])
         QString unit;
         QObject::connect(frame->get_frame(), &T_FrameWidget::have_new_cnct,
                          [&unit](const QString& device) { unit = device; });
+        const bool as_reader = node_path == profiles_node || node_path == events_node || node_path == history_node;
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
-                             node_path == profiles_node || node_path == events_node || node_path == history_node);
+                             extra == QLatin1String("firmware") ? E_ShotClient::Configurator
+                             : as_reader                        ? E_ShotClient::Reader
+                                                                : E_ShotClient::Public);
         wait_until([&] { return !unit.isEmpty(); }, 20000);
 
         Korvel::Elmeter::T_MeterScript script;
@@ -356,8 +393,10 @@ int main(int argc, char* argv[])
                 if (node_path == history_node
                     && !read_daily_archive(*frame->get_read_widget()->history_widget))
                     result = fail("the daily archive was not read");
-                if (argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("gmac"))
+                if (extra == QLatin1String("gmac"))
                     choose_gmac(*frame->get_cnct_widget());
+                if (extra == QLatin1String("firmware"))
+                    read_firmware(*frame->get_write_widget()->command_widget);
                 if (node_path == profiles_node
                     && !read_load_profile(window, unit, *frame->get_read_widget()->profile_widget))
                     result = fail("the load profile was not read");
