@@ -169,18 +169,21 @@ TEST_F(Frame, HelpGoesToThePageOfTheCurrentTab)
     T_HelpHandler handler(&window, QStringLiteral("/opt/ovra/documentation/Ovra-Setup3.chm"));
     T_FrameWidget helped(nullptr, &log.Master, queue.get(), nullptr, &handler);
     helped.get_write_widget()->set_tab(3, true);
+    const auto clear_profile_starts = [&viewer] {
+        int n = 0;
+        for (const QStringList& start : viewer.starts())
+            n += start.contains("/Clear_profile.html");
+        return n;
+    };
     for (const E_TabMode tab : {C_TabMode_Cnct, C_TabMode_Write, C_TabMode_Clock, C_TabMode_CM}) {
         helped.set_tab_visible(tab, true);
         helped.help();
+        // The commands page opens the topic of its clear tab; the next request would end that viewer.
+        if (tab == C_TabMode_Write) {
+            EXPECT_TRUE(wait_until([&] { return clear_profile_starts() == 1; }));
+        }
     }
     EXPECT_EQ(helped.get_cm_widget()->record.calls.filter("help"), QStringList{"help"});
-    // The commands page opens the topic of its clear tab.
-    EXPECT_TRUE(wait_until([&] {
-        for (const QStringList& start : viewer.starts())
-            if (start.contains("/Clear_profile.html"))
-                return true;
-        return false;
-    }));
     EXPECT_TRUE(wait_until([&] { return clock_starts() > 0; }));
     EXPECT_EQ(clock_starts(), 1);
 }

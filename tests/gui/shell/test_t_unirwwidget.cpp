@@ -389,11 +389,12 @@ TEST_F(UniRWWidget, HelpOpensTheReadTopicOrAsksTheWritePage)
         write->help();
     }
     EXPECT_EQ(write->config_w_widget->record.calls, QStringList{"help"});
+    // The commands page opens the topic of its clear tab; the next request would end that viewer.
+    ASSERT_EQ(viewer.wait_for_starts(1).size(), 1);
 
     auto read = make(C_RWMode_Read, &handler);
     read->set_tab(4, true);
     read->help();
-    // The commands page opens the topic of its clear tab.
     const auto starts = viewer.wait_for_starts(2);
     ASSERT_EQ(starts.size(), 2);
     EXPECT_EQ(starts[0].mid(1, 2), (QStringList{"-showPage", "/Clear_profile.html"}));

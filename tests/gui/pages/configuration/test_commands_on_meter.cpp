@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -170,6 +171,11 @@ TEST_F(CommandsWindow, AnImageIsTransferredVerifiedAndActivated)
     EXPECT_EQ(received(), image);
     EXPECT_EQ(meter.Restarts(), 1u);
     EXPECT_EQ(edit_text(&firmware(), "current_fw_edit"), new_version);
+    std::printf("after the activation: %s | %s | %s | %s\n",
+                edit_text(&firmware(), "transfer_status_edit").toUtf8().constData(),
+                edit_text(&firmware(), "current_imege_sign_edit").toUtf8().constData(),
+                edit_text(&firmware(), "send_block_cnt_edit").toUtf8().constData(),
+                edit_text(&firmware(), "image_sign_edit").toUtf8().constData());
 }
 
 // "Продолжить загрузку прошивки" sends only the blocks the meter lacks.

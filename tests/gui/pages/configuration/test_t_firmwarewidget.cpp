@@ -243,8 +243,13 @@ TEST_F(FirmwarePage, AWritesFailuresAreReported)
         cmd->Result_Action.Result = c.acted;
         gui_test::MessageAnswer box;
         page->script_has_result("U", result, page.get(), QVariant());
-        EXPECT_EQ(box.wait(), !c.text.isEmpty());
-        EXPECT_EQ(box.text, c.text);
+        if (c.text.isEmpty()) {
+            gui_test::wait_until([] { return false; }, 300);
+            EXPECT_FALSE(box.answered());
+        } else {
+            ASSERT_TRUE(box.wait());
+            EXPECT_EQ(box.text, c.text);
+        }
     }
 }
 
