@@ -392,8 +392,13 @@ QString FrameOnMeter::connected(const T_MeterOnTcp& meter)
 void FrameOnMeter::run(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* waiter,
                        const QVariant& info)
 {
+    run(unit, [&] { frame->try_script(unit, &script, waiter, info); });
+}
+
+void FrameOnMeter::run(const QString& unit, const std::function<void()>& start)
+{
     const int idle_before = static_cast<int>(signals_.lines.count("state|" + unit + "|1"));
-    frame->try_script(unit, &script, waiter, info);
+    start();
     EXPECT_TRUE(wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > idle_before; }, 20000));
 }
 

@@ -251,6 +251,8 @@ protected:
     // Asks for the script as a page does and waits for the unit to become idle again.
     void run(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* waiter,
              const QVariant& info = QVariant());
+    // Runs what the call starts (a page's request) and waits for the unit to become idle again.
+    void run(const QString& unit, const std::function<void()>& start);
     // The readings page's network tab read as the user reads it: the unit shown, the tab current, "Обновить"
     // clicked. The rows the table then shows, cells separated by '|'.
     QStringList read_network_tab(const QString& unit);
