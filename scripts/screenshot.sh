@@ -4,7 +4,7 @@
 # show a window or ends by itself before the picture is taken.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
-program="$ZR_ROOT/build/release/app/Ovra-Setup3"
+program="$ZR_ROOT/build/test/app/Ovra-Setup3"
 grabber="$ZR_ROOT/build/test/tests/gui/ovra_screen_grab"
 shot="$ZR_ROOT/build/test/ovra-setup3-start.png"
 home="$(mktemp -d)"

@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests with ASan and UBSan and runs them all; the concurrency
-# suites also run with ThreadSanitizer.
+# suites also run with ThreadSanitizer, in an optimised build that also holds the program.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ZR_ROOT/scripts/install-deps.sh"
-# The optimiser finds warnings a debug build does not; the program's own build must stay clean too.
-zr_build_program
 export QT_QPA_PLATFORM=offscreen
 
 # Data races, which ASan cannot see: every GoogleTest suite whose name ends in "Concurrency"
-# (ThreadConcurrency, LogConcurrency, ...) also runs in a ThreadSanitizer build, build/tsan (Debug, no
-# ASan; its test executables hold only the sources with such a suite). A test that makes threads share state goes into such a suite. The GUI
-# tests' suites run offscreen there too (the engine call-back queue and the engine owners).
-cmake -S "$ZR_ROOT" -B "$ZR_ROOT/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DZR_TSAN=ON
-cmake --build "$ZR_ROOT/build/tsan" -j "$ZR_JOBS" --target test_std_system test_elmeter test_gui
+# (ThreadConcurrency, LogConcurrency, ...) also runs in a ThreadSanitizer build, build/tsan (no ASan; its
+# test executables hold only the sources with such a suite). A test that makes threads share state goes
+# into such a suite. The GUI tests' suites run offscreen there too (the engine call-back queue and the
+# engine owners). The build is optimised as the program users get, and holds every library and program
+# source, so the warnings only the optimiser finds are errors here too.
+cmake -S "$ZR_ROOT" -B "$ZR_ROOT/build/tsan" -DCMAKE_BUILD_TYPE=Release -DZR_TSAN=ON
+cmake --build "$ZR_ROOT/build/tsan" -j "$ZR_JOBS" --target test_std_system test_elmeter test_gui Ovra-Setup3
 (cd "$ZR_ROOT/build/tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --output-on-failure -j "$ZR_JOBS" -R 'Concurrency\.')
 
