@@ -454,8 +454,8 @@ void T_LoadWriteWidget::rebuild_table()
     QTableWidget* table = ui->limits_table;
     table->setRowCount(0);
     const T_Rows rows = limiter_rows.value(current_unit);
-    for (int i = 0; i < rows.size(); ++i) {
-        const T_UniValMeasureNVObject& row = rows[i];
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const T_UniValMeasureNVObject& row = rows[static_cast<std::size_t>(i)];
         if (!row.value.canConvert<T_LimiterObject>())
             continue;
         const auto limiter = row.value.value<T_LimiterObject>();
@@ -644,22 +644,28 @@ void T_LoadWriteWidget::change_limit_button_clicked()
         T_CommonFcns::exec_msg(load_msg_title, load_no_unit_data_txt);
         return;
     }
-    T_Rows& rows = limiter_rows[current_unit];
     bool ok = false;
     const int index = name->data(row_index_role).toInt(&ok);
-    if (!ok || index < 0 || index >= rows.size())
+    if (!ok || index < 0 || index >= static_cast<int>(limiter_rows.value(current_unit).size()))
         return;
-    T_LoadWriteDialog dialog(this, rows[index], data_view_stat);
+    const QString unit = current_unit;
+    T_LoadWriteDialog dialog(this, limiter_rows.value(unit).at(static_cast<std::size_t>(index)), data_view_stat);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    rows[index] = dialog.get_object();
-    rows[index].value_source = edited_value_source;
-    table->item(at, new_value_column)->setText(settings_text(rows[index]));
+    // A result may have replaced the unit's rows, or another unit be shown, while the dialog was open.
+    auto rows = limiter_rows.find(unit);
+    if (rows == limiter_rows.end() || index >= static_cast<int>(rows->size()) || unit != current_unit)
+        return;
+    T_UniValMeasureNVObject& row = (*rows)[static_cast<std::size_t>(index)];
+    row = dialog.get_object();
+    row.value_source = edited_value_source;
+    if (QTableWidgetItem* cell = table->item(at, new_value_column))
+        cell->setText(settings_text(row));
 }
 
 void T_LoadWriteWidget::write()
 {
-    if (limiter_rows.value(current_unit).isEmpty()) {
+    if (limiter_rows.value(current_unit).empty()) {
         T_CommonFcns::exec_msg(load_msg_title, load_no_unit_data_txt);
         return;
     }
@@ -680,12 +686,12 @@ bool T_LoadWriteWidget::fill_write_command(T_ScriptCmd_SetLimiters& cmd)
 {
     const T_Rows rows = limiter_rows.value(current_unit);
     const T_Records records = limiter_records.value(current_unit);
-    if (records.size() != rows.size()) {
+    if (static_cast<std::size_t>(records.size()) != rows.size()) {
         qDebug() << "длина контейнера лимитеров не равна длине контейнера с новыми значениями";
         return false;
     }
-    for (int i = 0; i < rows.size(); ++i) {
-        const T_UniValMeasureNVObject& row = rows[i];
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const T_UniValMeasureNVObject& row = rows[static_cast<std::size_t>(i)];
         T_MeterValue_Limiter record = records[i];
         const bool edited = row.value_source != T_UniValMeasureNVObject::read_value_source;
         const QVariant& value = edited ? row.new_value : row.value;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class T_LoadWriteWidget;
@@ -106,7 +107,8 @@ public slots:
     void change_limit_button_clicked();
 
 private:
-    using T_Rows = QVector<T_UniValMeasureNVObject>;
+    // A standard vector: element assignment into a QVector trips a false overflow warning of the optimiser.
+    using T_Rows = std::vector<T_UniValMeasureNVObject>;
     using T_Records = QVector<Korvel::Elmeter::T_MeterValue_Limiter>;
     using T_RelayData = QMap<int, QVariant>;
 
