@@ -1,13 +1,10 @@
-#include "engine_fixtures.h"
-#include "gui_fixtures.h"
+#include "pages/push/push_fixtures.h"
 #include "pages/push/t_pushwidget.h"
 
 #include "common/gui_constants.h"
 #include "common/t_commonfcns.h"
 #include "script/zr_scmd_cm.h"
-#include "script/zr_scmd_push.h"
 #include "test_axdr.h"
-#include "test_meter_objects.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -43,7 +40,7 @@ using Korvel::Test::T_AxdrWriter;
 
 namespace {
 
-const QString unit = QStringLiteral("Устройство 1");
+const QString& unit = gui_test::push_unit;
 
 QTableWidget* table(QWidget* page, const char* name)
 {
@@ -104,79 +101,18 @@ Korvel::System::TByteVector objects_with_restriction()
     return w.Bytes();
 }
 
-class PushPageOnMeter : public gui_test::EngineOwnerTest {
+class PushPageOnMeter : public gui_test::PushMeterTest {
 protected:
-    void SetUp() override
-    {
-        EngineOwnerTest::SetUp();
-        ASSERT_TRUE(gui_test::furnish_reference_files());
-    }
-
-    // The meter identified as SPODES 4.0 with its three push setups (the third disabled).
-    void make_meter(const Korvel::Test::S_TestPush& push = {})
-    {
-        Korvel::Test::S_TestIdentity identity;
-        identity.SpodesVersion = "4.0";
-        meter = std::make_unique<gui_test::T_MeterOnTcp>(Korvel::Test::TestMeter_IdentityObjects(identity));
-        Korvel::Test::TestMeter_AddPushSetups(meter->meter, push);
-        owner = make_owner(unit);
-        std::wstring err;
-        ASSERT_TRUE(owner->do_connect(err, meter->configurator_params())) << QString::fromStdWString(err).toStdString();
-    }
-
-    // Runs the script on the meter; the result as the engine hands it back.
-    T_MeterScript run(T_MeterScript& script)
-    {
-        gui_test::T_RecordingReceiver receiver;
-        std::wstring err;
-        EXPECT_TRUE(owner->do_script(err, &script, &receiver)) << QString::fromStdWString(err).toStdString();
-        EXPECT_TRUE(gui_test::wait_until([&] { return !receiver.results.empty(); }, 20000));
-        return receiver.results.empty() ? T_MeterScript() : receiver.results[0].script;
-    }
-
-    T_MeterScript read()
-    {
-        T_MeterScript script;
-        script.AddNewItem(Korvel::Elmeter::C_SCTag_GetPushSettings);
-        return run(script);
-    }
-
     // A read taken in by the page, the possible objects of the unit from it as the frame fills the keeper.
     T_MeterScript read_into(T_PushWidget& page)
     {
         T_MeterScript result = read();
         if (T_ScriptCmd_GetPushSettings* cmd = push_read_of(result))
             keeper.add_unit(unit, cmd->PushInfo);
-        page.get_script_to_container(unit, result);
-        page.set_script_to_container(unit, result);
+        hand_over(page, result);
         page.fill(unit, C_UnitState_Idle);
         return result;
     }
-
-    // The page's write run on the meter and taken in.
-    T_MeterScript write(T_PushWidget& page)
-    {
-        T_MeterScript script;
-        page.fill_write_script(script);
-        T_MeterScript result = run(script);
-        page.get_script_to_container(unit, result);
-        page.set_script_to_container(unit, result);
-        return result;
-    }
-
-    // The writes and push calls the meter saw.
-    std::vector<std::string> sets() const
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : meter->meter.Exchange())
-            if (line.rfind("SET", 0) == 0 || line.rfind("ACTION 40", 0) == 0)
-                found.push_back(line);
-        return found;
-    }
-
-    T_PushKeeper keeper;
-    std::unique_ptr<gui_test::T_MeterOnTcp> meter;
-    std::unique_ptr<Korvel::GUI::T_ElmeterManager> owner;
 };
 
 // A read fills the tables and the settings of each setup; each page shows its own.
