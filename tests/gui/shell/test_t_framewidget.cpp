@@ -364,9 +364,10 @@ TEST_F(Frame, RequestsWithoutAUnitAndThePagesProtocol)
 
     clock().fill("U", C_UnitState_Idle, C_TOC_Configurator);
     read().profile_widget->fill("U", C_UnitState_Idle, C_TOC_Reader, C_Prot_DLMS);
+    write().push_widget->fill("U", C_UnitState_Idle);
     emit frame->unit_has_state("U", C_UnitState_Script);
-    for (T_StandInRecord* record : {&frame->get_cm_widget()->record, &write().push_widget->record})
-        EXPECT_EQ(record->states.value("U", C_UnitState_None), C_UnitState_Script);
+    EXPECT_EQ(frame->get_cm_widget()->record.states.value("U", C_UnitState_None), C_UnitState_Script);
+    EXPECT_TRUE(write().push_widget->findChild<QPushButton*>("cancel_button")->isEnabled());
     EXPECT_TRUE(read().profile_widget->findChild<QPushButton*>("cancel_button")->isEnabled());
     EXPECT_EQ(clock_buttons(clock()), "1 0");
     cnct().set_log_edit("Прежний итог");
@@ -728,8 +729,9 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
         {"calendar read", read().calendar_r_widget, {}, "1|5|0", {calendars}},
         {"configuration read", read().config_r_widget, {}, "1|6|0", {&read().config_r_widget->record}},
         {"identification", write().identification_widget, {}, "2|0|0", {&write().identification_widget->record}},
-        {"push", write().push_widget, {}, "2|1|0", {&write().push_widget->record}},
-        {"module push", &cm_push, record(cm, {}, 2), "4|2|6", {&cm_push.record}},
+        // The push page takes its result itself: its own tests follow it to the asking tab.
+        {"push", write().push_widget, {}, "2|1|0", {}},
+        {"module push", &cm_push, record(cm, {}, 2), "4|2|6", {}},
         {"display", write().display_widget, {}, "2|2|0", {&write().display_widget->record}},
         {"display frames", &cadre, {}, "2|2|0", {profiles}},
         {"commands", write().command_widget, {}, "2|3|0", {}},

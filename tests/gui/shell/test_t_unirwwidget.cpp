@@ -89,7 +89,7 @@ std::vector<PageRef> pages_of(T_UniRWWidget& c)
     if (c.command_widget)
         pages.push_back({"command", c.command_widget, nullptr, nullptr,
                          [page = c.command_widget] { return page->firmware_page()->settings_of("U").has_value(); }});
-    add_page(pages, "push", c.push_widget);
+    add_shown_page(pages, "push", c.push_widget, "update_button");
     add_page(pages, "display", c.display_widget);
     return pages;
 }
@@ -185,7 +185,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
         {C_RWMode_Read, 6, "config_r", "fill|U|1"},
         {C_RWMode_Read, 7, "", ""},
         {C_RWMode_Write, 0, "identification", "fill|U|1|1"},
-        {C_RWMode_Write, 1, "push", "fill|U|1"},
+        {C_RWMode_Write, 1, "push", ""},
         {C_RWMode_Write, 2, "display", "fill|U|1|1|1|1"},
         {C_RWMode_Write, 3, "command", "fill|U|1|1|1"},
         {C_RWMode_Write, 4, "calendar_w", ""},
@@ -219,7 +219,7 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 {
     const std::pair<E_RWMode, QStringList> cases[] = {
         {C_RWMode_Read, {"config_r"}},
-        {C_RWMode_Write, {"config_w", "identification", "push", "display"}},
+        {C_RWMode_Write, {"config_w", "identification", "display"}},
     };
     for (const auto& [mode, order] : cases) {
         SCOPED_TRACE(mode);
