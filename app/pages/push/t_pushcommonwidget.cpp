@@ -2,6 +2,7 @@
 
 #include "common/t_commonfcns.h"
 #include "common/t_helphandler.h"
+#include "pages/push/t_pushcommands.h"
 #include "pages/push/t_pushflagwidget.h"
 #include "pages/push/t_pushwidget.h"
 
@@ -45,18 +46,6 @@ QPushButton* make_button(QWidget* parent, const char* name, const QString& text)
     button->setObjectName(name);
     button->setFixedSize(100, 30);
     return button;
-}
-
-// Read commands only: a write command derives from its read.
-template <class T_Get, class T_Set, class T_Fn>
-void for_each_read(const T_MeterScript& script, T_Fn fn)
-{
-    for (unsigned i = 0; i < script.GetCount(); ++i) {
-        const T_ScriptCmdBase* item = script.GetItemOnIndex(i);
-        if (dynamic_cast<const T_Set*>(item) == nullptr)
-            if (const auto* cmd = dynamic_cast<const T_Get*>(item))
-                fn(*cmd);
-    }
 }
 
 } // namespace
@@ -339,7 +328,7 @@ void T_PushCommonWidget::script_has_result(const QString& unit, T_MeterScript& s
         }
     }
     if (device_type == C_DevType_CM)
-        for_each_read<T_ScriptCmd_CM_GetSettings, T_ScriptCmd_CM_SetSettings>(
+        for_each_command<T_ScriptCmd_CM_GetSettings, T_ScriptCmd_CM_SetSettings>(
             script, [&](const T_ScriptCmd_CM_GetSettings& cmd) {
                 tell_about_channels(unit, cmd.PushSettings.data(), static_cast<int>(cmd.PushSettings.size()));
             });
@@ -351,9 +340,9 @@ void T_PushCommonWidget::script_has_result(const QString& unit, T_MeterScript& s
 void T_PushCommonWidget::check_push(const QString& unit, const T_MeterScript& script)
 {
     bool has_push = true;
-    for_each_read<T_ScriptCmd_GetPushSettings, T_ScriptCmd_SetPushSettings>(
+    for_each_command<T_ScriptCmd_GetPushSettings, T_ScriptCmd_SetPushSettings>(
         script, [&](const T_ScriptCmd_GetPushSettings& cmd) { has_push = has_push && T_CommonFcns::has_push(&cmd); });
-    for_each_read<T_ScriptCmd_CM_GetSettings, T_ScriptCmd_CM_SetSettings>(
+    for_each_command<T_ScriptCmd_CM_GetSettings, T_ScriptCmd_CM_SetSettings>(
         script, [&](const T_ScriptCmd_CM_GetSettings& cmd) { has_push = has_push && T_CommonFcns::has_push(&cmd); });
     if (!has_push && unit == current_unit)
         T_CommonFcns::post_msg(common_push_msg_title, common_push_not_present_msg_txt);

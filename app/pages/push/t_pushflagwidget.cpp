@@ -1,4 +1,5 @@
 #include "pages/push/t_pushflagwidget.h"
+#include "pages/push/t_pushcommands.h"
 
 #include "common/t_commonfcns.h"
 #include "ui_t_pushflagwidget.h"
@@ -68,26 +69,6 @@ QStringList v_push_flags_headers()
 bool failed(const T_MeterValue_PushFlags& flags, const T_ScriptCmdResult& result)
 {
     return flags.WriteMode == 1 && result.Result == C_ResSum_CompleteError;
-}
-
-// The read commands of a script, write commands passed over.
-template <class T_Fn>
-void for_each_read(T_MeterScript& script, T_Fn fn)
-{
-    for (unsigned i = 0; i < script.GetCount(); ++i) {
-        T_ScriptCmdBase* item = script.GetItemOnIndex(i);
-        if (dynamic_cast<T_ScriptCmd_SetPushSettings*>(item) == nullptr)
-            if (auto* cmd = dynamic_cast<T_ScriptCmd_GetPushSettings*>(item))
-                fn(*cmd);
-    }
-}
-
-template <class T_Fn>
-void for_each_write(T_MeterScript& script, T_Fn fn)
-{
-    for (unsigned i = 0; i < script.GetCount(); ++i)
-        if (auto* cmd = dynamic_cast<T_ScriptCmd_SetPushSettings*>(script.GetItemOnIndex(i)))
-            fn(*cmd);
 }
 
 } // namespace
@@ -275,17 +256,18 @@ void T_PushFlagWidget::get_script_to_container(const QString& unit, T_MeterScrip
 {
     if (!script.Result || device_type != C_DevType_Meter)
         return;
-    for_each_read(script, [&](const T_ScriptCmd_GetPushSettings& cmd) {
+    const auto store_read = [&](const T_ScriptCmd_GetPushSettings& cmd) {
         if (T_CommonFcns::has_push(&cmd))
             store(unit, cmd);
-    });
+    };
+    for_each_command<T_ScriptCmd_GetPushSettings, T_ScriptCmd_SetPushSettings>(script, store_read);
 }
 
 void T_PushFlagWidget::set_script_to_container(const QString& unit, T_MeterScript& script)
 {
     if (!script.Result || device_type != C_DevType_Meter)
         return;
-    for_each_write(script, [&](const T_ScriptCmd_SetPushSettings& cmd) {
+    for_each_command<T_ScriptCmd_SetPushSettings>(script, [&](const T_ScriptCmd_SetPushSettings& cmd) {
         if (!T_CommonFcns::has_push(&cmd))
             return;
         QStringList names;

@@ -3,6 +3,7 @@
 #include "common/gui_constants.h"
 #include "common/t_commonfcns.h"
 #include "common/t_iconkeeper.h"
+#include "pages/push/t_pushcommands.h"
 #include "pages/push/t_pushcommwindowdialog.h"
 #include "pages/push/t_pushdialog.h"
 #include "pages/push/t_pushprotectiondialog.h"
@@ -176,22 +177,6 @@ E combo_or_kept(const QComboBox* combo, E kept)
 {
     const int i = combo->currentIndex();
     return i >= 0 && static_cast<int>(kept) < combo->count() ? static_cast<E>(i) : kept;
-}
-
-// Every command of the script of the kind T_Cmd, in script order; a command of the write kind T_Skip is passed
-// over.
-template <class T_Cmd, class T_Skip = void, class T_Fn>
-void for_each_command(const T_MeterScript& script, T_Fn fn)
-{
-    for (unsigned i = 0; i < script.GetCount(); ++i) {
-        const T_ScriptCmdBase* item = script.GetItemOnIndex(i);
-        const auto* cmd = dynamic_cast<const T_Cmd*>(item);
-        if constexpr (!std::is_void_v<T_Skip>)
-            if (dynamic_cast<const T_Skip*>(item))
-                continue;
-        if (cmd)
-            fn(*cmd);
-    }
 }
 
 } // namespace
