@@ -727,7 +727,8 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
         {"events", read().events_widget, {}, "1|4|0", {profiles}},
         {"module events", &cm_events, record(cm, {}, 2), "4|2|5", {profiles}},
         {"calendar read", read().calendar_r_widget, {}, "1|5|0", {calendars}},
-        {"configuration read", read().config_r_widget, {}, "1|6|0", {&read().config_r_widget->record}},
+        // The status page takes its result itself: its own tests read the meter's status through the frame.
+        {"configuration read", read().config_r_widget, {}, "1|6|0", {}},
         {"identification", write().identification_widget, {}, "2|0|0", {&write().identification_widget->record}},
         // The push page takes its result itself: its own tests follow it to the asking tab.
         {"push", write().push_widget, {}, "2|1|0", {}},

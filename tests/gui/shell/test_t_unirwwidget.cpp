@@ -82,7 +82,11 @@ std::vector<PageRef> pages_of(T_UniRWWidget& c)
     add_shown_page(pages, "calendar_w", c.calendar_w_widget, "update_button");
     add_shown_page(pages, "events", c.events_widget, nullptr);
     add_page(pages, "config_w", c.config_w_widget);
-    add_page(pages, "config_r", c.config_r_widget);
+    // The status page shows a unit by its buttons: the state of the unit filled in, not both enabled.
+    if (c.config_r_widget)
+        pages.push_back({"config_r", c.config_r_widget, nullptr, nullptr, [page = c.config_r_widget] {
+                             return !page->findChild<QPushButton*>("cancel_button")->isEnabled();
+                         }});
     add_page(pages, "identification", c.identification_widget);
     add_shown_page(pages, "history", c.history_widget, nullptr);
     add_shown_page(pages, "profile", c.profile_widget, nullptr);
@@ -182,7 +186,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
         {C_RWMode_Read, 3, "profile", "fill|U|1|1|1"},
         {C_RWMode_Read, 4, "events", "fill|U|1|1|1"},
         {C_RWMode_Read, 5, "calendar_r", ""},
-        {C_RWMode_Read, 6, "config_r", "fill|U|1"},
+        {C_RWMode_Read, 6, "config_r", ""},
         {C_RWMode_Read, 7, "", ""},
         {C_RWMode_Write, 0, "identification", "fill|U|1|1"},
         {C_RWMode_Write, 1, "push", ""},
@@ -218,7 +222,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
 TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 {
     const std::pair<E_RWMode, QStringList> cases[] = {
-        {C_RWMode_Read, {"config_r"}},
+        {C_RWMode_Read, {}},
         {C_RWMode_Write, {"config_w", "identification", "display"}},
     };
     for (const auto& [mode, order] : cases) {
