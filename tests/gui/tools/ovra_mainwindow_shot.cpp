@@ -8,10 +8,11 @@
 // page ("Чтение/Профили данных") the unit connects as reader and the meter's load profile is read by date range
 // before the grab; for the event page ("Чтение/События") the reader is shown the combined journal of three of the
 // meter's journals; the history page ("Чтение/История") shows the reader the meter's daily archive
-// read and chosen. Works in a temporary folder; exit code 1 when the unit does not connect, the node is missing, the readings are not read, the
+// read and chosen; the status page ("Чтение/Конфигурация") shows the reader the meter's status word read. Works in a temporary folder; exit code 1 when the unit does not connect, the node is missing, the readings are not read, the
 // script does not start or the file cannot be written.
 
 #include "pages/configuration/t_commandwidget.h"
+#include "pages/configuration/t_configurationreadwidget.h"
 #include "pages/configuration/t_firmwarewidget.h"
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/connection/t_ipporttreewidget.h"
@@ -145,6 +146,7 @@ QTreeWidgetItem* node_at(QTreeWidgetItem* unit, const QString& path)
 const QString profiles_node = QStringLiteral("Чтение/Профили данных");
 const QString events_node = QStringLiteral("Чтение/События");
 const QString history_node = QStringLiteral("Чтение/История");
+const QString status_node = QStringLiteral("Чтение/Конфигурация");
 const std::string load_profile = "1.0.99.1.0.255";
 // The reader's password the connection page offers.
 const char reader_password[] = "27384915";
@@ -297,6 +299,14 @@ bool show_combined_journal(T_FrameWidget& frame, const QString& unit)
     return wait_until([&] { return table->rowCount() > 0; }, 20000);
 }
 
+// The status page's "Обновить", as a user clicks it; true once the rows are shown.
+bool read_status(T_ConfigurationReadWidget& page)
+{
+    page.findChild<QPushButton*>("update_button")->click();
+    auto* table = page.findChild<QTableWidget*>("status_bit_table");
+    return wait_until([&] { return table->rowCount() > 0; }, 20000);
+}
+
 // The commands page on its firmware tab, its state read.
 void read_firmware(T_CommandWidget& page)
 {
@@ -336,6 +346,8 @@ int main(int argc, char* argv[])
         meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
     Korvel::Test::TestMeter_AddClock(meter);
     Korvel::Test::TestMeter_AddCurrentReadings(meter);
+    // The body cover open and the battery low.
+    Korvel::Test::TestMeter_AddStatus(meter, {5, 16});
     meter.SetImage({});
     meter.AddClient(Korvel::Test::C_TestClient_Public, Korvel::Test::E_DlmsAuth::None);
     meter.AddClient(Korvel::Test::C_TestClient_Reader, Korvel::Test::E_DlmsAuth::LLS,
@@ -368,7 +380,8 @@ int main(int argc, char* argv[])
         QString unit;
         QObject::connect(frame->get_frame(), &T_FrameWidget::have_new_cnct,
                          [&unit](const QString& device) { unit = device; });
-        const bool as_reader = node_path == profiles_node || node_path == events_node || node_path == history_node;
+        const bool as_reader = node_path == profiles_node || node_path == events_node || node_path == history_node
+                               || node_path == status_node;
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
                              extra == QLatin1String("firmware") ? E_ShotClient::Configurator
                              : as_reader                        ? E_ShotClient::Reader
@@ -402,6 +415,8 @@ int main(int argc, char* argv[])
                     result = fail("the load profile was not read");
                 if (node_path == events_node && !show_combined_journal(*frame->get_frame(), unit))
                     result = fail("the combined journal was not read");
+                if (node_path == status_node && !read_status(*frame->get_read_widget()->config_r_widget))
+                    result = fail("the status word was not read");
                 wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
             }
         } else {
