@@ -17,6 +17,7 @@ using Korvel::Elmeter::T_ScriptCmdBase;
 namespace {
 
 const QStringList h_status_headers = {QStringLiteral("Параметр"), QStringLiteral("Значение")};
+const QString status_not_read_txt = QStringLiteral("Не удалось прочитать слово состояния.");
 
 } // namespace
 
@@ -110,6 +111,12 @@ void T_ConfigurationReadWidget::take_rows(const QString& unit, T_MeterScript& sc
         const auto* cmd = dynamic_cast<const T_ScriptCmd_GetStatus*>(item);
         if (!cmd)
             break;
+        // A refused read names no values: the rows read before stay, and the user is told why.
+        if (!cmd->Result) {
+            T_CommonFcns::post_msg(QString(), status_not_read_txt + QLatin1Char('\n')
+                                                  + QString::fromStdWString(cmd->ResultError.GetFrStr()));
+            continue;
+        }
         rows->clear();
         for (const Korvel::Elmeter::T_MeterValueBase* field : cmd->Status.PrintFields)
             if (field->AccessMode_Present)

@@ -9,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 
-#include <iostream>
 
 using namespace Korvel::GUI;
 using gui_test::child;
@@ -180,8 +179,6 @@ TEST_F(StatusPageOnMeter, TwoUnitsShowTheirOwnStatusWords)
     ASSERT_FALSE(b.isEmpty());
 
     const QStringList rows_a = read_status(a);
-    for (const QString& row : rows_a)
-        std::cout << row.toStdString() << '\n';
     ASSERT_EQ(rows_a.size(), 27);
     EXPECT_EQ(rows_a[0], "Напряжение ниже лимита|Нет");
     EXPECT_EQ(rows_a[5], "Крышка корпуса|Открыта");
@@ -202,18 +199,18 @@ TEST_F(StatusPageOnMeter, TwoUnitsShowTheirOwnStatusWords)
     EXPECT_TRUE(dialogs.seen.empty());
 }
 
-// The public client may not read the status: every field is listed as not read, the flags by their names
-// and the phase sequence, which the refused command never named, without one.
-TEST_F(StatusPageOnMeter, APublicClientSeesTheFieldsUnread)
+// The public client may not read the status: the refused read is told, and no row pretends to be a value.
+TEST_F(StatusPageOnMeter, APublicClientIsToldTheReadWasRefused)
 {
     ASSERT_TRUE(gui_test::furnish_reference_files());
     gui_test::T_MeterOnTcp meter;
     Korvel::Test::TestMeter_AddStatus(meter.meter, {5});
     const QString unit = connected(meter);
-    const QStringList rows = read_status(unit);
-    ASSERT_EQ(rows.size(), 28);
-    EXPECT_EQ(rows[5], "Крышка корпуса|-");
-    EXPECT_EQ(rows.filter("|-").size(), 28);
+    gui_test::MessageAnswer refusal;
+    EXPECT_TRUE(read_status(unit).isEmpty());
+    ASSERT_TRUE(refusal.wait());
+    EXPECT_TRUE(refusal.text.startsWith("Не удалось прочитать слово состояния.\n")) << refusal.text.toStdString();
+    EXPECT_GT(refusal.text.size(), QStringLiteral("Не удалось прочитать слово состояния.\n").size());
     EXPECT_EQ(buttons_of(read().config_r_widget), "0 1");
 }
 
