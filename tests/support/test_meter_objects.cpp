@@ -315,7 +315,7 @@ void TestMeter_AddEthernet(T_DlmsTestMeter& pMeter, const S_TestEthernet& pEther
     for (const auto& [obis, name] : servers) {
         if (!pEthernet.WithBaseServer && std::string(obis) == "0.0.2.1.255.255")
             continue;
-        const S_TestServerChannel regular{name, 0, "192.168.10.100", 4059, 1, 1200, "0 * * * *", "hello"};
+        const S_TestServerChannel regular{name, 0, "192.168.10.100", 4059, 1, 1200, "0 8 * *", "hello"};
         const S_TestServerChannel reserve{std::string(name) + "-R", 1, "192.168.10.101", 4060, 2, 600, "", ""};
         pMeter.AddObject(C_Class_Data, obis, 2, TestServerDescription(regular, reserve), rw);
     }

@@ -81,7 +81,7 @@ TEST(MetPrEthernet, ReadsTheSettingsAndTheServers)
     EXPECT_EQ(cmd.Srv_A2.Reserv.Name, L"ASKUE-2-R");
     EXPECT_EQ(cmd.Srv_A2.Reserv.Port, 4060u);
     EXPECT_EQ(cmd.Srv_A2.Reserv.T_Prot, T_MeterValue_EthernetServer::C_SrvProtTL_UDP);
-    EXPECT_EQ(cmd.Srv_Techno.Regular.Schedule, L"0 * * * *");
+    EXPECT_EQ(cmd.Srv_Techno.Regular.Schedule, L"0 8 * *");
     EXPECT_EQ(rig.Meter.Reads(48, "0.3.25.7.0.255", 2), 0u);
 }
 

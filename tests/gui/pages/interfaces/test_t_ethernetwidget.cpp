@@ -179,7 +179,7 @@ const std::string a2_obis = "0.0.2.1.129.255";
 const std::string base_obis = "0.0.2.1.255.255";
 constexpr uint16_t data_class = 1;
 
-const S_TestServerChannel a2_regular{"ASKUE-2", 0, "192.168.10.100", 4059, 1, 1200, "0 * * * *", "hello"};
+const S_TestServerChannel a2_regular{"ASKUE-2", 0, "192.168.10.100", 4059, 1, 1200, "0 8 * *", "hello"};
 const S_TestServerChannel a2_reserve{"ASKUE-2-R", 1, "192.168.10.101", 4060, 2, 600, "", ""};
 
 void shoot(QWidget* page, const QString& name)
@@ -258,7 +258,7 @@ protected:
 };
 
 const QStringList meter_channels = {
-    "Сервер АСКУЭ №1/(Основной)|ASKUE-1|192.168.10.100:4059|TCP|1200|Каждый день в |hello||||||",
+    "Сервер АСКУЭ №1/(Основной)|ASKUE-1|192.168.10.100:4059|TCP|1200|Каждый день в 08:00|hello||||||",
     "Сервер АСКУЭ №1/(Дополнительный)|ASKUE-1-R|192.168.10.101:4060|UDP|600|Отсутствует|||||||",
 };
 
@@ -306,11 +306,11 @@ TEST_F(EthernetOnMeter, EditedChannelIsWrittenAndReadBack)
     EXPECT_EQ(sets(), (QStringList{"SET 1 0.0.2.1.128.255 2", "SET 1 0.0.2.1.129.255 2", "SET 1 0.0.2.1.255.255 2",
                                    "SET 1 0.0.2.1.254.255 2"}));
     EXPECT_EQ(meter.meter.Value(data_class, a1_obis, 2),
-              Korvel::Test::TestServerDescription({"Main-2", 0, "10.1.1.2", 5002, 1, 1200, "0 * * * *", "hello"},
+              Korvel::Test::TestServerDescription({"Main-2", 0, "10.1.1.2", 5002, 1, 1200, "0 8 * *", "hello"},
                                                   {"ASKUE-1-R", 1, "192.168.10.101", 4060, 2, 600, "", ""}));
     EXPECT_EQ(meter.meter.Value(data_class, a2_obis, 2), Korvel::Test::TestServerDescription(a2_regular, a2_reserve));
     EXPECT_EQ(table_rows(page.get())[0],
-              "Сервер АСКУЭ №1/(Основной)|Main-2|10.1.1.2:5002|TCP|1200|Каждый день в |hello||||||");
+              "Сервер АСКУЭ №1/(Основной)|Main-2|10.1.1.2:5002|TCP|1200|Каждый день в 08:00|hello||||||");
 }
 
 // A meter refusing the second server names it; the current column keeps what the meter holds.
