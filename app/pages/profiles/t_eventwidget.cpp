@@ -66,7 +66,8 @@ constexpr int counters_type_id = 1002;
 constexpr int counters_field = 2;
 constexpr int counters_section_size = 200;
 constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr int min_lines_width = 200;
+// The narrowest the combined journal's lines get while the headings beside them can give way.
+constexpr int min_lines_width = 150;
 // The row header a combined journal row keeps in its first cell.
 constexpr int row_header_role = T_ProfileTableItem::sort_role + 1;
 
@@ -377,6 +378,8 @@ void T_EventWidget::fill_combined_log_event()
     table_widget->setSortingEnabled(false);
     table_widget->setColumnCount(combined_log_labels.size());
     table_widget->setHorizontalHeaderLabels(combined_log_labels);
+    for (int column = 0; column < combined_log_labels.size(); ++column)
+        table_widget->horizontalHeaderItem(column)->setToolTip(combined_log_labels.at(column));
     table_widget->setRowCount(journal.size());
     int row = 0;
     for (auto it = journal.cbegin(); it != journal.cend(); ++it, ++row) {
@@ -392,8 +395,6 @@ void T_EventWidget::fill_combined_log_event()
         table_widget->item(row, 0)->setData(row_header_role, QString::number(row + 1));
     }
     row_headers_follow_rows();
-    table_widget->resizeColumnToContents(0);
-    table_widget->resizeColumnToContents(1);
     table_widget->horizontalHeader()->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
@@ -408,16 +409,29 @@ void T_EventWidget::row_headers_follow_rows()
     }
 }
 
-// The lines take the width the counter and the time leave, and each row grows to show all of them.
+// The lines take the width the counter and the time leave, never more, so the three columns stay within the
+// table; each row grows to show all of its lines. Where a large font leaves the lines too little, the counter
+// and the time give up the width of their headings (whole in their tips) down to their cells' own.
 void T_EventWidget::fit_combined_lines()
 {
     if (table_widget->columnCount() != combined_log_labels.size())
         return;
     table_widget->horizontalHeader()->setStretchLastSection(false);
+    table_widget->resizeColumnToContents(0);
+    table_widget->resizeColumnToContents(1);
     // The rows grown, a vertical scroll bar may take its width from the viewport.
-    const int left = table_widget->viewport()->width() - table_widget->columnWidth(0) - table_widget->columnWidth(1)
-                     - table_widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    table_widget->setColumnWidth(2, std::max(left, min_lines_width));
+    const int room = table_widget->viewport()->width() - table_widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int short_of = min_lines_width - (room - table_widget->columnWidth(0) - table_widget->columnWidth(1));
+    // The cells' own width, without the heading's: public on the item view, protected on the table.
+    const QAbstractItemView* cells = table_widget;
+    for (int column = 0; column < 2 && short_of > 0; ++column) {
+        const int width = table_widget->columnWidth(column);
+        const int given = std::min(short_of, std::max(0, width - cells->sizeHintForColumn(column)));
+        table_widget->setColumnWidth(column, width - given);
+        short_of -= given;
+    }
+    const int left = room - table_widget->columnWidth(0) - table_widget->columnWidth(1);
+    table_widget->setColumnWidth(2, std::max(left, table_widget->horizontalHeader()->minimumSectionSize()));
     table_widget->resizeRowsToContents();
 }
 

@@ -29,6 +29,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Korvel::GUI;
@@ -287,6 +288,18 @@ TEST_F(EventPage, TheCombinedJournal)
     EXPECT_TRUE(table()->rowHeight(2) > table()->rowHeight(0));
     QCoreApplication::processEvents();
     EXPECT_TRUE(meter_page().grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-event-combined.png")));
+    // As narrow as the program's 1050 by 800 window leaves the page, or wider: the three columns stay within
+    // the table; with room enough the headings are whole and the lines the widest. A heading that gave way is
+    // whole in its tip.
+    for (const int width : {780, 1200}) {
+        meter_page().resize(width, 640);
+        QCoreApplication::processEvents();
+        const int used = table()->columnWidth(0) + table()->columnWidth(1) + table()->columnWidth(2);
+        EXPECT_LE(used, table()->viewport()->width()) << width;
+    }
+    EXPECT_GE(table()->columnWidth(0), table()->horizontalHeader()->sectionSizeHint(0));
+    EXPECT_GT(table()->columnWidth(2), std::max(table()->columnWidth(0), table()->columnWidth(1)));
+    EXPECT_EQ(table()->horizontalHeaderItem(0)->toolTip(), "Внутренний счётчик");
 
     const auto column = [&](int c) {
         QStringList texts;
