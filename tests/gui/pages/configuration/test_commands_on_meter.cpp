@@ -10,15 +10,18 @@
 #include "shell/t_commonframe.h"
 #include "shell/t_framewidget.h"
 #include "shell/t_unirwwidget.h"
+#include "common/t_visualmanager.h"
 
 #include "test_image_transfer.h"
 #include "test_meter_objects.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -291,6 +294,33 @@ TEST_F(CommandsWindow, CheckedProfilesAreClearedAndARefusalNamed)
     EXPECT_TRUE(refusal.text.startsWith("Не удалось очистить профили: \n"));
     EXPECT_TRUE(refusal.text.endsWith(" (" + missing_journal + ")"));
     EXPECT_EQ(refusal.text.count('\n'), 1);
+}
+
+// In the program's styles and a font larger than the styles were made for, both tabs keep the window's font
+// and each tab is as wide as its title.
+TEST_F(CommandsWindow, TheTabsKeepTheWindowsFontAndShowTheirTitlesWhole)
+{
+    const QFont former = QApplication::font();
+    QFont larger = former;
+    larger.setPointSizeF(former.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    start();
+    T_VisualManager styles(qApp, window.get());
+    const QFont font = window->font();
+    QTabBar* tabs = page().findChild<QTabWidget*>("command_tab_widget")->tabBar();
+    for (int index : {0, 1}) {
+        show_tab(index);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->font(), font);
+        for (const QWidget* shown : {static_cast<QWidget*>(&page()), static_cast<QWidget*>(&firmware()),
+                                     static_cast<QWidget*>(tree())})
+            EXPECT_EQ(shown->font(), font) << shown->objectName().toStdString();
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            EXPECT_GE(tabs->tabRect(tab).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(tab)))
+                << tabs->tabText(tab).toStdString();
+    }
+    qApp->setStyleSheet(QString());
+    QApplication::setFont(former);
 }
 
 } // namespace
