@@ -36,47 +36,39 @@ fault() {
   faults=$((faults + 1))
 }
 
+# "file name" for every quoted include of the files named on stdin (NUL-separated), read in one pass.
 includes_of() {
-  grep -oE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' "$1" | sed -E 's/.*"([^"]+)"/\1/' || true
+  xargs -0 -r grep -HoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' |
+    sed -E 's/^([^:]+):.*"([^"]+)"$/\1 \2/' || true
 }
 
 for layer in "${order[@]}"; do
-  for file in "$lib/$layer"/*.h "$lib/$layer"/*.cpp; do
-    [ -e "$file" ] || continue
-    while read -r name; do
-      [ -n "$name" ] || continue
-      case "$name" in
-        ../* | */../*) fault "${file#"$root"/}" "\"$name\" reaches out through ../" ;;
-        */*)
-          folder="${name%%/*}"
-          [ -z "${allowed[$folder]+x}" ] && continue
-          [ "$folder" = "$layer" ] && continue
-          [[ " ${allowed[$layer]} " == *" $folder "* ]] ||
-            fault "${file#"$root"/}" "the $layer layer includes \"$name\" of the $folder layer" ;;
-        *)
-          [ -n "${library_header[$name]+x}" ] && fault "${file#"$root"/}" "\"$name\" without its layer" ;;
-      esac
-    done < <(includes_of "$file")
-  done
+  while read -r file name; do
+    case "$name" in
+      ../* | */../*) fault "${file#"$root"/}" "\"$name\" reaches out through ../" ;;
+      */*)
+        folder="${name%%/*}"
+        [ -z "${allowed[$folder]+x}" ] && continue
+        [ "$folder" = "$layer" ] && continue
+        [[ " ${allowed[$layer]} " == *" $folder "* ]] ||
+          fault "${file#"$root"/}" "the $layer layer includes \"$name\" of the $folder layer" ;;
+      *)
+        [ -n "${library_header[$name]+x}" ] && fault "${file#"$root"/}" "\"$name\" without its layer" ;;
+    esac
+  done < <(find "$lib/$layer" -maxdepth 1 \( -name '*.h' -o -name '*.cpp' \) -print0 | includes_of)
 done
 
-while IFS= read -r -d '' file; do
-  while read -r name; do
-    [ -n "$name" ] || continue
-    case "$name" in
-      shell/*) fault "${file#"$root"/}" "a page includes the shell's \"$name\"" ;;
-    esac
-  done < <(includes_of "$file")
-done < <(find "$app/pages" -name '*.h' -print0 -o -name '*.cpp' -print0)
+while read -r file name; do
+  case "$name" in
+    shell/*) fault "${file#"$root"/}" "a page includes the shell's \"$name\"" ;;
+  esac
+done < <(find "$app/pages" \( -name '*.h' -o -name '*.cpp' \) -print0 | includes_of)
 
 # The library's users name its headers with their layer too.
-while IFS= read -r -d '' file; do
-  while read -r name; do
-    [ -n "$name" ] || continue
-    [[ "$name" == */* ]] && continue
-    [ -n "${library_header[$name]+x}" ] && fault "${file#"$root"/}" "\"$name\" without its layer"
-  done < <(includes_of "$file")
-done < <(find "$app" "$root/tests" "$root/bench" \( -name '*.h' -o -name '*.cpp' \) -print0)
+while read -r file name; do
+  [[ "$name" == */* ]] && continue
+  [ -n "${library_header[$name]+x}" ] && fault "${file#"$root"/}" "\"$name\" without its layer"
+done < <(find "$app" "$root/tests" "$root/bench" \( -name '*.h' -o -name '*.cpp' \) -print0 | includes_of)
 
 if ((faults)); then
   echo "$faults include(s) break the layer rules" >&2
