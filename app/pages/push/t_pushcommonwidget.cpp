@@ -247,10 +247,18 @@ void T_PushCommonWidget::cm_update()
              &cmd->GPRS_SIM1, &cmd->GPRS_SIM2, &cmd->ExtGSM_SIM1, &cmd->ExtGSM_SIM2, &cmd->GSMDiagnostic_SIM1,
              &cmd->GSMDiagnostic_SIM2, &cmd->ExtGSMDiagnostic_SIM1, &cmd->ExtGSMDiagnostic_SIM2, &cmd->HDLCSettings})
         v->ReadMode = 0;
-    // Until the unit's channels are known only the channel shown is read.
+    // Until the unit's channels are known only the channel shown is read. The command knows no channel but the
+    // first, and the engine reads only channels marked present: the ones the module reported are.
     const bool known = channels.contains(current_unit);
-    for (int i = 0; i < static_cast<int>(cmd->PushSettings.size()); ++i)
-        cmd->PushSettings[i].ReadMode = known || i == tabs->currentIndex() ? 1 : 0;
+    const QVector<bool> present = channels.value(current_unit);
+    for (int i = 0; i < static_cast<int>(cmd->PushSettings.size()); ++i) {
+        T_MeterValue_PushSettings& setup = cmd->PushSettings[i];
+        setup.ReadMode = known || i == tabs->currentIndex() ? 1 : 0;
+        if (known ? present.value(i) : i == tabs->currentIndex())
+            setup.SetAccessMode_RW();
+        else
+            setup.SetAccessMode_NP();
+    }
     send(script);
 }
 
@@ -329,9 +337,7 @@ void T_PushCommonWidget::script_has_result(const QString& unit, T_MeterScript& s
     }
     if (device_type == C_DevType_CM)
         for_each_command<T_ScriptCmd_CM_GetSettings, T_ScriptCmd_CM_SetSettings>(
-            script, [&](const T_ScriptCmd_CM_GetSettings& cmd) {
-                tell_about_channels(unit, cmd.PushSettings.data(), static_cast<int>(cmd.PushSettings.size()));
-            });
+            script, [&](const T_ScriptCmd_CM_GetSettings& cmd) { record_read_channels(unit, cmd); });
     if (unit == current_unit && outer.index == tabs->currentIndex())
         fill_current_widget();
     check_push(unit, script);
@@ -355,6 +361,20 @@ void T_PushCommonWidget::tell_about_channels(const QString& unit, const T_MeterV
     QVector<bool> present;
     for (int i = 0; i < count; ++i)
         present << settings[i].AccessMode_Present;
+    channels[unit] = present;
+    if (unit == current_unit)
+        set_cm_tabs_visible();
+}
+
+// A read tells only about the channels it asked for; the others keep what the module reported.
+void T_PushCommonWidget::record_read_channels(const QString& unit, const T_ScriptCmd_CM_GetSettings& cmd)
+{
+    const int count = static_cast<int>(cmd.PushSettings.size());
+    QVector<bool> present = channels.value(unit, QVector<bool>(count, false));
+    present.resize(count);
+    for (int i = 0; i < count; ++i)
+        if (cmd.PushSettings[i].ReadMode != 0)
+            present[i] = cmd.PushSettings[i].AccessMode_Present;
     channels[unit] = present;
     if (unit == current_unit)
         set_cm_tabs_visible();

@@ -16,6 +16,10 @@
 class QPushButton;
 class QTabWidget;
 
+namespace Korvel::Elmeter {
+class T_ScriptCmd_CM_GetSettings;
+} // namespace Korvel::Elmeter
+
 namespace Korvel::GUI {
 
 class T_HelpHandler;
@@ -74,6 +78,7 @@ private:
     void write();
     void send(Korvel::Elmeter::T_MeterScript& script);
     void check_push(const QString& unit, const Korvel::Elmeter::T_MeterScript& script);
+    void record_read_channels(const QString& unit, const Korvel::Elmeter::T_ScriptCmd_CM_GetSettings& cmd);
     void msg(const QString& text) const;
 
     T_PushKeeper* keeper;

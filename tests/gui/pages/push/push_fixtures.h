@@ -15,6 +15,16 @@ namespace gui_test {
 
 const QString push_unit = QStringLiteral("Устройство 1");
 
+// The reads the meter saw, in order.
+inline std::vector<std::string> gets_of(const T_MeterOnTcp& meter)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : meter.meter.Exchange())
+        if (line.rfind("GET", 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
 // A configurator connected to the test meter identified as SPODES 4.0 with its push setups; scripts run on it.
 class PushMeterTest : public EngineOwnerTest {
 protected:

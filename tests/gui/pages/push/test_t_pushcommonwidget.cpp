@@ -84,14 +84,7 @@ protected:
         page->script_has_result(unit, result, page.get(), info);
     }
 
-    std::vector<std::string> gets() const
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : meter->meter.Exchange())
-            if (line.rfind("GET", 0) == 0)
-                found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> gets() const { return gui_test::gets_of(*meter); }
 
     std::unique_ptr<T_PushCommonWidget> page;
     std::vector<std::pair<T_MeterScript, QVariant>> requests;

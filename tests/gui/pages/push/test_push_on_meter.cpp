@@ -1,0 +1,387 @@
+// The push page in the program's window on the test meter, connected as the configurator over 127.0.0.1: the
+// reads of a reason tab and of the flags tab, a flags write, results after a tab switch, a meter without push,
+// help per tab and a cancelled read; its module mode through a module's tab group on the frame.
+
+#include "host_fixtures.h"
+#include "pages/push/push_fixtures.h"
+#include "pages/push/t_pushcommonwidget.h"
+#include "pages/push/t_pushkeeper.h"
+#include "shell/t_commonframe.h"
+#include "shell/t_framewidget.h"
+#include "shell/t_unirwwidget.h"
+
+#include "test_axdr.h"
+#include "test_meter_objects.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Korvel::GUI;
+using gui_test::wait_until;
+using Korvel::Test::T_AxdrWriter;
+
+namespace {
+
+const std::string filter_obis = "0.0.97.98.10.255";
+const std::string flags_obis = "0.0.97.98.20.255";
+// A setup's twelve attributes go in one request.
+const std::string setup_read = "GET-LIST 12";
+const QString no_push = QStringLiteral("PUSH отсутствуют в устройстве");
+
+// Every message box that comes up while it lives, answered with OK; their texts in the order they came.
+class MessageBoxes {
+public:
+    MessageBoxes()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << box->text();
+            box->accept();
+        });
+        timer.start();
+    }
+
+    QStringList texts;
+
+private:
+    QTimer timer;
+};
+
+QTabWidget* tabs_of(QWidget* page)
+{
+    return page->findChild<QTabWidget*>("push_tab_widget");
+}
+
+// Write, cancel and update enabled as '1' and '0'.
+QString buttons(QWidget* page)
+{
+    QString bits;
+    for (const char* name : {"write_button", "cancel_button", "update_button"})
+        bits += page->findChild<QPushButton*>(name)->isEnabled() ? '1' : '0';
+    return bits;
+}
+
+// A column of the flags tab as '1' and '0', row by row.
+std::string flags_column(QWidget* page, int column)
+{
+    const QAbstractItemModel* model = page->findChild<QTableView*>("flags_table")->model();
+    std::string bits;
+    for (int row = 0; row < model->rowCount(); ++row)
+        bits += model->index(row, column).data(Qt::EditRole).toInt() == 1 ? '1' : '0';
+    return bits;
+}
+
+QString destination(QWidget* tab)
+{
+    return tab->findChild<QLineEdit*>("destination_edit")->text();
+}
+
+int object_rows(QWidget* tab)
+{
+    return tab->findChild<QTableWidget*>("push_table")->rowCount();
+}
+
+class PushWindow : public gui_test::MainWindowOnMeter {
+protected:
+    void SetUp() override
+    {
+        MainWindowOnMeter::SetUp();
+        ASSERT_TRUE(gui_test::furnish_reference_files());
+    }
+
+    void TearDown() override
+    {
+        MainWindowOnMeter::TearDown();
+        meter.reset();
+    }
+
+    // The meter of the SPODES version with its push setups; the window with the unit connected and the push
+    // page shown.
+    void start(const std::string& spodes = "4.0")
+    {
+        Korvel::Test::S_TestIdentity identity;
+        identity.SpodesVersion = spodes;
+        meter = std::make_unique<gui_test::T_MeterOnTcp>(Korvel::Test::TestMeter_IdentityObjects(identity));
+        Korvel::Test::TestMeter_AddPushSetups(meter->meter);
+        open();
+        unit = connect_through_tree(meter->configurator_params());
+        ASSERT_FALSE(unit.isEmpty());
+        click(node());
+        ASSERT_TRUE(wait_until([&] { return page().isVisible(); }));
+    }
+
+    QTreeWidgetItem* node() const
+    {
+        const auto child_named = [](QTreeWidgetItem* parent, const QString& text) -> QTreeWidgetItem* {
+            for (int i = 0; parent && i < parent->childCount(); ++i)
+                if (parent->child(i)->text(0) == text)
+                    return parent->child(i);
+            return nullptr;
+        };
+        QTreeWidgetItem* item = child_named(child_named(child_named(root(0), unit), "Конфигурирование"), "PUSH");
+        EXPECT_NE(item, nullptr);
+        return item;
+    }
+
+    T_PushCommonWidget& page() const { return *frame().get_write_widget()->push_widget; }
+    QWidget* tab(int index) const { return tabs_of(&page())->widget(index); }
+    void show_tab(int index) { tabs_of(&page())->setCurrentIndex(index); }
+    bool idle() const { return frame().get_frame()->get_unit_state(unit) == C_UnitState_Idle; }
+
+    // The button clicked; until the unit is idle again and the posted work is done.
+    void run(const char* button)
+    {
+        page().findChild<QPushButton*>(button)->click();
+        ASSERT_FALSE(idle());
+        ASSERT_TRUE(wait_until([&] { return idle(); }, 20000));
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<std::string> gets() const { return gui_test::gets_of(*meter); }
+
+    static bool mentions(const std::vector<std::string>& lines, const std::string& part)
+    {
+        for (const std::string& line : lines)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<gui_test::T_MeterOnTcp> meter;
+    QString unit;
+};
+
+// Update on a reason tab reads the three setups and no flags, on the flags tab everything; a write of one
+// filter box changes that bit on the meter, and the read-back shows the meter's reserved bits as they were.
+TEST_F(PushWindow, ReadsTheSetupsAndTheFlagsAndWritesOneFilterBit)
+{
+    start();
+    EXPECT_EQ(buttons(&page()), "101");
+    meter->meter.ClearExchange();
+    run("update_button");
+    const std::vector<std::string> reason_gets = gets();
+    EXPECT_EQ(std::count(reason_gets.begin(), reason_gets.end(), setup_read), 3);
+    EXPECT_FALSE(mentions(reason_gets, "0.0.97.98.")) << "no flags on a reason tab";
+    EXPECT_EQ(object_rows(tab(0)), 1);
+    EXPECT_EQ(destination(tab(0)), "10.0.0.0:4059");
+
+    show_tab(T_PushCommonWidget::flags_tab);
+    meter->meter.ClearExchange();
+    run("update_button");
+    const std::vector<std::string> flags_gets = gets();
+    EXPECT_EQ(std::count(flags_gets.begin(), flags_gets.end(), setup_read), 3);
+    for (const char* object : {"0.0.97.98.0.255", "0.0.97.98.10.255", "0.0.97.98.20.255"})
+        EXPECT_TRUE(mentions(flags_gets, object)) << object;
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(flags_column(&page(), column), "101000000000000000000") << column;
+
+    QAbstractItemModel* model = page().findChild<QTableView*>("flags_table")->model();
+    model->setData(model->index(7, 1), 1, Qt::EditRole);
+    MessageBoxes boxes;
+    run("write_button");
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(meter->meter.Value(1, filter_obis, 2),
+              T_AxdrWriter().BitString("10100001000000000000000000000001").Bytes());
+    EXPECT_EQ(meter->meter.Value(1, flags_obis, 2),
+              T_AxdrWriter().BitString("10100000000000000000000000000001").Bytes());
+
+    run("update_button");
+    EXPECT_EQ(flags_column(&page(), 1), "101000010000000000000");
+    EXPECT_EQ(flags_column(&page(), 2), "101000000000000000000");
+    EXPECT_EQ(meter->meter.Value(1, filter_obis, 2),
+              T_AxdrWriter().BitString("10100001000000000000000000000001").Bytes());
+    EXPECT_EQ(buttons(&page()), "101");
+}
+
+// A result of "Последний вздох" that arrives after the user moved to "Настройка флагов" is kept for its tab
+// and shown when the user goes back; the flags tab is not filled by it.
+TEST_F(PushWindow, AResultReachesItsTabAfterTheUserMovedOn)
+{
+    start();
+    show_tab(1);
+    page().findChild<QPushButton*>("update_button")->click();
+    show_tab(T_PushCommonWidget::flags_tab);
+    ASSERT_TRUE(wait_until([&] { return idle(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(flags_column(&page(), 1), std::string(21, '0'));
+    show_tab(1);
+    EXPECT_EQ(object_rows(tab(1)), 1);
+    EXPECT_EQ(destination(tab(1)), "10.0.0.1:4059");
+    EXPECT_EQ(object_rows(tab(0)), 0);
+}
+
+// A meter of SPODES 3.1: the engine refuses the push read before a byte of it reaches the meter, the page
+// replaces nothing and says the device has no push; update and write stay available.
+TEST_F(PushWindow, AMeterWithoutPushIsToldSoAndStaysUsable)
+{
+    start("3.1");
+    for (int index : {0, T_PushCommonWidget::flags_tab}) {
+        show_tab(index);
+        meter->meter.ClearExchange();
+        MessageBoxes boxes;
+        run("update_button");
+        EXPECT_TRUE(wait_until([&] { return boxes.texts.contains(no_push); })) << boxes.texts.join('|').toStdString();
+        EXPECT_FALSE(mentions(gets(), "GET-LIST")) << index;
+        EXPECT_FALSE(mentions(gets(), "0.0.97.98.")) << index;
+        EXPECT_EQ(buttons(&page()), "101");
+    }
+    EXPECT_EQ(object_rows(tab(0)), 0);
+    EXPECT_EQ(flags_column(&page(), 1), std::string(21, '0'));
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
+// F1 opens the push topic at the anchor of the tab shown; each request reaches a new viewer.
+TEST_F(PushWindow, F1OpensTheTopicOfTheTab)
+{
+    start();
+    gui_test::FakeViewer viewer;
+    const std::pair<int, QString> cases[] = {{0, "/PUSH_common.html#PUSH_general"},
+                                             {T_PushCommonWidget::flags_tab, "/PUSH_common.html#PUSH_flags"},
+                                             {2, "/PUSH_common.html#PUSH_general"}};
+    int asked = 0;
+    for (const auto& [index, page_name] : cases) {
+        show_tab(index);
+        QTest::keyClick(tree(), Qt::Key_F1);
+        const auto starts = viewer.wait_for_starts(++asked);
+        ASSERT_EQ(starts.size(), asked);
+        EXPECT_EQ(starts.back().value(2), page_name) << index;
+    }
+}
+
+// A read held by the meter and cancelled comes back failed with the user's cancel: the frame shows its
+// failure dialog, the page keeps what it showed and the buttons come back with the idle unit.
+TEST_F(PushWindow, ACancelledReadKeepsThePagesData)
+{
+    start();
+    run("update_button");
+    ASSERT_EQ(object_rows(tab(0)), 1);
+
+    meter->meter.HoldRequests(setup_read);
+    page().findChild<QPushButton*>("update_button")->click();
+    ASSERT_TRUE(meter->meter.AwaitHeld(gui_test::TMs(20000)));
+    ASSERT_TRUE(wait_until([&] { return buttons(&page()) == "010"; }));
+    page().findChild<QPushButton*>("cancel_button")->click();
+    meter->meter.Release();
+    ASSERT_TRUE(wait_until([&] { return !dialogs.seen.empty(); }, 20000));
+    EXPECT_TRUE(dialogs.seen.front().add.contains("Операция прервана пользователем")
+                || dialogs.seen.front().line.contains("Операция прервана пользователем"));
+    ASSERT_TRUE(wait_until([&] { return idle(); }, 20000));
+    EXPECT_TRUE(wait_until([&] { return buttons(&page()) == "101"; }));
+    EXPECT_EQ(object_rows(tab(0)), 1);
+    EXPECT_EQ(destination(tab(0)), "10.0.0.0:4059");
+}
+
+// ================= module mode =================
+
+// The page in module mode held by module 1's push group on the frame, as the module's tab set holds it.
+class PushOnModule : public gui_test::FrameOnMeter {
+protected:
+    void TearDown() override
+    {
+        page.reset();
+        host.reset();
+        FrameOnMeter::TearDown();
+    }
+
+    void open_module(unsigned channels)
+    {
+        Korvel::Test::S_TestModule module;
+        module.Number = 1;
+        module.Channels = channels;
+        module.Key = metpr_test::Utf8(metpr_test::C_HlsAesKey);
+        Korvel::Test::TestMeter_AddModule(meter.meter, module);
+        unit = connect_unit(meter.configurator_params());
+        ASSERT_FALSE(unit.isEmpty());
+        host = std::make_unique<gui_test::PageHost>(*frame, 1, C_CMTab_Push);
+        page = std::make_unique<T_PushCommonWidget>(nullptr, nullptr, &keeper, nullptr, C_DevType_CM);
+        host->hold(*page);
+        page->fill(unit, C_UnitState_Idle);
+    }
+
+    void update()
+    {
+        meter.meter.ClearExchange();
+        FrameOnMeter::run(unit, [&] { page->findChild<QPushButton*>("update_button")->click(); });
+        QCoreApplication::processEvents();
+    }
+
+    // The module's push channels the meter was asked for, each once.
+    std::vector<std::string> channel_reads() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : meter.meter.Exchange()) {
+            if (line.rfind("GET 40 ", 0) != 0)
+                continue;
+            const std::string obis = line.substr(7, line.find(' ', 7) - 7);
+            if (std::find(found.begin(), found.end(), obis) == found.end())
+                found.push_back(obis);
+        }
+        return found;
+    }
+
+    QStringList visible_tabs() const
+    {
+        QStringList texts;
+        QTabWidget* tabs = tabs_of(page.get());
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i))
+                texts << tabs->tabText(i);
+        return texts;
+    }
+
+    gui_test::T_MeterOnTcp meter;
+    T_PushKeeper keeper;
+    std::unique_ptr<gui_test::PageHost> host;
+    std::unique_ptr<T_PushCommonWidget> page;
+    QString unit;
+};
+
+// The first update reads the channel of the current tab only; once the module's tab set has handed over its
+// four channels, every update asks for all four and the two the module has are read and shown.
+TEST_F(PushOnModule, TheFirstUpdateReadsTheShownChannelAndLaterOnesAll)
+{
+    open_module(2);
+    MessageBoxes boxes;
+    EXPECT_TRUE(visible_tabs().isEmpty());
+    update();
+    EXPECT_EQ(channel_reads(), (std::vector<std::string>{"0.0.25.9.0.255"}));
+    EXPECT_EQ(visible_tabs(), (QStringList{"Канал 1"}));
+
+    std::array<Korvel::Elmeter::T_MeterValue_PushSettings, 4> reported;
+    reported[2].AccessMode_Present = false;
+    reported[3].AccessMode_Present = false;
+    page->tell_about_channels(unit, reported.data(), static_cast<int>(reported.size()));
+    EXPECT_EQ(visible_tabs(), (QStringList{"Канал 1", "Канал 2"}));
+    tabs_of(page.get())->setCurrentIndex(1);
+    update();
+    EXPECT_EQ(channel_reads(), (std::vector<std::string>{"0.0.25.9.0.255", "0.1.25.9.0.255"}));
+    EXPECT_EQ(visible_tabs(), (QStringList{"Канал 1", "Канал 2"}));
+    EXPECT_EQ(destination(tabs_of(page.get())->widget(1)), "10.0.0.2:4059");
+
+    tabs_of(page.get())->widget(1)->findChild<QSpinBox*>("max_retries_spin_box")->setValue(5);
+    FrameOnMeter::run(unit, [&] { page->findChild<QPushButton*>("write_button")->click(); });
+    EXPECT_EQ(meter.meter.Value(40, "0.1.25.9.0.255", 6), T_AxdrWriter().Unsigned(5).Bytes());
+    EXPECT_TRUE(dialogs.seen.empty());
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+}
+
+} // namespace
