@@ -1,4 +1,4 @@
-// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware]]
+// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware|flags]]
 // The program's main window with a unit of the test meter connected over 127.0.0.1 through the connection
 // page, grabbed into a PNG for a person to look at (best under xvfb-run). Without NODE the readings page shows
 // its current readings read and a script running; with NODE, the path of the unit's tree node ("Подключение",
@@ -8,7 +8,10 @@
 // page ("Чтение/Профили данных") the unit connects as reader and the meter's load profile is read by date range
 // before the grab; for the event page ("Чтение/События") the reader is shown the combined journal of three of the
 // meter's journals; the history page ("Чтение/История") shows the reader the meter's daily archive
-// read and chosen; the status page ("Чтение/Конфигурация") shows the reader the meter's status word read. Works in a temporary folder; exit code 1 when the unit does not connect, the node is missing, the readings are not read, the
+// read and chosen; the status page ("Чтение/Конфигурация") shows the reader the meter's status word read; the push
+// page ("Конфигурирование/PUSH") shows the configurator of a SPODES 4.0 meter with its push setups its first reason
+// tab read, or with "flags" its flags tab read. Works in a temporary folder; exit code 1 when the unit does not
+// connect, the node is missing, the readings are not read, the
 // script does not start or the file cannot be written.
 
 #include "pages/configuration/t_commandwidget.h"
@@ -20,6 +23,7 @@
 #include "pages/profiles/t_historywidget.h"
 #include "pages/profiles/t_profilekeeper.h"
 #include "pages/profiles/t_profilewidget.h"
+#include "pages/push/t_pushcommonwidget.h"
 #include "shell/t_commonframe.h"
 #include "shell/t_framewidget.h"
 #include "common/t_iconkeeper.h"
@@ -147,6 +151,7 @@ const QString profiles_node = QStringLiteral("Чтение/Профили дан
 const QString events_node = QStringLiteral("Чтение/События");
 const QString history_node = QStringLiteral("Чтение/История");
 const QString status_node = QStringLiteral("Чтение/Конфигурация");
+const QString push_node = QStringLiteral("Конфигурирование/PUSH");
 const std::string load_profile = "1.0.99.1.0.255";
 // The reader's password the connection page offers.
 const char reader_password[] = "27384915";
@@ -317,6 +322,16 @@ void read_firmware(T_CommandWidget& page)
     wait_until([&] { return update->isEnabled(); }, 20000);
 }
 
+// The push page on its first reason tab, or on the flags tab, read by "Обновить".
+void read_push(T_PushCommonWidget& page, bool flags)
+{
+    page.findChild<QTabWidget*>("push_tab_widget")->setCurrentIndex(flags ? T_PushCommonWidget::flags_tab : 0);
+    auto* update = page.findChild<QPushButton*>("update_button");
+    update->click();
+    wait_until([] { return false; }, 500);
+    wait_until([&] { return update->isEnabled(); }, 20000);
+}
+
 int fail(const char* what)
 {
     std::fprintf(stderr, "ovra_mainwindow_shot: %s\n", what);
@@ -329,7 +344,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2)
-        return fail("usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware]]");
+        return fail("usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware|flags]]");
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir work;
     if (!work.isValid() || !QDir(work.path()).mkpath("config") || !QDir::setCurrent(work.path()))
@@ -341,9 +356,19 @@ int main(int argc, char* argv[])
         || !T_WorkFolder::copy_missing(T_WorkFolder::informer_resource_dir, T_WorkFolder::informer_name, copy_error))
         return fail("no reference files");
 
+    const QString node_path = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const QString extra = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    const bool push = node_path == push_node;
+
     T_ShotMeter meter;
-    for (const Korvel::Test::S_TestObject& object : Korvel::Test::TestMeter_IdentityObjects({}))
+    Korvel::Test::S_TestIdentity identity;
+    // Only a SPODES 4 meter has the push setups the page reads.
+    if (push)
+        identity.SpodesVersion = "4.0";
+    for (const Korvel::Test::S_TestObject& object : Korvel::Test::TestMeter_IdentityObjects(identity))
         meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
+    if (push)
+        Korvel::Test::TestMeter_AddPushSetups(meter);
     Korvel::Test::TestMeter_AddClock(meter);
     Korvel::Test::TestMeter_AddCurrentReadings(meter);
     // The body cover open and the battery low.
@@ -364,9 +389,6 @@ int main(int argc, char* argv[])
     const auto tcp = Korvel::Test::T_TcpPeer::Serving([&meter](Korvel::Test::T_FdChannel& channel) {
         meter.Serve(channel);
     });
-    const QString node_path = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-    const QString extra = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
-
     T_IconKeeper::init();
     int result = 0;
     {
@@ -383,7 +405,7 @@ int main(int argc, char* argv[])
         const bool as_reader = node_path == profiles_node || node_path == events_node || node_path == history_node
                                || node_path == status_node;
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
-                             extra == QLatin1String("firmware") ? E_ShotClient::Configurator
+                             extra == QLatin1String("firmware") || push ? E_ShotClient::Configurator
                              : as_reader                        ? E_ShotClient::Reader
                                                                 : E_ShotClient::Public);
         wait_until([&] { return !unit.isEmpty(); }, 20000);
@@ -410,6 +432,8 @@ int main(int argc, char* argv[])
                     choose_gmac(*frame->get_cnct_widget());
                 if (extra == QLatin1String("firmware"))
                     read_firmware(*frame->get_write_widget()->command_widget);
+                if (push)
+                    read_push(*frame->get_write_widget()->push_widget, extra == QLatin1String("flags"));
                 if (node_path == profiles_node
                     && !read_load_profile(window, unit, *frame->get_read_widget()->profile_widget))
                     result = fail("the load profile was not read");
