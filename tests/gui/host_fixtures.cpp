@@ -1,5 +1,9 @@
 #include "host_fixtures.h"
 
+#include "pages/interfaces/t_commoninterfaceswidget.h"
+#include "pages/interfaces/t_ethernetwidget.h"
+#include "pages/interfaces/t_interfaceswidget.h"
+#include "pages/interfaces/t_tcpudpsettingswidget.h"
 #include "pages/modules/t_commmodulewidget.h"
 #include "pages/modules/t_commoncmwidget.h"
 #include "shell/t_framewidget.h"
@@ -18,43 +22,56 @@ QVariant record_of(QWidget* widget, const QVariant& inner, uint8_t index)
     return QVariant::fromValue(T_WaiterWidget{widget, inner, index});
 }
 
+// The configuration page's page that holds the page, when the page is held inside one.
+QWidget* holder_of(const Korvel::GUI::T_ConfigurationWidget& config, QWidget* page)
+{
+    if (qobject_cast<Korvel::GUI::T_InterfacesWidget*>(page))
+        return config.interfaces_page();
+    if (qobject_cast<Korvel::GUI::T_TCPUDPSettingsWidget*>(page))
+        return config.ethernet_page();
+    return nullptr;
+}
+
 } // namespace
 
 PageHost::PageHost(Korvel::GUI::T_FrameWidget& frame, Korvel::GUI::T_ConfigurationWidget::E_ConfigTab tab)
     : frame(frame)
     , waiter(frame.get_write_widget()->config_w_widget)
-    , record(frame.get_write_widget()->config_w_widget->record)
+    , config(frame.get_write_widget()->config_w_widget)
     , index(static_cast<uint8_t>(tab))
 {
-    record.on_result = [this](Korvel::GUI::T_StandInRecord::S_Result& got) { result(got); };
+    config->set_current_tab(tab);
 }
 
 PageHost::PageHost(Korvel::GUI::T_FrameWidget& frame, uint8_t module, Korvel::GUI::E_CM_TabGroup group)
     : frame(frame)
     , waiter(frame.get_cm_widget())
-    , record(frame.get_cm_widget()->record)
+    , record(&frame.get_cm_widget()->record)
     , index(module)
     , module_page(std::make_unique<Korvel::GUI::T_CommModuleWidget>(nullptr))
     , group(static_cast<uint8_t>(group))
 {
-    record.on_result = [this](Korvel::GUI::T_StandInRecord::S_Result& got) { result(got); };
+    record->on_result = [this](Korvel::GUI::T_StandInRecord::S_Result& got) { result(got); };
 }
 
 PageHost::~PageHost()
 {
-    record.on_result = nullptr;
+    if (record)
+        record->on_result = nullptr;
 }
 
-// The configuration page puts its record around the page's; a module's tab set puts its record with the tab
-// group around the page's and the modules page its record with the module around that, and sets the module
-// number of the script.
+// The page's holder on the configuration page puts its record around the page's, and the configuration page
+// its own around that; a module's tab set puts its record with the tab group around the page's and the modules
+// page its record with the module around that, and sets the module number of the script.
 void PageHost::request(const QString& unit, Korvel::Elmeter::T_MeterScript* script, QWidget* page,
                        const QVariant& own)
 {
     if (!page)
         return;
-    if (!module_page) {
-        frame.try_script(unit, script, waiter, record_of(waiter, own, index));
+    if (config) {
+        QWidget* holder = holder_of(*config, page);
+        config->script_requested(unit, script, page,
+                                 holder ? record_of(holder, own, T_WaiterWidget::own_record_index) : own);
         return;
     }
     if (script)

@@ -1,10 +1,11 @@
 #pragma once
 
-// The container of a page whose real container is still a stand-in: a page's request is wrapped as its
-// container will wrap it and goes through the frame's try_script with the container's stand-in as the
-// waiter, so the frame runs it, marks the tree item of that container and routes the result to the stand-in;
-// the host then hands the stand-in's result back to the page with the page's own record. A page's
-// need_connection, when it has one, reaches the frame's slot.
+// The host of a page under test on the unit frame. On a tab of the configuration page the page's requests go
+// through the real configuration page, wrapped as the page's own container wraps them where it is held inside
+// another page, and the results come back by that road. On a module's tab set, whose container is still a
+// stand-in, a request is wrapped as the container will wrap it and goes through the frame's try_script with the
+// stand-in as the waiter; the host then hands the stand-in's result back to the page with the page's own
+// record. A page's need_connection, when it has one, reaches the frame's slot.
 
 #include "common/t_basewidget.h"
 #include "common/t_standinrecord.h"
@@ -58,7 +59,7 @@ public:
         pass_need_connection(page);
     }
 
-    // The container's stand-in the frame hands the results to.
+    // The container the frame hands the results to.
     QWidget* container() const { return waiter; }
 
 private:
@@ -71,7 +72,10 @@ private:
 
     Korvel::GUI::T_FrameWidget& frame;
     QWidget* waiter;
-    Korvel::GUI::T_StandInRecord& record;
+    // Null on a module's tab set.
+    Korvel::GUI::T_ConfigurationWidget* config = nullptr;
+    // The stand-in's record; null on the configuration page.
+    Korvel::GUI::T_StandInRecord* record = nullptr;
     uint8_t index;
     // A module page's own record and tab group, between the modules page's record and the page's.
     std::unique_ptr<Korvel::GUI::T_CommModuleWidget> module_page;

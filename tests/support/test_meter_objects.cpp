@@ -796,4 +796,21 @@ void TestMeter_AddQualityThresholds(T_DlmsTestMeter& pMeter)
     }
 }
 
+void TestMeter_AddConfiguration(T_DlmsTestMeter& pMeter)
+{
+    TestMeter_AddDisconnectControl(pMeter);
+    TestMeter_AddLimiter(pMeter);
+    TestMeter_AddQualityThresholds(pMeter);
+    T_TestProfile measure;
+    measure.Columns = {{8, "0.0.1.0.0.255", 2, 0},  {3, "1.0.1.29.0.255", 2, 0}, {3, "1.0.2.29.0.255", 2, 0},
+                       {3, "1.0.3.29.0.255", 2, 0}, {3, "1.0.4.29.0.255", 2, 0}, {3, "1.0.32.7.0.255", 2, 0},
+                       {3, "1.0.1.7.0.255", 2, 0}};
+    TestMeter_AddProfile(pMeter, "1.0.94.7.4.255", measure);
+    TestMeter_AddProfile(pMeter, "1.0.99.1.0.255", TestMeter_LoadProfile(3, TestDateTime(2024, 5, 20, 0, 0)));
+    pMeter.AddObject(1, "1.0.0.8.4.255", 2, T_AxdrWriter().LongUnsigned(1800).Bytes(),
+                     {{C_DlmsAnyone}, {C_TestClient_Configurator}});
+    TestMeter_AddInterfaces(pMeter);
+    TestMeter_AddEthernet(pMeter);
+}
+
 } // namespace Korvel::Test

@@ -292,4 +292,10 @@ void TestMeter_AddLimiter(T_DlmsTestMeter& pMeter, const S_TestLimiter& pLimiter
 // 1.0.14.35.0.1, 1.0.14.44.0.1: 4980, 5020 (scaler -2) and 10).
 void TestMeter_AddQualityThresholds(T_DlmsTestMeter& pMeter);
 
+// What the configuration pages read: the disconnect control, one limiter, the quality thresholds, the load
+// profile 1.0.99.1.0.255 (three rows from 2024-05-20, every 30 minutes) with its measurement profile
+// 1.0.94.7.4.255 and capture period 1.0.0.8.4.255 (written by the configurator), the HDLC setups and the
+// Ethernet adapter, each as its own call installs it.
+void TestMeter_AddConfiguration(T_DlmsTestMeter& pMeter);
+
 } // namespace Korvel::Test

@@ -379,8 +379,11 @@ void T_EthernetWidget::script_has_result(const QString& unit, T_MeterScript& scr
         return;
     }
     const auto waiter = add_info.value<T_WaiterWidget>();
-    if (is_waiter(waiter.add_info) && waiter.add_info.value<T_WaiterWidget>().widget == tcpudp_widget)
-        tcpudp_widget->script_has_result(unit, script, tcpudp_widget);
+    // The TCP/UDP page named in the inner record, as every container hands a result on.
+    if (auto* tcpudp = is_waiter(waiter.add_info)
+                           ? qobject_cast<T_TCPUDPSettingsWidget*>(waiter.add_info.value<T_WaiterWidget>().widget)
+                           : nullptr)
+        tcpudp->script_has_result(unit, script, tcpudp);
     if (waiter.widget == this) {
         for (unsigned i = 0; auto* written = dynamic_cast<T_ScriptCmd_Ethernet_Set*>(script.GetItemOnIndex(i)); ++i) {
             const QString failures = get_err_str(written);

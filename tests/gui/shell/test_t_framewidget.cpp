@@ -12,6 +12,7 @@
 #include "pages/modules/t_commoncmwidget.h"
 #include "pages/configuration/t_configurationreadwidget.h"
 #include "pages/configuration/t_configurationwidget.h"
+#include "pages/configuration/t_limitwidget.h"
 #include "pages/identification/t_displaycadrewidget.h"
 #include "pages/identification/t_displaywidget.h"
 #include "pages/profiles/t_eventwidget.h"
@@ -288,7 +289,10 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
         interfaces.add_unit("U", optical_port, 1);
     };
     follow("cm", frame->get_cm_widget()->record);
-    follow("config_w", write().config_w_widget->record);
+    // The configuration page knows U while its thresholds tab, showing U, keeps a place for U's sets.
+    T_LimitWidget& thresholds = *write().config_w_widget->limit_page();
+    thresholds.fill("U", C_UnitState_Idle);
+    const auto config_knows_u = [&thresholds] { return thresholds.has_unit_data(); };
     T_CalendarKeeper& calendars = *frame->get_calendar_keeper();
     T_MeterScript clock_read = clock_script();
     clock_read.Result = true;
@@ -310,8 +314,8 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
     EXPECT_TRUE(read().inf_widget->get_data("U").isEmpty());
     EXPECT_EQ(clock_zone(), "");
     EXPECT_EQ(seen,
-              (QStringList{"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U", "cm_pushes rm_unit|U",
-                           "cm rm_unit|U"}));
+              (QStringList{"profiles rm_unit|U", "pushes rm_unit|U", "cm_pushes rm_unit|U", "cm rm_unit|U"}));
+    EXPECT_FALSE(config_knows_u());
     EXPECT_EQ(calendars.get_data("U", C_CalKind_Active).status, 1);
     EXPECT_TRUE(interfaces.get_interfaces("U", false).isEmpty());
 
@@ -319,19 +323,21 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
         {C_TOC_Configurator, {}},
         {C_TOC_Other, {}},
         {C_TOC_Custom, {}},
-        {C_TOC_Public, {"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U"}},
-        {C_TOC_Reader, {"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U"}},
-        {C_TOC_Initiative, {"config_w rm_unit|U", "profiles rm_unit|U", "pushes rm_unit|U"}},
+        {C_TOC_Public, {"profiles rm_unit|U", "pushes rm_unit|U"}},
+        {C_TOC_Reader, {"profiles rm_unit|U", "pushes rm_unit|U"}},
+        {C_TOC_Initiative, {"profiles rm_unit|U", "pushes rm_unit|U"}},
     };
     inform();
     for (const auto& [kind, expected] : kinds) {
         SCOPED_TRACE(kind);
         register_in_store();
+        write().config_w_widget->add_unit("U");
         ASSERT_TRUE(gui_test::keep_calendar(calendars, "U"));
         seen.clear();
         frame->rm_unit("U", kind);
         stores();
         EXPECT_EQ(seen, expected);
+        EXPECT_EQ(config_knows_u(), expected.isEmpty()) << "the configuration page drops it with the stores";
         EXPECT_EQ(calendars.has_data("U", C_CalKind_Active), expected.isEmpty()) << "the calendars go with the rest";
         EXPECT_EQ(interfaces.get_interfaces("U", true).isEmpty(), !expected.isEmpty()) << "as the write data";
         EXPECT_FALSE(read().inf_widget->get_data("U").isEmpty()) << "the information is no write data";
@@ -416,10 +422,6 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
         };
     };
     follow("cm", frame->get_cm_widget()->record);
-    for (T_UniRWWidget* container : {&read(), &write()})
-        for (QWidget* page : container->findChildren<QWidget*>())
-            if (auto* config = qobject_cast<T_ConfigurationWidget*>(page))
-                follow("config_w", config->record);
 
     const QString device = connect_unit(meter.params());
     ASSERT_FALSE(device.isEmpty());
@@ -437,8 +439,10 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     EXPECT_EQ(seen,
               (QStringList{"profiles add_unit_profiles", "profiles add_unit_archives", "profiles add_unit_journals",
                            "profiles add_unit_editabe_profiles", "profiles add_unit_lcd_main",
-                           "profiles add_unit_lcd_btn", "pushes add_unit", "cm_pushes add_unit", "config_w add_unit",
-                           "cm add_unit"}));
+                           "profiles add_unit_lcd_btn", "pushes add_unit", "cm_pushes add_unit", "cm add_unit"}));
+    // The configuration page's thresholds tab, showing the unit, keeps a place for its sets until it goes.
+    T_LimitWidget* limits = write().config_w_widget->limit_page();
+    limits->fill(device, C_UnitState_Idle);
     EXPECT_EQ(frame->get_calendar_keeper()->get_data(device, C_CalKind_Active).status, 1) << "nothing read yet";
     EXPECT_EQ(frame->get_unit_state(device), C_UnitState_Idle);
     // The meter's model has the optical and the modem port, and no module.
@@ -456,11 +460,13 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     frame->rm_unit(device, C_TOC_Configurator);
     stores();
     EXPECT_TRUE(seen.isEmpty());
+    EXPECT_TRUE(limits->has_unit_data());
     EXPECT_TRUE(frame->get_calendar_keeper()->has_data(device, C_CalKind_Active));
     EXPECT_FALSE(interfaces.get_interfaces(device, true).isEmpty());
     frame->rm_unit(device, C_TOC_Reader);
     stores();
-    EXPECT_EQ(seen, (QStringList{"config_w rm_unit", "profiles rm_unit", "pushes rm_unit"}));
+    EXPECT_EQ(seen, (QStringList{"profiles rm_unit", "pushes rm_unit"}));
+    EXPECT_FALSE(limits->has_unit_data());
     EXPECT_FALSE(frame->get_calendar_keeper()->has_data(device, C_CalKind_Active));
     EXPECT_TRUE(interfaces.get_interfaces(device, false).isEmpty());
     EXPECT_EQ(frame->get_elmeter(device), owner);
@@ -737,7 +743,8 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
         {"display frames", &cadre, {}, "2|2|0", {profiles}},
         {"commands", write().command_widget, {}, "2|3|0", {}},
         {"calendar write", write().calendar_w_widget, {}, "2|4|0", {calendars}},
-        {"configuration", write().config_w_widget, {}, "2|5|0", {&write().config_w_widget->record}},
+        // So does the configuration page: its own tests follow it to the asking tab.
+        {"configuration", write().config_w_widget, {}, "2|5|0", {}},
         {"profile settings", &profile_write, {}, "2|5|0", {profiles}},
         {"any other", &stranger, {}, "", {}},
     };

@@ -532,8 +532,10 @@ TEST_F(MainWindowTest, APageAsksForAnotherPageOfItsUnit)
 
     emit unit_frame->unit_in_mode("U", C_TabMode_Write, 3, 5, "Профиль", T_ConfigurationWidget::C_CfgTab_Profiles);
     EXPECT_EQ(tree()->currentItem(), unit->child(2)->child(5));
-    EXPECT_EQ(frame().get_write_widget()->config_w_widget->record.calls.filter("set_current_profile"),
-              QStringList{"set_current_profile|U|Профиль|2"});
+    // The configuration page shows its profile capture tab.
+    EXPECT_EQ(frame().get_write_widget()->config_w_widget->findChild<QTabWidget*>("configuration_tab_widget")
+                  ->currentIndex(),
+              T_ConfigurationWidget::C_CfgTab_Profiles);
 }
 
 // The modem roots show their pages; the progress strip follows their scripts when they have an owner.

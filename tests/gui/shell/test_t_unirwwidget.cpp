@@ -8,6 +8,7 @@
 #include "pages/configuration/t_firmwarewidget.h"
 #include "pages/configuration/t_configurationreadwidget.h"
 #include "pages/configuration/t_configurationwidget.h"
+#include "pages/configuration/t_limitwidget.h"
 #include "pages/identification/t_displaywidget.h"
 #include "pages/profiles/t_eventwidget.h"
 #include "common/t_helphandler.h"
@@ -81,7 +82,11 @@ std::vector<PageRef> pages_of(T_UniRWWidget& c)
     add_shown_page(pages, "calendar_r", c.calendar_r_widget, "update_button");
     add_shown_page(pages, "calendar_w", c.calendar_w_widget, "update_button");
     add_shown_page(pages, "events", c.events_widget, nullptr);
-    add_page(pages, "config_w", c.config_w_widget);
+    // A unit shown in its idle state leaves only the configuration page's cancel button disabled.
+    if (c.config_w_widget)
+        pages.push_back({"config_w", c.config_w_widget, nullptr, nullptr, [page = c.config_w_widget] {
+                             return !page->findChild<QPushButton*>("cancel_button")->isEnabled();
+                         }});
     // The status page shows a unit by its buttons: the state of the unit filled in, not both enabled.
     if (c.config_r_widget)
         pages.push_back({"config_r", c.config_r_widget, nullptr, nullptr, [page = c.config_r_widget] {
@@ -193,7 +198,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
         {C_RWMode_Write, 2, "display", "fill|U|1|1|1|1"},
         {C_RWMode_Write, 3, "command", "fill|U|1|1|1"},
         {C_RWMode_Write, 4, "calendar_w", ""},
-        {C_RWMode_Write, 5, "config_w", "fill|U|1|1|1|1"},
+        {C_RWMode_Write, 5, "config_w", ""},
         {C_RWMode_Write, 6, "", ""},
     };
     for (const Case& c : cases) {
@@ -223,12 +228,14 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 {
     const std::pair<E_RWMode, QStringList> cases[] = {
         {C_RWMode_Read, {}},
-        {C_RWMode_Write, {"config_w", "identification", "display"}},
+        {C_RWMode_Write, {"identification", "display"}},
     };
     for (const auto& [mode, order] : cases) {
         SCOPED_TRACE(mode);
         auto container = make(mode);
         QStringList seen;
+        if (container->config_w_widget)
+            container->config_w_widget->limit_page()->fill("U", C_UnitState_Idle);
         for (const PageRef& page : pages_of(*container))
             if (page.record)
                 page.record->on_call = [&seen, name = page.name](const QString& line) { seen << name + " " + line; };
@@ -250,6 +257,10 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
             }
             if (container->command_widget) {
                 EXPECT_EQ(container->command_widget->firmware_page()->settings_of("U").has_value(), call == "add_unit");
+            }
+            // The configuration page's thresholds tab, showing U, keeps a place for U's sets while it knows U.
+            if (T_ConfigurationWidget* config = container->config_w_widget) {
+                EXPECT_EQ(config->limit_page()->has_unit_data(), call == "add_unit");
             }
         }
     }
@@ -387,22 +398,24 @@ TEST_F(UniRWWidget, HelpOpensTheReadTopicOrAsksTheWritePage)
     bare->set_tab(3, true);
     bare->help();
 
+    // The commands page opens the topic of its clear tab, the configuration page that of its load tab; each
+    // request would end the viewer before it.
     auto write = make(C_RWMode_Write, &handler);
+    int asked = 0;
     for (const uint8_t group : {3, 5}) {
         write->set_tab(group, true);
         write->help();
+        ASSERT_EQ(viewer.wait_for_starts(++asked).size(), asked);
     }
-    EXPECT_EQ(write->config_w_widget->record.calls, QStringList{"help"});
-    // The commands page opens the topic of its clear tab; the next request would end that viewer.
-    ASSERT_EQ(viewer.wait_for_starts(1).size(), 1);
 
     auto read = make(C_RWMode_Read, &handler);
     read->set_tab(4, true);
     read->help();
-    const auto starts = viewer.wait_for_starts(2);
-    ASSERT_EQ(starts.size(), 2);
+    const auto starts = viewer.wait_for_starts(3);
+    ASSERT_EQ(starts.size(), 3);
     EXPECT_EQ(starts[0].mid(1, 2), (QStringList{"-showPage", "/Clear_profile.html"}));
-    EXPECT_EQ(starts[1].mid(1, 2), (QStringList{"-showPage", "/Events.html"}));
+    EXPECT_EQ(starts[1].mid(1, 2), (QStringList{"-showPage", "/Load.html"}));
+    EXPECT_EQ(starts[2].mid(1, 2), (QStringList{"-showPage", "/Events.html"}));
 }
 
 } // namespace

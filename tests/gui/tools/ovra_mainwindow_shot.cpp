@@ -1,4 +1,4 @@
-// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware|flags]]
+// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware|flags|TAB]]
 // The program's main window with a unit of the test meter connected over 127.0.0.1 through the connection
 // page, grabbed into a PNG for a person to look at (best under xvfb-run). Without NODE the readings page shows
 // its current readings read and a script running; with NODE, the path of the unit's tree node ("Подключение",
@@ -10,15 +10,20 @@
 // meter's journals; the history page ("Чтение/История") shows the reader the meter's daily archive
 // read and chosen; the status page ("Чтение/Конфигурация") shows the reader the meter's status word read; the push
 // page ("Конфигурирование/PUSH") shows the configurator of a SPODES 4.0 meter with its push setups its first reason
-// tab read, or with "flags" its flags tab read. Works in a temporary folder; exit code 1 when the unit does not
-// connect, the node is missing, the readings are not read, the
-// script does not start or the file cannot be written.
+// tab read, or with "flags" its flags tab read. For the configuration page ("Конфигурирование/Конфигурация") the
+// meter is a model with the Ethernet adapter and the configuration objects, the unit connects as the configurator
+// and TAB (load, thresholds, profiles, interfaces or ethernet; load without one) is shown after its "Обновить", the
+// load profile chosen on the profiles tab. Works in a temporary folder; exit code 1 when the unit does not connect,
+// the node is missing, the readings are not read, the script does not start or the file cannot be written.
 
 #include "pages/configuration/t_commandwidget.h"
 #include "pages/configuration/t_configurationreadwidget.h"
+#include "pages/configuration/t_configurationwidget.h"
 #include "pages/configuration/t_firmwarewidget.h"
+#include "pages/configuration/t_profilewritewidget.h"
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/connection/t_ipporttreewidget.h"
+#include "pages/profiles/t_editableprofilekeeper.h"
 #include "pages/profiles/t_eventwidget.h"
 #include "pages/profiles/t_historywidget.h"
 #include "pages/profiles/t_profilekeeper.h"
@@ -152,6 +157,9 @@ const QString events_node = QStringLiteral("Чтение/События");
 const QString history_node = QStringLiteral("Чтение/История");
 const QString status_node = QStringLiteral("Чтение/Конфигурация");
 const QString push_node = QStringLiteral("Конфигурирование/PUSH");
+const QString configuration_node = QStringLiteral("Конфигурирование/Конфигурация");
+// The configuration page's tabs a picture may show, in tab order.
+const QStringList configuration_tabs{"load", "thresholds", "profiles", "interfaces", "ethernet"};
 const std::string load_profile = "1.0.99.1.0.255";
 // The reader's password the connection page offers.
 const char reader_password[] = "27384915";
@@ -332,6 +340,26 @@ void read_push(T_PushCommonWidget& page, bool flags)
     wait_until([&] { return update->isEnabled(); }, 20000);
 }
 
+// The configuration page on the tab, its "Обновить" done; on the profiles tab the load profile chosen first.
+bool read_configuration_tab(T_FrameWidget& frame, const QString& unit, int tab)
+{
+    T_ConfigurationWidget* page = frame.get_write_widget()->config_w_widget;
+    page->set_current_tab(static_cast<T_ConfigurationWidget::E_ConfigTab>(tab));
+    if (tab == T_ConfigurationWidget::C_CfgTab_Profiles) {
+        bool found = false;
+        const Korvel::Elmeter::TSPS_EditableProfileItem item =
+            frame.get_profile_keeper()->editable_keeper->get_profile(unit, QString::fromStdString(load_profile), found);
+        if (!found)
+            return false;
+        auto* combo = page->profile_page()->findChild<QComboBox*>("profile_combo_box");
+        combo->setCurrentIndex(combo->findText(T_EditableProfileKeeper::get_editable_item_name(item)));
+        emit combo->activated(combo->currentIndex());
+    }
+    page->findChild<QPushButton*>("update_button")->click();
+    wait_until([] { return false; }, 500);
+    return wait_until([&] { return frame.get_unit_state(unit) == C_UnitState_Idle; }, 20000);
+}
+
 int fail(const char* what)
 {
     std::fprintf(stderr, "ovra_mainwindow_shot: %s\n", what);
@@ -344,7 +372,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2)
-        return fail("usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware|flags]]");
+        return fail("usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware|flags|TAB]]");
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir work;
     if (!work.isValid() || !QDir(work.path()).mkpath("config") || !QDir::setCurrent(work.path()))
@@ -359,12 +387,19 @@ int main(int argc, char* argv[])
     const QString node_path = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     const QString extra = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     const bool push = node_path == push_node;
+    const bool configuration = node_path == configuration_node;
+    const int configuration_tab = extra.isEmpty() ? 0 : static_cast<int>(configuration_tabs.indexOf(extra));
+    if (configuration && configuration_tab < 0)
+        return fail("no such tab of the configuration page");
 
     T_ShotMeter meter;
     Korvel::Test::S_TestIdentity identity;
     // Only a SPODES 4 meter has the push setups the page reads.
     if (push)
         identity.SpodesVersion = "4.0";
+    // The model with the Ethernet adapter.
+    if (configuration)
+        identity.LDN = Korvel::Test::TestAscii("ZRCOVRA1120044123456");
     for (const Korvel::Test::S_TestObject& object : Korvel::Test::TestMeter_IdentityObjects(identity))
         meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
     if (push)
@@ -383,6 +418,8 @@ int main(int argc, char* argv[])
     add_archives(meter);
     Korvel::Test::TestMeter_AddProfile(meter, "1.0.99.2.0.255",
                                        Korvel::Test::TestMeter_LoadProfile(3, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0)));
+    if (configuration)
+        Korvel::Test::TestMeter_AddConfiguration(meter);
     const QByteArray key = configurator_key.toLatin1();
     meter.AddClient(Korvel::Test::C_TestClient_Configurator, Korvel::Test::E_DlmsAuth::HLS_AES,
                     Korvel::System::TByteVector(key.begin(), key.end()));
@@ -405,7 +442,7 @@ int main(int argc, char* argv[])
         const bool as_reader = node_path == profiles_node || node_path == events_node || node_path == history_node
                                || node_path == status_node;
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
-                             extra == QLatin1String("firmware") || push ? E_ShotClient::Configurator
+                             extra == QLatin1String("firmware") || push || configuration ? E_ShotClient::Configurator
                              : as_reader                        ? E_ShotClient::Reader
                                                                 : E_ShotClient::Public);
         wait_until([&] { return !unit.isEmpty(); }, 20000);
@@ -441,6 +478,8 @@ int main(int argc, char* argv[])
                     result = fail("the combined journal was not read");
                 if (node_path == status_node && !read_status(*frame->get_read_widget()->config_r_widget))
                     result = fail("the status word was not read");
+                if (configuration && !read_configuration_tab(*frame->get_frame(), unit, configuration_tab))
+                    result = fail("the configuration tab was not read");
                 wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
             }
         } else {
