@@ -4,6 +4,7 @@
 #include "common/t_helphandler.h"
 #include "pages/configuration/t_limitwidget.h"
 #include "pages/configuration/t_loadwritewidget.h"
+#include "pages/configuration/t_otherwritewidget.h"
 #include "pages/configuration/t_profilewritewidget.h"
 #include "pages/interfaces/t_commoninterfaceswidget.h"
 #include "pages/interfaces/t_ethernetwidget.h"
@@ -50,15 +51,10 @@ void T_ConfigurationWidget::place_pages(Korvel::System::TLog* log, T_ProfileKeep
     profiles = new T_ProfileWriteWidget(this, log, keeper, help_handler);
     interfaces = new T_CommonInterfacesWidget(this, log, interfaces_keeper, help_handler, C_DevType_Meter);
     ethernet = new T_EthernetWidget(this, help_handler, C_DevType_Meter);
-    QWidget* const pages[] = {load, limit, profiles, interfaces, ethernet, make_other_page()};
+    other = new T_OtherWriteWidget(this);
+    QWidget* const pages[] = {load, limit, profiles, interfaces, ethernet, other};
     for (int i = 0; i < tab_count; ++i)
         ui->configuration_tab_widget->widget(i)->layout()->addWidget(pages[i]);
-}
-
-// The other-objects tab stays disabled and asks for nothing.
-QWidget* T_ConfigurationWidget::make_other_page()
-{
-    return new QWidget(this);
 }
 
 void T_ConfigurationWidget::connect_signals(QWidget* parent)
@@ -74,6 +70,7 @@ void T_ConfigurationWidget::connect_signals(QWidget* parent)
     connect(ethernet, &T_EthernetWidget::has_script_request, this, &T_ConfigurationWidget::script_requested);
     connect(interfaces, &T_CommonInterfacesWidget::has_script_request, this,
             &T_ConfigurationWidget::script_requested);
+    connect(other, &T_OtherWriteWidget::has_script_request, this, &T_ConfigurationWidget::script_requested);
     connect_parent_signal(parent, SIGNAL(unit_has_state(QString, Korvel::GUI::E_UnitState)), this,
                           SLOT(unit_has_state(QString, Korvel::GUI::E_UnitState)));
     connect(interfaces, &T_CommonInterfacesWidget::need_connection, this, &T_ConfigurationWidget::need_connection);
@@ -98,6 +95,9 @@ void T_ConfigurationWidget::with_page(int index, F&& action)
     case C_CfgTab_Ethernet:
         action(*ethernet);
         break;
+    case C_CfgTab_Other:
+        action(*other);
+        break;
     default:
         break;
     }
@@ -106,7 +106,8 @@ void T_ConfigurationWidget::with_page(int index, F&& action)
 template <class F>
 void T_ConfigurationWidget::for_each_page(F&& action)
 {
-    for (const int index : {C_CfgTab_Load, C_CfgTab_Profiles, C_CfgTab_Limit, C_CfgTab_Interfaces, C_CfgTab_Ethernet})
+    for (const int index : {C_CfgTab_Load, C_CfgTab_Profiles, C_CfgTab_Limit, C_CfgTab_Interfaces, C_CfgTab_Ethernet,
+                            C_CfgTab_Other})
         with_page(index, action);
 }
 
@@ -238,6 +239,8 @@ void T_ConfigurationWidget::script_has_result(const QString& unit, T_MeterScript
         page->script_has_result(unit, script, page, page_info);
     else if (auto* page = qobject_cast<T_EthernetWidget*>(asker))
         page->script_has_result(unit, script, page, page_info);
+    else if (auto* page = qobject_cast<T_OtherWriteWidget*>(asker))
+        page->script_has_result(unit, script, page);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@ class T_HelpHandler;
 class T_InterfacesKeeper;
 class T_LimitWidget;
 class T_LoadWriteWidget;
+class T_OtherWriteWidget;
 class T_ProfileKeeper;
 class T_ProfileWriteWidget;
 
@@ -89,7 +90,6 @@ private slots:
 
 private:
     void place_pages(Korvel::System::TLog* log, T_ProfileKeeper* keeper, T_InterfacesKeeper* interfaces_keeper);
-    QWidget* make_other_page();
     void connect_signals(QWidget* parent);
     void fill_current_page();
     E_UnitState state_of(const QString& unit) const;
@@ -108,6 +108,8 @@ private:
     T_ProfileWriteWidget* profiles = nullptr;
     T_CommonInterfacesWidget* interfaces = nullptr;
     T_EthernetWidget* ethernet = nullptr;
+    // Its tab stays disabled and it asks for nothing.
+    T_OtherWriteWidget* other = nullptr;
     QString current_unit;
     E_Protocols current_protocol = C_Prot_Unknown;
     // Entries of removed units stay: a state is only ever overwritten.
