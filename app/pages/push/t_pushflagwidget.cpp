@@ -156,7 +156,8 @@ T_PushFlagWidget::T_PushFlagWidget(QWidget* parent, E_DeviceType type)
     if (!name.isEmpty())
         setObjectName(name);
     QTableView* table = form->flags_table;
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The check columns keep their headings whole; the long event names of the rows take the rest.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->setItemDelegateForColumn(C_PushState, show_delegate);
     table->setItemDelegateForColumn(C_PushFilter, edit_delegate);
     table->setItemDelegateForColumn(C_PushFlags, edit_delegate);
