@@ -28,7 +28,7 @@ extern "C" const char* __lsan_default_options()
     return "print_suppressions=0";
 }
 
-// Every GUI test runs offscreen, in its own process (one test per ctest entry), with the program's work
+// Every GUI test runs offscreen, in a process of a few suites (one ctest entry), with the program's work
 // folder in a temporary place so that nothing touches the real home folder.
 int main(int argc, char** argv)
 {
