@@ -3,6 +3,7 @@
 #include "common/t_unidialog.h"
 #include "pages/profiles/t_exceldialog.h"
 
+#include <QComboBox>
 #include <QCursor>
 #include <QDateTimeEdit>
 #include <QDebug>
@@ -555,6 +556,26 @@ void T_ArchiveWidget::reset_range()
     const QDateTime now = QDateTime::currentDateTime();
     end_date_edit->setDateTime(now);
     start_date_edit->setDateTime(now.addDays(-1));
+}
+
+void T_ArchiveWidget::place_sort_group(int max_height)
+{
+    sort_label = new QLabel(QStringLiteral("Порядок сортировки"));
+    sort_label->setObjectName(QStringLiteral("sort_label"));
+    sort_combo_box = new QComboBox;
+    sort_combo_box->setObjectName(QStringLiteral("sort_combo_box"));
+    sort_combo_box->setFixedHeight(30);
+    sort_combo_box->setMaximumWidth(180);
+    sort_group = new QGroupBox;
+    sort_group->setObjectName(QStringLiteral("sort_group"));
+    auto* layout = new QVBoxLayout(sort_group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sort_label);
+    layout->addWidget(sort_combo_box);
+    auto* settings = static_cast<QVBoxLayout*>(settings_group->layout());
+    settings->addStretch(1);
+    settings->addWidget(sort_group);
+    settings_group->setMaximumHeight(max_height);
 }
 
 void T_ArchiveWidget::last_rows_button_clicked(bool checked)

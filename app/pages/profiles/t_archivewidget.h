@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
@@ -127,6 +128,8 @@ protected:
     void clear();
     // The date range back to the last 24 hours.
     void reset_range();
+    // The sort label and list at the foot of the settings group, which may then grow to max_height.
+    void place_sort_group(int max_height);
 
     std::shared_ptr<Korvel::System::TLog> log;
     T_ProfileKeeper* keeper = nullptr;
@@ -150,6 +153,9 @@ protected:
     QPushButton* hide_tree_button = nullptr;
     QTreeWidget* tree = nullptr;
     QGroupBox* settings_group = nullptr;
+    QGroupBox* sort_group = nullptr;
+    QLabel* sort_label = nullptr;
+    QComboBox* sort_combo_box = nullptr;
     QRadioButton* all_rows_button = nullptr;
     QRadioButton* last_rows_button = nullptr;
     QSpinBox* last_rows_spin_box = nullptr;

@@ -17,7 +17,6 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <initializer_list>
@@ -123,7 +122,8 @@ T_EventWidget::T_EventWidget(QWidget* parent, Korvel::System::TLog* log, T_Profi
     place_table(table_widget, table_widget);
     connect(table_widget->model(), &QAbstractItemModel::layoutChanged, this, &T_EventWidget::row_headers_follow_rows);
 
-    build_sort_group();
+    // Room for the row selector and the sort list together.
+    place_sort_group(300);
     connect(sort_combo_box, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &T_EventWidget::sort_index_changed);
     set_sort_widgets_visible(false);
@@ -132,27 +132,6 @@ T_EventWidget::T_EventWidget(QWidget* parent, Korvel::System::TLog* log, T_Profi
 T_EventWidget::~T_EventWidget()
 {
     qDebug().noquote() << "in event dtror";
-}
-
-void T_EventWidget::build_sort_group()
-{
-    sort_label = new QLabel(QStringLiteral("Порядок сортировки"));
-    sort_label->setObjectName(QStringLiteral("sort_label"));
-    sort_combo_box = new QComboBox;
-    sort_combo_box->setObjectName(QStringLiteral("sort_combo_box"));
-    sort_combo_box->setFixedHeight(30);
-    sort_combo_box->setMaximumWidth(180);
-    sort_group = new QGroupBox;
-    sort_group->setObjectName(QStringLiteral("sort_group"));
-    auto* layout = new QVBoxLayout(sort_group);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(sort_label);
-    layout->addWidget(sort_combo_box);
-    auto* settings = static_cast<QVBoxLayout*>(settings_group->layout());
-    settings->addStretch(1);
-    settings->addWidget(sort_group);
-    // Room for the row selector and the sort list together.
-    settings_group->setMaximumHeight(300);
 }
 
 E_ProfileType T_EventWidget::journal_type() const

@@ -16,9 +16,6 @@
 
 #include <cstdint>
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
 class QTableWidget;
 
 namespace Korvel::Elmeter {
@@ -80,7 +77,6 @@ private slots:
     void row_headers_follow_rows();
 
 private:
-    void build_sort_group();
     bool is_meter() const { return device_type == C_DevType_Meter; }
     // The store type of single journals and the combined journal: the module's, or the meter's DLMS one.
     E_ProfileType journal_type() const;
@@ -125,9 +121,6 @@ private:
     QMap<QString, QVector<Korvel::Elmeter::T_MeterValue_Variant>> impact_counters;
 
     QTableWidget* table_widget = nullptr;
-    QGroupBox* sort_group = nullptr;
-    QLabel* sort_label = nullptr;
-    QComboBox* sort_combo_box = nullptr;
 };
 
 } // namespace Korvel::GUI

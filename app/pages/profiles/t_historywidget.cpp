@@ -8,10 +8,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
-#include <QSpacerItem>
 #include <QTableWidget>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace Korvel::GUI {
 
@@ -63,20 +61,7 @@ T_HistoryWidget::T_HistoryWidget(QWidget* parent, Korvel::System::TLog* log, T_P
 
 void T_HistoryWidget::build_sort_group()
 {
-    sort_label = new QLabel(QStringLiteral("Порядок сортировки"));
-    sort_label->setObjectName(QStringLiteral("sort_label"));
-    sort_combo_box = new QComboBox;
-    sort_combo_box->setObjectName(QStringLiteral("sort_combo_box"));
-    sort_combo_box->setFixedHeight(30);
-    sort_combo_box->setMaximumWidth(180);
-    sort_group = new QGroupBox;
-    sort_group->setObjectName(QStringLiteral("sort_group"));
-    auto* layout = new QVBoxLayout(sort_group);
-    layout->addWidget(sort_label);
-    layout->addWidget(sort_combo_box);
-    settings_group->setMaximumHeight(settings_height);
-    settings_group->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    settings_group->layout()->addWidget(sort_group);
+    place_sort_group(settings_height);
     connect(sort_combo_box, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &T_HistoryWidget::sort_index_changed);
     // The order is the store's; the choice is never offered.

@@ -8,9 +8,6 @@
 
 #include <QString>
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
 class QResizeEvent;
 class QTableWidget;
 class QTreeWidgetItem;
@@ -48,9 +45,6 @@ private:
     void fill_gost_table();
 
     QTableWidget* table_widget = nullptr;
-    QGroupBox* sort_group = nullptr;
-    QLabel* sort_label = nullptr;
-    QComboBox* sort_combo_box = nullptr;
 };
 
 } // namespace Korvel::GUI
