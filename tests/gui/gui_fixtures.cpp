@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -133,6 +134,14 @@ QList<QStringList> FakeViewer::wait_for_starts(int n) const
 {
     wait_until([&] { return starts().size() >= n; });
     return starts();
+}
+
+void shoot(QWidget* widget, const QString& name, QSize size)
+{
+    widget->resize(size.isValid() ? size : widget->sizeHint());
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    EXPECT_TRUE(widget->grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));
 }
 
 bool wait_until(const std::function<bool()>& condition, int timeout_ms)

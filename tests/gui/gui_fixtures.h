@@ -3,6 +3,7 @@
 #include "common/t_commonfcns.h"
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -136,6 +137,10 @@ public:
 private:
     const Korvel::GUI::T_CommonFcns::T_SaveFileQuestion former = Korvel::GUI::T_CommonFcns::ask_save_file_name;
 };
+
+// Shows the widget at size (its size hint when none), waits until it is on screen and saves its picture as
+// name in the test build folder, for a person to look at.
+void shoot(QWidget* widget, const QString& name, QSize size = {});
 
 // Processes events until the condition holds or the time is up.
 bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000);

@@ -182,14 +182,6 @@ constexpr uint16_t data_class = 1;
 const S_TestServerChannel a2_regular{"ASKUE-2", 0, "192.168.10.100", 4059, 1, 1200, "0 8 * *", "hello"};
 const S_TestServerChannel a2_reserve{"ASKUE-2-R", 1, "192.168.10.101", 4060, 2, 600, "", ""};
 
-void shoot(QWidget* page, const QString& name)
-{
-    page->resize(1200, 560);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
-    EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));
-}
-
 class EthernetOnMeter : public gui_test::FrameOnMeter {
 protected:
     void SetUp() override
@@ -277,13 +269,13 @@ TEST_F(EthernetOnMeter, ReadShowsTheAdapter)
     EXPECT_EQ(rows[4], "Базовый сервер/(Основной)|Base|-||900|Каждый день в 08:30|hi||||||");
     EXPECT_EQ(rows[6].section('|', 0, 1), "Технологический сервер/(Основной)|Service");
     EXPECT_TRUE(child<QTableWidget>(page.get(), "servers_table")->isColumnHidden(0));
-    shoot(page.get(), "ovra-ethernet-client.png");
+    gui_test::shoot(page.get(), "ovra-ethernet-client.png", QSize(1200, 560));
     show_view(page.get(), 1);
     EXPECT_EQ(text_of(page.get(), "addr_edit"), "192.168.010.005");
     EXPECT_EQ(text_of(page.get(), "port_edit"), "4059");
-    shoot(page.get(), "ovra-ethernet-server.png");
+    gui_test::shoot(page.get(), "ovra-ethernet-server.png", QSize(1200, 560));
     show_view(page.get(), 0);
-    shoot(page.get(), "ovra-ethernet-general.png");
+    gui_test::shoot(page.get(), "ovra-ethernet-general.png", QSize(1200, 560));
 }
 
 // A channel edited twice opens with the first edit; "Отменить" drops it. Written, the meter holds the new

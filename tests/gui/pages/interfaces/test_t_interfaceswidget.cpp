@@ -780,14 +780,6 @@ TEST(InterfacesWrite, ModuleWriteMarksNothing)
 // A one-phase meter of the maker with four ports and the master mode.
 const std::string ldn_four_ports = "ZRCOVRA1120044123456";
 
-void shoot(QWidget* page, const QString& name)
-{
-    page->resize(page->sizeHint());
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
-    EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));
-}
-
 class InterfacesPageOnMeter : public gui_test::FrameOnMeter {
 protected:
     // The unit of the meter, reached as the configurator.
@@ -858,7 +850,7 @@ TEST_P(InterfacesPageReadsAPort, ThroughTheFrame)
     EXPECT_EQ(child<QLabel>(&page, "send_measure_label")->text(), "байт");
     EXPECT_TRUE(page.has_unit_data());
     EXPECT_TRUE(dialogs.seen.empty());
-    shoot(&page, QString("ovra-interfaces-port%1.png").arg(c.port));
+    gui_test::shoot(&page, QString("ovra-interfaces-port%1.png").arg(c.port));
 }
 
 const QStringList port_fields{"9600", "128", "128", "25", "120"};
@@ -918,7 +910,7 @@ TEST_F(InterfacesPageOnMeter, ModuleModeReadsTheModulePort)
     EXPECT_EQ(shown(&page), (QStringList{"9600", "128", "128", "", "", "17", "Нет данных", ""}));
     EXPECT_EQ(enabled_rows(&page), "0000000");
     EXPECT_TRUE(dialogs.seen.empty());
-    shoot(&page, "ovra-interfaces-module.png");
+    gui_test::shoot(&page, "ovra-interfaces-module.png");
 }
 
 // ================= writing through the frame, on the test meter =================

@@ -192,14 +192,6 @@ const std::string ip4_obis = "0.3.25.1.0.255";
 constexpr uint16_t tcp_class = 41;
 constexpr uint16_t ip4_class = 42;
 
-void shoot(QWidget* page, const QString& name)
-{
-    page->resize(page->sizeHint());
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
-    EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));
-}
-
 class TcpUdpOnMeter : public gui_test::FrameOnMeter {
 protected:
     void SetUp() override
@@ -273,7 +265,7 @@ TEST_F(TcpUdpOnMeter, ReadsTheMetersSetups)
               (QStringList{"4059", "192.168.010.005", "255.255.255.000", "192.168.010.001", "Не используется",
                            "008.008.008.008", "008.008.004.004", "1460", "4", "300"}));
     EXPECT_EQ(text_of(page.get(), "new_addr_gate_edit"), "192.168.010.001");
-    shoot(page.get(), "ovra-tcpudp-meter.png");
+    gui_test::shoot(page.get(), "ovra-tcpudp-meter.png");
     auto* count = child<QSpinBox>(page.get(), "cnt_cncts_spin_box");
     EXPECT_EQ(count->minimum(), 1);
     EXPECT_EQ(count->maximum(), 8);
@@ -406,7 +398,7 @@ TEST_F(TcpUdpOnModule, ReadsAndWritesTheFirstChannel)
     ASSERT_TRUE(answer.wait());
     EXPECT_EQ(answer.text, "Не удалось записать: \nПорт, значение: 6000");
     EXPECT_EQ(text_of(shown, "port_edit"), "5000");
-    shoot(tabs.get(), "ovra-tcpudp-module.png");
+    gui_test::shoot(tabs.get(), "ovra-tcpudp-module.png");
 }
 
 } // namespace
