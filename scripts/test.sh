@@ -29,5 +29,4 @@ export OVRA_HOME
 trap 'rm -rf "$OVRA_HOME"' EXIT
 # The real program under Xvfb: it must show its window; the picture is left in build/test.
 bash "$ZR_ROOT/scripts/screenshot.sh"
-# Two tests per core: the GUI and network tests wait on timers and sockets for a good part of their time.
-ctest --output-on-failure -j "$((2 * ZR_JOBS))"
+ctest --output-on-failure -j "$ZR_JOBS"
