@@ -179,6 +179,8 @@ public:
     bool IsDevError() const { return GetLastCode() == C_ERC_ExtDevice; }
 
     void Clear() { Items.clear(); }
+    // Takes over the items of an error met on the way, after those already held.
+    void Append(const TError& pOther) { Items.insert(Items.end(), pOther.Items.begin(), pOther.Items.end()); }
 };
 
 // An error text handed down a success path without a copy: a literal, or a string the caller keeps

@@ -10,7 +10,7 @@ namespace Korvel::Elmeter {
 
 namespace {
 
-constexpr const wchar_t* C_SecretShown = L"***";
+constexpr const wchar_t* C_SecretValueShown = L"***";
 // A data block starts with the last-block flag and the block number.
 constexpr unsigned C_DataBlockHead = 5;
 
@@ -263,7 +263,7 @@ UnicodeString T_DLMS_SetRequest::VM_GetFrStr() const
     switch (Choice) {
     case C_Normal:
         return text + Object.GetFrStr() + L", Selector " + Str_ConvertToString(SelectorType) + L", " +
-               (IsSecretObject() ? UnicodeString(C_SecretShown) : Data.GetFrStr_Value());
+               (IsSecretObject() ? UnicodeString(C_SecretValueShown) : Data.GetFrStr_Value());
     case C_WithFirstDB:
     case C_WithDB: return text + GetFrStr_DataBlockInfo();
     case C_WithList: return text + GetFrStr_ListItems();

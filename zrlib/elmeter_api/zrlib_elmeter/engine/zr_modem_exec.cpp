@@ -93,11 +93,6 @@ UnicodeString FieldName(const T_ScriptCmdBase& pCmd, const T_MeterValueBase* pVa
     return UnicodeString();
 }
 
-void Append(TError& pTo, const TError& pFrom)
-{
-    pTo.Items.insert(pTo.Items.end(), pFrom.Items.begin(), pFrom.Items.end());
-}
-
 void LogMes(TLog* pLog, const UnicodeString& pStr)
 {
     if (pLog != nullptr)
@@ -131,7 +126,7 @@ bool Going(TError& pErr, bool pOk, const TError& pStepErr)
 {
     if (pOk || !ModemExec_IsLinkLost(pStepErr.GetLastCode()))
         return true;
-    Append(pErr, pStepErr);
+    pErr.Append(pStepErr);
     return false;
 }
 
@@ -567,7 +562,7 @@ bool GSM_AT_ExecCmd_Get(TError& pErr, T_GSM_AT_Protocol* pAT, T_ScriptCmd_GetGSM
         ++bad;
         if (!ModemExec_IsLinkLost(pStepErr.GetLastCode()))
             return true;
-        Append(pErr, pStepErr);
+        pErr.Append(pStepErr);
         return false;
     };
 
@@ -658,7 +653,7 @@ bool GSM_AT_ExecCmd_Set(TError& pErr, T_GSM_AT_Protocol* pAT, T_ScriptCmd_SetGSM
             if (netWritten)
                 pCmd.ResWrite_PrefNet.Set(false, saveErr);
             if (lost) {
-                Append(pErr, saveErr);
+                pErr.Append(saveErr);
                 summary();
                 return false;
             }

@@ -57,11 +57,6 @@ constexpr const wchar_t* C_Text_OpenException = L"Ошибка открытия 
 
 enum E_YMAnswer { C_YMA_Ack, C_YMA_Nak, C_YMA_Abort, C_YMA_Silent, C_YMA_Failed };
 
-void Append(TError& pTo, const TError& pFrom)
-{
-    pTo.Items.insert(pTo.Items.end(), pFrom.Items.begin(), pFrom.Items.end());
-}
-
 bool IsDigit(char pChar)
 {
     return pChar >= '0' && pChar <= '9';
@@ -330,7 +325,7 @@ bool T_GSM_AT_Protocol::YM_PacketExchange(TError& pErr, const T_YMSend& pSend, c
         } else if (answer == C_YMA_Abort) {
             pErr.Set_ExchangeError(L"Модем прервал приём файла", UnicodeString());
         } else {
-            Append(pErr, waitErr);
+            pErr.Append(waitErr);
             // A cancel stays the last word: the script must end on it.
             if (!waitErr.IsCancel())
                 pErr.Set_NoData(L"Нет ответа от модема", UnicodeString());
@@ -464,7 +459,7 @@ bool T_GSM_AT_Protocol::ChangeToATMode(TError& pErr)
             LogMes(L"Модем не ответил на переход в командный режим, проверяю командой AT");
             ok = SendAndWaitOK(pErr, "AT");
         } else if (!received && !receiveErr.IsTimeOut()) {
-            Append(pErr, receiveErr);
+            pErr.Append(receiveErr);
             ok = false;
         } else if (const AnsiString* line = FindRow(answer, C_SessionSign)) {
             ParseAnswer_IMEI_UpTime(*line, CurrentIMEI, UpTime);
@@ -598,7 +593,7 @@ bool T_GSM_AT_Protocol::UpdateFirmWare_NT(TError& pErr, const UnicodeString& pFi
     TSmartBuffer drained;
     TError drainErr;
     if (!ReceiveData_YModem_NT(drainErr, drained) && !drainErr.IsTimeOut()) {
-        Append(pErr, drainErr);
+        pErr.Append(drainErr);
         return false;
     }
     TSmartBuffer packet;
@@ -743,7 +738,7 @@ bool T_GSM_AT_Protocol::Query(TError& pErr, const AnsiString& pCommand, const ch
         LogMes(L"Ответ на " + Str_ConvertToString(pCommand) + L" принят без OK");
         return true;
     }
-    Append(pErr, receiveErr);
+    pErr.Append(receiveErr);
     return false;
 }
 

@@ -72,11 +72,6 @@ const T* FindJob(const T (&pJobs)[N], T_Tags pJob)
     return found == std::end(pJobs) ? nullptr : found;
 }
 
-void Append(TError& pTo, const TError& pFrom)
-{
-    pTo.Items.insert(pTo.Items.end(), pFrom.Items.begin(), pFrom.Items.end());
-}
-
 UnicodeString ObjectName(ZRE_MOST_ObjectNames pName)
 {
     return ZRF_MOST_GetFrStr_ObjectNameShort(pName);
@@ -487,7 +482,7 @@ bool ZR4_MOST_Protocol::WriteUserHosts(TError& pErr, uint8_t pObjNum)
              ExchangeServerCmd(recordErr, request, answer, true);
         UserHostWriteResults[entry.first] = recordErr;
         if (!ok) {
-            Append(pErr, recordErr);
+            pErr.Append(recordErr);
             break;
         }
     }

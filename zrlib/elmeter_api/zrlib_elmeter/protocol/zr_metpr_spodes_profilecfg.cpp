@@ -19,9 +19,9 @@ using Korvel::System::UnicodeString;
 
 namespace {
 
-constexpr unsigned C_Method_Reset = 1;
+constexpr unsigned C_Method_ProfileReset = 1;
 constexpr unsigned C_Attr_CaptureObjects = 3;
-constexpr unsigned C_Attr_CapturePeriod = 4;
+constexpr unsigned C_Attr_ProfileCapturePeriod = 4;
 constexpr unsigned C_Attr_Value = 2;
 constexpr uint32_t C_SecondsPerMinute = 60;
 // Above this SPODES version a double-long-unsigned period object counts seconds, up to it minutes.
@@ -136,7 +136,7 @@ bool T_MetPr_Spodes::ECMD_SetProfile_Clear(TError& pErr, T_ScriptCmd_SetProfile*
     if (!ok)
         pErr.Set_NotSupported(ProfileText(*pCmd) + L" не поддерживает очистку", L"");
     else
-        ok = ActionRequest(pErr, pCmd->LN, C_ICID_ProfileGeneric, C_Method_Reset);
+        ok = ActionRequest(pErr, pCmd->LN, C_ICID_ProfileGeneric, C_Method_ProfileReset);
     pCmd->WriteResult_ClearProfile.Set(ok, pErr);
     return ok;
 }
@@ -193,7 +193,7 @@ bool T_MetPr_Spodes::ECMD_SetProfile_CapturePeriod(TError& pErr, T_ScriptCmd_Set
         Korvel::System::TXDR_UInt32 value;
         value.SetValue(static_cast<uint32_t>(seconds));
         ok = FitsIn(pErr, seconds, UINT32_MAX, what) &&
-             SetRequest(pErr, pCmd->LN, C_ICID_ProfileGeneric, C_Attr_CapturePeriod, value);
+             SetRequest(pErr, pCmd->LN, C_ICID_ProfileGeneric, C_Attr_ProfileCapturePeriod, value);
     } else if (info.PeriodWriteAlgorithm == TSPS_EditableProfileItem::C_ExtObject) {
         const TObis object = info.ExtObject_Period;
         T_DLMS_DataResult current;

@@ -30,7 +30,7 @@ constexpr uint8_t C_Attr_RepDelay = 7;
 constexpr uint8_t C_Attr_Port = 8;
 constexpr uint8_t C_Attr_LastSetup = 13;
 constexpr unsigned C_Method_Push = 1;
-constexpr unsigned C_Method_Reset = 2;
+constexpr unsigned C_Method_PushReset = 2;
 
 using T_WriteParam = T_ScriptCmd_SetPushSettings::S_WritePushParam;
 
@@ -387,7 +387,7 @@ bool T_MetPr_Spodes::ECMD_SetPush_Port(TError& pErr, T_ScriptCmd_SetPushSettings
 
 bool T_MetPr_Spodes::ECMD_SetPush_Reset(TError& pErr, T_ScriptCmd_SetPushSettings* pCmd, int pPushIdx)
 {
-    return CallPushSetupMethod(pErr, *pCmd, pPushIdx, C_Method_Reset, L"Сброс PUSH ");
+    return CallPushSetupMethod(pErr, *pCmd, pPushIdx, C_Method_PushReset, L"Сброс PUSH ");
 }
 
 bool T_MetPr_Spodes::ECMD_SetPush_Go(TError& pErr, T_ScriptCmd_SetPushSettings* pCmd, int pPushIdx)

@@ -23,7 +23,7 @@ const wchar_t* const C_Obis_DeviceType = L"0.0.96.1.1.255";
 const wchar_t* const C_Obis_FWVersion = L"0.0.96.1.8.255";
 const wchar_t* const C_Obis_SpodesVersion = L"0.0.96.1.6.255";
 const wchar_t* const C_Obis_LDN = L"0.0.42.0.0.255";
-const wchar_t* const C_Obis_Clock = L"0.0.1.0.0.255";
+const wchar_t* const C_Obis_MeterClock = L"0.0.1.0.0.255";
 const wchar_t* const C_Obis_Manufacturer = L"0.0.96.1.3.255";
 // The maker's code in front of a logical device name, and the series mark that older names carry after it.
 constexpr std::size_t C_LDN_MakerCodeBytes = 3;
@@ -218,7 +218,7 @@ void T_MetPr_Spodes::DecodeLDN(const T_DLMS_DataResult& pResult, T_MeterStartInf
 bool T_MetPr_Spodes::Load_DateTime(TError& pErr, T_MeterValue_DateTime& pValue)
 {
     T_DLMS_DataResult result;
-    if (!GetRequest(pErr, TObis(C_Obis_Clock), C_ICID_Clock, C_ValueAttribute, result))
+    if (!GetRequest(pErr, TObis(C_Obis_MeterClock), C_ICID_Clock, C_ValueAttribute, result))
         return false;
     if (!result.IsData()) {
         pValue.SetBad(result.GetErrorCode());

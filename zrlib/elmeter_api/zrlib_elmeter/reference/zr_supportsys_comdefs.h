@@ -18,6 +18,10 @@
 
 namespace Korvel::Elmeter {
 
+// SPODES major versions the reference data tells apart.
+constexpr uint32_t C_Spodes2 = 2;
+constexpr uint32_t C_Spodes3 = 3;
+
 // Outcome of model detection; a model is set when the status is above C_SPS_NotSupported.
 enum ESPS_ModelDetectStatus : int32_t {
     C_SPS_Failure = -1,

@@ -14,8 +14,6 @@ namespace {
 
 using TItem = TSPS_EditableProfileItem;
 
-constexpr uint32_t C_Spodes2 = 2;
-constexpr uint32_t C_Spodes3 = 3;
 
 // Capture periods offered, in seconds.
 const std::vector<uint16_t> C_Periods_Old = {60, 180, 300, 600, 900, 1800, 3600};
@@ -29,7 +27,7 @@ const std::vector<TObis> C_Mandatory_LCD = {TObis(L"0.0.1.0.0.255"), TObis(L"0.0
                                             TObis(L"0.0.0.9.2.255")};
 
 // The event journals every model has; those of the second list may be cleared only up to version 2.
-const wchar_t* const C_Journals[] = {
+const wchar_t* const C_EditableJournals[] = {
     L"0.0.99.98.0.255",  L"0.0.99.98.1.255",  L"0.0.99.98.2.255",  L"0.0.99.98.3.255",   L"0.0.99.98.4.255",
     L"0.0.99.98.5.255",  L"0.0.99.98.6.255",  L"0.0.99.98.7.255",  L"0.0.99.98.8.255",   L"0.0.99.98.9.255",
     L"1.0.94.7.6.255",   L"0.0.99.98.12.255", L"0.0.99.98.13.255", L"0.0.99.98.14.255",  L"0.0.99.98.15.255",
@@ -140,7 +138,7 @@ void BuildEditableProfiles(const TSupportSys::S_CurModel& pModel, std::vector<TI
     pList.push_back(History(TObis(L"1.0.98.1.0.255"), pModel.Get_PhasesNum() == 1 ? 32 : 48, L"1.0.94.7.1.255"));
     if (threePhase)
         AddPhaseHistories(pList, L"1.0.98.1.0.255", 24, L"1.0.94.7.1.255");
-    for (const wchar_t* journal : C_Journals) {
+    for (const wchar_t* journal : C_EditableJournals) {
         const TObis obis(journal);
         pList.push_back(Journal(obis, !ClearedOnlyUpToSpodes2(obis) || !spodes3));
     }

@@ -106,7 +106,6 @@ TSPS_QualityObjectDef QualityObject(const S_QualityRow& pRow)
     return def;
 }
 
-constexpr uint32_t C_Spodes2 = 2;
 
 } // namespace
 

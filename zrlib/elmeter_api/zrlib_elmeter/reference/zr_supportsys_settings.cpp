@@ -13,8 +13,6 @@ namespace Korvel::Elmeter {
 namespace {
 
 // SPODES version thresholds of the settings.
-constexpr uint32_t C_Spodes2 = 2;
-constexpr uint32_t C_Spodes3 = 3;
 
 struct S_EthernetObject {
     T_DLMS_AttrMetDescriptorWS T_InterfacesInfo::*Field;

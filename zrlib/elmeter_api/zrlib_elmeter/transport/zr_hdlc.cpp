@@ -25,11 +25,6 @@ constexpr uint16_t C_AllStation4 = 0x3FFF;
 // Control field, format field and header check sequence besides the addresses.
 constexpr unsigned C_HeaderFixed = 1 + 2;
 
-void AppendErrors(TError& pTo, const TError& pFrom)
-{
-    pTo.Items.insert(pTo.Items.end(), pFrom.Items.begin(), pFrom.Items.end());
-}
-
 bool IsSCommand(ZRE_HDLC_Command pCmd)
 {
     return pCmd == ZRC_hdlccmd_RR || pCmd == ZRC_hdlccmd_RNR || pCmd == ZRC_hdlccmd_REJ || pCmd == ZRC_hdlccmd_SREJ;
@@ -459,7 +454,7 @@ bool T_HDLC::T_Packet::Parse(TError& pErr, TSmartBuffer& pSource)
             return false;
         }
         if (!parsed)
-            AppendErrors(pErr, fieldErr);
+            pErr.Append(fieldErr);
         return parsed;
     };
     if (!headerField(frame.DA) || !headerField(frame.SA) || !headerField(frame.Control))
@@ -923,7 +918,7 @@ bool T_HDLC::Send_RR(TError& pErr, T_Packet& pAnswer)
         if (SendReceive(pollErr, rr, &pAnswer, AttemptCount()))
             return true;
         if (!pollErr.IsParse() || poll >= C_HDLC_MaxRecoveryPolls) {
-            AppendErrors(pErr, pollErr);
+            pErr.Append(pollErr);
             if (pollErr.IsParse())
                 pErr.Set_ExchangeError(L"Ошибка HDLC, возможно сбой в канале связи",
                                        L"Ответы станции приходят с ошибкой");
@@ -947,12 +942,12 @@ bool T_HDLC::SendReceive(TError& pErr, T_Packet& pSend, T_Packet* pAnswer, unsig
             pAnswer->Clear();
         if (!NextProtoWrapper().ClearInputBuffer(attemptErr)) {
             LogMes(L"Ошибка очистки приёмного буфера - продолжать нет смысла");
-            AppendErrors(pErr, attemptErr);
+            pErr.Append(attemptErr);
             return false;
         }
         if (!Send_Packet(attemptErr, pSend, pSecrets)) {
             LogMes(L"Или ошибка при передаче или приём ответа не назначен");
-            AppendErrors(pErr, attemptErr);
+            pErr.Append(attemptErr);
             return false;
         }
         if (pAnswer == nullptr)
@@ -960,12 +955,12 @@ bool T_HDLC::SendReceive(TError& pErr, T_Packet& pSend, T_Packet* pAnswer, unsig
         if (Receive_Packet(attemptErr, *pAnswer))
             return true;
         if (!attemptErr.IsTimeOut()) {
-            AppendErrors(pErr, attemptErr);
+            pErr.Append(attemptErr);
             return false;
         }
         lastTimeOut = attemptErr;
     }
-    AppendErrors(pErr, lastTimeOut);
+    pErr.Append(lastTimeOut);
     return false;
 }
 
@@ -1030,7 +1025,7 @@ bool T_HDLC::Receive_Packet(TError& pErr, T_Packet& pPacket)
                 need = std::max(1, parseErr.GetLastCtxCode());
                 continue;
             }
-            AppendErrors(pErr, parseErr);
+            pErr.Append(parseErr);
             pErr.Set_Parse(L"Ошибка парсинга пакета HDLC", UnicodeString());
             return false;
         }
@@ -1120,7 +1115,7 @@ bool T_HDLC::IFrame_WaitAck(TError& pErr, T_Packet& pSend, T_Packet& pAnswer, co
                 polling = true;
                 continue;
             }
-            AppendErrors(pErr, exchangeErr);
+            pErr.Append(exchangeErr);
             if (!exchangeErr.IsTimeOut() && !exchangeErr.IsCancel())
                 LogMes(L"Send_IFrame - прерываю приём ответа");
             return false;

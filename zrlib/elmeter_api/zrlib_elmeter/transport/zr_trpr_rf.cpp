@@ -10,15 +10,6 @@ using Korvel::System::TError;
 using Korvel::System::TSmartBuffer;
 using Korvel::System::UnicodeString;
 
-namespace {
-
-void AppendErrors(TError& pTo, const TError& pFrom)
-{
-    pTo.Items.insert(pTo.Items.end(), pFrom.Items.begin(), pFrom.Items.end());
-}
-
-} // namespace
-
 TSmartBuffer RF_AD_WakeUpRequest(uint32_t pMeterSerial, uint32_t pAdapterSerial)
 {
     TSmartBuffer request;
@@ -104,7 +95,7 @@ bool T_TrPr_RF_AD::VM_OpenConnect(TError& pErr)
             return true;
         if (!attemptErr.IsTimeOut()) {
             // A broken line, an answer over the cap or a cancel: no point in asking again.
-            AppendErrors(pErr, attemptErr);
+            pErr.Append(attemptErr);
             return false;
         }
         const uint64_t elapsed = Korvel::System::GetTickCount_Milli() - Time_LastConnect;
@@ -115,7 +106,7 @@ bool T_TrPr_RF_AD::VM_OpenConnect(TError& pErr)
         }
         lastTimeOut = attemptErr;
     }
-    AppendErrors(pErr, lastTimeOut);
+    pErr.Append(lastTimeOut);
     return !lastTimeOut.IsError();
 }
 

@@ -45,11 +45,6 @@ constexpr unsigned C_Fld_Result_Text = 3;
 const wchar_t* const C_BadFormat = L"Неправильный формат полученных данных от сервера ZRS";
 const wchar_t* const C_NoResultField = L"Отсутствует или имеет неправильный тип поле Result";
 
-void AppendErrors(TError& pTo, const TError& pFrom)
-{
-    pTo.Items.insert(pTo.Items.end(), pFrom.Items.begin(), pFrom.Items.end());
-}
-
 UnicodeString Num(long long pValue)
 {
     return Korvel::System::Str_ConvertToString(pValue);
@@ -192,7 +187,7 @@ T_ZRS_MessageReader::E_Step T_ZRS_MessageReader::Parse(TError& pErr, ZRS_Variant
         return C_ZRSRead_Message;
     }
     if (!parseErr.IsNoData()) {
-        AppendErrors(pErr, parseErr);
+        pErr.Append(parseErr);
         pErr.Set_Receive(C_BadFormat, L"Сообщение не разобрано");
         Reset();
         return C_ZRSRead_Malformed;
@@ -265,7 +260,7 @@ bool T_TrPr_ZRS_Server::ReceiveZrsVariant(TError& pErr, ZRS_Variant& pMessage)
             return true;
         case T_ZRS_MessageReader::C_ZRSRead_TooLarge:
         case T_ZRS_MessageReader::C_ZRSRead_Malformed:
-            AppendErrors(pErr, readErr);
+            pErr.Append(readErr);
             DropConnection();
             return false;
         }

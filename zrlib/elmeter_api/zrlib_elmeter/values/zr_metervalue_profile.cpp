@@ -58,18 +58,18 @@ TDateTime LeadingDateTime(const TXDR_OctetString& pStr, unsigned pCount)
     return result;
 }
 
-bool IsSignedIntTag(E_XDRTag pTag)
+bool IsSignedCellTag(E_XDRTag pTag)
 {
     return pTag == ZRC_XDRT_Int32 || pTag == ZRC_XDRT_Int8 || pTag == ZRC_XDRT_Int16 || pTag == ZRC_XDRT_Int64 ||
            pTag == ZRC_XDRT_Enum;
 }
 
-bool IsUnsignedIntTag(E_XDRTag pTag)
+bool IsUnsignedCellTag(E_XDRTag pTag)
 {
     return pTag == ZRC_XDRT_UInt32 || pTag == ZRC_XDRT_UInt8 || pTag == ZRC_XDRT_UInt16 || pTag == ZRC_XDRT_UInt64;
 }
 
-bool IsFloatTag(E_XDRTag pTag)
+bool IsFloatCellTag(E_XDRTag pTag)
 {
     return pTag == ZRC_XDRT_Float || pTag == ZRC_XDRT_Float32 || pTag == ZRC_XDRT_Float64;
 }
@@ -258,9 +258,9 @@ bool T_MeterValue_ProfileRows::TRow::AddItemFromXDR(TError& pErr, TXDR_Base* pXD
         cell.Set_NULL();
     } else if (tag == ZRC_XDRT_Bool) {
         cell.Set_Bool(static_cast<const TXDR_Bool&>(*pXDRValue).GetValue());
-    } else if (IsSignedIntTag(tag) || IsUnsignedIntTag(tag)) {
+    } else if (IsSignedCellTag(tag) || IsUnsignedCellTag(tag)) {
         const auto& number = static_cast<const TXDR_IntBase&>(*pXDRValue);
-        const bool isSigned = IsSignedIntTag(tag);
+        const bool isSigned = IsSignedCellTag(tag);
         if (scaled)
             cell.Set_Double((isSigned ? static_cast<double>(number.GetSVal()) : static_cast<double>(number.GetUVal())) *
                                 koeff,
@@ -269,7 +269,7 @@ bool T_MeterValue_ProfileRows::TRow::AddItemFromXDR(TError& pErr, TXDR_Base* pXD
             cell.Set_SInt(number.GetSVal());
         else
             cell.Set_UInt(number.GetUVal());
-    } else if (IsFloatTag(tag)) {
+    } else if (IsFloatCellTag(tag)) {
         cell.Set_Double(static_cast<const TXDR_FloatBase&>(*pXDRValue).Value * koeff, precision);
     } else if (IsDateTimeTag(tag)) {
         cell.Set_DT(static_cast<const TXDR_DateTime&>(*pXDRValue).Value);
