@@ -56,11 +56,6 @@ int message_box(const QString& title, const QString& text, QMessageBox::Standard
     return box.exec();
 }
 
-QString two_digits(unsigned value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
 QDateTime to_qdatetime(const TDateTime& t)
 {
     return QDateTime(QDate(t.Year, t.Month, t.Day), QTime(t.Hours, t.Minutes, t.Seconds));
@@ -329,8 +324,8 @@ QString T_CommonFcns::get_date_str(const QDateTime& t)
 
 QString T_CommonFcns::get_switch(const T_MeterValue_Calendar::T_DaySwitch& s)
 {
-    return two_digits(s.Start.Hours) + QLatin1Char(':') + two_digits(s.Start.Minutes) + QStringLiteral("-T")
-           + QString::number(s.Tarif);
+    return T_DateTimeManager::two_digits(s.Start.Hours) + QLatin1Char(':')
+           + T_DateTimeManager::two_digits(s.Start.Minutes) + QStringLiteral("-T") + QString::number(s.Tarif);
 }
 
 QString T_CommonFcns::get_switches(const T_MeterValue_Calendar::T_Sutras& day, const QString& separator, bool sort)

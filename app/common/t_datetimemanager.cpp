@@ -51,18 +51,12 @@ QString entry(const QVector<QString>& table, int index)
     return index >= 0 && index < table.size() ? table.at(index) : table.at(0);
 }
 
-// Values of 100 and more keep all their digits.
-QString two_digits(unsigned value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
 // A field with its separator; a not-specified one is stars or nothing.
 QString time_field(unsigned char value, bool show_stars, const QString& separator)
 {
     if (value == any_byte)
         return show_stars ? stars + separator : QString();
-    return two_digits(value) + separator;
+    return T_DateTimeManager::two_digits(value) + separator;
 }
 
 QString join(const QString& first, const QString& second)
@@ -87,7 +81,7 @@ QString date_field(unsigned char value, const QString& on_fd, const QString& on_
     case last_day:
         return special_field(on_fe, show_stars);
     default:
-        return two_digits(value) + colon;
+        return T_DateTimeManager::two_digits(value) + colon;
     }
 }
 
@@ -229,6 +223,11 @@ void T_DateTimeManager::concat_def_year(QString& text)
 void T_DateTimeManager::concat_all_year(QString& text)
 {
     text = join(text, all_year);
+}
+
+QString T_DateTimeManager::two_digits(unsigned value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace Korvel::GUI

@@ -35,6 +35,9 @@ public:
     // of week outside 1 to 7.
     static QString get_index_number_for_day_of_week(unsigned char day_of_week, unsigned char n);
 
+    // At least two digits, a leading zero below 10; values of 100 and more keep all their digits.
+    static QString two_digits(unsigned value);
+
     // Append ". " to a text that is not empty, then "Год: " or "Периодичность: каждый год".
     static void concat_def_year(QString& text);
     static void concat_all_year(QString& text);

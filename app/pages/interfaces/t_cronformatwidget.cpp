@@ -2,6 +2,7 @@
 
 #include "ui_t_cronformatwidget.h"
 
+#include "common/t_datetimemanager.h"
 #include "common/t_iconkeeper.h"
 
 #include <QDebug>
@@ -138,11 +139,6 @@ QStringList ordered(const QSet<QString>& values)
     return list;
 }
 
-QString two_digits(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
 // The text after the last backslash of a field.
 QString period_of(const QString& field)
 {
@@ -195,7 +191,7 @@ QString get_h_m(const QString& hour, const QString& minute)
     const std::optional<int> m = number_of(minute);
     if (!h || !m)
         return {};
-    return two_digits(*h) + QStringLiteral(":") + two_digits(*m);
+    return T_DateTimeManager::two_digits(*h) + QStringLiteral(":") + T_DateTimeManager::two_digits(*m);
 }
 
 // ================= schedule texts =================
@@ -214,7 +210,7 @@ QString T_CronFormatWidget::get_hr_hm_string_simply(QString hours, QString minut
     const std::optional<QSet<QString>> values = get_set(get_vector(hours), C_CronElement_Hours);
     if (!values) {
         const std::optional<int> m = number_of(minutes);
-        return hours + QStringLiteral(":") + (m ? two_digits(*m) : minutes);
+        return hours + QStringLiteral(":") + (m ? T_DateTimeManager::two_digits(*m) : minutes);
     }
     QString text;
     for (const QString& hour : ordered(*values)) {
