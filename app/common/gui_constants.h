@@ -23,6 +23,9 @@ inline const QString help_file_name = QStringLiteral("Ovra-Setup3.chm");
 inline const QString upd_work_path = QStringLiteral("work_buffer");
 inline const QString src_name = QStringLiteral("new");
 inline const QString debug_app_file_name = QStringLiteral("ovra_setup3_debug.txt");
+// The style sheets and pictures among the program's resources.
+inline const QString styles_folder = QStringLiteral(":/styles_resources/styles/");
+inline const QString settings_icon_path = styles_folder + QStringLiteral("settings.png");
 
 // Core texts.
 inline const QString standard_date_format = QStringLiteral("dd.MM.yyyy hh:mm:ss");

@@ -8,7 +8,6 @@
 namespace Korvel::GUI {
 
 namespace {
-const QString styles_folder = QStringLiteral(":/styles_resources/styles/");
 const QString logo_resource = styles_folder + QStringLiteral("Logo_ZR.png");
 const QColor light_mandatory_color{QRgb(0xFFF5BD)};
 

@@ -1,5 +1,6 @@
 #include "common/t_visualmanager.h"
 
+#include "common/gui_constants.h"
 #include "common/t_filemanager.h"
 #include "shell/t_mainwindow.h"
 #include "shell/t_visualmenu.h"
@@ -11,8 +12,6 @@
 namespace Korvel::GUI {
 
 namespace {
-const QString styles_folder = QStringLiteral(":/styles_resources/styles/");
-
 // The resources are ASCII outside their comments, so the code page touches only the comments.
 QString read_resource(const QString& name)
 {

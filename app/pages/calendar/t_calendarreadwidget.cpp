@@ -1,5 +1,6 @@
 #include "pages/calendar/t_calendarreadwidget.h"
 
+#include "common/gui_constants.h"
 #include "pages/calendar/t_calendarkeeper.h"
 #include "ui_t_calendarreadwidget.h"
 
@@ -13,7 +14,6 @@ namespace Korvel::GUI {
 namespace {
 
 const std::wstring calr_log_pref = L"Календарь чтения";
-const QString settings_icon = QStringLiteral(":/styles_resources/styles/settings.png");
 // The hidden plot's scales; the page keeps them for it.
 const QStringList scales_labels{"1 минута", "2 минуты", "15 минут", "30 минут", "60 минут"};
 constexpr int default_scale = 3;
@@ -31,7 +31,7 @@ T_CalendarReadWidget::T_CalendarReadWidget(QWidget* parent, Korvel::System::TLog
     form->date_edit->setDate(QDate::currentDate());
     form->scale_combo_box->addItems(scales_labels);
     form->scale_combo_box->setCurrentIndex(default_scale);
-    const QIcon icon(settings_icon);
+    const QIcon icon(settings_icon_path);
     form->ch_schedule_button->setIcon(icon);
     form->ch_date_button->setIcon(icon);
 

@@ -1,5 +1,6 @@
 #include "pages/profiles/t_archivewidget.h"
 
+#include "common/gui_constants.h"
 #include "common/t_unidialog.h"
 #include "pages/profiles/t_exceldialog.h"
 
@@ -43,7 +44,6 @@ const QString chevrons_right = QStringLiteral(":/styles_resources/styles/chevron
 const QString chevrons_up = QStringLiteral(":/styles_resources/styles/chevrons-up.png");
 const QString chevrons_down = QStringLiteral(":/styles_resources/styles/chevrons-down.png");
 const QString table_icon = QStringLiteral(":/styles_resources/styles/table.png");
-const QString settings_icon = QStringLiteral(":/styles_resources/styles/settings.png");
 const wchar_t archive_log_pref[] = L"Архив";
 
 constexpr int tree_width = 240;
@@ -278,7 +278,7 @@ QWidget* T_ArchiveWidget::build_button_group()
     save_button->setIcon(QIcon(table_icon));
     ch_current_button = push_button(QStringLiteral("ch_current_button"), QString(), 30);
     ch_current_button->setToolTip(kind.settings_tip);
-    ch_current_button->setIcon(QIcon(settings_icon));
+    ch_current_button->setIcon(QIcon(settings_icon_path));
     ch_current_button->setVisible(kind.with_settings);
     cancel_button = push_button(QStringLiteral("cancel_button"), QStringLiteral("Отменить"), 100);
     update_info_button = push_button(QStringLiteral("update_info_button"), kind.update_info_caption, 100);
