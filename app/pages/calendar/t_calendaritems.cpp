@@ -35,6 +35,16 @@ int last_position(const std::vector<T_MeterValue_Calendar::T_Sutras>& days, unsi
     return found;
 }
 
+QString name_text(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+std::string name_bytes(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
 QString truncate_before(const QString& text, const QString& separator)
 {
     const int at = text.indexOf(separator);

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -33,6 +34,9 @@ QString sutras_text(const Korvel::Elmeter::T_MeterValue_Calendar::T_Sutras& day)
 QStringList sutras_texts(const std::vector<Korvel::Elmeter::T_MeterValue_Calendar::T_Sutras>& days);
 // The position of the last schedule with that id; 0 when none has it.
 int last_position(const std::vector<Korvel::Elmeter::T_MeterValue_Calendar::T_Sutras>& days, unsigned id);
+// A calendar, season or week name as the meter keeps it (UTF-8 bytes) and as the forms show it.
+QString name_text(const std::string& bytes);
+std::string name_bytes(const QString& text);
 // The text up to, not including, the first separator; empty without one.
 QString truncate_before(const QString& text, const QString& separator);
 

@@ -2,6 +2,7 @@
 
 #include "common/t_commonfcns.h"
 #include "common/t_datetimemanager.h"
+#include "pages/calendar/t_calendaritems.h"
 #include "pages/calendar/t_calendartexts.h"
 
 #include <QDebug>
@@ -26,11 +27,6 @@ namespace {
 
 constexpr uint16_t write_given = 1;
 constexpr uint16_t write_none = 0;
-
-QString from_bytes(const std::string& name)
-{
-    return QString::fromUtf8(name.data(), static_cast<int>(name.size()));
-}
 
 QString date_text(const TDateTime& t)
 {
@@ -114,7 +110,7 @@ void fill_kept(QListWidget* list, const QString& title, const QMap<QString, T>& 
 QString get_season(const T_MeterValue_Calendar::T_Season& season)
 {
     return ck_season_start_txt + date_text(season.Start) + QLatin1Char(' ') + time_text(season.Start)
-           + QLatin1Char(' ') + ck_week_profile_txt + from_bytes(season.WeekName);
+           + QLatin1Char(' ') + ck_week_profile_txt + calendar_items::name_text(season.WeekName);
 }
 
 QString get_specday(const T_MeterValue_SpecialDays::T_SpDay& day)
@@ -395,15 +391,15 @@ T_MeterValue_Calendar::T_Week* T_CalendarKeeper::get_week(T_MeterValue_Calendar*
     if (!calendar)
         return nullptr;
     return first_of(calendar->Weeks,
-                                                   [&name](const auto& week) { return from_bytes(week.Name) == name; });
+                    [&name](const auto& week) { return calendar_items::name_text(week.Name) == name; });
 }
 
 T_MeterValue_Calendar::T_Season* T_CalendarKeeper::get_season(T_MeterValue_Calendar* calendar, QString name)
 {
     if (!calendar)
         return nullptr;
-    return first_of(
-        calendar->Seasons, [&name](const auto& season) { return from_bytes(season.Name) == name; });
+    return first_of(calendar->Seasons,
+                    [&name](const auto& season) { return calendar_items::name_text(season.Name) == name; });
 }
 
 T_MeterValue_SpecialDays::T_SpDay* T_CalendarKeeper::get_specday(T_MeterValue_SpecialDays* days, unsigned int index)
@@ -531,7 +527,9 @@ bool T_CalendarKeeper::save_seasons(const T_CalendarData& data, T_XlsxWorksheet*
     int row = first_element_row;
     for (const T_MeterValue_Calendar::T_Season& season : data.calendar.Seasons)
         write_row(*sheet, row++, column,
-                  {from_bytes(season.Name), date_and_time(season.Start), from_bytes(season.WeekName)}, cell_format);
+                  {calendar_items::name_text(season.Name), date_and_time(season.Start),
+                   calendar_items::name_text(season.WeekName)},
+                  cell_format);
     column = static_cast<unsigned short>(column + ck_season_col.size());
     return sheet->complete();
 }
@@ -543,7 +541,7 @@ bool T_CalendarKeeper::save_weeks(const T_CalendarData& data, T_XlsxWorksheet* s
     write_heads(*sheet, column, ck_week_excel_txt, ck_week_col, header_format);
     int row = first_element_row;
     for (const T_MeterValue_Calendar::T_Week& week : data.calendar.Weeks) {
-        QStringList texts{from_bytes(week.Name)};
+        QStringList texts{calendar_items::name_text(week.Name)};
         for (const auto day : week.Days)
             texts << QString::number(day);
         write_row(*sheet, row++, column, texts, cell_format);
@@ -661,7 +659,7 @@ void T_CalendarKeeper::fill_week(const T_MeterValue_Calendar& calendar, QListWid
         return;
     unsigned position = 0;
     for (const T_MeterValue_Calendar::T_Week& week : calendar.Weeks) {
-        const QString name = from_bytes(week.Name);
+        const QString name = calendar_items::name_text(week.Name);
         add_row(list,
                 T_CommonFcns::get_id_name_txt(++position, name,
                                               QLatin1Char(' ') + T_CommonFcns::get_week(week, ck_switch_separator)),
@@ -675,7 +673,7 @@ void T_CalendarKeeper::fill_season(const T_MeterValue_Calendar& calendar, QListW
         return;
     unsigned position = 0;
     for (const T_MeterValue_Calendar::T_Season& season : calendar.Seasons) {
-        const QString name = from_bytes(season.Name);
+        const QString name = calendar_items::name_text(season.Name);
         const QString text = T_CommonFcns::get_id_txt(name, QLatin1Char(' ') + Korvel::GUI::get_season(season));
         add_row(list, T_CommonFcns::get_id_txt(++position, text), name);
     }

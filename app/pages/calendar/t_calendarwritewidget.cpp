@@ -4,6 +4,7 @@
 #include "common/t_commonfcns.h"
 #include "common/t_helphandler.h"
 #include "common/t_iconkeeper.h"
+#include "pages/calendar/t_calendaritems.h"
 #include "pages/calendar/t_dailyeditdilog.h"
 #include "pages/calendar/t_seasoneditdialog.h"
 #include "pages/calendar/t_specdayseditdialog.h"
@@ -178,16 +179,6 @@ bool confirm_removal(const QString& noun, const QSize& size = QSize())
 {
     T_SizedMessageBox box(rm_dialog_title, rm_text + noun, QMessageBox::Yes | QMessageBox::No, size);
     return box.exec() == QMessageBox::Yes;
-}
-
-std::string to_name(const QString& text)
-{
-    return text.toUtf8().toStdString();
-}
-
-QString from_name(const std::string& name)
-{
-    return QString::fromUtf8(name.data(), static_cast<int>(name.size()));
 }
 
 } // namespace
@@ -383,7 +374,7 @@ void T_CalendarWriteWidget::fill_widget()
     form->daily_list->setCurrentRow(form->daily_list->count() - 1);
     const QDateTime act = T_CalendarKeeper::to_qdate(cur_data.act_time);
     form->current_activate_edit->setText(act.isValid() ? act.toString(standard_date_format) : w_calendar_invalid_dt);
-    form->name_edit->setText(from_name(cur_data.calendar.Name));
+    form->name_edit->setText(calendar_items::name_text(cur_data.calendar.Name));
 }
 
 // Only the buffer's view is emptied; its data stays and shows again at the next refresh.
@@ -715,7 +706,9 @@ void T_CalendarWriteWidget::rm_week_button_clicked()
     const QString name = key.toString();
     const auto in_use = [this, &name] {
         return std::any_of(cur_data.calendar.Seasons.begin(), cur_data.calendar.Seasons.end(),
-                           [&name](const T_Season& season) { return from_name(season.WeekName) == name; });
+                           [&name](const T_Season& season) {
+                               return calendar_items::name_text(season.WeekName) == name;
+                           });
     };
     if (in_use()) {
         exec_ok_msg(cant_remove_text);
@@ -727,7 +720,8 @@ void T_CalendarWriteWidget::rm_week_button_clicked()
     }
     if (!confirm_removal(rm_week_noun) || in_use())
         return;
-    if (erase_first(cur_data.calendar.Weeks, [&name](const T_Week& week) { return from_name(week.Name) == name; }))
+    if (erase_first(cur_data.calendar.Weeks,
+                    [&name](const T_Week& week) { return calendar_items::name_text(week.Name) == name; }))
         show_changes(form->week_list, last_row);
 }
 
@@ -782,7 +776,7 @@ void T_CalendarWriteWidget::rm_season_button_clicked()
         return;
     const QString name = key.toString();
     if (erase_first(cur_data.calendar.Seasons,
-                    [&name](const T_Season& season) { return from_name(season.Name) == name; }))
+                    [&name](const T_Season& season) { return calendar_items::name_text(season.Name) == name; }))
         show_changes(form->season_list, last_row);
     else
         qDebug() << "Не могу найти сезонное расписание с таким идентификаторов в контенере";
@@ -898,7 +892,7 @@ void T_CalendarWriteWidget::add_buf(const QString& unit)
 void T_CalendarWriteWidget::park(const QString& unit)
 {
     T_MeterValue_Calendar calendar = cur_data.calendar;
-    calendar.Name = to_name(form->name_edit->text());
+    calendar.Name = calendar_items::name_bytes(form->name_edit->text());
     calendar_buf.insert(unit, calendar);
     spec_days_buf.insert(unit, cur_data.spec_days);
     act_time_buf.insert(unit, cur_data.act_time);
@@ -934,7 +928,7 @@ void T_CalendarWriteWidget::write_button_clicked()
         exec_ok_msg(cant_activate_empty_cal_msg_txt);
         return;
     }
-    cur_data.calendar.Name = to_name(form->name_edit->text());
+    cur_data.calendar.Name = calendar_items::name_bytes(form->name_edit->text());
     S_CalendarWriteChoice choice;
     choice.act_date = form->activate_date_edit->date();
     choice.calendar_built = cur_data.kind == C_CalKind_Buffer;

@@ -16,16 +16,6 @@ namespace {
 const QString list_label = QStringLiteral("Информация о недельном профиле");
 const QString season_edit_dlg_title = QString();
 
-QString from_bytes(const std::string& bytes)
-{
-    return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
-}
-
-std::string to_bytes(const QString& text)
-{
-    return text.toUtf8().toStdString();
-}
-
 QString two_digits_or_any(bool any, int value)
 {
     return any ? QStringLiteral("**") : QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
@@ -37,7 +27,7 @@ T_SeasonEditDialog::T_SeasonEditDialog(QWidget* parent, T_MeterValue_Calendar::T
                                        std::vector<T_MeterValue_Calendar::T_Sutras> days, bool edit)
     : QDialog(parent),
       ui(calendar_items::built_form<Ui::T_SeasonEditDialog>(this)),
-      name(from_bytes(season.Name)),
+      name(calendar_items::name_text(season.Name)),
       weeks(std::move(weeks)),
       days(std::move(days)),
       day(ui->day_spin_box, ui->all_day_check_box, TDateTime::C_AnyByte),
@@ -49,7 +39,7 @@ T_SeasonEditDialog::T_SeasonEditDialog(QWidget* parent, T_MeterValue_Calendar::T
 
     int current = 0;
     for (std::size_t i = 0; i < this->weeks.size(); ++i) {
-        ui->week_combo_box->addItem(from_bytes(this->weeks[i].Name));
+        ui->week_combo_box->addItem(calendar_items::name_text(this->weeks[i].Name));
         if (this->weeks[i].Name == season.WeekName)
             current = static_cast<int>(i);
     }
@@ -91,13 +81,13 @@ QString T_SeasonEditDialog::get_name() const
 T_MeterValue_Calendar::T_Season T_SeasonEditDialog::get_season() const
 {
     T_MeterValue_Calendar::T_Season season;
-    season.Name = to_bytes(ui->name_edit->text());
+    season.Name = calendar_items::name_bytes(ui->name_edit->text());
     season.Start.Day = static_cast<uint8_t>(day.value());
     season.Start.Month = static_cast<uint8_t>(month.value());
     season.Start.Year = year;
     // A weekday belongs to the date it came with.
     season.Start.DayOfWeek = day.touched() || month.touched() ? TDateTime::C_AnyByte : day_of_week;
-    season.WeekName = to_bytes(ui->week_combo_box->currentText());
+    season.WeekName = calendar_items::name_bytes(ui->week_combo_box->currentText());
     return season;
 }
 
@@ -126,7 +116,7 @@ const T_MeterValue_Calendar::T_Week* T_SeasonEditDialog::chosen_week() const
     const QString chosen = ui->week_combo_box->currentText();
     const T_MeterValue_Calendar::T_Week* found = &weeks.front();
     for (const T_MeterValue_Calendar::T_Week& week : weeks)
-        if (from_bytes(week.Name) == chosen)
+        if (calendar_items::name_text(week.Name) == chosen)
             found = &week;
     return found;
 }

@@ -21,7 +21,7 @@ T_WeekEditDialog::T_WeekEditDialog(QWidget* parent, const T_MeterValue_Calendar:
                                    std::vector<T_MeterValue_Calendar::T_Sutras> days, bool edit)
     : QDialog(parent),
       ui(calendar_items::built_form<Ui::T_WeekEditDialog>(this)),
-      name(QString::fromUtf8(week.Name.data(), static_cast<int>(week.Name.size())))
+      name(calendar_items::name_text(week.Name))
 {
     setModal(true);
     setWindowTitle(week_edit_dlg_title);
@@ -57,7 +57,7 @@ QString T_WeekEditDialog::get_name() const
 T_MeterValue_Calendar::T_Week T_WeekEditDialog::get_week() const
 {
     T_MeterValue_Calendar::T_Week week;
-    week.Name = ui->name_edit->text().toUtf8().toStdString();
+    week.Name = calendar_items::name_bytes(ui->name_edit->text());
     const QVector<QString> ids = get_dailys_schdls();
     for (int weekday = 0; weekday < ids.size(); ++weekday)
         week.Days[static_cast<std::size_t>(weekday)] = static_cast<uint8_t>(ids[weekday].toUInt());
