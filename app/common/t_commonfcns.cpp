@@ -171,6 +171,17 @@ void T_CommonFcns::post_msg(QString title, QString text)
         QCoreApplication::instance(), [title, text] { exec_msg(title, text); }, Qt::QueuedConnection);
 }
 
+bool T_CommonFcns::succeeded(const Korvel::Elmeter::T_ScriptCmdResult& result)
+{
+    return result.Result == Korvel::Elmeter::C_ResSum_CompleteSuccess;
+}
+
+bool T_CommonFcns::failed(const Korvel::Elmeter::T_ScriptCmdResult& result)
+{
+    return result.Result == Korvel::Elmeter::C_ResSum_CompleteError ||
+           result.Result == Korvel::Elmeter::C_ResSum_NotStarted;
+}
+
 QString T_CommonFcns::get_clock_status(const Korvel::Elmeter::T_ScriptCmd_GetClock& cmd)
 {
     using Korvel::Elmeter::T_MeterValue_Bool;

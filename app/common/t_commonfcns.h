@@ -70,6 +70,10 @@ public:
     static QVariant tvariant_to_variant(const Korvel::System::TVariant& v);
     static QDateTime tdatetime_to_datetime(const Korvel::System::TDateTime& t);
 
+    // The outcome of one part of a command: complete success; failed outright or never started.
+    static bool succeeded(const Korvel::Elmeter::T_ScriptCmdResult& result);
+    static bool failed(const Korvel::Elmeter::T_ScriptCmdResult& result);
+
     // The clock status in words: the faults, else "Норма. ", then summer or winter time; empty when no flag
     // was read.
     static QString get_clock_status(const Korvel::Elmeter::T_ScriptCmd_GetClock& cmd);

@@ -88,12 +88,6 @@ QString pause_text(const T_MeterValue_Scaled& value)
     return QString::number(value.Value, 'g', 6) + QLatin1Char(' ') + QString::fromStdWString(value.GetFrStr_Edizm());
 }
 
-bool failed(const T_ScriptCmdResult& result)
-{
-    return result.Result == Korvel::Elmeter::C_ResSum_CompleteError ||
-           result.Result == Korvel::Elmeter::C_ResSum_NotStarted;
-}
-
 // The same number in the meter's register: equal after the scaler's rounding.
 bool same_register_value(const T_MeterValue_Scaled& read, const T_MeterValue_Scaled& edited)
 {
@@ -269,13 +263,13 @@ QString T_LimitWidget::get_err_str(const T_ScriptCmd_SetLimiters* cmd) const
 {
     QStringList names;
     for (const T_MeterValue_QualitySet& set : cmd->QualitySet) {
-        if (!failed(set.WriteResult_MinValue) && !failed(set.WriteResult_MaxValue) &&
-            !failed(set.WriteResult_TimeValue))
+        if (!T_CommonFcns::failed(set.WriteResult_MinValue) && !T_CommonFcns::failed(set.WriteResult_MaxValue) &&
+            !T_CommonFcns::failed(set.WriteResult_TimeValue))
             continue;
         const QString name = T_QualityDialog::get_name(set);
         names << (name.isEmpty() ? obis_text(set) : name);
     }
-    if (names.isEmpty() && (!cmd->Result || failed(cmd->WriteResult_QualitySet)))
+    if (names.isEmpty() && (!cmd->Result || T_CommonFcns::failed(cmd->WriteResult_QualitySet)))
         names << limits_txt;
     return names.join(QLatin1Char('\n'));
 }

@@ -32,7 +32,6 @@ using Korvel::Elmeter::T_ScriptCmd_GetRelay;
 using Korvel::Elmeter::T_ScriptCmd_SetLimiters;
 using Korvel::Elmeter::T_ScriptCmd_SetRelay;
 using Korvel::Elmeter::T_ScriptCmdBase;
-using Korvel::Elmeter::T_ScriptCmdResult;
 
 namespace {
 
@@ -156,12 +155,6 @@ QString failure_name(const T_MeterValue_Limiter& limiter)
     const QString name = QString::fromStdWString(
         limiter.ObjectName_Short.empty() ? limiter.ObjectName_Full : limiter.ObjectName_Short);
     return name.isEmpty() ? obis : name + QStringLiteral(" (") + obis + QLatin1Char(')');
-}
-
-bool failed(const T_ScriptCmdResult& result)
-{
-    return result.Result == Korvel::Elmeter::C_ResSum_CompleteError ||
-           result.Result == Korvel::Elmeter::C_ResSum_NotStarted;
 }
 
 T_LimiterObject limiter_object(const T_MeterValue_Limiter& limiter)
@@ -419,16 +412,16 @@ QStringList T_LoadWriteWidget::write_failures(const T_ScriptCmdBase& cmd)
     QStringList items;
     if (const auto* limiters = dynamic_cast<const T_ScriptCmd_SetLimiters*>(&cmd)) {
         for (const T_MeterValue_Limiter& limiter : limiters->Limiters)
-            if (limiter.WriteMode != 0 && failed(limiter.WriteResult))
+            if (limiter.WriteMode != 0 && T_CommonFcns::failed(limiter.WriteResult))
                 items << failure_name(limiter);
-        if (items.isEmpty() && (!cmd.Result || failed(limiters->WriteResult_Limiters)))
+        if (items.isEmpty() && (!cmd.Result || T_CommonFcns::failed(limiters->WriteResult_Limiters)))
             items << limiters_txt;
     } else if (const auto* relay = dynamic_cast<const T_ScriptCmd_SetRelay*>(&cmd)) {
         const bool mode = relay->RelayData.ControlMode.WriteMode == 1;
         const bool method = relay->RelayData.ExecMethod != T_MeterValue_Relay::C_Method_0_NoExecute;
-        if (mode && (failed(relay->ResultWrite_ControlMode) || !cmd.Result))
+        if (mode && (T_CommonFcns::failed(relay->ResultWrite_ControlMode) || !cmd.Result))
             items << relay_mode_txt;
-        if (method && (failed(relay->ResultWrite_ExecuteMethod) || !cmd.Result))
+        if (method && (T_CommonFcns::failed(relay->ResultWrite_ExecuteMethod) || !cmd.Result))
             items << relay_state_txt;
     }
     return items;

@@ -120,11 +120,6 @@ QString row_name(const QLabel* caption)
     return name;
 }
 
-bool succeeded(const T_ScriptCmdResult& result)
-{
-    return result.Result == Korvel::Elmeter::C_ResSum_CompleteSuccess;
-}
-
 // A port whose settings the write asked to change.
 bool settings_marked(const T_MeterValue_HDLCSetup& port)
 {
@@ -489,23 +484,23 @@ QString T_InterfacesWidget::get_err_str(const T_ScriptCmd_SetInterfaces& cmd)
     bool profile_marked = cmd.PortProfiles.WriteMode != 0;
     for (std::size_t i = 0; i < std::size(ports); ++i) {
         const auto [port, result] = ports[i];
-        if (settings_marked(*port) && !succeeded(*result))
+        if (settings_marked(*port) && !T_CommonFcns::succeeded(*result))
             lines << interfaces_port_settings_txt + ' ' + QString::number(i + 1);
         profile_marked = profile_marked || (port->WriteMode != 0 && port->WritePortProfile);
     }
     const T_ScriptCmdResult& profiles = cmd.ResWrite_PortProfiles;
-    if (profile_marked && !succeeded(profiles) && profiles.Result != Korvel::Elmeter::C_ResSum_NotNeeded)
+    if (profile_marked && !T_CommonFcns::succeeded(profiles) && profiles.Result != Korvel::Elmeter::C_ResSum_NotNeeded)
         lines << interfaces_port_prof_txt;
-    if (cmd.MasterModeEnable.WriteMode != 0 && !succeeded(cmd.ResWrite_MasterMode))
+    if (cmd.MasterModeEnable.WriteMode != 0 && !T_CommonFcns::succeeded(cmd.ResWrite_MasterMode))
         lines << interfaces_master_slave_txt;
-    if (cmd.RFPower.WriteMode != 0 && !succeeded(cmd.ResWrite_RFPower))
+    if (cmd.RFPower.WriteMode != 0 && !T_CommonFcns::succeeded(cmd.ResWrite_RFPower))
         lines << interfaces_rf_power_txt;
     return lines.join('\n');
 }
 
 QString T_InterfacesWidget::get_err_str(const T_ScriptCmd_CM_SetSettings& cmd)
 {
-    if (cmd.HDLCSettings.WriteMode != 0 && !succeeded(cmd.Result_HDLC_Speed))
+    if (cmd.HDLCSettings.WriteMode != 0 && !T_CommonFcns::succeeded(cmd.Result_HDLC_Speed))
         return interfaces_port_speed_txt;
     return QString();
 }
@@ -525,7 +520,7 @@ void T_InterfacesWidget::reconnect_if_asked(const QString& unit, T_ScriptCmd_Set
     if (!port)
         return;
     const T_MeterValue_UInt& address = port->DeviceAddress;
-    if (!address.AccessMode_Write || address.WriteMode == 0 || !succeeded(*results[id - 1]) ||
+    if (!address.AccessMode_Write || address.WriteMode == 0 || !T_CommonFcns::succeeded(*results[id - 1]) ||
         !reconnect_pending || !auto_reconnect)
         return;
     reconnect_pending = false;

@@ -28,7 +28,6 @@ using Korvel::Elmeter::T_ScriptCmd_CM_SetSettings;
 using Korvel::Elmeter::T_ScriptCmd_Ethernet_Get;
 using Korvel::Elmeter::T_ScriptCmd_Ethernet_Set;
 using Korvel::Elmeter::T_ScriptCmdBase;
-using Korvel::Elmeter::T_ScriptCmdResult;
 
 namespace {
 
@@ -62,11 +61,6 @@ QString shown(const T_MeterValue_UInt& value, bool address)
     if (!value.IsGood())
         return QString();
     return address ? get_addr(value) : QString::number(value.Value);
-}
-
-bool succeeded(const T_ScriptCmdResult& result)
-{
-    return result.Result == Korvel::Elmeter::C_ResSum_CompleteSuccess;
 }
 
 } // namespace
@@ -430,7 +424,7 @@ void T_TCPUDPSettingsWidget::take_written(const QString& unit, const T_MeterValu
                                        [&](const S_AddrRow& row) { return &(ip4.*row.field) == field.value; });
         const auto number = std::find_if(number_rows.begin(), number_rows.end(),
                                          [&](const S_NumberRow& row) { return &(tcp.*row.field) == field.value; });
-        if (!succeeded(*field.result)) {
+        if (!T_CommonFcns::succeeded(*field.result)) {
             if (addr != addr_rows.end())
                 failures << addr->name + ", " + tcpudp_settings_val_txt + get_addr(ip4.*addr->field);
             else if (number != number_rows.end())
