@@ -89,7 +89,7 @@ int mode_index(const Korvel::Elmeter::T_MeterValue_SIntWithDict& mode)
     return static_cast<int>(mode.Value);
 }
 
-bool failed(const T_MeterValueBase& value, const T_ScriptCmdResult& result)
+bool write_failed(const T_MeterValueBase& value, const T_ScriptCmdResult& result)
 {
     return value.WriteMode != 0 && result.Result != Korvel::Elmeter::C_ResSum_CompleteSuccess;
 }
@@ -361,7 +361,7 @@ QString T_EthernetWidget::get_err_str(T_ScriptCmd_Ethernet_Set* cmd) const
                                     &eth_serv_a2_txt, &eth_serv_base_txt, &eth_serv_techno_txt};
     QStringList failures;
     for (std::size_t i = 0; i < std::size(fields); ++i)
-        if (failed(*fields[i].first, *fields[i].second))
+        if (write_failed(*fields[i].first, *fields[i].second))
             failures << *lines[i];
     return failures.join('\n');
 }

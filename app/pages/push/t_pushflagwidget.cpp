@@ -66,7 +66,7 @@ QStringList v_push_flags_headers()
     return texts;
 }
 
-bool failed(const T_MeterValue_PushFlags& flags, const T_ScriptCmdResult& result)
+bool flags_write_failed(const T_MeterValue_PushFlags& flags, const T_ScriptCmdResult& result)
 {
     return flags.WriteMode == 1 && result.Result == C_ResSum_CompleteError;
 }
@@ -272,9 +272,9 @@ void T_PushFlagWidget::set_script_to_container(const QString& unit, T_MeterScrip
         if (!T_CommonFcns::has_push(&cmd))
             return;
         QStringList names;
-        if (failed(cmd.PushFilter, cmd.Result_PushFilter))
+        if (flags_write_failed(cmd.PushFilter, cmd.Result_PushFilter))
             names << push_flags_filters_txt;
-        if (failed(cmd.PushFlags, cmd.Result_PushFlags))
+        if (flags_write_failed(cmd.PushFlags, cmd.Result_PushFlags))
             names << push_flags_flags_txt;
         store(unit, cmd);
         if (!names.isEmpty())
