@@ -132,11 +132,6 @@ Korvel::System::TDateTime to_tdatetime(const QDateTime& time)
                                      static_cast<unsigned short>(clock.msec()));
 }
 
-QString display_name(const T_ProfileObject& profile)
-{
-    return profile.short_name.isEmpty() ? profile.full_name : profile.short_name;
-}
-
 } // namespace
 
 T_ArchiveWidget::T_ArchiveWidget(QWidget* parent, Korvel::System::TLog* parent_log, T_ProfileKeeper* keeper,
@@ -441,7 +436,7 @@ void T_ArchiveWidget::fill_dlms_tree(const QString& root_text, int root_type)
         auto* child = new QTreeWidgetItem(root, 0);
         child->setFlags(child->flags() | Qt::ItemIsUserCheckable);
         child->setCheckState(0, Qt::Unchecked);
-        child->setText(0, display_name(it.value()));
+        child->setText(0, it.value().shown_name());
         tree_items.insert(child, it.key());
         if (it.key() == current_log_name)
             current = child;
@@ -769,7 +764,7 @@ void T_ArchiveWidget::save_button_clicked()
     const T_ProfileMap& profiles = (*container)[current_unit];
     for (auto it = profiles.cbegin(); it != profiles.cend(); ++it) {
         T_ExcelDialog::T_GUIProfState state;
-        state.name = display_name(it.value());
+        state.name = it.value().shown_name();
         state.log_name = it.key();
         state.is_current = it.key() == current_log_name;
         state.is_checked = is_checked(it.key());

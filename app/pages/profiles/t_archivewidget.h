@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
@@ -35,6 +36,11 @@ class QTreeWidgetItem;
 class QVBoxLayout;
 
 namespace Korvel::GUI {
+
+// The sort lists of the event and history pages.
+inline const QStringList archive_dlms_sorts{QStringLiteral("Внутренний счётчик"),
+                                            QStringLiteral("Метка времени события")};
+inline const QStringList archive_gost_sorts{QStringLiteral("По убыванию даты"), QStringLiteral("По возрастанию даты")};
 
 class T_ArchiveWidget : public T_RedrawWidget {
     Q_OBJECT

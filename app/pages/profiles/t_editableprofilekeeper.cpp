@@ -24,11 +24,6 @@ constexpr int value_attribute = 2;
 
 const char* const absent_unit_txt = "В хранилище изменяемых профилей устройство отсутствует";
 
-QString text_of(const Korvel::Elmeter::TObis& obis)
-{
-    return QString::fromStdWString(obis.GetAsDecString());
-}
-
 // The short name, or the full name when there is none.
 QString display_name(const std::wstring& short_name, const std::wstring& full_name)
 {
@@ -38,7 +33,9 @@ QString display_name(const std::wstring& short_name, const std::wstring& full_na
 bool lists_object(const TSPS_EditableProfileItem& item, const QString& object_name)
 {
     return std::any_of(item.MandatoryObjects.cbegin(), item.MandatoryObjects.cend(),
-                       [&](const Korvel::Elmeter::TObis& obis) { return text_of(obis) == object_name; });
+                       [&](const Korvel::Elmeter::TObis& obis) {
+                           return T_ProfileKeeper::log_name_text(obis) == object_name;
+                       });
 }
 
 // The display-list protocols keep their capture lists as they are.
@@ -114,7 +111,7 @@ std::optional<T_ProfileSubObject> T_EditableProfileKeeper::add_sub_object(const 
 {
     const bool listed =
         std::any_of(columns.Items.cbegin(), columns.Items.cend(), [&](const T_MeterValue_ProfileColumns::S_Item& item) {
-            return text_of(item.ColObject.LN) == log_name;
+            return T_ProfileKeeper::log_name_text(item.ColObject.LN) == log_name;
         });
     if (listed)
         return std::nullopt;
@@ -137,8 +134,8 @@ void T_EditableProfileKeeper::add_unit_editabe_profiles(const QString& unit,
     QMap<QString, T_ProfileObject>& unit_captured = captured[unit];
     for (const TSPS_EditableProfileItem& item : items) {
         T_ProfileObject profile(QString::fromStdWString(item.FullName), QString::fromStdWString(item.ShortName));
-        profile.log_name = text_of(item.Obis);
-        profile.extra_log_name = text_of(item.MeasureProfileObis);
+        profile.log_name = T_ProfileKeeper::log_name_text(item.Obis);
+        profile.extra_log_name = T_ProfileKeeper::log_name_text(item.MeasureProfileObis);
         profile.info_state = T_ProfileObject::C_Info_Absent;
         unit_captured.insert(profile.extra_log_name, profile);
         if (item.Type == TSPS_EditableProfileItem::C_LCD_Main)
@@ -175,7 +172,7 @@ void T_EditableProfileKeeper::get_scipt_to_cptr_container(const QString& unit,
 {
     if (!command)
         return;
-    const QString log_name = text_of(command->LN);
+    const QString log_name = T_ProfileKeeper::log_name_text(command->LN);
     const auto unit_it = captured.find(unit);
     if (unit_it == captured.end() || !unit_it->contains(log_name))
         return;
@@ -206,7 +203,7 @@ bool T_EditableProfileKeeper::is_mandatory_in_measure(const QString& unit, const
     const T_Items items = editable_items.value(unit);
     // The later item, whose names the captured object carries.
     const auto item = std::find_if(items.crbegin(), items.crend(), [&](const TSPS_EditableProfileItem& candidate) {
-        return text_of(candidate.MeasureProfileObis) == measure_name;
+        return T_ProfileKeeper::log_name_text(candidate.MeasureProfileObis) == measure_name;
     });
     return item != items.crend() && lists_object(*item, object_name);
 }
@@ -223,7 +220,7 @@ TSPS_EditableProfileItem T_EditableProfileKeeper::get_profile(const QString& uni
         return TSPS_EditableProfileItem();
     }
     for (const TSPS_EditableProfileItem& item : *unit_it)
-        if (text_of(item.Obis) == log_name) {
+        if (T_ProfileKeeper::log_name_text(item.Obis) == log_name) {
             found = true;
             return item;
         }
@@ -276,7 +273,7 @@ TSPS_EditableProfileItem T_EditableProfileKeeper::get_lcd_profile(const QString&
     const TSPS_EditableProfileItem* best = nullptr;
     QString best_name;
     for (const TSPS_EditableProfileItem& item : *items) {
-        const QString name = text_of(item.MeasureProfileObis);
+        const QString name = T_ProfileKeeper::log_name_text(item.MeasureProfileObis);
         // A later item of the same name replaces the earlier one.
         if (!best || name <= best_name) {
             best = &item;
@@ -290,13 +287,13 @@ TSPS_EditableProfileItem T_EditableProfileKeeper::get_lcd_profile(const QString&
 QString T_EditableProfileKeeper::get_lcd_log_name(const QString& unit, E_LCDTypeWidget list) const
 {
     const T_Items* items = lcd_items(unit, list);
-    return items && !items->isEmpty() ? text_of(items->first().Obis) : QString();
+    return items && !items->isEmpty() ? T_ProfileKeeper::log_name_text(items->first().Obis) : QString();
 }
 
 QString T_EditableProfileKeeper::get_lcd_mlog_name(const QString& unit, E_LCDTypeWidget list) const
 {
     const T_Items* items = lcd_items(unit, list);
-    return items && !items->isEmpty() ? text_of(items->first().MeasureProfileObis) : QString();
+    return items && !items->isEmpty() ? T_ProfileKeeper::log_name_text(items->first().MeasureProfileObis) : QString();
 }
 
 } // namespace Korvel::GUI

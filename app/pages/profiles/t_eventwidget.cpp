@@ -25,12 +25,10 @@ namespace Korvel::GUI {
 
 namespace {
 
-const QString tree_log_lbl = QStringLiteral("Журналы событий");
+const QString events_tree_lbl = QStringLiteral("Журналы событий");
 const QString tree_comb_lbl = QStringLiteral("Совмещеный журнал");
 const QString tree_cnt_lbl = QStringLiteral("Счётчики воздействий");
-const QStringList dlms_sorts = {QStringLiteral("Внутренний счётчик"), QStringLiteral("Метка времени события")};
-const QStringList cm_sorts = dlms_sorts;
-const QStringList gost_sorts = {QStringLiteral("По убыванию даты"), QStringLiteral("По возрастанию даты")};
+const QStringList cm_sorts = archive_dlms_sorts;
 const QStringList gost_events_list = {
     QStringLiteral("Сбой питания"),
     QStringLiteral("Запись параметров"),
@@ -52,7 +50,6 @@ const QString e_need_update_comb_title_pref_txt = QStringLiteral("Данные �
 const QString e_need_update_comb_title_post_txt = QStringLiteral("не загружены");
 const QString e_need_update_comb_add_txt = QStringLiteral("Потребуется предварительная загрузка. Продолжить?");
 const QString e_need_update_title;
-const QString table_date_format = standard_date_format;
 const QString no_journals_txt = QStringLiteral("Нет доступных журналов событий");
 
 // Tree item types.
@@ -64,7 +61,6 @@ constexpr int counters_type_id = 1002;
 // The impact counters are asked for with this extra value; the store's journal reads carry their request.
 constexpr int counters_field = 2;
 constexpr int counters_section_size = 200;
-constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
 // The narrowest the combined journal's lines get while the headings beside them can give way.
 constexpr int min_lines_width = 150;
 // The row header a combined journal row keeps in its first cell.
@@ -187,7 +183,7 @@ void T_EventWidget::fill_journal_tree()
         const QSignalBlocker blocker(tree);
         tree->clear();
         tree_items.clear();
-        QTreeWidgetItem* root = checkable_item(tree->invisibleRootItem(), tree_log_lbl, root_type_id);
+        QTreeWidgetItem* root = checkable_item(tree->invisibleRootItem(), events_tree_lbl, root_type_id);
         last_check_state = Qt::Unchecked;
         if (const T_ProfileContainer* container = journal_container()) {
             const T_ProfileMap& journals = container->value(current_unit);
@@ -229,7 +225,7 @@ void T_EventWidget::fill_gost_tree()
         const QSignalBlocker blocker(tree);
         tree->clear();
         tree_items.clear();
-        auto* root = new QTreeWidgetItem(tree, QStringList{tree_log_lbl}, journal_type_id);
+        auto* root = new QTreeWidgetItem(tree, QStringList{events_tree_lbl}, journal_type_id);
         for (const QString& event : gost_events_list)
             new QTreeWidgetItem(root, QStringList{event}, journal_type_id);
         root->setExpanded(true);
@@ -366,8 +362,11 @@ void T_EventWidget::fill_combined_log_event()
         const QDateTime& stamp = it.key().second;
         // The texts are the cells' own; numbers and dates sort by their values, never as texts.
         table_widget->setItem(row, 0,
-                              new T_ProfileTableItem(QString::number(counter), QVariant::fromValue(counter), centred));
-        table_widget->setItem(row, 1, new T_ProfileTableItem(stamp.toString(table_date_format), stamp, centred));
+                              new T_ProfileTableItem(QString::number(counter), QVariant::fromValue(counter),
+                                                     T_ProfileTableItem::centred));
+        table_widget->setItem(row, 1,
+                              new T_ProfileTableItem(stamp.toString(standard_date_format), stamp,
+                                                     T_ProfileTableItem::centred));
         auto* lines = new QTableWidgetItem(it.value().toList().join('\n'));
         lines->setTextAlignment(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
         table_widget->setItem(row, 2, lines);
@@ -543,11 +542,11 @@ void T_EventWidget::fill_widget()
         fill_information();
         fill_table();
     } else if (protocol == C_Prot_DLMS) {
-        refill_sorts(dlms_sorts);
+        refill_sorts(archive_dlms_sorts);
         fill_information();
         fill_table();
     } else if (protocol == C_Prot_GOST) {
-        refill_sorts(gost_sorts);
+        refill_sorts(archive_gost_sorts);
         set_settings_widgets_visible(false);
         set_sort_widgets_visible(true);
         info_group->setVisible(false);

@@ -15,9 +15,7 @@ namespace Korvel::GUI {
 
 namespace {
 
-const QString tree_log_lbl = QStringLiteral("Журналы архивов");
-const QStringList dlms_sorts = {QStringLiteral("Внутренний счётчик"), QStringLiteral("Метка времени события")};
-const QStringList gost_sorts = {QStringLiteral("По убыванию даты"), QStringLiteral("По возрастанию даты")};
+const QString archives_tree_lbl = QStringLiteral("Журналы архивов");
 const QStringList gost_histories_list = {QStringLiteral("Я название архива для ГОСТ")};
 
 constexpr int root_type = 1000;
@@ -99,15 +97,15 @@ void T_HistoryWidget::rebuild_tree()
 void T_HistoryWidget::dlms_fill()
 {
     sort_combo_box->clear();
-    sort_combo_box->addItems(dlms_sorts);
+    sort_combo_box->addItems(archive_dlms_sorts);
     settings_group->setVisible(true);
-    fill_dlms_tree(tree_log_lbl, root_type);
+    fill_dlms_tree(archives_tree_lbl, root_type);
 }
 
 void T_HistoryWidget::gost_fill()
 {
     sort_combo_box->clear();
-    sort_combo_box->addItems(gost_sorts);
+    sort_combo_box->addItems(archive_gost_sorts);
     settings_group->setVisible(false);
     info_group->setVisible(false);
     fill_gost_tree();
@@ -118,7 +116,7 @@ void T_HistoryWidget::fill_gost_tree()
     tree->clear();
     tree_items.clear();
     auto* root = new QTreeWidgetItem(tree, 0);
-    root->setText(0, tree_log_lbl);
+    root->setText(0, archives_tree_lbl);
     for (const QString& history : gost_histories_list) {
         auto* child = new QTreeWidgetItem(root, 0);
         child->setText(0, history);

@@ -82,6 +82,11 @@ T_ProfileObject T_ProfileObject::absent()
     return profile;
 }
 
+QString T_ProfileObject::shown_name() const
+{
+    return short_name.isEmpty() ? full_name : short_name;
+}
+
 T_ProfileSubObject T_ProfileSubObject::from_capture_item(const Korvel::Elmeter::T_MeterValue_ProfileColumns::S_Item& item)
 {
     T_ProfileSubObject column;
@@ -301,6 +306,11 @@ QStringList T_ProfileKeeper::get_profile_info_names_lognames(const QString& unit
     return headers;
 }
 
+QString T_ProfileKeeper::log_name_text(const Korvel::Elmeter::TObis& obis)
+{
+    return QString::fromStdWString(obis.GetAsDecString());
+}
+
 QString T_ProfileKeeper::get_edizm(const T_DataViewCustomStruct& view, const Korvel::Elmeter::T_DLMS_Scaler& scaler)
 {
     return T_CommonFcns::to_edizm_str(view, scaler);
@@ -342,11 +352,6 @@ T_ScriptCmd_GetProfile* add_read(T_MeterScript& script, const QString& log_name)
     if (command)
         command->LN = ln;
     return command;
-}
-
-QString text_of(const TObis& obis)
-{
-    return QString::fromStdWString(obis.GetAsDecString());
 }
 
 // The last count of the entries in use, counted from 1; none when there is nothing to read.
@@ -553,7 +558,7 @@ void T_ProfileKeeper::script_has_result(const QString& unit, T_MeterScript& scri
         const auto* command = dynamic_cast<const T_ScriptCmd_GetProfile*>(script.GetItemOnIndex(i));
         if (!command)
             break;
-        log_names << text_of(command->LN);
+        log_names << log_name_text(command->LN);
         if (const auto* write = dynamic_cast<const T_ScriptCmd_SetProfile*>(command))
             set_script_to_container(unit, *write, request);
         else if (request.captured)
@@ -589,7 +594,7 @@ T_ProfileObject* T_ProfileKeeper::result_profile(const QString& unit, const QStr
 void T_ProfileKeeper::scipt_to_info_container(const QString& unit, const T_ScriptCmd_GetProfile& command,
                                               const S_Request& request)
 {
-    const QString log_name = text_of(command.LN);
+    const QString log_name = log_name_text(command.LN);
     T_ProfileObject* profile = result_profile(unit, log_name, request);
     if (!profile)
         return;
@@ -631,7 +636,7 @@ void T_ProfileKeeper::set_script_to_container(const QString& unit, const T_Scrip
         T_CommonFcns::post_msg(QStringLiteral("Сообщение"),
                                QStringLiteral("Не удалось записать: ") + '\n' + failed.join('\n'));
 
-    const QString log_name = text_of(command.LN);
+    const QString log_name = log_name_text(command.LN);
     T_ProfileObject* profile = result_profile(unit, log_name, request);
     if (!profile)
         return;
@@ -742,7 +747,6 @@ bool T_ProfileTableItem::operator<(const QTableWidgetItem& other) const
 
 namespace {
 
-constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
 
 // While a table is filled: its sorting off, so that a set cell never moves a row, and its updates held back
@@ -886,7 +890,7 @@ void T_ProfileKeeper::fill_rows(QTableWidget* table, const QString& unit, const 
     const T_QuietCells quiet(*table);
     for (int c = 0; c < columns.size(); ++c) {
         const T_ProfileSubObject& column = *columns[c];
-        const Qt::Alignment alignment = column.is_event_code ? left : centred;
+        const Qt::Alignment alignment = column.is_event_code ? left : T_ProfileTableItem::centred;
         for (int row = 0; row < rows; ++row) {
             const int j = stored(row);
             if (j >= column.values.size())
@@ -925,7 +929,7 @@ void T_ProfileKeeper::filling_zero_row(QTableWidget* table, const QString& unit,
     table->setRowCount(1);
     table->setColumnCount(headers.size());
     for (int c = 0; c < headers.size(); ++c)
-        table->setItem(0, c, new T_ProfileTableItem(invalid_data_txt, QVariant(), centred));
+        table->setItem(0, c, new T_ProfileTableItem(invalid_data_txt, QVariant(), T_ProfileTableItem::centred));
     table->setVerticalHeaderLabels({invalid_date_txt});
     finish_horizontal(*table, headers);
 }
@@ -946,7 +950,9 @@ void T_ProfileKeeper::filling_TOP_column(QTableWidget* table, const QString& uni
     const T_QuietCells quiet(*table);
     for (int row = 0; row < rows; ++row) {
         const quint64 time = times[reverse ? times.size() - 1 - row : row];
-        table->setItem(row, column, new T_ProfileTableItem(QString::number(time), static_cast<double>(time), centred));
+        table->setItem(row, column,
+                       new T_ProfileTableItem(QString::number(time), static_cast<double>(time),
+                                              T_ProfileTableItem::centred));
     }
 }
 
@@ -1015,11 +1021,6 @@ const QString export_err_title = QStringLiteral("Ошибка");
 const T_XlsxFormat header_format{true, true, true, {}};
 const T_XlsxFormat time_format{false, false, true, {}};
 const T_XlsxFormat value_format{false, false, true, QStringLiteral("[black]0.000")};
-
-QString display_name(const T_ProfileObject& profile)
-{
-    return profile.short_name.isEmpty() ? profile.full_name : profile.short_name;
-}
 
 QString time_text(const QDateTime& time)
 {
@@ -1097,7 +1098,7 @@ bool write_sheet(T_XlsxWorksheet& sheet, const T_ProfileObject& profile, const Q
 
 QString get_work_sheet_name(const T_ProfileObject& profile)
 {
-    const QString name = T_XlsxDocument::clean_sheet_name(display_name(profile));
+    const QString name = T_XlsxDocument::clean_sheet_name(profile.shown_name());
     const QString candidate = name + QStringLiteral(" (") + profile.log_name + QLatin1Char(')');
     if (candidate.size() <= T_XlsxDocument::max_sheet_name)
         return candidate;
@@ -1158,7 +1159,7 @@ void T_ProfileKeeper::save(QString unit, QVector<QString> log_names, E_ProfileTy
         if (!sheet || !write_sheet(*sheet, profile,
                                    get_profile_info_names_lognames(unit, profile.log_name, type, view),
                                    excluded.value(profile.log_name), view))
-            failed << display_name(profile) + QStringLiteral(" (") + profile.log_name + QLatin1Char(')');
+            failed << profile.shown_name() + QStringLiteral(" (") + profile.log_name + QLatin1Char(')');
     }
     if (!failed.isEmpty()) {
         T_CommonFcns::exec_msg(export_msg_title, QStringLiteral("Не удалось записать: ") + '\n' + failed.join('\n'));

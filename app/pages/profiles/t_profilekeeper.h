@@ -99,6 +99,9 @@ public:
     // The answer for a profile that is not there.
     static T_ProfileObject absent();
 
+    // The short name, or the full name when there is none.
+    QString shown_name() const;
+
     QVector<T_ProfileSubObject> sub_objects; // in capture-list order
     uint32_t entries_max = 0;
     uint32_t entries_used = 0;                // the base of a request for the last N rows
@@ -124,6 +127,7 @@ using T_ProfileContainer = QMap<QString, T_ProfileMap>; // unit -> its profiles
 class T_ProfileTableItem : public QTableWidgetItem {
 public:
     static constexpr int sort_role = Qt::UserRole;
+    static constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
 
     T_ProfileTableItem(const QString& text, const QVariant& sort_value, Qt::Alignment alignment);
 
@@ -207,6 +211,8 @@ public:
     // One header per column but the clock: full name, logical name and unit text on three lines.
     QStringList get_profile_info_names_lognames(const QString& unit, QString log_name, E_ProfileType type,
                                                 const T_DataViewCustomStruct& view) const;
+    // A logical name as the store keys its profiles and columns: six dotted decimal groups.
+    static QString log_name_text(const Korvel::Elmeter::TObis& obis);
     static QString get_edizm(const T_DataViewCustomStruct& view, const Korvel::Elmeter::T_DLMS_Scaler& scaler);
 
     // Tables of the pages, filled with the table's sorting switched off: a page that sorts switches it on again.

@@ -26,7 +26,6 @@ namespace Korvel::GUI {
 
 namespace {
 
-const QString table_date_format = QStringLiteral("dd.MM.yyyy hh:mm:ss");
 const std::array<QString, 3> gost_profiles_txt = {QStringLiteral("Активная мощность"),
                                                   QStringLiteral("Реактивная мощность (+)"),
                                                   QStringLiteral("Реактивная мощность (-)")};
@@ -246,7 +245,7 @@ void T_ProfileWidget::filling_table()
         keeper->get_profile_info_names_lognames(current_unit, current_log_name, *type, T_BaseWidget::data_view_stat));
     for (int row = 0; row < profile->time_stamps.size(); ++row) {
         const QDateTime& stamp = profile->time_stamps[row];
-        auto* header = new QStandardItem(stamp.toString(table_date_format));
+        auto* header = new QStandardItem(stamp.toString(standard_date_format));
         header->setData(stamp, stamp_role);
         model->setVerticalHeaderItem(row, header);
     }
