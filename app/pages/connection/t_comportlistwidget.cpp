@@ -31,7 +31,7 @@ const std::wstring com_log_pref = L"Com-порт";
 // The record's port name sits in each row, so a row always knows which port it shows.
 constexpr int name_role = Qt::UserRole;
 
-QString settings_path()
+QString com_ports_path()
 {
     return QDir::currentPath() + QDir::separator() + config_name + QDir::separator() + com_port_list_file_path;
 }
@@ -96,7 +96,7 @@ T_ComPortListWidget::T_ComPortListWidget(QWidget* parent, Korvel::System::TLog* 
     form->setupUi(this);
     lists.push_back(this);
     set_browsing_mode(false);
-    if (QFile::exists(settings_path()))
+    if (QFile::exists(com_ports_path()))
         load();
     else
         update();
@@ -114,7 +114,7 @@ T_ComPortListWidget::~T_ComPortListWidget()
 
 void T_ComPortListWidget::load()
 {
-    QSettings settings(settings_path(), QSettings::IniFormat);
+    QSettings settings(com_ports_path(), QSettings::IniFormat);
     QVector<T_COM_Port> loaded;
     for (const QString& group : settings.childGroups()) {
         settings.beginGroup(group);
@@ -127,7 +127,7 @@ void T_ComPortListWidget::load()
 
 void T_ComPortListWidget::save() const
 {
-    const QString path = settings_path();
+    const QString path = com_ports_path();
     // With no records no file is left, so the next start asks the system again.
     if (com_ports.isEmpty()) {
         QFile::remove(path);

@@ -19,7 +19,7 @@
 namespace Korvel::GUI {
 
 namespace {
-const QStringList headers{QStringLiteral("Имя"), QStringLiteral("Номер")};
+const QStringList csd_headers{QStringLiteral("Имя"), QStringLiteral("Номер")};
 const std::wstring csdd_log_pref = L"CSD-соединение";
 const char* const telephone_numbers_file_path = "telephone.cfg";
 const char* const name_have_alreaday_used_msg = "Такое имя уже есть в записной книжке\nПовторите попытку";
@@ -68,7 +68,7 @@ T_CSDSettingsDialog::T_CSDSettingsDialog(QWidget* parent, Korvel::System::TLog* 
 {
     form->setupUi(this);
 
-    table = new T_TableWidget(this, 0, headers.size(), headers);
+    table = new T_TableWidget(this, 0, csd_headers.size(), csd_headers);
     form->table_box->layout()->addWidget(table);
     table->setEditTriggers(QAbstractItemView::DoubleClicked);
     QHeaderView* header = table->horizontalHeader();
@@ -121,7 +121,7 @@ void T_CSDSettingsDialog::update_table(const T_Book& records)
     table->setSortingEnabled(false);
     table->clearContents();
     table->setRowCount(0);
-    table->setHorizontalHeaderLabels(headers);
+    table->setHorizontalHeaderLabels(csd_headers);
     for (auto record = records.cbegin(); record != records.cend(); ++record)
         if (!record.value().isEmpty())
             append_row(record.key(), true, record.value().first());

@@ -22,7 +22,6 @@ constexpr int protocol_transparent = 0;
 constexpr int protocol_zigbee = 1;
 constexpr int protocol_relay = 2;
 constexpr int protocol_none = 3;
-constexpr uint64_t max_port = std::numeric_limits<uint16_t>::max();
 
 // The transport each protocol is spoken over, by protocol number; protocol_none has none of its own.
 constexpr Korvel::Elmeter::E_TransportProtocolIdent protocol_transports[] = {
@@ -48,7 +47,7 @@ const QString T_IP_Connection::empty_imei = QStringLiteral("-");
 T_IP_Connection::T_IP_Connection(const T_GuiConnectParams& params)
     : name(params.ip_connection_name)
     , addr(QString::fromStdString(params.IPAddr))
-    , port(std::min<uint64_t>(params.IPPort, max_port))
+    , port(std::min<uint64_t>(params.IPPort, T_IP_Connection::max_port))
     , protocol(protocol_of(params.ModemTransport))
     , imei(QString::fromStdString(params.IMEI))
     , timeout(params.TimeOutConnect)
@@ -79,7 +78,7 @@ T_IP_Connection T_IP_Connection::get_object(const QString& key, const QVector<QS
     if (values.size() > 0)
         record.addr = values.at(0);
     if (values.size() > 1)
-        record.port = std::min<uint64_t>(number(1), max_port);
+        record.port = std::min<uint64_t>(number(1), T_IP_Connection::max_port);
     if (values.size() > 2)
         record.rs_8n1 = values.at(2).toInt() != 0;
     if (values.size() > 3)

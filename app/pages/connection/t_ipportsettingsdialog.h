@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace Ui {
@@ -37,6 +38,7 @@ public:
 
     // The IMEI kept for a transparent connection.
     static const QString empty_imei;
+    static constexpr uint64_t max_port = std::numeric_limits<uint16_t>::max();
 
     QString name;
     QString addr;

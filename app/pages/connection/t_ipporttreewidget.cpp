@@ -24,16 +24,15 @@ const QString ip_connections_file_path = QStringLiteral("ip_connections.cfg");
 const QString ip_connections_old_file_path = QStringLiteral("ip_connections.txt");
 const QString opn_button_text = QStringLiteral("Открыть");
 const QString chng_button_text = QStringLiteral("Изменить");
-const QStringList headers{"Название", "IP", "Порт", "8N1", "Протокол", "IMEI"};
+const QStringList ip_headers{"Название", "IP", "Порт", "8N1", "Протокол", "IMEI"};
 const std::wstring ip_log_pref = L"IP-соединение";
 
-enum E_Column { C_Name = 0, C_Addr = 1, C_Port = 2, C_RS8N1 = 3, C_Protocol = 4, C_IMEI = 5, C_Columns = 6 };
+enum E_IpColumn { C_Name = 0, C_Addr = 1, C_Port = 2, C_RS8N1 = 3, C_Protocol = 4, C_IMEI = 5, C_Columns = 6 };
 // A record of the older list file: the name line and seven value lines.
 constexpr int old_record_lines = 8;
 constexpr int record_role = Qt::UserRole;
-constexpr uint64_t max_port = std::numeric_limits<uint16_t>::max();
 
-QString settings_path()
+QString ip_connections_path()
 {
     return QDir::current().filePath(config_name + QLatin1Char('/') + ip_connections_file_path);
 }
@@ -95,7 +94,7 @@ bool apply_edit(T_IP_Connection& connection, int column, const QString& text)
     case C_Port: {
         bool ok = false;
         const uint port = text.toUInt(&ok);
-        if (!ok || port < 1 || port > max_port)
+        if (!ok || port < 1 || port > T_IP_Connection::max_port)
             return false;
         connection.port = port;
         return true;
@@ -121,7 +120,7 @@ T_IPPortTreeWidget::T_IPPortTreeWidget(QWidget* parent, Korvel::System::TLog* pa
     , error(std::make_shared<Korvel::System::TError>())
 {
     form->setupUi(this);
-    table = new T_TableWidget(form->tree_box, 0, C_Columns, headers);
+    table = new T_TableWidget(form->tree_box, 0, C_Columns, ip_headers);
     form->tree_box->layout()->addWidget(table);
     table->show();
     table->setEditTriggers(QAbstractItemView::DoubleClicked);
@@ -220,7 +219,7 @@ bool T_IPPortTreeWidget::save() const
 {
     const int selected = std::max(current_record(), 0);
     // clear() and sync() rewrite through a temporary file renamed over the old one.
-    QSettings settings(settings_path(), QSettings::IniFormat);
+    QSettings settings(ip_connections_path(), QSettings::IniFormat);
     settings.clear();
     QSet<QString> groups;
     for (int index = 0; index < connections.size(); ++index) {
@@ -240,13 +239,13 @@ bool T_IPPortTreeWidget::save() const
     settings.sync();
     if (settings.status() == QSettings::NoError)
         return true;
-    log->Err(L"Не удалось записать список IP-соединений в " + settings_path().toStdWString(), true);
+    log->Err(L"Не удалось записать список IP-соединений в " + ip_connections_path().toStdWString(), true);
     return false;
 }
 
 void T_IPPortTreeWidget::load()
 {
-    QSettings settings(settings_path(), QSettings::IniFormat);
+    QSettings settings(ip_connections_path(), QSettings::IniFormat);
     connections.clear();
     int selected = 0;
     for (const QString& group : settings.childGroups()) {
@@ -254,7 +253,7 @@ void T_IPPortTreeWidget::load()
         settings.beginGroup(group);
         connection.name = settings.value("name").toString();
         connection.addr = settings.value("addr").toString();
-        connection.port = std::min(number_value(settings, "port"), max_port);
+        connection.port = std::min(number_value(settings, "port"), T_IP_Connection::max_port);
         connection.rs_8n1 = settings.value("rs_8n1").toBool();
         connection.protocol = static_cast<int>(settings.value("protocol").toUInt());
         connection.imei = settings.value("imei").toString();
