@@ -43,7 +43,7 @@ S_Bounds bounds_of(E_CronElement element)
 }
 
 // Digits only: no sign, no blanks, no overflow.
-std::optional<int> number_of(const QString& text)
+std::optional<int> plain_number(const QString& text)
 {
     if (text.isEmpty() || !std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }))
         return std::nullopt;
@@ -54,7 +54,7 @@ std::optional<int> number_of(const QString& text)
 
 int value_or_zero(const QString& text)
 {
-    return number_of(text).value_or(0);
+    return plain_number(text).value_or(0);
 }
 
 QVector<QString> split_kept(const QString& text, const QString& separator)
@@ -83,7 +83,7 @@ bool add_period(const QString& item, S_Bounds bounds, QSet<QString>& values)
 {
     const int sep = item.indexOf(cron_period_sep);
     const QString base = item.left(sep);
-    const std::optional<int> period = number_of(item.mid(sep + 1));
+    const std::optional<int> period = plain_number(item.mid(sep + 1));
     if (!period || *period < 1 || *period > bounds.high)
         return false;
     if (base == cron_all_simbol) {
@@ -94,8 +94,8 @@ bool add_period(const QString& item, S_Bounds bounds, QSet<QString>& values)
         return true;
     }
     const auto ends = range_ends(base);
-    const std::optional<int> start = number_of(ends ? ends->first : base);
-    const std::optional<int> end = ends ? number_of(ends->second) : std::optional<int>(bounds.high);
+    const std::optional<int> start = plain_number(ends ? ends->first : base);
+    const std::optional<int> end = ends ? plain_number(ends->second) : std::optional<int>(bounds.high);
     if (!start || !end || !within(bounds, *start) || !within(bounds, *end))
         return false;
     for (int value = *start; value <= *end; value += *period)
@@ -108,7 +108,7 @@ bool add_range(const std::pair<QString, QString>& ends, S_Bounds bounds, QSet<QS
 {
     const int start = value_or_zero(ends.first);
     const int end = value_or_zero(ends.second);
-    if (!number_of(ends.first) || !number_of(ends.second) || !within(bounds, start) || !within(bounds, end))
+    if (!plain_number(ends.first) || !plain_number(ends.second) || !within(bounds, start) || !within(bounds, end))
         return false;
     if (start < end) {
         for (int value = start; value <= end; ++value)
@@ -133,16 +133,10 @@ QStringList ordered(const QSet<QString>& values)
         return left != right ? left < right : a < b;
     });
     const auto same_number = [](const QString& a, const QString& b) {
-        return number_of(a) && number_of(b) && *number_of(a) == *number_of(b);
+        return plain_number(a) && plain_number(b) && *plain_number(a) == *plain_number(b);
     };
     list.erase(std::unique(list.begin(), list.end(), same_number), list.end());
     return list;
-}
-
-// The text after the last backslash of a field.
-QString period_of(const QString& field)
-{
-    return field.mid(field.lastIndexOf(cron_period_sep) + 1);
 }
 
 QString week_day_list(const QString& week_days)
@@ -154,7 +148,7 @@ QString week_day_list(const QString& week_days)
     for (const QString& value : ordered(*values)) {
         if (!text.isEmpty())
             text += QStringLiteral(", ");
-        const std::optional<int> number = number_of(value);
+        const std::optional<int> number = plain_number(value);
         text += number ? T_CronFormatWidget::get_index_val(static_cast<uchar>(std::min(*number, 255))) : QString();
     }
     return text;
@@ -187,8 +181,8 @@ std::optional<QSet<QString>> get_set(const QVector<QString>& items, E_CronElemen
 
 QString get_h_m(const QString& hour, const QString& minute)
 {
-    const std::optional<int> h = number_of(hour);
-    const std::optional<int> m = number_of(minute);
+    const std::optional<int> h = plain_number(hour);
+    const std::optional<int> m = plain_number(minute);
     if (!h || !m)
         return {};
     return T_DateTimeManager::two_digits(*h) + QStringLiteral(":") + T_DateTimeManager::two_digits(*m);
@@ -209,7 +203,7 @@ QString T_CronFormatWidget::get_hr_hm_string_simply(QString hours, QString minut
         return get_h_m(hours, minutes);
     const std::optional<QSet<QString>> values = get_set(get_vector(hours), C_CronElement_Hours);
     if (!values) {
-        const std::optional<int> m = number_of(minutes);
+        const std::optional<int> m = plain_number(minutes);
         return hours + QStringLiteral(":") + (m ? T_DateTimeManager::two_digits(*m) : minutes);
     }
     QString text;
@@ -236,13 +230,13 @@ QString T_CronFormatWidget::get_hr_dw_string_simply(QString days, QString week_d
             joining = QStringLiteral(" в");
             return QStringLiteral("Каждый день");
         }
-        if (value_or_zero(period_of(days)) == 2) {
+        if (value_or_zero(T_CronFormatWidget::period_of(days)) == 2) {
             day_first = true;
             joining = QStringLiteral(" в");
             return QStringLiteral("По четным числам");
         }
         day_first = false;
-        return QStringLiteral("с периодичностью ") + period_of(days) + QStringLiteral(" дней");
+        return QStringLiteral("с периодичностью ") + T_CronFormatWidget::period_of(days) + QStringLiteral(" дней");
     }
     day_first = false;
     joining = QStringLiteral(", по ");
@@ -585,6 +579,11 @@ QString T_CronFormatWidget::list_to_cron(const QString& text) const
     for (const QString& item : get_vector(text))
         items << QString::number(get_cron_index(item));
     return items.join(cron_list_symbol);
+}
+
+QString T_CronFormatWidget::period_of(const QString& field)
+{
+    return field.mid(field.lastIndexOf(cron_period_sep) + 1);
 }
 
 } // namespace Korvel::GUI

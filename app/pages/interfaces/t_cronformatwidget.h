@@ -61,6 +61,8 @@ public:
     static QString get_hr_string(QString schedule);
     // "ПН" for 1 up to "ВС" for 7, empty otherwise.
     static QString get_index_val(uchar week_day);
+    // The period of a field: the text after its last backslash; the whole field without one.
+    static QString period_of(const QString& field);
 
 private slots:
     void concrete_button_clicked(bool checked);

@@ -26,7 +26,7 @@ const QStringList eth_server_types{"-", "Сервер АСКУЭ №1", "Сер�
 const QStringList eth_server_types_title{"", "Сервера АСКУЭ №1", "Сервера АСКУЭ №2", "Базового сервера",
                                          "Технологического сервера"};
 const QStringList eth_channel_types{"Основной", "Дополнительный"};
-const QStringList eth_protocols{"TCP", "UDP"};
+const QStringList client_protocols{"TCP", "UDP"};
 const QStringList eth_w_labels{"Не учитывать", "ПН", "ВТ", "СР", "ЧТ", "ПТ", "СБ", "ВС"};
 const QString eth_w_label = QStringLiteral("Ежедневно");
 const QStringList eth_t_labels{"В указанное время", "Каждые 15 минут", "Каждые 30 минут", "Каждый час",
@@ -85,11 +85,6 @@ bool has_period(const QString& field)
     return field.lastIndexOf(period_sep) > 0;
 }
 
-QString period_of(const QString& field)
-{
-    return field.mid(field.lastIndexOf(period_sep) + 1);
-}
-
 } // namespace
 
 T_EthernetClientDialog::T_EthernetClientDialog(QWidget* parent, T_Ethernet_ClientChannel channel, unsigned char, bool)
@@ -103,7 +98,7 @@ T_EthernetClientDialog::T_EthernetClientDialog(QWidget* parent, T_Ethernet_Clien
     for (int day = 1; day <= 31; ++day)
         form->d_combo_box->addItem(QString::number(day));
     form->t_combo_box->addItems(eth_t_labels);
-    form->protocol_combo_box->addItems(eth_protocols);
+    form->protocol_combo_box->addItems(client_protocols);
     connect(form->t_combo_box, qOverload<int>(&QComboBox::activated), this,
             &T_EthernetClientDialog::t_combo_box_activated);
     form->main_group->setFixedHeight(main_group_height);
@@ -123,7 +118,7 @@ void T_EthernetClientDialog::fill(const T_Ethernet_ClientChannel& shown)
     form->addr_edit->setText(QString::fromStdWString(shown.info.IPAddr));
     form->port_spin_box->setValue(shown.info.Port);
     const int protocol = shown.info.T_Prot - 1;
-    form->protocol_combo_box->setCurrentIndex(protocol > 0 && protocol < eth_protocols.size() ? protocol : 0);
+    form->protocol_combo_box->setCurrentIndex(protocol > 0 && protocol < client_protocols.size() ? protocol : 0);
     form->time_shift_spin_box->setValue(shown.info.ShiftTime);
     set_schedule_widgets(QString::fromStdWString(shown.info.Schedule));
     // A periodic time has no hour and minute to show.
@@ -243,9 +238,9 @@ void T_EthernetClientDialog::set_time_schedule_widgets(const QString& schedule)
         form->h_spin_box->setValue(number_or_zero(hours));
         form->m_spin_box->setValue(number_or_zero(minutes));
     } else if (has_period(hours) && !minute_sep) {
-        set_time_period_schedule_widgets(period_of(hours));
+        set_time_period_schedule_widgets(T_CronFormatWidget::period_of(hours));
     } else if (has_period(minutes) && !hour_sep) {
-        set_time_period_schedule_widgets(period_of(minutes));
+        set_time_period_schedule_widgets(T_CronFormatWidget::period_of(minutes));
     }
 }
 
