@@ -7,7 +7,6 @@
 namespace Korvel::GUI {
 
 namespace {
-const QString visual_settings_act_title = QStringLiteral("Внешний вид");
 constexpr int system_style_page = 0;
 constexpr int custom_style_page = 1;
 
@@ -23,7 +22,7 @@ T_DesignMenuDialog::T_DesignMenuDialog(QWidget* parent, const T_DesignCustomStru
     , form(std::make_unique<Ui::T_DesignMenuDialog>())
 {
     form->setupUi(this);
-    setWindowTitle(visual_settings_act_title);
+    setWindowTitle(title);
     connect(form->system_styles_button, &QRadioButton::clicked, this, &T_DesignMenuDialog::style_button_clicked);
     connect(form->custom_style_button, &QRadioButton::clicked, this, &T_DesignMenuDialog::style_button_clicked);
     // Only the style buttons switch the pages.

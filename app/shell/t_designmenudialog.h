@@ -3,6 +3,7 @@
 #include "common/t_actions.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <memory>
 
@@ -17,6 +18,9 @@ class T_DesignMenuDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // The dialog's title, also the text of the menu action that opens it.
+    static inline const QString title = QStringLiteral("Внешний вид");
+
     T_DesignMenuDialog(QWidget* parent, const T_DesignCustomStruct& current);
     ~T_DesignMenuDialog() override;
 

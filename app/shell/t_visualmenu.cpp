@@ -11,7 +11,6 @@ namespace Korvel::GUI {
 
 namespace {
 const QString visual_menu_title = QStringLiteral("Вид");
-const QString visual_settings_act_title = QStringLiteral("Внешний вид");
 
 // The platform's style has no theme: a first start reads (0, 0), and accepting the dialog unchanged gives
 // (0, 2), which is the same look and needs neither a save nor a new style sheet.
@@ -26,10 +25,10 @@ bool looks_the_same(const T_DesignCustomStruct& a, const T_DesignCustomStruct& b
 T_VisualMenu::T_VisualMenu(QWidget* parent_widget, QMenuBar* bar)
     : parent_widget(parent_widget)
 {
-    upd_design_action.group = visual_settings_act_title;
+    upd_design_action.group = T_DesignMenuDialog::title;
     if (bar) {
         menu = bar->addMenu(visual_menu_title);
-        upd_design_action.action->setText(visual_settings_act_title);
+        upd_design_action.action->setText(T_DesignMenuDialog::title);
         actions.push_back(&upd_design_action);
         menu->addAction(upd_design_action.action.get());
         connect(upd_design_action.action.get(), &QAction::triggered, this,
