@@ -39,13 +39,13 @@ const QString limits_txt = QStringLiteral("Пороги качества");
 const QString need_update_limits_msg_txt = QStringLiteral("Требуется сначала прочитать данные из устройства.");
 const QString limits_msg_title = QStringLiteral("Сообщение");
 
-enum E_Column : int {
-    C_Col_Name = 0,
-    C_Col_Obis = 1,
-    C_Col_Min = 2,
-    C_Col_Max = 3,
-    C_Col_Pause = 4,
-    C_Col_New = 5,
+enum E_QualityColumn : int {
+    C_QualityCol_Name = 0,
+    C_QualityCol_Obis = 1,
+    C_QualityCol_Min = 2,
+    C_QualityCol_Max = 3,
+    C_QualityCol_Pause = 4,
+    C_QualityCol_New = 5,
 };
 
 constexpr auto edited_status = Korvel::Elmeter::C_MVS_Good;
@@ -302,18 +302,18 @@ void T_LimitWidget::fill_limit_table(const QString& unit)
         };
         const int at = table->rowCount();
         table->insertRow(at);
-        for (int column = C_Col_Name; column <= C_Col_New; ++column)
+        for (int column = C_QualityCol_Name; column <= C_QualityCol_New; ++column)
             table->setItem(at, column, new QTableWidgetItem(cells[column]));
         // The new value is longer than its column is wide on most screens.
-        table->item(at, C_Col_New)->setToolTip(cells[C_Col_New]);
-        qDebug() << cells[C_Col_Name] << " тип " << set.Type << " наличие минимального "
+        table->item(at, C_QualityCol_New)->setToolTip(cells[C_QualityCol_New]);
+        qDebug() << cells[C_QualityCol_Name] << " тип " << set.Type << " наличие минимального "
                  << set.MinValue.AccessMode_Present << " наличие максимального " << set.MaxValue.AccessMode_Present
                  << " наличие времени " << set.TimeValue.AccessMode_Present << " тип величины времени"
                  << set.TimeValue.Scaler.Edizm << " default " << set.DefMin << set.DefMax << set.DefTime;
     }
     if (table->rowCount() > 0)
         table->setCurrentCell(0, 0);
-    table->setColumnHidden(C_Col_Obis, true);
+    table->setColumnHidden(C_QualityCol_Obis, true);
 }
 
 QString T_LimitWidget::get_new_obj_str(const T_MeterValue_QualitySet& set)
@@ -334,7 +334,7 @@ T_LimitWidget::T_Pair* T_LimitWidget::selected_pair()
 {
     QTableWidget* table = ui->limit_table;
     const QTableWidgetItem* current = table->currentItem();
-    const QTableWidgetItem* obis = current ? table->item(current->row(), C_Col_Obis) : nullptr;
+    const QTableWidgetItem* obis = current ? table->item(current->row(), C_QualityCol_Obis) : nullptr;
     if (!obis)
         return nullptr;
     if (!limits.contains(current_unit)) {

@@ -84,13 +84,13 @@ constexpr int row_index_role = Qt::UserRole;
 // A row the user has changed shows and writes its new value.
 constexpr int edited_value_source = 0;
 
-enum E_Column : int {
-    C_Col_Name = 0,
-    C_Col_Obis = 1,
-    C_Col_Threshold = 2,
-    C_Col_Reference = 3,
-    C_Col_Pause = 4,
-    C_Col_Action = 5,
+enum E_LimiterColumn : int {
+    C_LimiterCol_Name = 0,
+    C_LimiterCol_Obis = 1,
+    C_LimiterCol_Threshold = 2,
+    C_LimiterCol_Reference = 3,
+    C_LimiterCol_Pause = 4,
+    C_LimiterCol_Action = 5,
 };
 
 QString action_text(int action)
@@ -117,7 +117,7 @@ QString action_cell(const T_LimiterObject& limiter)
     return text;
 }
 
-QString value_text(double value, const Korvel::Elmeter::T_DLMS_Scaler& scaler)
+QString value_with_unit_text(double value, const Korvel::Elmeter::T_DLMS_Scaler& scaler)
 {
     const T_DataViewCustomStruct& view = T_BaseWidget::data_view_stat;
     return T_CommonFcns::to_str(view, value, scaler, 3) + QLatin1Char(' ') + T_CommonFcns::to_edizm_str(view, scaler);
@@ -128,7 +128,7 @@ QString threshold_text(const T_LimiterObject& limiter, const Korvel::Elmeter::T_
 {
     if (limiter.threshold.Status != Korvel::Elmeter::C_MVS_Good)
         return QString::fromStdWString(limiter.threshold.GetFrStr_Value(false));
-    return value_text(limiter.shown_threshold(), scaler);
+    return value_with_unit_text(limiter.shown_threshold(), scaler);
 }
 
 bool has_threshold(const T_LimiterObject& limiter)
@@ -457,7 +457,7 @@ void T_LoadWriteWidget::rebuild_table()
             shown_name(row),
             row.logical_name,
             has_threshold(limiter) ? threshold_text(limiter, row.scaler) : empty_cell,
-            reference ? value_text(limiter.reference.Value, row.scaler) : empty_cell,
+            reference ? value_with_unit_text(limiter.reference.Value, row.scaler) : empty_cell,
             has_pause(limiter) ? QString::number(limiter.pause) : empty_cell,
             action_cell(limiter),
             row.value_source == T_UniValMeasureNVObject::read_value_source ? QString() : settings_text(row),
@@ -466,7 +466,7 @@ void T_LoadWriteWidget::rebuild_table()
         table->insertRow(at);
         for (int column = 0; column < table->columnCount(); ++column)
             table->setItem(at, column, new QTableWidgetItem(cells[column]));
-        table->item(at, C_Col_Name)->setData(row_index_role, i);
+        table->item(at, C_LimiterCol_Name)->setData(row_index_role, i);
     }
     if (table->rowCount() > 0)
         table->setCurrentCell(0, 0);
@@ -479,7 +479,7 @@ QString T_LoadWriteWidget::settings_text(const T_UniValMeasureNVObject& row)
     const auto limiter = row.new_value.value<T_LimiterObject>();
     QString text;
     if (limiter.type != T_MeterValue_Limiter::C_LimType_Event) {
-        text += limit_txt + value_text(limiter.shown_threshold(), row.scaler);
+        text += limit_txt + value_with_unit_text(limiter.shown_threshold(), row.scaler);
         if (limiter.type != T_MeterValue_Limiter::C_LimType_Energy && limiter.pause_present)
             text += QLatin1Char(',') + pause_txt + QString::number(limiter.pause);
     }
@@ -630,7 +630,7 @@ void T_LoadWriteWidget::change_limit_button_clicked()
 {
     QTableWidget* table = ui->limits_table;
     const int at = table->currentRow();
-    QTableWidgetItem* name = at < 0 ? nullptr : table->item(at, C_Col_Name);
+    QTableWidgetItem* name = at < 0 ? nullptr : table->item(at, C_LimiterCol_Name);
     if (!name)
         return;
     if (!limiter_rows.contains(current_unit)) {

@@ -24,7 +24,7 @@ namespace {
 
 const std::wstring clock_log_pref = L"Часы и время";
 const QString clock_topic = QStringLiteral("Clock");
-const QString no_data = QStringLiteral("Не определено");
+const QString clock_no_data = QStringLiteral("Не определено");
 const QStringList auto_jumps{"Выключен", "Включен"};
 // The clock sources by their COSEM number: the program's shared table.
 const QVector<QString>& clck_bases = bases;
@@ -67,25 +67,25 @@ enum E_ClockEntry : int {
 QString jump_text(const Korvel::Elmeter::T_MeterValue_DateTime& value)
 {
     if (!value.IsGood())
-        return no_data;
+        return clock_no_data;
     const Korvel::System::TDateTime& t = value.Value;
     return T_DateTimeManager::get_jump_time(t.Year, t.Month, t.Day, t.DayOfWeek);
 }
 
 QString number_text(const Korvel::Elmeter::T_MeterValue_SInt& value)
 {
-    return value.IsGood() ? QString::number(value.Value) : no_data;
+    return value.IsGood() ? QString::number(value.Value) : clock_no_data;
 }
 
 QString auto_jump_text(const Korvel::Elmeter::T_MeterValue_Bool& value)
 {
-    return value.IsGood() ? auto_jumps.at(value.Value ? 1 : 0) : no_data;
+    return value.IsGood() ? auto_jumps.at(value.Value ? 1 : 0) : clock_no_data;
 }
 
 QString base_text(const Korvel::Elmeter::T_MeterValue_SInt& value)
 {
     if (!value.IsGood() || value.Value < 0 || value.Value >= clck_bases.size())
-        return no_data;
+        return clock_no_data;
     return clck_bases.at(static_cast<int>(value.Value));
 }
 
@@ -244,19 +244,19 @@ void T_ClockWidget::set_current_system_time()
 void T_ClockWidget::set_current_offset_time()
 {
     if (ui->current_system_edit->dateTime() == invalid_date_time) {
-        ui->system_offset_edit->setText(no_data);
+        ui->system_offset_edit->setText(clock_no_data);
         return;
     }
     const T_ClockRow* row = read_row();
     if (!row)
         return;
     const std::optional<qint64> ms = difference_of(*row);
-    ui->system_offset_edit->setText(ms ? QString::number(*ms / 1000) : no_data);
+    ui->system_offset_edit->setText(ms ? QString::number(*ms / 1000) : clock_no_data);
 }
 
 void T_ClockWidget::set_current_meter_time()
 {
-    if (ui->current_system_edit->dateTime() == invalid_date_time || ui->system_offset_edit->text() == no_data) {
+    if (ui->current_system_edit->dateTime() == invalid_date_time || ui->system_offset_edit->text() == clock_no_data) {
         ui->current_time_edit->setDateTime(invalid_date_time);
         return;
     }
@@ -312,7 +312,7 @@ void T_ClockWidget::get_script_to_container(const QString& unit, T_MeterScript& 
         row[C_Entry_WinterStart] = jump_text(cmd->DST_End);
         row[C_Entry_TimeZone] = number_text(cmd->UTC);
         const QString status = T_CommonFcns::get_clock_status(*cmd);
-        row[C_Entry_Status] = status.isEmpty() ? no_data : status;
+        row[C_Entry_Status] = status.isEmpty() ? clock_no_data : status;
         row[C_Entry_Base] = base_text(cmd->ClockBase);
         clock_data.insert(unit, row);
     }
@@ -362,7 +362,7 @@ void T_ClockWidget::set_script_to_container(const QString& unit, T_MeterScript& 
     const auto* cmd = dynamic_cast<const T_ScriptCmd_SetClock*>(script.GetItemOnIndex(0));
     if (!cmd)
         return;
-    T_ClockRow row = clock_data.value(unit, T_ClockRow(C_Entry_Count, no_data));
+    T_ClockRow row = clock_data.value(unit, T_ClockRow(C_Entry_Count, clock_no_data));
     if (row.size() < C_Entry_Count)
         return;
     const S_WritePart time{date_time_field, cmd->SetDateTimeMode != T_ScriptCmd_SetClock::C_NoChange,

@@ -31,7 +31,7 @@ const std::wstring info_class = L"T_T_InformationWidget";
 
 const QStringList categories{"Информация драйвера об устройстве СПОДЭС", "Параметры Ethernet-адаптера",
                              "Основные характеристики", "Профиль паспортных данных"};
-const QStringList headers{"Параметр", "Значение"};
+const QStringList info_headers{"Параметр", "Значение"};
 const QString tree_button_text = QStringLiteral("Дерево");
 const QString file_button_text = QStringLiteral("Список");
 const QString inf_file_dialog_title = QStringLiteral("Сохранение информации об устройстве");
@@ -166,7 +166,7 @@ T_InformationWidget::T_InformationWidget(QWidget* parent, Korvel::System::TLog* 
     ui->setupUi(this);
     ui->save_button->setEnabled(false);
     ui->information_tab_widget->setCurrentIndex(0);
-    ui->tree->setHeaderLabels(headers);
+    ui->tree->setHeaderLabels(info_headers);
     connect(ui->update_button, &QPushButton::clicked, this, &T_InformationWidget::update_button_clicked);
     connect(ui->save_button, &QPushButton::clicked, this, &T_InformationWidget::save_button_clicked);
     connect(ui->file_tree_button, &QPushButton::clicked, this, &T_InformationWidget::file_tree_button_clicked);

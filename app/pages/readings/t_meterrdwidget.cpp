@@ -174,7 +174,7 @@ QVector<T_UniValMeasureObject> measured_rows(const std::vector<T_MeterValue_Scal
     return rows;
 }
 
-QString value_text(double value, const Korvel::Elmeter::T_DLMS_Scaler& scaler)
+QString reading_text(double value, const Korvel::Elmeter::T_DLMS_Scaler& scaler)
 {
     return std::isnan(value) ? invalid_data_txt : T_CommonFcns::to_str(T_BaseWidget::data_view_stat, value, scaler, 3);
 }
@@ -223,7 +223,7 @@ void fill_numbers_table(QTableWidget* table, const QVector<TRow>& rows, const st
     for (const TRow& row : rows) {
         QStringList texts{name_with_unit(row, row.scaler)};
         for (auto cell : cells)
-            texts << value_text(row.*cell, row.scaler);
+            texts << reading_text(row.*cell, row.scaler);
         append_row(table, texts, 1);
     }
     fit_column(table, 0);
