@@ -18,7 +18,7 @@ using namespace Korvel::System;
 namespace {
 
 // "01 AB" -> bytes; independent of the buffer's own hex reader.
-TSmartBuffer Bytes(const std::string& pHex)
+TSmartBuffer HexBuffer(const std::string& pHex)
 {
     TSmartBuffer buffer;
     std::istringstream in(pHex);
@@ -28,7 +28,7 @@ TSmartBuffer Bytes(const std::string& pHex)
     return buffer;
 }
 
-std::string Hex(const TByteVector& pBytes)
+std::string SpacedHex(const TByteVector& pBytes)
 {
     std::string s;
     char pair[4];
@@ -43,9 +43,9 @@ std::string Hex(const TByteVector& pBytes)
 
 std::string Narrow(const std::wstring& pText) { return std::string(pText.begin(), pText.end()); }
 
-struct S_TempDir {
+struct S_BufferTempDir {
     std::filesystem::path Path;
-    S_TempDir()
+    S_BufferTempDir()
     {
         Path = std::filesystem::temp_directory_path() /
                ("zr_buffer_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
@@ -53,7 +53,7 @@ struct S_TempDir {
         std::filesystem::remove_all(Path);
         std::filesystem::create_directories(Path);
     }
-    ~S_TempDir() { std::filesystem::remove_all(Path); }
+    ~S_BufferTempDir() { std::filesystem::remove_all(Path); }
     std::wstring File(const char* pName) const { return (Path / pName).wstring(); }
 };
 
@@ -96,30 +96,30 @@ TEST(SmartBuffer, PutsAppendInBothByteOrders)
         {"UInt64Size LE", [](TSmartBuffer& b) { b.PutUInt64Size(0x030201, 3, false); }, "01 02 03"},
         {"UInt64Size 0", [](TSmartBuffer& b) { b.PutUInt64Size(5, 0, true); }, ""},
         {"UInt64Size >8", [](TSmartBuffer& b) { b.PutUInt64Size(1, 12, true); }, "00 00 00 00 00 00 00 01"},
-        {"reverse", [](TSmartBuffer& b) { b.Put_Buffer(Bytes("01 02 03"), true); }, "03 02 01"},
+        {"reverse", [](TSmartBuffer& b) { b.Put_Buffer(HexBuffer("01 02 03"), true); }, "03 02 01"},
         {"AddBuf insert",
          [](TSmartBuffer& b) {
-             b = Bytes("01 02 03");
+             b = HexBuffer("01 02 03");
              const unsigned char ins[] = {0x0A, 0x0B};
              b.AddBuf(ins, 2, 1, false);
          },
          "01 0A 0B 02 03"},
         {"AddBuf past end",
          [](TSmartBuffer& b) {
-             b = Bytes("01 02 03");
+             b = HexBuffer("01 02 03");
              const unsigned char ins[] = {0x0A, 0x0B};
              b.AddBuf(ins, 2, 99, true);
          },
          "01 02 03 0B 0A"},
         {"AddBuf from buffer",
          [](TSmartBuffer& b) {
-             const TSmartBuffer src = Bytes("01 02 03 04");
+             const TSmartBuffer src = HexBuffer("01 02 03 04");
              b.AddBuf(&src, 2, 10);
          },
          "03 04"},
         {"self append",
          [](TSmartBuffer& b) {
-             b = Bytes("01 02");
+             b = HexBuffer("01 02");
              b.Put_Buffer(b);
              b.Insert_Buffer(1, b.data() + 3, 1);
          },
@@ -129,16 +129,16 @@ TEST(SmartBuffer, PutsAppendInBothByteOrders)
         {"UTF-16 BE", [](TSmartBuffer& b) { b.Put_StrU16(L"A\x0410\x1F600", true); }, "00 41 04 10 D8 3D DE 00"},
         {"7E parity",
          [](TSmartBuffer& b) {
-             b = Bytes("01 03 81");
+             b = HexBuffer("01 03 81");
              b.Convert8Nto7E();
          },
          "81 03 81"},
-        {"8N", [](TSmartBuffer& b) { b = Bytes("81 7F"); b.Convert7Eto8N(); }, "01 7F"},
+        {"8N", [](TSmartBuffer& b) { b = HexBuffer("81 7F"); b.Convert7Eto8N(); }, "01 7F"},
     };
     for (const S_Case& c : cases) {
         TSmartBuffer buffer;
         c.Put(buffer);
-        EXPECT_EQ(Hex(buffer), c.Expected) << c.Name;
+        EXPECT_EQ(SpacedHex(buffer), c.Expected) << c.Name;
     }
 }
 
@@ -183,7 +183,7 @@ TEST(SmartBuffer, GetsReadAndAdvance)
         {"SkipLLC other", "E6 E6 01", [](TSmartBuffer& b) { b.SkipLLC(); return b.Get_Byte(); }, 0xE6, 1},
     };
     for (const S_Case& c : cases) {
-        TSmartBuffer buffer = Bytes(c.Bytes);
+        TSmartBuffer buffer = HexBuffer(c.Bytes);
         EXPECT_EQ(c.Get(buffer), c.Expected) << c.Name;
         EXPECT_EQ(buffer.GetIndex(), c.IndexAfter) << c.Name;
     }
@@ -234,13 +234,13 @@ TEST(SmartBuffer, GetsAtTheEndReportMissingCount)
         {"Bytes vector", 3, [](TSmartBuffer& b) { TByteVector v{9}; return b.Get_Bytes(v, 3) || v != TByteVector{9}; },
          [](TSmartBuffer&) { return 0; }},
         {"Bytes buffer", 3,
-         [](TSmartBuffer& b) { TSmartBuffer v = Bytes("09"); return b.Get_Bytes(v, 3) || Hex(v) != "09"; },
+         [](TSmartBuffer& b) { TSmartBuffer v = HexBuffer("09"); return b.Get_Bytes(v, 3) || SpacedHex(v) != "09"; },
          [](TSmartBuffer&) { return 0; }},
     };
     for (const S_Case& c : cases) {
         for (unsigned have = 0; have < c.Width; ++have) {
             // Data before the index shows that reading starts there; the vector ends right after.
-            TSmartBuffer buffer = Bytes("AA BB");
+            TSmartBuffer buffer = HexBuffer("AA BB");
             for (unsigned i = 0; i < have; ++i)
                 buffer.Put_Byte(0x11);
             buffer.SetIndex(2);
@@ -258,7 +258,7 @@ TEST(SmartBuffer, GetsAtTheEndReportMissingCount)
             EXPECT_EQ(buffer.GetIndex(), 2u) << context;
         }
     }
-    TSmartBuffer shrunk = Bytes("01 02 03");
+    TSmartBuffer shrunk = HexBuffer("01 02 03");
     shrunk.SetIndex(3);
     shrunk.resize(1); // the vector's own operations may leave the index past the end
     TError err;
@@ -271,7 +271,7 @@ TEST(SmartBuffer, GetsAtTheEndReportMissingCount)
 
 TEST(SmartBuffer, CursorAndRawCopies)
 {
-    TSmartBuffer buffer = Bytes("01 02 03");
+    TSmartBuffer buffer = HexBuffer("01 02 03");
     buffer.SetIndex(3);
     try {
         buffer.SetIndex(4);
@@ -288,13 +288,13 @@ TEST(SmartBuffer, CursorAndRawCopies)
 
     buffer.SetIndex(2);
     buffer.RemoveToIndex();
-    EXPECT_EQ(Hex(buffer), "03");
+    EXPECT_EQ(SpacedHex(buffer), "03");
     EXPECT_EQ(buffer.GetIndex(), 0u);
     buffer.SetIndex(1);
     buffer.RemoveToIndex();
     EXPECT_TRUE(buffer.empty());
 
-    TSmartBuffer source = Bytes("01 02 03 04");
+    TSmartBuffer source = HexBuffer("01 02 03 04");
     unsigned char small[2] = {0xEE, 0xEE};
     EXPECT_THROW(source.Get_Bytes(small, sizeof small, 0), std::out_of_range);
     EXPECT_THROW(source.Get_Bytes(small, sizeof small, 5), std::out_of_range);
@@ -306,13 +306,13 @@ TEST(SmartBuffer, CursorAndRawCopies)
     EXPECT_EQ(source.Get_Bytes(rest, sizeof rest, 0), 2u);
     EXPECT_EQ(rest[1], 0x04);
 
-    TSmartBuffer receive = Bytes("01 02 03 04");
+    TSmartBuffer receive = HexBuffer("01 02 03 04");
     receive.SetIndex(1);
     TSmartBuffer collected;
     collected.Put_BufferToIndex(&receive, 0);
     collected.Put_BufferToIndex(&receive, -5);
     collected.Put_BufferFromIndex(&receive, 1);
-    EXPECT_EQ(Hex(collected), "01 02 03 04");
+    EXPECT_EQ(SpacedHex(collected), "01 02 03 04");
     EXPECT_EQ(receive.GetSizeLeft(), 0u);
 
     TByteVector vec{9};
@@ -320,12 +320,12 @@ TEST(SmartBuffer, CursorAndRawCopies)
     EXPECT_TRUE(receive.Get_Bytes(vec, 0));
     EXPECT_TRUE(vec.empty());
     EXPECT_TRUE(receive.Get_Bytes(receive, 2)); // appends its own bytes
-    EXPECT_EQ(Hex(receive), "01 02 03 04 01 02");
+    EXPECT_EQ(SpacedHex(receive), "01 02 03 04 01 02");
 }
 
 TEST(SmartBuffer, Strings)
 {
-    TSmartBuffer buffer = Bytes("00 41 04 10 D8 3D DE 00");
+    TSmartBuffer buffer = HexBuffer("00 41 04 10 D8 3D DE 00");
     EXPECT_EQ(buffer.Get_StrU16AsWStr(4, true), std::wstring(L"A\x0410\x1F600"));
     buffer.SetIndex(0);
     U16String units;
@@ -338,9 +338,9 @@ TEST(SmartBuffer, Strings)
 
 TEST(SmartBuffer, ComparisonAndInspection)
 {
-    const TSmartBuffer buffer = Bytes("31 32 0D 41");
+    const TSmartBuffer buffer = HexBuffer("31 32 0D 41");
     const unsigned char same[] = {0x31, 0x32, 0x0D, 0x41};
-    const TSmartBuffer copy = Bytes("31 32 0D 41");
+    const TSmartBuffer copy = HexBuffer("31 32 0D 41");
     EXPECT_TRUE(buffer.Compare(same, 4));
     EXPECT_FALSE(buffer.Compare(same, 3));
     EXPECT_TRUE(buffer.Compare(&copy));
@@ -355,47 +355,47 @@ TEST(SmartBuffer, ComparisonAndInspection)
     EXPECT_FALSE(buffer.Inspect_AsciiDigits(0, 3));
     EXPECT_FALSE(buffer.Inspect_AsciiDigits(9, 1));
     EXPECT_TRUE(buffer.IsContains_ASCIIStr());
-    EXPECT_FALSE(Bytes("41 07").IsContains_ASCIIStr());
-    EXPECT_TRUE(Bytes("C0 FF").IsContains_ASCIIStr());
+    EXPECT_FALSE(HexBuffer("41 07").IsContains_ASCIIStr());
+    EXPECT_TRUE(HexBuffer("C0 FF").IsContains_ASCIIStr());
 }
 
 TEST(SmartBuffer, TextViews)
 {
-    TSmartBuffer around = Bytes("01 02 03 04 05");
+    TSmartBuffer around = HexBuffer("01 02 03 04 05");
     around.SetIndex(2);
-    const TSmartBuffer ascii = Bytes("41 01 42");
+    const TSmartBuffer ascii = HexBuffer("41 01 42");
     struct S_Case {
         std::wstring Actual;
         std::wstring Expected;
     };
     const std::vector<S_Case> cases = {
-        {Bytes("01 AB 02 7F").GetAsHexString(3u), L"01 AB 02"},
-        {Bytes("01 AB").GetAsHexString(1u, 5), L"AB"},
-        {Bytes("01 AB").GetAsHexString(2u, 5), L""},
+        {HexBuffer("01 AB 02 7F").GetAsHexString(3u), L"01 AB 02"},
+        {HexBuffer("01 AB").GetAsHexString(1u, 5), L"AB"},
+        {HexBuffer("01 AB").GetAsHexString(2u, 5), L""},
         {TSmartBuffer().GetAsHexString(10u), L""},
         {around.GetHexStrAroundIndex(2, true), L"Pos = 2 01 02 ^ 03 04 05"},
         {around.GetHexStrAroundIndex(1, false), L"02 ^ 03 04"},
-        {Bytes("41 0A 07").GetAsAsciiStrW(0, true), std::wstring(L"A\n\xFFFA")},
-        {Bytes("41 0A 07").GetAsAsciiStrW(1, true), L"A..."},
-        {Bytes("41 0A 07").GetAsAsciiStrW(1, false), L"A"},
+        {HexBuffer("41 0A 07").GetAsAsciiStrW(0, true), std::wstring(L"A\n\xFFFA")},
+        {HexBuffer("41 0A 07").GetAsAsciiStrW(1, true), L"A..."},
+        {HexBuffer("41 0A 07").GetAsAsciiStrW(1, false), L"A"},
     };
     for (const S_Case& c : cases)
         EXPECT_EQ(c.Actual, c.Expected);
     EXPECT_EQ(ascii.GetAsAsciiStr(2), "A\xFA...");
     EXPECT_EQ(ascii.GetAsAsciiStr(0), "A\xFA" "B");
-    EXPECT_EQ(Hex(ascii), "41 01 42");
-    EXPECT_EQ(Bytes("41 0A 42").GetAsAsciiStr(1, 5, true), "\xFA" "B");
-    EXPECT_EQ(Bytes("41 0A 42").GetAsAsciiStr(1, 1, false), "\n");
-    EXPECT_EQ(Bytes("41").GetAsAsciiStr(1, 1, false), "");
+    EXPECT_EQ(SpacedHex(ascii), "41 01 42");
+    EXPECT_EQ(HexBuffer("41 0A 42").GetAsAsciiStr(1, 5, true), "\xFA" "B");
+    EXPECT_EQ(HexBuffer("41 0A 42").GetAsAsciiStr(1, 1, false), "\n");
+    EXPECT_EQ(HexBuffer("41").GetAsAsciiStr(1, 1, false), "");
 }
 
 TEST(SmartBuffer, FilesWholeAndPartial)
 {
-    const S_TempDir dir;
+    const S_BufferTempDir dir;
     const std::wstring name = dir.File("data.bin");
     WriteFile(name, Sequence(50));
 
-    TSmartBuffer buffer = Bytes("FF");
+    TSmartBuffer buffer = HexBuffer("FF");
     TError err;
     ASSERT_TRUE(buffer.LoadFromFile(err, name));
     EXPECT_EQ(static_cast<const TByteVector&>(buffer), Sequence(50));
@@ -413,9 +413,9 @@ TEST(SmartBuffer, FilesWholeAndPartial)
     };
     for (const S_Case& c : cases) {
         TError partErr;
-        buffer = Bytes("FF");
+        buffer = HexBuffer("FF");
         EXPECT_EQ(buffer.LoadFromFile(partErr, name, c.Offset, c.Size), c.Ok) << c.Offset;
-        EXPECT_EQ(Hex(buffer), c.Expected) << c.Offset;
+        EXPECT_EQ(SpacedHex(buffer), c.Expected) << c.Offset;
         EXPECT_EQ(partErr.IsError(), !c.Ok);
     }
     TError offsetErr;
@@ -426,36 +426,36 @@ TEST(SmartBuffer, FilesWholeAndPartial)
 
     const std::wstring part = dir.File("part.bin");
     WriteFile(part, Sequence(20));
-    const TSmartBuffer data = Bytes("0A 0B 0C");
+    const TSmartBuffer data = HexBuffer("0A 0B 0C");
     ASSERT_TRUE(data.SaveToFilePart(err, part, 2, 2));
     ASSERT_TRUE(buffer.LoadFromFile(err, part));
-    EXPECT_EQ(Hex(buffer), "00 00 0A 0B");
+    EXPECT_EQ(SpacedHex(buffer), "00 00 0A 0B");
     ASSERT_TRUE(data.AppendToFile(err, part));
     ASSERT_TRUE(data.SaveToFilePart(err, dir.File("whole.bin"), 0, 99));
     ASSERT_TRUE(data.AppendToFile(err, dir.File("whole.bin")));
     ASSERT_TRUE(buffer.LoadFromFile(err, part));
-    EXPECT_EQ(Hex(buffer), "00 00 0A 0B 0A 0B 0C");
+    EXPECT_EQ(SpacedHex(buffer), "00 00 0A 0B 0A 0B 0C");
     ASSERT_TRUE(buffer.LoadFromFile(err, dir.File("whole.bin")));
-    EXPECT_EQ(Hex(buffer), "0A 0B 0C 0A 0B 0C");
+    EXPECT_EQ(SpacedHex(buffer), "0A 0B 0C 0A 0B 0C");
     EXPECT_FALSE(err.IsError());
 }
 
 // A Cyrillic name is written and read as UTF-8 bytes, whatever the global locale (the classic one here).
 TEST(SmartBuffer, FilesUnderACyrillicName)
 {
-    const S_TempDir dir;
+    const S_BufferTempDir dir;
     const std::wstring name = dir.Path.wstring() + L"/прошивка.bin";
     TError err;
-    ASSERT_TRUE(Bytes("01 02 03").SaveToFile(err, name));
+    ASSERT_TRUE(HexBuffer("01 02 03").SaveToFile(err, name));
     EXPECT_TRUE(std::filesystem::exists(dir.Path / "\xD0\xBF\xD1\x80\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB2\xD0\xBA\xD0\xB0.bin"));
     TSmartBuffer read;
     ASSERT_TRUE(read.LoadFromFile(err, name));
-    EXPECT_EQ(Hex(read), "01 02 03");
+    EXPECT_EQ(SpacedHex(read), "01 02 03");
 }
 
 TEST(SmartBuffer, FileErrors)
 {
-    const S_TempDir dir;
+    const S_BufferTempDir dir;
     struct S_Case {
         const char* Name;
         std::function<bool(TError&)> Op;
@@ -467,8 +467,8 @@ TEST(SmartBuffer, FileErrors)
     const std::vector<S_Case> cases = {
         {"load missing", [&](TError& e) { TSmartBuffer b; return b.LoadFromFile(e, missing); }, C_ERC_CommonOpen},
         {"part missing", [&](TError& e) { TSmartBuffer b; return b.LoadFromFile(e, missing, 0, 4); }, C_ERC_CommonOpen},
-        {"save no dir", [&](TError& e) { return Bytes("01").SaveToFile(e, inMissingDir); }, C_ERC_CommonOpen},
-        {"append no dir", [&](TError& e) { return Bytes("01").AppendToFile(e, inMissingDir); }, C_ERC_CommonOpen},
+        {"save no dir", [&](TError& e) { return HexBuffer("01").SaveToFile(e, inMissingDir); }, C_ERC_CommonOpen},
+        {"append no dir", [&](TError& e) { return HexBuffer("01").AppendToFile(e, inMissingDir); }, C_ERC_CommonOpen},
         {"load a folder", [&](TError& e) { TSmartBuffer b; return b.LoadFromFile(e, folder); }, C_ERC_CommonOpen},
     };
     for (const S_Case& c : cases) {
@@ -510,23 +510,23 @@ TEST(SmartBufferDlms, XdrLengthWriterShortestForm)
         TSmartBuffer buffer;
         TError err;
         EXPECT_TRUE(buffer.XDR_PutSize(err, c.Length));
-        EXPECT_EQ(Hex(buffer), c.Expected);
+        EXPECT_EQ(SpacedHex(buffer), c.Expected);
         EXPECT_EQ(buffer.GetSize(), XDR_GetLengthSize(c.Length));
         TSmartBuffer viaElement;
         TXDR_Size size;
         size.Value = c.Length;
         EXPECT_TRUE(size.Encode(err, viaElement));
-        EXPECT_EQ(Hex(viaElement), c.Expected);
+        EXPECT_EQ(SpacedHex(viaElement), c.Expected);
         EXPECT_EQ(size.GetSizeData(), XDR_GetLengthSize(c.Length));
         unsigned int back = 0;
         EXPECT_TRUE(buffer.XDR_GetSize(err, back));
         EXPECT_EQ(back, c.Length);
     }
-    TSmartBuffer buffer = Bytes("01");
+    TSmartBuffer buffer = HexBuffer("01");
     TError err;
     EXPECT_FALSE(buffer.XDR_PutSize(err, 0x100000000ull));
     EXPECT_EQ(err.GetLastCode(), C_ERC_Encode);
-    EXPECT_EQ(Hex(buffer), "01");
+    EXPECT_EQ(SpacedHex(buffer), "01");
 }
 
 TEST(SmartBufferDlms, XdrLengthReaderRefusesBadForms)
@@ -553,12 +553,12 @@ TEST(SmartBufferDlms, XdrLengthReaderRefusesBadForms)
         {"88 00 00 00 00 FF FF FF FF", false, 0, C_ERC_InvalidData, 0},
     };
     for (const S_Case& c : cases) {
-        TSmartBuffer buffer = Bytes(c.Bytes);
+        TSmartBuffer buffer = HexBuffer(c.Bytes);
         TError err;
         unsigned int value = 12345;
         EXPECT_EQ(buffer.XDR_GetSize(err, value), c.Ok) << c.Bytes;
         EXPECT_EQ(value, c.Ok ? c.Value : 12345u) << c.Bytes;
-        TSmartBuffer again = Bytes(c.Bytes);
+        TSmartBuffer again = HexBuffer(c.Bytes);
         TXDR_Size size;
         EXPECT_EQ(size.Parse(err, again), c.Ok) << c.Bytes;
         EXPECT_EQ(err.GetLastCode(), c.Code) << c.Bytes;
@@ -588,11 +588,11 @@ TEST(SmartBufferDlms, XdrOctetString)
         {"82 00", false, "EE", 1},
     };
     for (const S_Case& c : cases) {
-        TSmartBuffer buffer = Bytes(c.Bytes);
+        TSmartBuffer buffer = HexBuffer(c.Bytes);
         TError err;
         TByteVector value{0xEE};
         EXPECT_EQ(buffer.XDR_GetOctetString(err, value), c.Ok) << c.Bytes;
-        EXPECT_EQ(Hex(value), c.Value) << c.Bytes;
+        EXPECT_EQ(SpacedHex(value), c.Value) << c.Bytes;
         if (!c.Ok) {
             EXPECT_EQ(err.GetLastCtxCode(), c.Missing) << c.Bytes;
         }
@@ -609,11 +609,11 @@ TEST(SmartBufferDlms, XdrOctetString)
     out.XDR_PutSInt32(-1);
     out.XDR_PutSInt64(-2);
     out.XDR_PutUInt64(1);
-    EXPECT_EQ(Hex(out), "09 03 01 02 03 10 FF FE 06 00 00 00 01 0F FF 11 80 12 01 02 05 FF FF FF FF "
+    EXPECT_EQ(SpacedHex(out), "09 03 01 02 03 10 FF FE 06 00 00 00 01 0F FF 11 80 12 01 02 05 FF FF FF FF "
                         "14 FF FF FF FF FF FF FF FE 15 00 00 00 00 00 00 00 01");
     TSmartBuffer long128;
     ASSERT_TRUE(long128.XDR_PutOctetString(err, TByteVector(128, 0x55)));
-    EXPECT_EQ(Hex(TByteVector(long128.begin(), long128.begin() + 3)), "09 81 80");
+    EXPECT_EQ(SpacedHex(TByteVector(long128.begin(), long128.begin() + 3)), "09 81 80");
 }
 
 TEST(SmartBufferDlms, Obis)
@@ -621,7 +621,7 @@ TEST(SmartBufferDlms, Obis)
     const int64_t obis = (1ll << 40) | (1ll << 24) | (8ll << 16) | 0xFF; // 1.0.1.8.0.255
     TSmartBuffer buffer;
     buffer.DLMS_Put_Obis(obis);
-    EXPECT_EQ(Hex(buffer), "01 00 01 08 00 FF");
+    EXPECT_EQ(SpacedHex(buffer), "01 00 01 08 00 FF");
     EXPECT_EQ(buffer.DLMS_Get_Obis(), static_cast<uint64_t>(obis));
     EXPECT_EQ(buffer.GetIndex(), 6u);
 }
@@ -658,12 +658,12 @@ TEST(SmartBufferDlms, DateTimeOctetsBothWays)
     for (const S_Case& c : cases) {
         TSmartBuffer buffer;
         buffer.DLMS_Put_DateTime(c.Value);
-        EXPECT_EQ(Hex(buffer), c.Octets);
+        EXPECT_EQ(SpacedHex(buffer), c.Octets);
         TDateTime back;
         ASSERT_TRUE(buffer.DLMS_GetDateTime(back, 12)) << c.Octets;
         TSmartBuffer again;
         again.DLMS_Put_DateTime(back);
-        EXPECT_EQ(Hex(again), c.Octets);
+        EXPECT_EQ(SpacedHex(again), c.Octets);
         EXPECT_EQ(back.Deviation, c.Value.Deviation);
         EXPECT_EQ(back.Status, c.Value.Status);
         EXPECT_EQ(back.mSeconds, c.Value.mSeconds);
@@ -674,7 +674,7 @@ TEST(SmartBufferDlms, DateTimeOctetsBothWays)
     const TDateTime source = make(2024, 3, 5, 2, 14, 7, 9, 257, -180, 0);
     dateTime.DLMS_Put_Date(source);
     dateTime.DLMS_Put_Time(source);
-    EXPECT_EQ(Hex(dateTime), "07 E8 03 05 02 0E 07 09 19");
+    EXPECT_EQ(SpacedHex(dateTime), "07 E8 03 05 02 0E 07 09 19");
 }
 
 TEST(SmartBufferDlms, DateTimeOctetsRead)
@@ -709,7 +709,7 @@ TEST(SmartBufferDlms, DateTimeOctetsRead)
         {"07 E8 03 05 02 0E 07 09 00 FF 4C", 12, false, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     };
     for (const S_Case& c : cases) {
-        TSmartBuffer buffer = Bytes(c.Octets);
+        TSmartBuffer buffer = HexBuffer(c.Octets);
         TDateTime value(2001, 1, 1, 1, 1, 1, 1);
         EXPECT_EQ(buffer.DLMS_GetDateTime(value, c.Count), c.Ok) << c.Octets;
         EXPECT_EQ(buffer.GetIndex(), c.IndexAfter) << c.Octets;
@@ -734,7 +734,7 @@ TEST(SmartBufferDlms, LlcAndChecksums)
     TSmartBuffer llc;
     llc.AddLLC(false);
     llc.AddLLC(true);
-    EXPECT_EQ(Hex(llc), "E6 E6 00 E6 E7 00");
+    EXPECT_EQ(SpacedHex(llc), "E6 E6 00 E6 E7 00");
 
     // The published check values over "123456789" pin the type numbers.
     struct S_Case {
@@ -757,7 +757,7 @@ TEST(SmartBufferDlms, LlcAndChecksums)
 
     TSmartBuffer frame = digits;
     ASSERT_TRUE(frame.AddCRC16_HDLC(2, false));
-    EXPECT_EQ(Hex(TByteVector(frame.end() - 2, frame.end())), "6E 90");
+    EXPECT_EQ(SpacedHex(TByteVector(frame.end() - 2, frame.end())), "6E 90");
     ASSERT_TRUE(frame.AddCRC16(1, 2, true));
     EXPECT_EQ(frame.size(), 15u);
 
@@ -766,14 +766,14 @@ TEST(SmartBufferDlms, LlcAndChecksums)
     zero.Put_StrAnsi("123456789");
     zero.Put_UInt16(0x4B37, false);
     EXPECT_TRUE(zero.AddCRC16_MODBUS(0, false));
-    EXPECT_EQ(Hex(TByteVector(zero.end() - 2, zero.end())), "00 00");
+    EXPECT_EQ(SpacedHex(TByteVector(zero.end() - 2, zero.end())), "00 00");
     EXPECT_FALSE(zero.AddCRC16(4, 0, false));
     EXPECT_FALSE(zero.AddCRC16(0, 100, false));
     EXPECT_EQ(zero.size(), 13u);
 
-    TSmartBuffer sum = Bytes("FF FF 03");
+    TSmartBuffer sum = HexBuffer("FF FF 03");
     sum.AddCRC8_Cumulative(0);
-    EXPECT_EQ(Hex(sum), "FF FF 03 01");
+    EXPECT_EQ(SpacedHex(sum), "FF FF 03 01");
 }
 
 TEST(SmartBufferDlms, IpTextToBytes)
@@ -806,6 +806,6 @@ TEST(SmartBufferDlms, IpTextToBytes)
         const bool isV6 = c.Text.find(L':') != std::wstring::npos && c.Text.find(L'.') == std::wstring::npos;
         EXPECT_EQ(isV6 ? buffer.Put_IP6StringAsBytes(c.Text) : buffer.Put_IP4StringAsBytes(c.Text), c.Ok)
             << Narrow(c.Text);
-        EXPECT_EQ(Hex(buffer), c.Bytes) << Narrow(c.Text);
+        EXPECT_EQ(SpacedHex(buffer), c.Bytes) << Narrow(c.Text);
     }
 }

@@ -8,7 +8,7 @@ using namespace Korvel::System;
 
 namespace {
 
-ZR4_GMAC_BytesArray Hex(const std::string& pHex)
+ZR4_GMAC_BytesArray GmacBytes(const std::string& pHex)
 {
     ZR4_GMAC_BytesArray bytes;
     for (size_t i = 0; i + 1 < pHex.size(); i += 2)
@@ -51,12 +51,12 @@ TEST(AesCipher, PublishedAndPaddedCasesRoundTrip)
     for (const auto& c : kAesCases) {
         SCOPED_TRACE(c.name);
         ZR4_GMAC_BytesArray cipher;
-        ASSERT_EQ(ZR4_CRYPTO_GMAC::Encrypt_AES128(Hex(c.plain), Hex(c.key), cipher), ZRC_GMAC_ERRC_NoError);
-        EXPECT_EQ(cipher, Hex(c.cipher));
+        ASSERT_EQ(ZR4_CRYPTO_GMAC::Encrypt_AES128(GmacBytes(c.plain), GmacBytes(c.key), cipher), ZRC_GMAC_ERRC_NoError);
+        EXPECT_EQ(cipher, GmacBytes(c.cipher));
 
         ZR4_GMAC_BytesArray plain;
-        ASSERT_EQ(ZR4_CRYPTO_GMAC::Decrypt_AES128(cipher, Hex(c.key), plain), ZRC_GMAC_ERRC_NoError);
-        ZR4_GMAC_BytesArray padded = Hex(c.plain);
+        ASSERT_EQ(ZR4_CRYPTO_GMAC::Decrypt_AES128(cipher, GmacBytes(c.key), plain), ZRC_GMAC_ERRC_NoError);
+        ZR4_GMAC_BytesArray padded = GmacBytes(c.plain);
         padded.resize(cipher.size(), 0);
         EXPECT_EQ(plain, padded);
     }
@@ -72,11 +72,11 @@ TEST(AesCipher, RefusalsLeaveEmptyResult)
         ZRE_GMAC_Error expected;
     };
     const Row rows[] = {
-        {"EncryptEmpty", true, {}, Hex(kFipsKey), ZRC_GMAC_ERRC_NoData},
-        {"EncryptEmptyKey", true, Hex(kFipsPlain), {}, ZRC_GMAC_ERRC_NoKey},
-        {"DecryptEmpty", false, {}, Hex(kFipsKey), ZRC_GMAC_ERRC_NoData},
-        {"Decrypt17Bytes", false, ZR4_GMAC_BytesArray(17, 0xAA), Hex(kFipsKey), ZRC_GMAC_ERRC_ParamBad},
-        {"DecryptEmptyKey", false, Hex(kFipsCipher), {}, ZRC_GMAC_ERRC_NoKey},
+        {"EncryptEmpty", true, {}, GmacBytes(kFipsKey), ZRC_GMAC_ERRC_NoData},
+        {"EncryptEmptyKey", true, GmacBytes(kFipsPlain), {}, ZRC_GMAC_ERRC_NoKey},
+        {"DecryptEmpty", false, {}, GmacBytes(kFipsKey), ZRC_GMAC_ERRC_NoData},
+        {"Decrypt17Bytes", false, ZR4_GMAC_BytesArray(17, 0xAA), GmacBytes(kFipsKey), ZRC_GMAC_ERRC_ParamBad},
+        {"DecryptEmptyKey", false, GmacBytes(kFipsCipher), {}, ZRC_GMAC_ERRC_NoKey},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -112,16 +112,16 @@ TEST(GmacHash, NistVectorsWithAdditionalDataOnly)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         ZR4_GMAC_BytesArray tag;
-        ASSERT_EQ(ZR4_CRYPTO_GMAC::GetHash_GMAC(Hex(r.aad), Hex(r.iv), Hex(r.key), tag), ZRC_GMAC_ERRC_NoError);
-        EXPECT_EQ(tag, Hex(r.tag));
+        ASSERT_EQ(ZR4_CRYPTO_GMAC::GetHash_GMAC(GmacBytes(r.aad), GmacBytes(r.iv), GmacBytes(r.key), tag), ZRC_GMAC_ERRC_NoError);
+        EXPECT_EQ(tag, GmacBytes(r.tag));
     }
 }
 
 TEST(GmacHash, RefusesEmptyKeyAndEmptyIv)
 {
     ZR4_GMAC_BytesArray tag{9};
-    EXPECT_EQ(ZR4_CRYPTO_GMAC::GetHash_GMAC(Hex("01"), ZR4_GMAC_BytesArray(12, 0), {}, tag), ZRC_GMAC_ERRC_NoKey);
-    EXPECT_EQ(ZR4_CRYPTO_GMAC::GetHash_GMAC(Hex("01"), {}, Hex(kFipsKey), tag), ZRC_GMAC_ERRC_ParamBad);
+    EXPECT_EQ(ZR4_CRYPTO_GMAC::GetHash_GMAC(GmacBytes("01"), ZR4_GMAC_BytesArray(12, 0), {}, tag), ZRC_GMAC_ERRC_NoKey);
+    EXPECT_EQ(ZR4_CRYPTO_GMAC::GetHash_GMAC(GmacBytes("01"), {}, GmacBytes(kFipsKey), tag), ZRC_GMAC_ERRC_ParamBad);
     EXPECT_EQ(tag, ZR4_GMAC_BytesArray{9});
 }
 
@@ -142,11 +142,11 @@ TEST(GmacDlmsIv, TitleCutOrPaddedThenCounterBigEndian)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         ZR4_GMAC_BytesArray iv;
-        ASSERT_EQ(ZR4_CRYPTO_GMAC::GetDLMS_IV(r.counter, Hex(r.title), iv), ZRC_GMAC_ERRC_NoError);
-        EXPECT_EQ(iv, Hex(r.iv));
+        ASSERT_EQ(ZR4_CRYPTO_GMAC::GetDLMS_IV(r.counter, GmacBytes(r.title), iv), ZRC_GMAC_ERRC_NoError);
+        EXPECT_EQ(iv, GmacBytes(r.iv));
 
         ZR4_CRYPTO_GMAC own;
-        ASSERT_EQ(own.Init(Hex(r.title), Hex("d0"), Hex(kFipsKey), r.counter), ZRC_GMAC_ERRC_NoError);
+        ASSERT_EQ(own.Init(GmacBytes(r.title), GmacBytes("d0"), GmacBytes(kFipsKey), r.counter), ZRC_GMAC_ERRC_NoError);
         ZR4_GMAC_BytesArray ownIv;
         ASSERT_EQ(own.GetDLMS_IV(ownIv), ZRC_GMAC_ERRC_NoError);
         EXPECT_EQ(ownIv, iv);
@@ -179,31 +179,31 @@ TEST(GmacAuth, GreenBookAnswers)
         SCOPED_TRACE(r.name);
         ZR4_CRYPTO_GMAC gmac;
         ZR4_GMAC_BytesArray answer;
-        ASSERT_EQ(gmac.GetAuthDLMS_GMAC(Hex(r.challenge), Hex(r.title), 0x10, Hex(kGreenBookAuthKey), Hex(kFipsKey),
+        ASSERT_EQ(gmac.GetAuthDLMS_GMAC(GmacBytes(r.challenge), GmacBytes(r.title), 0x10, GmacBytes(kGreenBookAuthKey), GmacBytes(kFipsKey),
                                         r.counter, answer),
                   ZRC_GMAC_ERRC_NoError);
-        EXPECT_EQ(answer, Hex(r.answer));
+        EXPECT_EQ(answer, GmacBytes(r.answer));
 
-        const ZR4_GMAC_BytesArray authData = Concat(Concat(Hex("10"), Hex(kGreenBookAuthKey)), Hex(r.challenge));
+        const ZR4_GMAC_BytesArray authData = Concat(Concat(GmacBytes("10"), GmacBytes(kGreenBookAuthKey)), GmacBytes(r.challenge));
         EXPECT_EQ(gmac.GetLastT1(), authData);
-        EXPECT_EQ(gmac.LastST, Hex(r.title));
+        EXPECT_EQ(gmac.LastST, GmacBytes(r.title));
         ZR4_GMAC_BytesArray iv;
-        ZR4_CRYPTO_GMAC::GetDLMS_IV(r.counter, Hex(r.title), iv);
+        ZR4_CRYPTO_GMAC::GetDLMS_IV(r.counter, GmacBytes(r.title), iv);
         EXPECT_EQ(gmac.LastIV, iv);
         ZR4_GMAC_BytesArray tag;
-        ASSERT_EQ(ZR4_CRYPTO_GMAC::GetHash_GMAC(authData, iv, Hex(kFipsKey), tag), ZRC_GMAC_ERRC_NoError);
+        ASSERT_EQ(ZR4_CRYPTO_GMAC::GetHash_GMAC(authData, iv, GmacBytes(kFipsKey), tag), ZRC_GMAC_ERRC_NoError);
         EXPECT_EQ(gmac.LastT, tag);
     }
 }
 
 TEST(GmacAuth, ShortBlockKeyZeroCompletedAuthKeyWhole)
 {
-    const ZR4_GMAC_BytesArray challenge = Hex("503677524a323146");
-    const ZR4_GMAC_BytesArray title = Hex("4d4d4d0000000001");
+    const ZR4_GMAC_BytesArray challenge = GmacBytes("503677524a323146");
+    const ZR4_GMAC_BytesArray title = GmacBytes("4d4d4d0000000001");
     auto answerWith = [&](const std::string& pAuthKey, const std::string& pBlockKey) {
         ZR4_CRYPTO_GMAC gmac;
         ZR4_GMAC_BytesArray answer;
-        EXPECT_EQ(gmac.GetAuthDLMS_GMAC(challenge, title, 0x10, Hex(pAuthKey), Hex(pBlockKey), 1, answer),
+        EXPECT_EQ(gmac.GetAuthDLMS_GMAC(challenge, title, 0x10, GmacBytes(pAuthKey), GmacBytes(pBlockKey), 1, answer),
                   ZRC_GMAC_ERRC_NoError);
         return answer;
     };
@@ -218,27 +218,27 @@ TEST(GmacAuth, ShortBlockKeyZeroCompletedAuthKeyWhole)
 // A block cipher key longer than 16 bytes would silently become another key: every entry refuses it.
 TEST(GmacAuth, LongBlockKeyRefused)
 {
-    const ZR4_GMAC_BytesArray longKey = Hex(kFipsKey + "ff");
+    const ZR4_GMAC_BytesArray longKey = GmacBytes(kFipsKey + "ff");
     ZR4_CRYPTO_GMAC gmac;
     ZR4_GMAC_BytesArray answer{7};
-    EXPECT_EQ(gmac.GetAuthDLMS_GMAC(Hex("01"), Hex("4d4d4d0000000001"), 0x10, Hex(kGreenBookAuthKey), longKey, 1,
+    EXPECT_EQ(gmac.GetAuthDLMS_GMAC(GmacBytes("01"), GmacBytes("4d4d4d0000000001"), 0x10, GmacBytes(kGreenBookAuthKey), longKey, 1,
                                     answer),
               ZRC_GMAC_ERRC_ParamBig);
     EXPECT_EQ(answer, ZR4_GMAC_BytesArray{7});
     EXPECT_TRUE(gmac.GetLastT1().empty());
 
     ZR4_GMAC_BytesArray tag{9};
-    EXPECT_EQ(ZR4_CRYPTO_GMAC::GetHash_GMAC(Hex("01"), ZR4_GMAC_BytesArray(12, 0), longKey, tag),
+    EXPECT_EQ(ZR4_CRYPTO_GMAC::GetHash_GMAC(GmacBytes("01"), ZR4_GMAC_BytesArray(12, 0), longKey, tag),
               ZRC_GMAC_ERRC_ParamBig);
     EXPECT_EQ(tag, ZR4_GMAC_BytesArray{9});
 
     ZR4_GMAC_BytesArray cipher;
     ZR4_GMAC_BytesArray iv;
-    EXPECT_EQ(gmac.Encrypt_GMAC(Hex("01"), cipher, iv, longKey, 1), ZRC_GMAC_ERRC_ParamBig);
+    EXPECT_EQ(gmac.Encrypt_GMAC(GmacBytes("01"), cipher, iv, longKey, 1), ZRC_GMAC_ERRC_ParamBig);
     EXPECT_TRUE(cipher.empty());
     EXPECT_EQ(gmac.SetKey_Block(longKey), ZRC_GMAC_ERRC_ParamBig);
-    EXPECT_EQ(gmac.Init(Hex("4d4d4d0000000001"), Hex(kGreenBookAuthKey), longKey, 1), ZRC_GMAC_ERRC_ParamBig);
-    EXPECT_EQ(gmac.SetKey_Block(Hex(kFipsKey)), ZRC_GMAC_ERRC_NoError);
+    EXPECT_EQ(gmac.Init(GmacBytes("4d4d4d0000000001"), GmacBytes(kGreenBookAuthKey), longKey, 1), ZRC_GMAC_ERRC_ParamBig);
+    EXPECT_EQ(gmac.SetKey_Block(GmacBytes(kFipsKey)), ZRC_GMAC_ERRC_NoError);
 }
 
 TEST(GmacAuth, RefusalsLeaveResultAndLastValuesAlone)
@@ -251,15 +251,15 @@ TEST(GmacAuth, RefusalsLeaveResultAndLastValuesAlone)
         ZRE_GMAC_Error expected;
     };
     const Row rows[] = {
-        {"EmptyChallenge", {}, Hex(kGreenBookAuthKey), Hex(kFipsKey), ZRC_GMAC_ERRC_NoData},
-        {"EmptyAuthKey", Hex("01"), {}, Hex(kFipsKey), ZRC_GMAC_ERRC_NoKey},
-        {"EmptyBlockKey", Hex("01"), Hex(kGreenBookAuthKey), {}, ZRC_GMAC_ERRC_NoKey},
+        {"EmptyChallenge", {}, GmacBytes(kGreenBookAuthKey), GmacBytes(kFipsKey), ZRC_GMAC_ERRC_NoData},
+        {"EmptyAuthKey", GmacBytes("01"), {}, GmacBytes(kFipsKey), ZRC_GMAC_ERRC_NoKey},
+        {"EmptyBlockKey", GmacBytes("01"), GmacBytes(kGreenBookAuthKey), {}, ZRC_GMAC_ERRC_NoKey},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         ZR4_CRYPTO_GMAC gmac;
         ZR4_GMAC_BytesArray answer{7, 7};
-        EXPECT_EQ(gmac.GetAuthDLMS_GMAC(r.challenge, Hex("4d4d4d0000000001"), 0x10, r.authKey, r.blockKey, 1, answer),
+        EXPECT_EQ(gmac.GetAuthDLMS_GMAC(r.challenge, GmacBytes("4d4d4d0000000001"), 0x10, r.authKey, r.blockKey, 1, answer),
                   r.expected);
         EXPECT_EQ(answer, (ZR4_GMAC_BytesArray{7, 7}));
         EXPECT_TRUE(gmac.GetLastT1().empty());
@@ -287,20 +287,20 @@ TEST(GmacEncrypt, FirstBlockOfGcmCounterMode)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         ZR4_CRYPTO_GMAC gmac;
-        gmac.SetSystemTitle(Hex(r.title));
+        gmac.SetSystemTitle(GmacBytes(r.title));
         ZR4_GMAC_BytesArray cipher;
         ZR4_GMAC_BytesArray iv;
-        ASSERT_EQ(gmac.Encrypt_GMAC(Hex(r.source), cipher, iv, Hex(r.key), r.counter), ZRC_GMAC_ERRC_NoError);
-        EXPECT_EQ(cipher, Hex(r.cipher));
+        ASSERT_EQ(gmac.Encrypt_GMAC(GmacBytes(r.source), cipher, iv, GmacBytes(r.key), r.counter), ZRC_GMAC_ERRC_NoError);
+        EXPECT_EQ(cipher, GmacBytes(r.cipher));
         ZR4_GMAC_BytesArray expectedIv;
-        ZR4_CRYPTO_GMAC::GetDLMS_IV(r.counter, Hex(r.title), expectedIv);
+        ZR4_CRYPTO_GMAC::GetDLMS_IV(r.counter, GmacBytes(r.title), expectedIv);
         EXPECT_EQ(iv, expectedIv);
     }
 
     ZR4_CRYPTO_GMAC gmac;
     ZR4_GMAC_BytesArray cipher;
     ZR4_GMAC_BytesArray iv;
-    EXPECT_EQ(gmac.Encrypt_GMAC(Hex("01"), cipher, iv, {}, 1), ZRC_GMAC_ERRC_NoKey);
+    EXPECT_EQ(gmac.Encrypt_GMAC(GmacBytes("01"), cipher, iv, {}, 1), ZRC_GMAC_ERRC_NoKey);
     EXPECT_TRUE(cipher.empty());
     EXPECT_TRUE(iv.empty());
 }
@@ -308,9 +308,9 @@ TEST(GmacEncrypt, FirstBlockOfGcmCounterMode)
 TEST(GmacApdu, CipheringRefusedOutputsUntouched)
 {
     ZR4_CRYPTO_GMAC gmac;
-    gmac.Init(Hex("4d4d4d0000000001"), Hex(kGreenBookAuthKey), Hex(kFipsKey), 1);
+    gmac.Init(GmacBytes("4d4d4d0000000001"), GmacBytes(kGreenBookAuthKey), GmacBytes(kFipsKey), 1);
     ZR4_GMAC_BytesArray target{5};
-    EXPECT_EQ(gmac.Encrypt_DLMSPDU(0xC8, Hex("c001c100"), target), ZRC_GMAC_ERRC_NotSupported);
+    EXPECT_EQ(gmac.Encrypt_DLMSPDU(0xC8, GmacBytes("c001c100"), target), ZRC_GMAC_ERRC_NotSupported);
     EXPECT_EQ(target, ZR4_GMAC_BytesArray{5});
 
     char source[4] = {1, 2, 3, 4};

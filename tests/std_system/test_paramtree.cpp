@@ -8,7 +8,7 @@ using namespace Korvel::System::Test;
 
 namespace {
 
-TByteVector Bytes(const std::string& pText) { return TByteVector(pText.begin(), pText.end()); }
+TByteVector TextBytes(const std::string& pText) { return TByteVector(pText.begin(), pText.end()); }
 
 // "tag name{param=value,{sub ...}}" - a compact picture of a parsed tree.
 std::wstring Picture(const std::vector<std::unique_ptr<T_TreeParamObject>>& pItems)
@@ -42,7 +42,7 @@ TEST(TreeParam, ParsesObjectsParametersQuotesAndComments)
                              "  }\n"
                              "}\n"
                              "{ 'quoted tag' name\n}\n";
-    TByteVector buf = Bytes(file);
+    TByteVector buf = TextBytes(file);
     T_TreeParam tree;
     TError err;
     ASSERT_TRUE(tree.Parse(err, buf)) << err.GetFrStr();
@@ -74,7 +74,7 @@ TEST(TreeParam, ErrorsCarryTheirPlace)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
-        TByteVector buf = Bytes(c.Text);
+        TByteVector buf = TextBytes(c.Text);
         T_TreeParam tree;
         TError err;
         EXPECT_FALSE(tree.Parse(err, buf));
@@ -86,7 +86,7 @@ TEST(TreeParam, ErrorsCarryTheirPlace)
 
 TEST(TreeParam, ObjectsBeforeTheFailureStayAndNestingIsCapped)
 {
-    TByteVector buf = Bytes("{a 1\n x = 1\n}\n{b 2\n y =\n}\n{c 3\n}\n");
+    TByteVector buf = TextBytes("{a 1\n x = 1\n}\n{b 2\n y =\n}\n{c 3\n}\n");
     T_TreeParam tree;
     TError err;
     EXPECT_FALSE(tree.Parse(err, buf));
@@ -95,7 +95,7 @@ TEST(TreeParam, ObjectsBeforeTheFailureStayAndNestingIsCapped)
     std::string deep;
     for (int i = 0; i < 40; ++i)
         deep += "{o n\n";
-    buf = Bytes(deep);
+    buf = TextBytes(deep);
     tree.Clear();
     err.Clear();
     EXPECT_FALSE(tree.Parse(err, buf));

@@ -13,7 +13,7 @@ using namespace Korvel::System;
 
 namespace {
 
-AnsiString Bytes(std::initializer_list<int> pBytes)
+AnsiString AnsiBytes(std::initializer_list<int> pBytes)
 {
     AnsiString result;
     for (const int b : pBytes) result.push_back(static_cast<char>(b));
@@ -72,11 +72,11 @@ TEST(StrCodePage, Win1251ToUnicode)
         UnicodeString expected;
     };
     const std::vector<Row> rows = {
-        {Bytes({0xC0, 0xFF}), Units({0x0410, 0x044F})},
-        {Bytes({0x41, 0x00, 0x42}), L"AB"},
-        {Bytes({0xA8, 0xB8, 0xB9}), Units({0x0401, 0x0451, 0x2116})},
-        {Bytes({0x80, 0x88, 0x96, 0x98, 0xA0, 0xBF}), Units({0x0402, 0x20AC, 0x2013, 0x0098, 0x00A0, 0x0457})},
-        {Bytes({0x01, 0x7F}), Units({0x01, 0x7F})},
+        {AnsiBytes({0xC0, 0xFF}), Units({0x0410, 0x044F})},
+        {AnsiBytes({0x41, 0x00, 0x42}), L"AB"},
+        {AnsiBytes({0xA8, 0xB8, 0xB9}), Units({0x0401, 0x0451, 0x2116})},
+        {AnsiBytes({0x80, 0x88, 0x96, 0x98, 0xA0, 0xBF}), Units({0x0402, 0x20AC, 0x2013, 0x0098, 0x00A0, 0x0457})},
+        {AnsiBytes({0x01, 0x7F}), Units({0x01, 0x7F})},
         {"", L""},
     };
     for (const auto& row : rows) EXPECT_EQ(Str_ConvertToStringWin1251(row.bytes), row.expected);
@@ -89,7 +89,7 @@ TEST(StrCodePage, Win1251RoundTripAndUnmapped)
     const UnicodeString text = Str_ConvertToStringWin1251(all);
     ASSERT_EQ(text.size(), 255u);
     EXPECT_EQ(Str_ConvertToWin1251(text), all);
-    EXPECT_EQ(Str_ConvertToWin1251(Units({0x041F, 0x4E2D, 0x00E9, 0x1F600, 0x41})), Bytes({0xCF, '?', '?', '?', 'A'}));
+    EXPECT_EQ(Str_ConvertToWin1251(Units({0x041F, 0x4E2D, 0x00E9, 0x1F600, 0x41})), AnsiBytes({0xCF, '?', '?', '?', 'A'}));
 }
 
 TEST(StrCodePage, ByteForByteForms)
@@ -98,13 +98,13 @@ TEST(StrCodePage, ByteForByteForms)
     EXPECT_EQ(StrConvert_AnsiToWChar(nullptr), L"");
     EXPECT_EQ(Str_ConvertToString(static_cast<const char*>(nullptr)), L"");
     EXPECT_EQ(Str_ConvertToString(static_cast<const AnsiString*>(nullptr)), L"");
-    const AnsiString withZero = Bytes({0x41, 0x00, 0x42});
+    const AnsiString withZero = AnsiBytes({0x41, 0x00, 0x42});
     EXPECT_EQ(Str_ConvertToString(withZero), L"A");
     EXPECT_EQ(Str_ConvertToString(&withZero), L"A");
     EXPECT_EQ(Str_ConvertToString(ByteVec({0x41, 0x00, 0xFF})), Units({0x41, 0x00, 0xFF}));
-    EXPECT_EQ(Str_ConvertToASCIIStr(Units({0x41, 0x0410, 0x1F600})), Bytes({0x41, 0x10, 0x00}));
+    EXPECT_EQ(Str_ConvertToASCIIStr(Units({0x41, 0x0410, 0x1F600})), AnsiBytes({0x41, 0x10, 0x00}));
     TByteVector bytes = {9, 9};
-    StrConvert_AsciiToBytes(Bytes({0x00, 0x80}), bytes);
+    StrConvert_AsciiToBytes(AnsiBytes({0x00, 0x80}), bytes);
     EXPECT_EQ(bytes, ByteVec({0x00, 0x80}));
 }
 
@@ -148,18 +148,18 @@ TEST(StrCodePage, Utf16Boundaries)
     EXPECT_EQ(units, U16String({0x41, 0x2426}));
 
     UnicodeString wide;
-    EXPECT_TRUE(StrConvert_U16ToWStr(Bytes({0x04, 0x10, 0x00, 0xE9, 0x05}), wide));
+    EXPECT_TRUE(StrConvert_U16ToWStr(AnsiBytes({0x04, 0x10, 0x00, 0xE9, 0x05}), wide));
     EXPECT_EQ(wide, Units({0x0410, 0xE9}));
-    EXPECT_TRUE(StrConvert_U16ToWStr(Bytes({0xD8, 0x3D, 0xDE, 0x00}), wide));
+    EXPECT_TRUE(StrConvert_U16ToWStr(AnsiBytes({0xD8, 0x3D, 0xDE, 0x00}), wide));
     EXPECT_EQ(wide, Units({0x1F600}));
 }
 
 TEST(StrCodePage, IsUnicode16BE)
 {
     const std::vector<std::pair<AnsiString, bool>> rows = {
-        {Bytes({0x00, 0x41}), true},        {Bytes({0x41, 0x00}), false},
-        {Bytes({0x00, 0x41, 0x00}), false}, {"", false},
-        {Bytes({0x04, 0x10}), true},        {Bytes({0x41, 0x04, 0x42, 0x00}), false},
+        {AnsiBytes({0x00, 0x41}), true},        {AnsiBytes({0x41, 0x00}), false},
+        {AnsiBytes({0x00, 0x41, 0x00}), false}, {"", false},
+        {AnsiBytes({0x04, 0x10}), true},        {AnsiBytes({0x41, 0x04, 0x42, 0x00}), false},
     };
     for (const auto& [bytes, expected] : rows) EXPECT_EQ(Str_IsUnicode16BE(bytes), expected);
 }
@@ -224,7 +224,7 @@ TEST(StrUtf8, Decoder)
         EXPECT_EQ(StrConvert_Utf8ToWStr(AnsiString(row.bytes.begin(), row.bytes.end()), text), row.ok);
         EXPECT_EQ(text, row.text);
     }
-    EXPECT_EQ(StrConvert_Utf8ToWStr(Bytes({0x41, 0xE0})), Units({0x41, 0xE0}));
+    EXPECT_EQ(StrConvert_Utf8ToWStr(AnsiBytes({0x41, 0xE0})), Units({0x41, 0xE0}));
     EXPECT_EQ(StrConvert_Utf8ToWStr("\xD0\x96\xF0\x9F\x98\x80"), Units({0x416, 0x1F600}));
 }
 

@@ -11,7 +11,7 @@ using namespace Korvel::System;
 
 namespace {
 
-TSmartBuffer Hex(const std::wstring& pHex)
+TSmartBuffer WideHexBuffer(const std::wstring& pHex)
 {
     TSmartBuffer buf;
     buf.SetFromHexString(pHex);
@@ -32,7 +32,7 @@ std::wstring Repeat(const std::wstring& pPart, size_t pCount)
 }
 
 // pCount arrays of one element each, the innermost empty: 01 01 01 01 ... 01 00.
-std::wstring NestedArrays(size_t pCount)
+std::wstring NestedXdrArrays(size_t pCount)
 {
     return Repeat(L"01 01 ", pCount - 1) + L"01 00";
 }
@@ -94,7 +94,7 @@ TEST(XdrGolden, ReadsShowsAndWritesBack)
 {
     for (const GoldenCase& c : GoldenCases()) {
         SCOPED_TRACE(c.Input);
-        TSmartBuffer in = Hex(c.Input);
+        TSmartBuffer in = WideHexBuffer(c.Input);
         TError err;
         TXDR_Variant var;
         ASSERT_TRUE(var.Parse(err, in)) << err.GetFrStr();
@@ -103,14 +103,14 @@ TEST(XdrGolden, ReadsShowsAndWritesBack)
         if (!c.Text.empty()) {
             EXPECT_EQ(var.GetFrStr_Value(), c.Text);
         }
-        EXPECT_EQ(EncodeVariant(var), HexOf(Hex(c.Written.empty() ? c.Input : c.Written)));
+        EXPECT_EQ(EncodeVariant(var), HexOf(WideHexBuffer(c.Written.empty() ? c.Input : c.Written)));
     }
 }
 
 TEST(XdrGolden, EveryProperPrefixWantsMoreData)
 {
     for (const GoldenCase& c : GoldenCases()) {
-        const TSmartBuffer whole = Hex(c.Input);
+        const TSmartBuffer whole = WideHexBuffer(c.Input);
         for (unsigned int cut = 0; cut < whole.GetSize(); ++cut) {
             SCOPED_TRACE(c.Input + L" cut at " + std::to_wstring(cut));
             TSmartBuffer part;
@@ -142,12 +142,12 @@ TEST(XdrHostile, FailsCleanlyWithoutPartialValue)
         {L"02 02 11 01 0D 00", C_ERC_InvalidData},
         {L"01 01 08", C_ERC_InvalidData},
         {L"13 00", C_ERC_InvalidData},
-        {NestedArrays(C_XDR_MaxNestingDepth + 1), C_ERC_Parse},
-        {NestedArrays(100000), C_ERC_Parse},
+        {NestedXdrArrays(C_XDR_MaxNestingDepth + 1), C_ERC_Parse},
+        {NestedXdrArrays(100000), C_ERC_Parse},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Input.substr(0, 40));
-        TSmartBuffer in = Hex(r.Input);
+        TSmartBuffer in = WideHexBuffer(r.Input);
         TError err;
         TXDR_Variant var;
         var.SetTag_Array()->AddItemValue_UInt8(7);
@@ -181,7 +181,7 @@ TEST(XdrHostile, ShortInputNamesTheElementThatWantedMore)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Input);
-        TSmartBuffer in = Hex(r.Input);
+        TSmartBuffer in = WideHexBuffer(r.Input);
         TError err;
         TXDR_Variant var;
         EXPECT_FALSE(var.Parse(err, in));
@@ -200,11 +200,11 @@ TEST(XdrHostile, ShortInputNamesTheElementThatWantedMore)
 
 TEST(XdrHostile, NestingUpToTheCapParses)
 {
-    TSmartBuffer in = Hex(NestedArrays(C_XDR_MaxNestingDepth));
+    TSmartBuffer in = WideHexBuffer(NestedXdrArrays(C_XDR_MaxNestingDepth));
     TError err;
     TXDR_Variant var;
     ASSERT_TRUE(var.Parse(err, in)) << err.GetFrStr();
-    EXPECT_EQ(EncodeVariant(var), HexOf(Hex(NestedArrays(C_XDR_MaxNestingDepth))));
+    EXPECT_EQ(EncodeVariant(var), HexOf(WideHexBuffer(NestedXdrArrays(C_XDR_MaxNestingDepth))));
 }
 
 TEST(XdrHostile, ElementOfWrongFixedSizeIsRefusedAndCleared)
@@ -212,7 +212,7 @@ TEST(XdrHostile, ElementOfWrongFixedSizeIsRefusedAndCleared)
     // A date-time element expecting the octet-string form gets a length of 11.
     TXDR_DateTime element;
     element.Deviation = 5;
-    TSmartBuffer in = Hex(L"0B 07 E8 03 05 02 0E 07 09 19 FF 4C");
+    TSmartBuffer in = WideHexBuffer(L"0B 07 E8 03 05 02 0E 07 09 19 FF 4C");
     TError err;
     EXPECT_FALSE(element.Parse(err, in, false));
     EXPECT_EQ(err.GetLastCode(), C_ERC_Parse);
@@ -220,7 +220,7 @@ TEST(XdrHostile, ElementOfWrongFixedSizeIsRefusedAndCleared)
     EXPECT_EQ(element.Deviation, 0);
 
     TXDR_UInt16 wrongTag;
-    TSmartBuffer other = Hex(L"11 05");
+    TSmartBuffer other = WideHexBuffer(L"11 05");
     EXPECT_FALSE(wrongTag.Parse(err, other, true));
     EXPECT_EQ(err.GetLastItem()->MesMain, L"Тэги не совпадают");
 }
@@ -239,7 +239,7 @@ TEST(XdrSize, LengthFieldForms)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Bytes);
-        TSmartBuffer in = Hex(r.Bytes);
+        TSmartBuffer in = WideHexBuffer(r.Bytes);
         TError err;
         TXDR_Size size;
         ASSERT_TRUE(size.Parse(err, in));
@@ -248,7 +248,7 @@ TEST(XdrSize, LengthFieldForms)
         size.Encode(err, out);
         EXPECT_EQ(out.GetSize(), size.GetSizeData());
         if (r.Canonical) {
-            EXPECT_EQ(HexOf(out), HexOf(Hex(r.Bytes)));
+            EXPECT_EQ(HexOf(out), HexOf(WideHexBuffer(r.Bytes)));
         }
     }
 }
@@ -266,10 +266,10 @@ TEST(XdrDateTimeElement, CreatedTravelsAsOctetStringReadOneAsItself)
     TError err;
     TSmartBuffer withTag;
     ASSERT_TRUE(created->Encode(err, withTag, true));
-    EXPECT_EQ(HexOf(withTag), HexOf(Hex(L"09 0C " + body)));
+    EXPECT_EQ(HexOf(withTag), HexOf(WideHexBuffer(L"09 0C " + body)));
     TSmartBuffer noTag;
     ASSERT_TRUE(created->Encode(err, noTag, false));
-    EXPECT_EQ(HexOf(noTag), HexOf(Hex(L"0C " + body)));
+    EXPECT_EQ(HexOf(noTag), HexOf(WideHexBuffer(L"0C " + body)));
 
     TXDR_Variant readBack;
     ASSERT_TRUE(readBack.Parse(err, withTag));
@@ -279,7 +279,7 @@ TEST(XdrDateTimeElement, CreatedTravelsAsOctetStringReadOneAsItself)
     dt.Value.mSeconds = TDateTime::C_AnyMSec;
     TSmartBuffer raw;
     ASSERT_TRUE(created->Encode(err, raw, true));
-    EXPECT_EQ(HexOf(raw), HexOf(Hex(L"19 07 E8 03 05 02 0E 07 09 FF FF 4C 00")));
+    EXPECT_EQ(HexOf(raw), HexOf(WideHexBuffer(L"19 07 E8 03 05 02 0E 07 09 FF FF 4C 00")));
     ASSERT_TRUE(readBack.Parse(err, raw));
     ASSERT_NE(readBack.DateTime(), nullptr);
     EXPECT_EQ(readBack.DateTime()->Value.mSeconds, TDateTime::C_AnyMSec);
@@ -289,7 +289,7 @@ TEST(XdrVariant, ConversionsByKind)
 {
     TError err;
     TXDR_Variant var;
-    TSmartBuffer in = Hex(L"05 FF FF FF FE");
+    TSmartBuffer in = WideHexBuffer(L"05 FF FF FF FE");
     ASSERT_TRUE(var.Parse(err, in));
     int64_t s = 0;
     uint64_t u = 0;
@@ -304,12 +304,12 @@ TEST(XdrVariant, ConversionsByKind)
     EXPECT_EQ(d, -2.0);
     EXPECT_TRUE(b);
 
-    TSmartBuffer bigUnsigned = Hex(L"15 FF FF FF FF FF FF FF FF");
+    TSmartBuffer bigUnsigned = WideHexBuffer(L"15 FF FF FF FF FF FF FF FF");
     ASSERT_TRUE(var.Parse(err, bigUnsigned));
     EXPECT_TRUE(var.GetAsAnyFloat(err, d));
     EXPECT_EQ(d, 18446744073709551615.0);
 
-    TSmartBuffer boolean = Hex(L"03 00");
+    TSmartBuffer boolean = WideHexBuffer(L"03 00");
     ASSERT_TRUE(var.Parse(err, boolean));
     EXPECT_TRUE(var.GetAsBool(err, b));
     EXPECT_FALSE(b);
@@ -318,13 +318,13 @@ TEST(XdrVariant, ConversionsByKind)
     EXPECT_EQ(s, 42);
     EXPECT_EQ(err.GetLastItem()->MesMain, L"Тип XDR не целочесисленный");
 
-    TSmartBuffer small = Hex(L"11 80");
+    TSmartBuffer small = WideHexBuffer(L"11 80");
     ASSERT_TRUE(var.Parse(err, small));
     ASSERT_TRUE(var.SetFrom_SInt(err, 300));
-    EXPECT_EQ(EncodeVariant(var), HexOf(Hex(L"11 2C")));
+    EXPECT_EQ(EncodeVariant(var), HexOf(WideHexBuffer(L"11 2C")));
     EXPECT_EQ(var.GetFrStr_Value(), L"300");
 
-    TSmartBuffer os = Hex(L"09 05 07 E8 03 05 02");
+    TSmartBuffer os = WideHexBuffer(L"09 05 07 E8 03 05 02");
     ASSERT_TRUE(var.Parse(err, os));
     EXPECT_TRUE(var.IsData_DateTime());
     TDateTime when;
@@ -488,7 +488,7 @@ TEST(XdrFloat, OutOfRangeNarrowsToInfinity)
     TError err;
     TSmartBuffer out;
     ASSERT_TRUE(s.Encode(err, out, true));
-    EXPECT_EQ(HexOf(out), HexOf(Hex(L"02 02 17 7F 80 00 00 17 FF 80 00 00")));
+    EXPECT_EQ(HexOf(out), HexOf(WideHexBuffer(L"02 02 17 7F 80 00 00 17 FF 80 00 00")));
 }
 
 TEST(XdrGetItem, TypedReadersOnAStructure)
