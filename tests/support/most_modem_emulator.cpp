@@ -19,7 +19,7 @@ constexpr uint8_t C_RC_NoObject = 1;
 constexpr uint8_t C_RC_BadIndex = 2;
 constexpr uint8_t C_RC_BadCmdForObject = 4;
 constexpr uint8_t C_RC_BadParam = 5;
-constexpr TMs C_SplitPause{40};
+constexpr TMs C_MostSplitPause{40};
 
 const TByteVector C_SwitchKey = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
 
@@ -335,7 +335,7 @@ bool T_MostModemEmulator::Reply(T_FdChannel& pChannel, const TByteVector& pBytes
         return pChannel.WriteAll(pBytes);
     const auto half = pBytes.begin() + static_cast<std::ptrdiff_t>(pBytes.size() / 2);
     return pChannel.SendPieces(
-        {{TMs(0), TByteVector(pBytes.begin(), half)}, {C_SplitPause, TByteVector(half, pBytes.end())}});
+        {{TMs(0), TByteVector(pBytes.begin(), half)}, {C_MostSplitPause, TByteVector(half, pBytes.end())}});
 }
 
 // ---------------------------------------------------------------------------------------------------------

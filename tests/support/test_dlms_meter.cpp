@@ -1,5 +1,7 @@
 #include "test_dlms_meter.h"
 
+#include "test_axdr.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -20,11 +22,8 @@ constexpr uint8_t C_Tag_RLRQ = 0x62;
 constexpr uint8_t C_Tag_RLRE = 0x63;
 constexpr uint8_t C_Tag_GetRequest = 0xC0;
 constexpr uint8_t C_Tag_SetRequest = 0xC1;
-constexpr uint8_t C_Tag_ActionRequest = 0xC3;
 constexpr uint8_t C_Tag_GetResponse = 0xC4;
 constexpr uint8_t C_Tag_SetResponse = 0xC5;
-constexpr uint8_t C_Tag_ActionResponse = 0xC7;
-constexpr uint8_t C_Tag_OctetString = 0x09;
 
 // Data-access and action results the meter gives.
 constexpr uint8_t C_Res_Success = 0;
@@ -43,7 +42,6 @@ constexpr uint8_t C_Attr_SortMethod = 5;
 constexpr uint8_t C_Attr_SortObject = 6;
 constexpr uint8_t C_Attr_EntriesInUse = 7;
 constexpr uint8_t C_Attr_Entries = 8;
-constexpr uint8_t C_Tag_DoubleLongUnsigned = 0x06;
 constexpr uint8_t C_Method_Reset = 1;
 
 // AARE source diagnostics (acse-service-user).
@@ -57,7 +55,6 @@ const uint8_t C_ContextPrefix[] = {0x60, 0x85, 0x74, 0x05, 0x08, 0x01};
 const uint8_t C_MechanismPrefix[] = {0x60, 0x85, 0x74, 0x05, 0x08, 0x02};
 
 // The association object and its "reply to HLS authentication".
-constexpr uint16_t C_Class_AssociationLN = 15;
 constexpr uint8_t C_Method_ReplyToHls = 1;
 const std::array<uint8_t, 6> C_Obis_AssociationLN{0, 0, 40, 0, 0, 255};
 
@@ -139,24 +136,10 @@ private:
     std::size_t pvPos;
 };
 
-void PutLength(TByteVector& pOut, std::size_t pLength)
-{
-    if (pLength < 0x80) {
-        pOut.push_back(static_cast<uint8_t>(pLength));
-        return;
-    }
-    unsigned size = 1;
-    while (size < 4 && (pLength >> (8 * size)) != 0)
-        ++size;
-    pOut.push_back(static_cast<uint8_t>(0x80 | size));
-    for (unsigned i = size; i-- > 0;)
-        pOut.push_back(static_cast<uint8_t>(pLength >> (8 * i)));
-}
-
 std::size_t LengthSize(std::size_t pLength)
 {
     TByteVector bytes;
-    PutLength(bytes, pLength);
+    TestAxdr_PutLength(bytes, pLength);
     return bytes.size();
 }
 
@@ -175,7 +158,7 @@ void Append(TByteVector& pOut, const TByteVector& pMore)
 void PutField(TByteVector& pOut, uint8_t pTag, const TByteVector& pContent)
 {
     pOut.push_back(pTag);
-    PutLength(pOut, pContent.size());
+    TestAxdr_PutLength(pOut, pContent.size());
     Append(pOut, pContent);
 }
 
@@ -340,7 +323,7 @@ TByteVector TestDlms_Aare(const S_TestAare& pAare)
     PutField(content, 0xA3, {0xA1, 0x03, 0x02, 0x01, pAare.Diagnostic});
     if (!pAare.RespondingTitle.empty()) {
         TByteVector title{0x04};
-        PutLength(title, pAare.RespondingTitle.size());
+        TestAxdr_PutLength(title, pAare.RespondingTitle.size());
         Append(title, pAare.RespondingTitle);
         PutField(content, 0xA4, title);
     }
@@ -350,7 +333,7 @@ TByteVector TestDlms_Aare(const S_TestAare& pAare)
         PutField(content, 0x89, Prefixed(C_MechanismPrefix, *pAare.Mechanism));
     if (!pAare.Challenge.empty()) {
         TByteVector challenge{0x80};
-        PutLength(challenge, pAare.Challenge.size());
+        TestAxdr_PutLength(challenge, pAare.Challenge.size());
         Append(challenge, pAare.Challenge);
         PutField(content, 0xAA, challenge);
     }
@@ -360,7 +343,7 @@ TByteVector TestDlms_Aare(const S_TestAare& pAare)
     PutUInt(initiate, pAare.MaxPdu, 2);
     PutUInt(initiate, 0x0007, 2);
     TByteVector user{0x04};
-    PutLength(user, initiate.size());
+    TestAxdr_PutLength(user, initiate.size());
     Append(user, initiate);
     PutField(content, 0xBE, user);
     TByteVector apdu;
@@ -696,7 +679,7 @@ TByteVector T_DlmsTestMeter::FitOrBlocks(TByteVector pApdu, const TByteVector& p
         PutUInt(block, number, 4);
         if (!pIsAction)
             block.push_back(0x00);
-        PutLength(block, size);
+        TestAxdr_PutLength(block, size);
         block.insert(block.end(), pRaw.begin() + static_cast<std::ptrdiff_t>(start),
                      pRaw.begin() + static_cast<std::ptrdiff_t>(start + size));
         pvOut.Blocks.push_back(std::move(block));
@@ -751,7 +734,7 @@ TByteVector T_DlmsTestMeter::OnGet(const TByteVector& pRequest)
         if (!reader.Length(count))
             return {};
         TByteVector list;
-        PutLength(list, count);
+        TestAxdr_PutLength(list, count);
         std::vector<std::string> asked;
         for (std::size_t i = 0; i < count; ++i) {
             if (!ReadDescriptor(reader, classId, obis, attribute) || !reader.Byte(selector) || selector != 0)
@@ -928,7 +911,7 @@ TByteVector T_DlmsTestMeter::OnReplyToHls(const TByteVector& pParams)
     if (pvDlms.ReflectChallenge) {
         pvAssoc.HlsPending = false;
         TByteVector answer{C_Tag_ActionResponse, 0x01, 0xC1, C_Res_Success, 0x01, 0x00, C_Tag_OctetString};
-        PutLength(answer, reply.size());
+        TestAxdr_PutLength(answer, reply.size());
         Append(answer, reply);
         return answer;
     }
@@ -957,7 +940,7 @@ TByteVector T_DlmsTestMeter::OnReplyToHls(const TByteVector& pParams)
                                   : TestDlms_GmacAnswer(rights.BlockKey, secret, pvDlms.SystemTitle,
                                                         ++pvServerCounter, pvAssoc.ClientChallenge);
     TByteVector answer{C_Tag_ActionResponse, 0x01, 0xC1, C_Res_Success, 0x01, 0x00, C_Tag_OctetString};
-    PutLength(answer, proof.size());
+    TestAxdr_PutLength(answer, proof.size());
     Append(answer, proof);
     return answer;
 }

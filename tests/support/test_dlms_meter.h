@@ -29,6 +29,12 @@ namespace Korvel::Test {
 // The authentication mechanism of a client, by its number in the mechanism name.
 enum class E_DlmsAuth : uint8_t { None = 0, LLS = 1, HLS_AES = 2, HLS_GMAC = 5 };
 
+// The action APDU tags and the interface classes the meter and the objects built on it both use.
+constexpr uint8_t C_Tag_ActionRequest = 0xC3;
+constexpr uint8_t C_Tag_ActionResponse = 0xC7;
+constexpr uint16_t C_Class_Data = 1;
+constexpr uint16_t C_Class_AssociationLN = 15;
+
 // In a list of client addresses: every client.
 constexpr uint32_t C_DlmsAnyone = 0;
 

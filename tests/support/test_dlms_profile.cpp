@@ -139,21 +139,7 @@ bool Compare(const S_TestAxdr& pValue, const S_TestAxdr& pBound, int& pOrder)
     return false;
 }
 
-void PutLength(TByteVector& pOut, std::size_t pLength)
-{
-    if (pLength < 0x80) {
-        pOut.push_back(static_cast<uint8_t>(pLength));
-        return;
-    }
-    unsigned size = 1;
-    while (size < 4 && (pLength >> (8 * size)) != 0)
-        ++size;
-    pOut.push_back(static_cast<uint8_t>(0x80 | size));
-    for (unsigned i = size; i-- > 0;)
-        pOut.push_back(static_cast<uint8_t>(pLength >> (8 * i)));
-}
-
-std::array<uint8_t, 6> ObisBytes(const std::string& pObis)
+std::array<uint8_t, 6> ObisArray(const std::string& pObis)
 {
     unsigned g[6] = {};
     char tail = 0;
@@ -166,6 +152,20 @@ std::array<uint8_t, 6> ObisBytes(const std::string& pObis)
 }
 
 } // namespace
+
+void TestAxdr_PutLength(TByteVector& pOut, std::size_t pLength)
+{
+    if (pLength < 0x80) {
+        pOut.push_back(static_cast<uint8_t>(pLength));
+        return;
+    }
+    unsigned size = 1;
+    while (size < 4 && (pLength >> (8 * size)) != 0)
+        ++size;
+    pOut.push_back(static_cast<uint8_t>(0x80 | size));
+    for (unsigned i = size; i-- > 0;)
+        pOut.push_back(static_cast<uint8_t>(pLength >> (8 * i)));
+}
 
 uint64_t S_TestAxdr::Number() const
 {
@@ -189,9 +189,9 @@ bool TestAxdr_Read(const TByteVector& pBytes, std::size_t& pPos, S_TestAxdr& pRe
 TByteVector T_TestProfile::CaptureObjects() const
 {
     TByteVector bytes{C_Tag_Array};
-    PutLength(bytes, Columns.size());
+    TestAxdr_PutLength(bytes, Columns.size());
     for (const S_TestCaptureObject& column : Columns) {
-        const std::array<uint8_t, 6> obis = ObisBytes(column.Obis);
+        const std::array<uint8_t, 6> obis = ObisArray(column.Obis);
         bytes.insert(bytes.end(), {C_Tag_Structure, 4, C_Tag_LongUnsigned, static_cast<uint8_t>(column.ClassId >> 8),
                                    static_cast<uint8_t>(column.ClassId), C_Tag_OctetString, 6});
         bytes.insert(bytes.end(), obis.begin(), obis.end());
@@ -254,7 +254,7 @@ int T_TestProfile::ColumnOf(const S_TestAxdr& pDefinition) const
         d[3].Tag != C_Tag_LongUnsigned)
         return -1;
     for (std::size_t c = 0; c < Columns.size(); ++c) {
-        const std::array<uint8_t, 6> obis = ObisBytes(Columns[c].Obis);
+        const std::array<uint8_t, 6> obis = ObisArray(Columns[c].Obis);
         if (d[0].Number() == Columns[c].ClassId && std::equal(obis.begin(), obis.end(), d[1].Bytes.begin()) &&
             static_cast<int8_t>(d[2].Number()) == Columns[c].Attribute)
             return static_cast<int>(c);
@@ -318,18 +318,18 @@ TByteVector T_TestProfile::Encode(const std::vector<std::size_t>& pRows, const s
                                   bool pAllColumns) const
 {
     TByteVector bytes{C_Tag_Array};
-    PutLength(bytes, pRows.size());
+    TestAxdr_PutLength(bytes, pRows.size());
     for (const std::size_t r : pRows) {
         const std::vector<TByteVector>& row = Rows[r];
         bytes.push_back(C_Tag_Structure);
         if (pAllColumns) {
             // A row as the meter keeps it, however many elements it has.
-            PutLength(bytes, row.size());
+            TestAxdr_PutLength(bytes, row.size());
             for (const TByteVector& element : row)
                 bytes.insert(bytes.end(), element.begin(), element.end());
             continue;
         }
-        PutLength(bytes, pColumns.size());
+        TestAxdr_PutLength(bytes, pColumns.size());
         for (const std::size_t c : pColumns) {
             if (c < row.size())
                 bytes.insert(bytes.end(), row[c].begin(), row[c].end());

@@ -36,6 +36,9 @@ struct S_TestAxdr {
 
 // False for bytes that are not exactly one well-formed element; pPos moves past the element on success.
 bool TestAxdr_Read(const TByteVector& pBytes, std::size_t& pPos, S_TestAxdr& pResult);
+// Appends pLength as A-XDR and BER write a length or count: one byte below 0x80, else 0x80 + the count of the
+// big-endian bytes that follow.
+void TestAxdr_PutLength(TByteVector& pOut, std::size_t pLength);
 
 class T_TestProfile {
 public:

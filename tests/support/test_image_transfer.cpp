@@ -9,13 +9,10 @@ namespace Korvel::Test {
 
 namespace {
 
-constexpr uint16_t C_Class_Data = 1;
 constexpr uint16_t C_Class_ImageTransfer = 18;
 constexpr uint16_t C_Class_SingleActionSchedule = 22;
 const std::string C_Obis_Image = "0.0.44.0.0.255";
 const std::array<uint8_t, 6> C_Obis_ImageBytes{0, 0, 44, 0, 0, 255};
-constexpr uint8_t C_Tag_ActionRequest = 0xC3;
-constexpr uint8_t C_Tag_ActionResponse = 0xC7;
 constexpr uint8_t C_Res_TemporaryFailure = 2;
 
 enum E_Method : uint8_t { C_Initiate = 1, C_Block = 2, C_Verify = 3, C_Activate = 4 };

@@ -12,7 +12,6 @@ namespace {
 
 const std::string C_Obis_Clock = "0.0.1.0.0.255";
 const std::string C_Obis_Relay = "0.0.96.3.10.255";
-constexpr uint16_t C_Class_Data = 1;
 constexpr uint16_t C_Class_Clock = 8;
 constexpr uint16_t C_Class_DisconnectControl = 70;
 
@@ -90,7 +89,6 @@ void TestMeter_AddDisconnectControl(T_DlmsTestMeter& pMeter, const S_TestRelay& 
 namespace {
 
 constexpr uint16_t C_Class_ScriptTable = 9;
-constexpr uint16_t C_Class_AssociationLN = 15;
 constexpr uint16_t C_Class_HDLCSetup = 23;
 constexpr uint16_t C_Class_AutoConnect = 29;
 constexpr uint16_t C_Class_Push = 40;

@@ -5,7 +5,7 @@ namespace Korvel::Test {
 namespace {
 
 // Nesting the relay messages never reach; deeper input is broken.
-constexpr unsigned C_MaxDepth = 8;
+constexpr unsigned C_ZrsMaxDepth = 8;
 
 // Bytes of an integer body; 0 for a tag that is no integer.
 unsigned IntWidth(uint8_t pTag)
@@ -41,13 +41,13 @@ void PutNumber(TByteVector& pOut, uint64_t pValue, unsigned pWidth)
         pOut.push_back(static_cast<uint8_t>(pValue >> (8 * i)));
 }
 
-class T_Reader {
+class T_ZrsReader {
 public:
-    explicit T_Reader(const TByteVector& pBytes) : pvBytes(pBytes) {}
+    explicit T_ZrsReader(const TByteVector& pBytes) : pvBytes(pBytes) {}
 
     E_TestZrsRead Element(S_TestZrs& pElement, unsigned pDepth)
     {
-        if (pDepth > C_MaxDepth)
+        if (pDepth > C_ZrsMaxDepth)
             return E_TestZrsRead::Broken;
         uint64_t tag = 0;
         if (!Number(tag, 1))
@@ -181,7 +181,7 @@ TByteVector TestZrs_Encode(const S_TestZrs& pElement)
 
 E_TestZrsRead TestZrs_Read(const TByteVector& pBytes, S_TestZrs& pElement, std::size_t& pUsed)
 {
-    T_Reader reader(pBytes);
+    T_ZrsReader reader(pBytes);
     S_TestZrs element;
     const E_TestZrsRead read = reader.Element(element, 1);
     if (read == E_TestZrsRead::Element) {
