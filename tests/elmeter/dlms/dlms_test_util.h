@@ -1,8 +1,8 @@
 #pragma once
 
-// Helpers of the PDU tests: hex in and out, byte runs, and a reader that parses any PDU of this layer the
-// way the meter protocol does (through T_DLMS_PDUVariant), the xDLMS Initiate PDUs, which travel only
-// inside ACSE PDUs, directly.
+// Helpers of the PDU tests: hex in and out, byte runs, the objects and association pieces several tests
+// name, and a reader that parses any PDU of this layer the way the meter protocol does (through
+// T_DLMS_PDUVariant), the xDLMS Initiate PDUs, which travel only inside ACSE PDUs, directly.
 
 #include <memory>
 #include <string>
@@ -53,6 +53,14 @@ inline TByteVector Ascii(const std::string& pText)
 {
     return TByteVector(pText.begin(), pText.end());
 }
+
+// Objects and association pieces the PDU tests share.
+const TObis C_Clock(L"0.0.1.0.0.255");
+const TObis C_CurrentAssociation(L"0.0.40.0.0.255");
+const std::wstring C_AppContext = L" A1 09 06 07 60 85 74 05 08 01 01 ";
+const std::wstring C_AuthHead = L" 8A 02 07 80 8B 07 60 85 74 05 08 02 ";
+const std::wstring C_AareHead = L" A1 09 06 07 60 85 74 05 08 01 01 A2 03 02 01 00 A3 05 A1 03 02 01 00 ";
+const std::wstring C_UserInfoResponse = L" BE 10 04 0E 08 00 06 5F 1F 04 00 00 1E 1D 04 C8 00 07 ";
 
 class T_TestReader {
 public:

@@ -5,17 +5,13 @@
 
 #include "dlms_test_util.h"
 
-using namespace dlms_test;
+namespace dlms_test {
 
 namespace {
 
 constexpr int C_AnyCtx = -1;
 
-const std::wstring C_AppContext = L" A1 09 06 07 60 85 74 05 08 01 01 ";
-const std::wstring C_AuthHead = L" 8A 02 07 80 8B 07 60 85 74 05 08 02 ";
-const std::wstring C_UserInfoRequest = L" BE 10 04 0E 01 00 00 00 06 5F 1F 04 00 00 3E 07 FF FF ";
-const std::wstring C_AareHead = L" A1 09 06 07 60 85 74 05 08 01 01 A2 03 02 01 00 A3 05 A1 03 02 01 00 ";
-const std::wstring C_UserInfoResponse = L" BE 10 04 0E 08 00 06 5F 1F 04 00 00 1E 1D 04 C8 00 07 ";
+const std::wstring C_AarqUserInfo = L" BE 10 04 0E 01 00 00 00 06 5F 1F 04 00 00 3E 07 FF FF ";
 
 struct S_Bad {
     const char* Name;
@@ -91,28 +87,28 @@ std::vector<S_Bad> BadCases()
          L"InitiateResponse: наличие NegotiatedQualityOfServise не поддерживается", nullptr},
 
         // ---- AARQ ----
-        {"AarqMechanism3", L"60 2E" + C_AppContext + C_AuthHead + L"03 AC 02 80 00" + C_UserInfoRequest,
+        {"AarqMechanism3", L"60 2E" + C_AppContext + C_AuthHead + L"03 AC 02 80 00" + C_AarqUserInfo,
          C_ERC_InvalidData, L"MechanismName '3' не поддерживается", nullptr},
         {"AarqUserInfoInnerTag", L"60 1D" + C_AppContext + L"BE 10 04 0E 08 00 00 00 06 5F 1F 04 00 00 3E 07 FF FF",
          C_ERC_InvalidData, L"AARQ.UserInformation ожидался тэг InitiateRequest", nullptr},
         {"AarqUserInfoNotOctets", L"60 1D" + C_AppContext + L"BE 10 05 0E 01 00 00 00 06 5F 1F 04 00 00 3E 07 FF FF",
          C_ERC_InvalidData, L"AARQ.UserInformation ожидался тэг 04", nullptr},
-        {"AarqContextValue", L"60 1D A1 09 06 07 60 85 74 05 08 01 02" + C_UserInfoRequest, C_ERC_InvalidData,
+        {"AarqContextValue", L"60 1D A1 09 06 07 60 85 74 05 08 01 02" + C_AarqUserInfo, C_ERC_InvalidData,
          L"ApplicationContextName '2' не поддерживается", nullptr},
-        {"AarqContextFormat", L"60 1D A1 09 06 07 60 85 74 05 08 03 01" + C_UserInfoRequest, C_ERC_DataFormat,
+        {"AarqContextFormat", L"60 1D A1 09 06 07 60 85 74 05 08 03 01" + C_AarqUserInfo, C_ERC_DataFormat,
          L"Неправильный формат поля AARQ.ApplicationContextName", nullptr},
-        {"AarqAuthBitString", L"60 2E" + C_AppContext + C_AuthHead + L"01 AC 02 81 00" + C_UserInfoRequest,
+        {"AarqAuthBitString", L"60 2E" + C_AppContext + C_AuthHead + L"01 AC 02 81 00" + C_AarqUserInfo,
          C_ERC_InvalidData, L"Поле AARQ.AuthentificationValue типа BITString не поддерживается", nullptr},
-        {"AarqAuthChoice", L"60 2E" + C_AppContext + C_AuthHead + L"01 AC 02 82 00" + C_UserInfoRequest, C_ERC_Parse,
+        {"AarqAuthChoice", L"60 2E" + C_AppContext + C_AuthHead + L"01 AC 02 82 00" + C_AarqUserInfo, C_ERC_Parse,
          L"AuthentificationValue CHOICE '130' не поддерживается", nullptr},
-        {"AarqInvIdTag", L"60 22" + C_AppContext + L"A4 03 04 01 05" + C_UserInfoRequest, C_ERC_Parse,
+        {"AarqInvIdTag", L"60 22" + C_AppContext + L"A4 03 04 01 05" + C_AarqUserInfo, C_ERC_Parse,
          L"AARQ.CalledAPInvID ожидался тэг BER 0x02", nullptr},
-        {"AarqInvIdSize", L"60 26" + C_AppContext + L"A4 07 02 05 01 02 03 04 05" + C_UserInfoRequest,
+        {"AarqInvIdSize", L"60 26" + C_AppContext + L"A4 07 02 05 01 02 03 04 05" + C_AarqUserInfo,
          C_ERC_InvalidData, L"AARQ.CalledAPInvID - неправильный размер поля", nullptr},
         {"AarqSenderBit",
-         L"60 2E" + C_AppContext + L"8A 02 07 00 8B 07 60 85 74 05 08 02 01 AC 02 80 00" + C_UserInfoRequest,
+         L"60 2E" + C_AppContext + L"8A 02 07 00 8B 07 60 85 74 05 08 02 01 AC 02 80 00" + C_AarqUserInfo,
          C_ERC_InvalidData, L"AARQ.SenderACSEReq Bit[0] должен быть 1", L""},
-        {"AarqTitleTag", L"60 29" + C_AppContext + L"A6 0A 05 08" + HexRun(8) + C_UserInfoRequest, C_ERC_Parse,
+        {"AarqTitleTag", L"60 29" + C_AppContext + L"A6 0A 05 08" + HexRun(8) + C_AarqUserInfo, C_ERC_Parse,
          L"Ошибка парсинга поля AARQ.CallingAPTitle", L""},
         {"AarqFieldPastContent", L"60 05 A1 09 06 07 60", C_ERC_Parse,
          L"AARQ.ApplicationContextName: поле выходит за пределы своей длины", L"PDU_AARQ.ApplicationContextName"},
@@ -182,3 +178,5 @@ TEST(DlmsBadPduDetails, ServiceErrorIsAConnectDeviceError)
 }
 
 } // namespace
+
+} // namespace dlms_test

@@ -8,14 +8,12 @@
 
 #include "dlms_test_util.h"
 
-using namespace dlms_test;
+namespace dlms_test {
 
 namespace {
 
-const TObis C_Clock(L"0.0.1.0.0.255");
 const TObis C_ActiveEnergy(L"1.0.1.8.0.255");
 const TObis C_Calendar(L"0.0.13.0.0.255");
-const TObis C_CurrentAssociation(L"0.0.40.0.0.255");
 const TObis C_ImageTransfer(L"0.0.44.0.0.255");
 
 const std::wstring C_ClockDescriptor = L" 00 08 00 00 01 00 00 FF 02 ";
@@ -25,11 +23,7 @@ const std::wstring C_ClockValue = L" 07 E8 05 14 01 0C 1E 00 00 FF 4C 00 ";
 // Entries 1 to 10 of a profile: selector 2 with its structure of four.
 const std::wstring C_ByEntry = L" 02 02 04 06 00 00 00 01 06 00 00 00 0A 12 00 01 12 00 00 ";
 
-const std::wstring C_AppContext = L" A1 09 06 07 60 85 74 05 08 01 01 ";
-const std::wstring C_AuthHead = L" 8A 02 07 80 8B 07 60 85 74 05 08 02 ";
 const std::wstring C_UserInfoRequest = L" BE 10 04 0E 01 00 00 00 06 5F 1F 04 00 00 3E 1F FF FF ";
-const std::wstring C_AareHead = L" A1 09 06 07 60 85 74 05 08 01 01 A2 03 02 01 00 A3 05 A1 03 02 01 00 ";
-const std::wstring C_UserInfoResponse = L" BE 10 04 0E 08 00 06 5F 1F 04 00 00 1E 1D 04 C8 00 07 ";
 const std::wstring C_HlsAareAuth = L" 88 02 07 80 89 07 60 85 74 05 08 02 05 AA 12 80 10 ";
 
 using TBuild = std::function<std::unique_ptr<T_DLMS_PDUBase>()>;
@@ -637,3 +631,5 @@ TEST(DlmsGoldenLengths, LongLengthFormParsesLikeTheShortest)
 }
 
 } // namespace
+
+} // namespace dlms_test

@@ -6,12 +6,10 @@
 
 #include "dlms_test_util.h"
 
-using namespace dlms_test;
+namespace dlms_test {
 
 namespace {
 
-const TObis C_Clock(L"0.0.1.0.0.255");
-const TObis C_CurrentAssociation(L"0.0.40.0.0.255");
 const TObis C_ConfiguratorAssociation(L"0.0.40.0.3.255");
 const TObis C_GprsSetup(L"0.0.25.4.0.255");
 const TObis C_SecuritySetup(L"0.0.43.0.0.255");
@@ -464,3 +462,5 @@ TEST(DlmsLeniency, AnAareParsedTwiceKeepsNothingOfTheFirst)
 }
 
 } // namespace
+
+} // namespace dlms_test
