@@ -13,6 +13,7 @@
 
 #include "at_modem_emulator.h"
 #include "engine_test_util.h"
+#include "modem/most_test_util.h"
 #include "most_modem_emulator.h"
 #include "modem/zr_most_pdu.h"
 #include "script/zr_scmd_clock.h"
@@ -31,11 +32,6 @@ using TGetAT = T_ScriptCmd_GetGSM_AT_Params;
 using TSetAT = T_ScriptCmd_SetGSM_AT_Params;
 
 const std::wstring C_ATPassword = L"Zq9#Lm";
-
-std::wstring HexOf(const TByteVector& pBytes)
-{
-    return Str_BytesToHex(pBytes, L' ');
-}
 
 std::string Shown(const std::wstring& pText)
 {
@@ -106,7 +102,7 @@ std::vector<std::wstring> WritesOf(const M& pModem)
     std::vector<std::wstring> writes;
     for (const TByteVector& request : pModem.Requests()) {
         if (request.size() >= 5 && request[1] == 4 && request[4] == ZRC_MOST_CmdType_is_WriteData)
-            writes.push_back(HexOf(request));
+            writes.push_back(most_test::WideHexOf(request));
     }
     return writes;
 }
@@ -185,12 +181,12 @@ TEST_F(ModemScripts, MostReadFillsIdentificationSettingsServersPortAndPreference
     // The session confirmed with the modem's index; four requests for the user servers up to index 3.
     const std::vector<TByteVector> requests = modem->Requests();
     ASSERT_GE(requests.size(), 2u);
-    EXPECT_EQ(HexOf(requests[1]), L"05 02 5A 58 F2");
+    EXPECT_EQ(most_test::WideHexOf(requests[1]), L"05 02 5A 58 F2");
     const std::vector<TByteVector> users = modem->ServerCmds(3, ZRC_MOST_CmdType_is_ReadData);
     ASSERT_EQ(users.size(), 4u);
     for (uint8_t index = 0; index < 4; ++index)
-        EXPECT_EQ(HexOf(users[index]), L"05 04 03 0" + std::to_wstring(index) + L" 01");
-    EXPECT_EQ(HexOf(modem->ServerCmds(7, ZRC_MOST_CmdType_is_ReadData).at(0)), L"07 04 07 00 01 00 00");
+        EXPECT_EQ(most_test::WideHexOf(users[index]), L"05 04 03 0" + std::to_wstring(index) + L" 01");
+    EXPECT_EQ(most_test::WideHexOf(modem->ServerCmds(7, ZRC_MOST_CmdType_is_ReadData).at(0)), L"07 04 07 00 01 00 00");
     EXPECT_TRUE(modem->WaitEnded(1)) << "the session ends by closing TCP";
 }
 
@@ -251,7 +247,7 @@ TEST_F(ModemScripts, MostWriteSendsExactlyWhatTheCommandAsks)
     };
     EXPECT_EQ(WritesOf(modem), expected);
     const M::S_State state = modem.State();
-    EXPECT_EQ(HexOf(state.Settings), L"7D 28 05 5A 00 0A 0C 2D 30 06 14");
+    EXPECT_EQ(most_test::WideHexOf(state.Settings), L"7D 28 05 5A 00 0A 0C 2D 30 06 14");
     EXPECT_EQ(state.Port, 6000);
     EXPECT_TRUE(state.UserHosts.at(0).empty());
 }

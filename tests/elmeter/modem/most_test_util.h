@@ -1,11 +1,15 @@
 #pragma once
 
-// What the MOST tests share: whole PDUs as a modem sends them. The test modem's own encoder must build
-// these very bytes, and the fuzz corpus holds them too.
+// What the MOST tests share: hex in and out, and whole PDUs as a modem sends them. The test modem's own
+// encoder must build these very bytes, and the fuzz corpus holds them too.
+
+#include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 #include "modem/zr_most_pdu.h"
+#include "zr_strings.h"
 
 namespace most_test {
 
@@ -35,6 +39,24 @@ inline const GoldenPdu C_Golden[] = {
     {"InitSession29", C_Init29, Korvel::Elmeter::ZRC_MOST_PduTag_InitSession},
     {"InitSession30", C_Init30, Korvel::Elmeter::ZRC_MOST_PduTag_InitSession},
 };
+
+// Hex text as bytes; a text that is no hex fails the test.
+inline Korvel::System::TByteVector Hex(const wchar_t* pText)
+{
+    Korvel::System::TByteVector bytes;
+    EXPECT_TRUE(Korvel::System::Str_HexToBytes(pText, bytes)) << pText;
+    return bytes;
+}
+
+inline std::string HexOf(const Korvel::System::TByteVector& pBytes)
+{
+    return Korvel::System::Str_ConvertToASCIIStr(Korvel::System::Str_BytesToHex(pBytes, L' '));
+}
+
+inline std::wstring WideHexOf(const Korvel::System::TByteVector& pBytes)
+{
+    return Korvel::System::Str_BytesToHex(pBytes, L' ');
+}
 
 // A failure shows the case's name, not its bytes.
 inline void PrintTo(const GoldenPdu& pCase, std::ostream* pOut)

@@ -4,28 +4,19 @@
 #include <ostream>
 #include <string>
 
+#include "most_test_util.h"
 #include "modem/zr_most_deviceinfo.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;
+
+namespace most_test {
 
 namespace {
 
 using TS_ServerCmd = ZR4_MOST_DeviceInfo::TS_ServerCmd;
 using TS_HostSettings = ZR4_MOST_DeviceInfo::TS_HostSettings;
 using TS_Settings = ZR4_MOST_DeviceInfo::TS_Settings;
-
-TByteVector Hex(const wchar_t* pText)
-{
-    TByteVector bytes;
-    EXPECT_TRUE(Str_HexToBytes(pText, bytes)) << pText;
-    return bytes;
-}
-
-std::string HexOf(const TByteVector& pBytes)
-{
-    return Str_ConvertToASCIIStr(Str_BytesToHex(pBytes, L' '));
-}
 
 TS_ServerCmd Answer(const TByteVector& pData, uint8_t pIndex = 0)
 {
@@ -479,3 +470,5 @@ TEST(MostDeviceInfo, SessionStartIsCopiedAndKeepsTheSerialNumber)
     info.InitSession.ProtocolID = static_cast<ZRE_MOST_UARTProtocols>(9);
     EXPECT_EQ(info.GetFrStr_UARTProtocolRus(), L"# 9");
 }
+
+} // namespace most_test

@@ -12,27 +12,16 @@
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::System;
-using namespace most_test;
+
+namespace most_test {
 
 namespace {
-
-TByteVector Hex(const wchar_t* pText)
-{
-    TByteVector bytes;
-    EXPECT_TRUE(Str_HexToBytes(pText, bytes)) << pText;
-    return bytes;
-}
 
 TSmartBuffer Buf(const TByteVector& pBytes)
 {
     TSmartBuffer buf;
     buf.Put_Buffer(pBytes, false);
     return buf;
-}
-
-std::string HexOf(const TByteVector& pBytes)
-{
-    return Str_ConvertToASCIIStr(Str_BytesToHex(pBytes, L' '));
 }
 
 std::string GoldenName(const ::testing::TestParamInfo<GoldenPdu>& pInfo)
@@ -468,3 +457,5 @@ TEST(MostTexts, ReasonsTagsObjectsAndCommandTypes)
     EXPECT_EQ(ZRF_MOST_GetFrStr_ServerCmdType(ZRC_MOST_CmdType_is_ReadObjModel), L"ReadModel");
     EXPECT_EQ(ZRF_MOST_GetFrStr_ServerCmdType(static_cast<ZRE_MOST_CmdTypes>(4)), L"Cmd type # 4");
 }
+
+} // namespace most_test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "most_modem_emulator.h"
+#include "most_test_util.h"
 #include "transport/trpr_test_util.h"
 #include "engine/zr_modem_exec.h"
 #include "modem/zr_most_protocol.h"
@@ -19,23 +20,13 @@ using namespace Korvel::Elmeter;
 using namespace Korvel::System;
 using namespace Korvel::Test;
 
+namespace most_test {
+
 namespace {
 
 using P = ZR4_MOST_Protocol;
 using M = T_MostModemEmulator;
 using TServer = T_ScriptCmd_CM_GetMOSTParams::S_ServerInfo;
-
-TByteVector Hex(const wchar_t* pText)
-{
-    TByteVector bytes;
-    EXPECT_TRUE(Str_HexToBytes(pText, bytes)) << pText;
-    return bytes;
-}
-
-std::wstring HexOf(const TByteVector& pBytes)
-{
-    return Str_BytesToHex(pBytes, L' ');
-}
 
 struct S_WalkCase {
     const char* Name;
@@ -190,11 +181,11 @@ TEST(MostSession, ReadsByTheModemsNumbersAndSkipsWhatItLacks)
         << StrConvert_WStrToUtf8(bench.Err.GetFrStr());
     const std::vector<TByteVector> requests = bench.Modem->Requests();
     ASSERT_EQ(requests.size(), 5u);
-    EXPECT_EQ(HexOf(requests[0]), L"FF FF FF FF FF FF 00 00 00 00");
-    EXPECT_EQ(HexOf(requests[1]), L"05 02 5A 58 F2");
-    EXPECT_EQ(HexOf(requests[2]), L"05 04 00 00 01");
-    EXPECT_EQ(HexOf(requests[3]), L"05 04 01 00 01") << "the settings are object number 1 of this modem";
-    EXPECT_EQ(HexOf(requests[4]), L"07 04 07 00 01 00 01") << "the current port, with its data byte";
+    EXPECT_EQ(WideHexOf(requests[0]), L"FF FF FF FF FF FF 00 00 00 00");
+    EXPECT_EQ(WideHexOf(requests[1]), L"05 02 5A 58 F2");
+    EXPECT_EQ(WideHexOf(requests[2]), L"05 04 00 00 01");
+    EXPECT_EQ(WideHexOf(requests[3]), L"05 04 01 00 01") << "the settings are object number 1 of this modem";
+    EXPECT_EQ(WideHexOf(requests[4]), L"07 04 07 00 01 00 01") << "the current port, with its data byte";
     EXPECT_EQ(bench.Handler.DevInfo.PreferSet.All, 3) << "not read, so not renewed";
     EXPECT_EQ(bench.Handler.DevInfo.ServerSet.Port, 5001);
     EXPECT_EQ(bench.Handler.DevInfo.Settings_Cur.Reserved_A, 0xA5);
@@ -316,3 +307,5 @@ TEST(MostEditUserHost, SelectorsAndRefusals)
         EXPECT_TRUE(copy.NewUserHostSettings.empty());
     }
 }
+
+} // namespace most_test
