@@ -29,32 +29,13 @@ using namespace Korvel::Elmeter;
 using namespace Korvel::System;
 using namespace Korvel::Test;
 
-enum class E_Line { Pty, Tcp };
-
-inline std::string LineName(E_Line pLine)
-{
-    return pLine == E_Line::Pty ? "Pty" : "Tcp";
-}
-
 inline TByteVector Ascii(const std::string& pText)
 {
     return TByteVector(pText.begin(), pText.end());
 }
 
-inline TByteVector Hex(const std::wstring& pText)
-{
-    TByteVector bytes;
-    Str_HexToBytes(pText, bytes);
-    return bytes;
-}
-
-inline TByteVector Pattern(std::size_t pSize, uint8_t pSeed)
-{
-    TByteVector bytes(pSize);
-    for (std::size_t i = 0; i < pSize; ++i)
-        bytes[i] = static_cast<uint8_t>(pSeed + i * 7);
-    return bytes;
-}
+// The load profile the profile tests read and configure.
+const std::string C_LoadProfile = "1.0.99.1.0.255";
 
 // The client addresses of the roles, and the secrets the meter and the program share.
 constexpr uint32_t C_Public = C_TestClient_Public;

@@ -12,11 +12,6 @@ namespace {
 const std::string C_Calendar = "0.0.13.0.0.255";
 const std::string C_SpecialDays = "0.0.11.0.0.255";
 
-std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
-{
-    return LineName(pInfo.param);
-}
-
 std::string CalendarAttr(int pAttribute)
 {
     return "20 " + C_Calendar + " " + std::to_string(pAttribute);

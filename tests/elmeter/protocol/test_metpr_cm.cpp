@@ -15,11 +15,6 @@ namespace {
 
 const std::string C_Obis_GPRS_SIM1 = "0.0.25.4.0.255";
 
-std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
-{
-    return LineName(pInfo.param);
-}
-
 std::size_t CountOf(const std::vector<std::string>& pExchange, const std::string& pLine)
 {
     return static_cast<std::size_t>(std::count(pExchange.begin(), pExchange.end(), pLine));

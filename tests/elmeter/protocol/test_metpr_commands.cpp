@@ -13,11 +13,6 @@ namespace {
 const std::string C_Clock = "0.0.1.0.0.255";
 const std::string C_Relay = "0.0.96.3.10.255";
 
-std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
-{
-    return LineName(pInfo.param);
-}
-
 std::string ClockOp(const char* pOp, int pNumber)
 {
     return std::string(pOp) + " 8 " + C_Clock + " " + std::to_string(pNumber);

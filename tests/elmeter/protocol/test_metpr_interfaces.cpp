@@ -18,11 +18,6 @@ const std::string C_RFPower = "0.0.96.1.200.255";
 const std::string C_LDN_OvraD = "ZRCOVRA1120044123456";
 const std::string C_LDN_OvraF = "ZRCOVRA301-RF0044123456";
 
-std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
-{
-    return LineName(pInfo.param);
-}
-
 std::string Port(int pPort)
 {
     return "0." + std::to_string(pPort) + ".22.0.0.255";

@@ -18,11 +18,6 @@ const std::string C_VoltageLow = "1.0.12.31.0.255";
 const std::string C_VoltageHigh = "1.0.12.35.0.255";
 const TByteVector C_RelayOff{0, 0, 10, 0, 106, 255};
 
-std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
-{
-    return LineName(pInfo.param);
-}
-
 std::string LimiterOp(const char* pOp, const std::string& pObis, int pAttribute)
 {
     return std::string(pOp) + " 71 " + pObis + " " + std::to_string(pAttribute);

@@ -12,7 +12,6 @@ using namespace metpr_test;
 
 namespace {
 
-const std::string C_LoadProfile = "1.0.99.1.0.255";
 const std::string C_VoltageJournal = "0.0.99.98.0.255";
 const TByteVector C_May20 = TestDateTime(2024, 5, 20, 0, 0);
 

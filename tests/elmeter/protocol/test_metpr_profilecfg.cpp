@@ -14,7 +14,6 @@ using namespace metpr_test;
 
 namespace {
 
-const std::string C_LoadProfile = "1.0.99.1.0.255";
 const std::string C_DisplayMain = "0.0.21.0.1.255";
 const std::string C_PeriodObject = "1.0.0.8.4.255";
 const std::string C_FrozenState = "0.0.21.0.129.255";

@@ -12,11 +12,6 @@ namespace {
 const wchar_t* const C_NoPush4 = L"Данное устройство не поддерживает PUSH версии СПОДЭС-4";
 const std::string C_Flags = "0.0.97.98.20.255";
 
-std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
-{
-    return LineName(pInfo.param);
-}
-
 std::string Reason(int pChannel)
 {
     return "1 0." + std::to_string(pChannel) + ".96.5.134.255 2";

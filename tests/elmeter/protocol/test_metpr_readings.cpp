@@ -12,11 +12,6 @@ using namespace metpr_test;
 
 namespace {
 
-std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
-{
-    return LineName(pInfo.param);
-}
-
 double Scaled(const std::string& pObis)
 {
     return TestMeter_RegisterRaw(pObis) * std::pow(10.0, TestMeter_RegisterScaler(pObis));

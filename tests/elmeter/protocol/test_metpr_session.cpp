@@ -39,11 +39,6 @@ void UseMech(T_MeterRig& pRig, E_Mech pMech)
 
 const std::string C_HlsReply = "ACTION 15 0.0.40.0.0.255 1";
 
-std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
-{
-    return LineName(pInfo.param);
-}
-
 class MetPrSession : public ::testing::TestWithParam<E_Line> {
 protected:
     T_MeterRig Rig;

@@ -13,11 +13,6 @@ const std::string C_Obis_LDN = "0.0.42.0.0.255";
 const std::string C_Obis_SpodesVersion = "0.0.96.1.6.255";
 const std::string C_Obis_Manufacturer = "0.0.96.1.3.255";
 
-std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
-{
-    return LineName(pInfo.param);
-}
-
 class MetPrStartInfo : public ::testing::TestWithParam<E_Line> {
 protected:
     T_MeterRig Rig;

@@ -15,11 +15,6 @@ namespace {
 const std::string C_Energy = "1.0.1.8.0.255";
 const std::string C_Demand = "1.0.1.4.0.255";
 
-std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
-{
-    return LineName(pInfo.param);
-}
-
 TByteVector ScalerUnit(int8_t pScaler, uint8_t pUnit)
 {
     return T_AxdrWriter().Structure(2).Integer(pScaler).Enum(pUnit).Bytes();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "test_dlms_meter.h"
+#include "transport/trpr_test_util.h"
 #include "dlms/zr_dlms_pduvariant.h"
 
 using namespace Korvel::Elmeter;
@@ -10,13 +11,6 @@ using namespace Korvel::System;
 using namespace Korvel::Test;
 
 namespace {
-
-TByteVector Hex(const std::wstring& pText)
-{
-    TByteVector bytes;
-    Str_HexToBytes(pText, bytes);
-    return bytes;
-}
 
 TByteVector ByteRun(unsigned pCount, uint8_t pFirst)
 {

@@ -7,6 +7,7 @@
 #include "test_axdr.h"
 #include "test_hdlc.h"
 #include "test_meter.h"
+#include "transport/trpr_test_util.h"
 #include "transport/zr_trprwrapper.h"
 
 using namespace Korvel::Elmeter;
@@ -14,13 +15,6 @@ using namespace Korvel::System;
 using namespace Korvel::Test;
 
 namespace {
-
-TByteVector Hex(const std::wstring& pText)
-{
-    TByteVector bytes;
-    Str_HexToBytes(pText, bytes);
-    return bytes;
-}
 
 } // namespace
 
@@ -97,8 +91,6 @@ TEST(TestMeterHdlc, BuildsTheGoldenFramesAndReadsThemBack)
 }
 
 namespace {
-
-enum class E_Line { Pty, Tcp };
 
 // The test meter behind a real channel, reached through the library's transport chain.
 class TestMeterServes : public ::testing::TestWithParam<E_Line> {

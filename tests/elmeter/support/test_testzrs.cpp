@@ -3,18 +3,12 @@
 #include <string>
 
 #include "test_zrs.h"
+#include "transport/trpr_test_util.h"
 
 using namespace Korvel::System;
 using namespace Korvel::Test;
 
 namespace {
-
-TByteVector Hex(const std::wstring& pText)
-{
-    TByteVector bytes;
-    Str_HexToBytes(pText, bytes);
-    return bytes;
-}
 
 } // namespace
 

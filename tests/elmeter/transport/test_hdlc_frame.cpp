@@ -3,6 +3,7 @@
 #include <string>
 
 #include "test_hdlc.h"
+#include "trpr_test_util.h"
 #include "transport/zr_hdlc.h"
 
 using namespace Korvel::Elmeter;
@@ -10,13 +11,6 @@ using namespace Korvel::System;
 using namespace Korvel::Test;
 
 namespace {
-
-TByteVector Hex(const std::wstring& pText)
-{
-    TByteVector bytes;
-    Str_HexToBytes(pText, bytes);
-    return bytes;
-}
 
 TSmartBuffer Buffer(const TByteVector& pBytes)
 {

@@ -19,28 +19,6 @@ using namespace Korvel::Test;
 
 namespace {
 
-enum class E_Line { Pty, Tcp };
-
-std::string LineName(E_Line pLine)
-{
-    return pLine == E_Line::Pty ? "Pty" : "Tcp";
-}
-
-TByteVector Hex(const std::wstring& pText)
-{
-    TByteVector bytes;
-    Str_HexToBytes(pText, bytes);
-    return bytes;
-}
-
-TByteVector Pattern(std::size_t pSize, uint8_t pSeed)
-{
-    TByteVector bytes(pSize);
-    for (std::size_t i = 0; i < pSize; ++i)
-        bytes[i] = static_cast<uint8_t>(pSeed + i * 7);
-    return bytes;
-}
-
 const TByteVector C_Llc{0xE6, 0xE6, 0x00};
 const TByteVector C_LlcAnswer{0xE6, 0xE7, 0x00};
 
@@ -123,11 +101,6 @@ protected:
     T_HdlcRig Rig;
     T_HdlcTestMeter::S_Behaviour Behaviour;
 };
-
-std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
-{
-    return LineName(pInfo.param);
-}
 
 } // namespace
 

@@ -15,13 +15,6 @@ using namespace Korvel::Test;
 
 namespace {
 
-TByteVector Hex(const std::wstring& pText)
-{
-    TByteVector bytes;
-    Str_HexToBytes(pText, bytes);
-    return bytes;
-}
-
 TByteVector Text(const std::string& pText)
 {
     return TByteVector(pText.begin(), pText.end());

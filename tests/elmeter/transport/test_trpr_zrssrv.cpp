@@ -20,22 +20,7 @@ using namespace Korvel::Test;
 namespace {
 
 const std::string C_Imei = "356938035643809";
-const TByteVector C_Password{'s', 'o', 'f', 't', '-', 'p', 'w'};
-
-TByteVector Hex(const std::wstring& pText)
-{
-    TByteVector bytes;
-    Str_HexToBytes(pText, bytes);
-    return bytes;
-}
-
-TByteVector Pattern(std::size_t pSize, uint8_t pSeed)
-{
-    TByteVector bytes(pSize);
-    for (std::size_t i = 0; i < pSize; ++i)
-        bytes[i] = static_cast<uint8_t>(pSeed + i * 7);
-    return bytes;
-}
+const TByteVector C_SoftPassword{'s', 'o', 'f', 't', '-', 'p', 'w'};
 
 template <typename T_Predicate>
 bool WaitFor(T_Predicate pPredicate)
@@ -69,7 +54,7 @@ public:
         Params.IPAddr = "127.0.0.1";
         Params.IPPort = Server->Port();
         Params.IMEI = C_Imei;
-        Params.ZRS_SoftPassword = C_Password;
+        Params.ZRS_SoftPassword = C_SoftPassword;
         Params.TimeOutRead = 2000;
         Params.TimeOutConnect = 2000;
         Params.MeterAddress = L"17";
@@ -150,8 +135,8 @@ TEST(RelayClient, OpensSendsAndClosesASessionWithPacketNumbers)
         EXPECT_EQ(command->BytesOf(3), imei);
         EXPECT_EQ(command->Fields.at(7).Tag, TestZrsTag::UInt32);
     }
-    EXPECT_EQ(open.BytesOf(9), C_Password);
-    EXPECT_EQ(close.BytesOf(9), C_Password);
+    EXPECT_EQ(open.BytesOf(9), C_SoftPassword);
+    EXPECT_EQ(close.BytesOf(9), C_SoftPassword);
     EXPECT_FALSE(send.Has(9));
     EXPECT_EQ(send.Fields.at(4).Tag, TestZrsTag::OctetString32);
     EXPECT_EQ(send.BytesOf(4), (TByteVector{0x01, 0x02, 0x03}));

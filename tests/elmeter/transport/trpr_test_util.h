@@ -1,17 +1,51 @@
 #pragma once
 
-// What the transport tests share: statistics whose call-back answers the cancel check from a flag, and a
-// log that writes into a temporary folder and can be read back.
+// What the transport tests share: the two real lines, hex text and byte patterns as bytes, statistics whose
+// call-back answers the cancel check from a flag, and a log that writes into a temporary folder and can be
+// read back.
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "../../std_system/log_test_support.h"
 #include "transport/zr_exchstatistic.h"
 #include "zr_log.h"
 
 namespace Korvel::Test {
+
+// The two real lines a test meter serves on: a pty pair, or TCP on 127.0.0.1.
+enum class E_Line { Pty, Tcp };
+
+inline std::string LineName(E_Line pLine)
+{
+    return pLine == E_Line::Pty ? "Pty" : "Tcp";
+}
+
+// The line as the name of a parameterized test.
+inline std::string LineParamName(const ::testing::TestParamInfo<E_Line>& pInfo)
+{
+    return LineName(pInfo.param);
+}
+
+inline Korvel::System::TByteVector Hex(const std::wstring& pText)
+{
+    Korvel::System::TByteVector bytes;
+    Korvel::System::Str_HexToBytes(pText, bytes);
+    return bytes;
+}
+
+// pSize bytes from pSeed on in steps of 7.
+inline Korvel::System::TByteVector Pattern(std::size_t pSize, uint8_t pSeed)
+{
+    Korvel::System::TByteVector bytes(pSize);
+    for (std::size_t i = 0; i < pSize; ++i)
+        bytes[i] = static_cast<uint8_t>(pSeed + i * 7);
+    return bytes;
+}
 
 class T_CancelSwitch {
 public:
