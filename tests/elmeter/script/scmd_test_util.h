@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers shared by the command tests: the two copies of a run and the check of a write command's
-// registered results.
+// Helpers shared by the command tests: the two copies of a run, the check of a write command's
+// registered results and the error of a write that got no answer.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,14 @@ inline void ExpectSetResults(const Korvel::Elmeter::T_ScriptCmdBase& pCmd,
         EXPECT_EQ(pCmd.GetSetResultOnIndex(i), pExpected[i]) << "result " << i;
         EXPECT_EQ(pExpected[i]->Result, Korvel::Elmeter::C_ResSum_NotNeeded) << "result " << i;
     }
+}
+
+// The error of a write that got no answer.
+inline Korvel::System::TError TimeOut()
+{
+    Korvel::System::TError err;
+    err.Set_TimeOut(L"Нет ответа", L"");
+    return err;
 }
 
 } // namespace ScmdTest

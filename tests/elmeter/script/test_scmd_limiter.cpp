@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "script/scmd_test_util.h"
 #include "script/zr_scmd_base.h"
 #include "script/zr_scmd_limiter.h"
 
@@ -9,13 +10,6 @@ using namespace Korvel::Elmeter;
 using namespace Korvel::System;
 
 namespace {
-
-TError TimeOut()
-{
-    TError err;
-    err.Set_TimeOut(L"Нет ответа", L"");
-    return err;
-}
 
 T_MeterValue_QualitySet Quality(E_ThresoldObjectType pType, double pMin)
 {
@@ -67,12 +61,12 @@ TEST(ScmdLimiters, WriteClearResetsEveryResultAndKeepsTheValues)
     cmd.WorkMode = T_ScriptCmd_GetLimiters::C_Both;
     cmd.Limiters.emplace_back();
     cmd.Limiters[0].Thresold.SetGood(6000.0);
-    cmd.Limiters[0].WriteResult.Set(false, TimeOut());
+    cmd.Limiters[0].WriteResult.Set(false, ScmdTest::TimeOut());
     cmd.QualitySet.push_back(Quality(C_Type_Voltage, 207.0));
-    cmd.QualitySet[0].WriteResult_MinValue.Set(false, TimeOut());
+    cmd.QualitySet[0].WriteResult_MinValue.Set(false, ScmdTest::TimeOut());
     cmd.QualitySet[0].WriteResult_MaxValue.Set(true, TError());
     cmd.QualitySet[0].WriteResult_TimeValue.Set_NotStarted();
-    cmd.WriteResult_Limiters.Set(false, TimeOut());
+    cmd.WriteResult_Limiters.Set(false, ScmdTest::TimeOut());
     cmd.WriteResult_QualitySet.Set(true, TError());
 
     T_MeterScript script;
@@ -154,7 +148,7 @@ TEST(ScmdRelay, ResultsTravelAndClear)
     auto* cmd = static_cast<T_ScriptCmd_SetRelay*>(script.AddNewItem(C_SCTag_SetRelay));
     cmd->RelayData.ControlMode.SetGood(uint64_t{4});
     cmd->RelayData.ExecMethod = T_MeterValue_Relay::C_Method_1_Disconnect;
-    cmd->ResultWrite_ControlMode.Set(false, TimeOut());
+    cmd->ResultWrite_ControlMode.Set(false, ScmdTest::TimeOut());
     cmd->ResultWrite_ExecuteMethod.Set(true, TError());
 
     T_MeterScript copy(script);

@@ -14,13 +14,6 @@ using namespace Korvel::System;
 
 namespace {
 
-TError TimeOut()
-{
-    TError err;
-    err.Set_TimeOut(L"Нет ответа", L"");
-    return err;
-}
-
 void ExpectFields(const T_ScriptCmdBase& pCmd, const std::vector<std::pair<std::wstring, const T_MeterValueBase*>>& pExp)
 {
     ASSERT_EQ(pCmd.GetCount_Fields(), pExp.size());
@@ -96,7 +89,7 @@ TEST(ScmdPush, ClearingAndCopies)
     cmd->DisableWriteAll();
     cmd->WriteParam[2].WriteNeeded_Destination = true;
     cmd->WriteParam[2].CallNeeded_PushGo = true;
-    cmd->WriteParam[2].ResWrite_Destination.Set(false, TimeOut());
+    cmd->WriteParam[2].ResWrite_Destination.Set(false, ScmdTest::TimeOut());
     cmd->Result_PushFlags.Set(true, TError());
     cmd->Push[2].Destination.Dest = L"10.0.0.1:4059";
     cmd->Push[2].SetGood();
@@ -220,7 +213,7 @@ TEST(ScmdInterfaces, CopiesKeepResultsInfoAndThePortProfileRequest)
     cmd->P3_HDLC.DeviceAddress.SetGood(uint64_t{17});
     cmd->P3_HDLC.PortProfile = T_MeterValue_HDLCSetup::C_TCPUDP;
     cmd->P3_HDLC.WritePortProfile = true;
-    cmd->ResWrite_P1_IRH.Set(false, TimeOut());
+    cmd->ResWrite_P1_IRH.Set(false, ScmdTest::TimeOut());
     cmd->ResWrite_RFPower.Set(true, TError());
 
     T_MeterScript back;
@@ -295,7 +288,7 @@ TEST(ScmdSecurity, ClearingKeepsTheTitlesHexadecimal)
 
     T_ScriptCmd_SetSecurity write;
     write.PasswordCFG.SetGood(L"12345678");
-    write.Result_PswCfg.Set(false, TimeOut());
+    write.Result_PswCfg.Set(false, ScmdTest::TimeOut());
     write.ClearResult();
     EXPECT_EQ(write.Result_PswCfg.Result, C_ResSum_NotNeeded);
     EXPECT_FALSE(write.Result_PswCfg.Error.IsError());
