@@ -64,12 +64,12 @@ TEST(DefSets, ItemLinesFillTheOpenListAndRepeatedCodesAccumulateFlags)
               V{L"0.0.96.5.1.255:"});
 }
 
-struct S_HeaderCase {
+struct S_ClosingHeaderCase {
     const char* Name;
     const wchar_t* Header;
 };
 
-class DefSetsClosingHeader : public ::testing::TestWithParam<S_HeaderCase> {};
+class DefSetsClosingHeader : public ::testing::TestWithParam<S_ClosingHeaderCase> {};
 
 TEST_P(DefSetsClosingHeader, ClosesTheOpenListAndOpensNone)
 {
@@ -84,15 +84,15 @@ TEST_P(DefSetsClosingHeader, ClosesTheOpenListAndOpensNone)
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, DefSetsClosingHeader,
-    ::testing::Values(S_HeaderCase{"NumbersInsideTheBrackets", L"[GetCurReadings_Counters 4 3]"},
-                      S_HeaderCase{"NameInOtherCase", L"[getcurreadings_counters] 4 3"},
-                      S_HeaderCase{"UnknownName", L"[Counters] 4 3"},
-                      S_HeaderCase{"VersionSeven", L"[GetCurReadings_Counters] 7 3"},
-                      S_HeaderCase{"VersionZero", L"[GetCurReadings_Counters] 0 1"},
-                      S_HeaderCase{"MeterTypeTwo", L"[GetCurReadings_Counters] 4 2"},
-                      S_HeaderCase{"NotANumber", L"[GetCurReadings_Counters] four 3"},
-                      S_HeaderCase{"OneNumber", L"[GetCurReadings_Counters] 4"}),
-    [](const ::testing::TestParamInfo<S_HeaderCase>& pInfo) { return std::string(pInfo.param.Name); });
+    ::testing::Values(S_ClosingHeaderCase{"NumbersInsideTheBrackets", L"[GetCurReadings_Counters 4 3]"},
+                      S_ClosingHeaderCase{"NameInOtherCase", L"[getcurreadings_counters] 4 3"},
+                      S_ClosingHeaderCase{"UnknownName", L"[Counters] 4 3"},
+                      S_ClosingHeaderCase{"VersionSeven", L"[GetCurReadings_Counters] 7 3"},
+                      S_ClosingHeaderCase{"VersionZero", L"[GetCurReadings_Counters] 0 1"},
+                      S_ClosingHeaderCase{"MeterTypeTwo", L"[GetCurReadings_Counters] 4 2"},
+                      S_ClosingHeaderCase{"NotANumber", L"[GetCurReadings_Counters] four 3"},
+                      S_ClosingHeaderCase{"OneNumber", L"[GetCurReadings_Counters] 4"}),
+    [](const ::testing::TestParamInfo<S_ClosingHeaderCase>& pInfo) { return std::string(pInfo.param.Name); });
 
 TEST(DefSets, AFileThatCannotBeReadLeavesNoLists)
 {

@@ -8,7 +8,7 @@ using Korvel::System::UnicodeString;
 
 namespace {
 
-struct S_NameCase {
+struct S_EnumNameCase {
     const char* What;
     UnicodeString Got;
     UnicodeString Expected;
@@ -21,7 +21,7 @@ E As(int32_t pValue) {
 
 // Unknown values give each function's own prefix; listed empty texts stay empty only under rule A.
 TEST(MeterEnums, UnknownValuesGiveTheirPrefix) {
-    const std::vector<S_NameCase> tCases = {
+    const std::vector<S_EnumNameCase> tCases = {
         {"MetPr 0", GetName_E_MeterProtocolIdent(As<E_MeterProtocolIdent>(0)), L"MetPr# 0"},
         {"TrPr 255", GetName_E_TransportProtocolIdent(C_TrPr_Ident_Automatic), L"Automatic"},
         {"TrPr 14", GetName_E_TransportProtocolIdent(As<E_TransportProtocolIdent>(14)), L"TrPr# 14"},
@@ -46,14 +46,14 @@ TEST(MeterEnums, UnknownValuesGiveTheirPrefix) {
         {"Unit 58", GetName_E_COSEM_Unit(As<E_COSEM_Unit>(58)), L"# 58"},
         {"Energy 7", GetNameShort_E_EnergyType(As<E_EnergyType>(7)), L"# 7"},
     };
-    for (const S_NameCase& tCase : tCases) {
+    for (const S_EnumNameCase& tCase : tCases) {
         EXPECT_EQ(tCase.Got, tCase.Expected) << tCase.What;
     }
 }
 
 // Entries whose spelling or characters are easy to get wrong.
 TEST(MeterEnums, TrickyTextsAreKeptExactly) {
-    const std::vector<S_NameCase> tCases = {
+    const std::vector<S_EnumNameCase> tCases = {
         {"SetArea", GetName_E_ScriptCmdTag(C_SCTag_SetArea), L"SetArea???? It is not command!"},
         {"Passport", GetName_E_ScriptCmdTag(C_SCTag_GetPasport), L"GetPassport"},
         {"FinishedError", GetName_E_MeterObjectState(C_MetState_FinishedError), L"Завершил работу ошибкой "},
@@ -86,7 +86,7 @@ TEST(MeterEnums, TrickyTextsAreKeptExactly) {
         {"AE-", GetNameShort_E_EnergyType(C_EnergyType_AI), L"АЭ-"},
         {"MetPr 102", GetName_E_MeterProtocolIdent(C_MetPr_61107), L"G61107"},
     };
-    for (const S_NameCase& tCase : tCases) {
+    for (const S_EnumNameCase& tCase : tCases) {
         EXPECT_EQ(tCase.Got, tCase.Expected) << tCase.What;
     }
 }

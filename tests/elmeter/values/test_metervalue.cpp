@@ -117,7 +117,7 @@ static_assert(!std::is_copy_constructible_v<T_MemberRefs<T_TestInt>>,
               "a holder of member references must register its own members when copied");
 static_assert(!std::is_copy_constructible_v<T_MeterValueBase>);
 
-T_DLMS_DataResult ResultOf(const wchar_t* pHex)
+T_DLMS_DataResult DataResultOf(const wchar_t* pHex)
 {
     TSmartBuffer buf;
     buf.SetFromHexString(pHex);
@@ -309,7 +309,7 @@ TEST(MeterValueBaseAccess, SetWriteNeededVersusSetForWrite)
 TEST(MeterValueBaseParse, RefusalIsABadValueNotAFailedCall)
 {
     T_TestInt v;
-    T_DLMS_DataResult res = ResultOf(L"01 03");
+    T_DLMS_DataResult res = DataResultOf(L"01 03");
     TError err;
     EXPECT_TRUE(v.ParseFromResult(err, res, 2));
     EXPECT_FALSE(err.IsError());
@@ -340,7 +340,7 @@ TEST(MeterValueBaseParse, OutcomesAsTable)
         SCOPED_TRACE(c.Name);
         T_TestInt v;
         v.MakeNullOnParse = c.MakeNull;
-        T_DLMS_DataResult res = ResultOf(c.Wire);
+        T_DLMS_DataResult res = DataResultOf(c.Wire);
         res.AttrMetNo = 9;
         TError err;
         EXPECT_TRUE(v.ParseFromResult(err, res, c.AttrNo));
@@ -359,7 +359,7 @@ TEST(MeterValueBaseParse, ExceptionReachesTheCaller)
 {
     T_TestInt v;
     v.ThrowOnParse = true;
-    T_DLMS_DataResult res = ResultOf(L"00 11 07");
+    T_DLMS_DataResult res = DataResultOf(L"00 11 07");
     TError err;
     EXPECT_FALSE(v.ParseFromResult(err, res, 2));
     EXPECT_EQ(err.GetLastCode(), C_ERC_Exception);

@@ -357,7 +357,7 @@ TEST(MvFirmwareSchedule, SubValuesRefuseMalformedData)
 
 namespace {
 
-T_MeterValue_QualitySet VoltageSet()
+T_MeterValue_QualitySet VoltageSetWithUnits()
 {
     T_MeterValue_QualitySet s;
     s.Type = C_Type_Voltage;
@@ -372,7 +372,7 @@ T_MeterValue_QualitySet VoltageSet()
 TEST(MvQualitySet, RoutesByIndex)
 {
     for (int32_t idx : {0, 1, 2, 5, -1}) {
-        T_MeterValue_QualitySet s = VoltageSet();
+        T_MeterValue_QualitySet s = VoltageSetWithUnits();
         TError err;
         T_DLMS_DataResult res = ResultOf(L"00 12 00E6", idx);
         ASSERT_TRUE(s.ParseFromResult(err, res));
@@ -387,7 +387,7 @@ TEST(MvQualitySet, RoutesByIndex)
 
 TEST(MvQualitySet, TextShowsEachRegisterWithItsUnit)
 {
-    T_MeterValue_QualitySet s = VoltageSet();
+    T_MeterValue_QualitySet s = VoltageSetWithUnits();
     const std::wstring v = s.MinValue.GetFrStr_Edizm();
     const std::wstring sec = s.TimeValue.GetFrStr_Edizm();
     ASSERT_FALSE(v.empty());
@@ -402,7 +402,7 @@ TEST(MvQualitySet, TextShowsEachRegisterWithItsUnit)
 
 TEST(MvQualitySet, ModesWriteNeedsAndResults)
 {
-    T_MeterValue_QualitySet s = VoltageSet();
+    T_MeterValue_QualitySet s = VoltageSetWithUnits();
     s.MaxValue.SetAccessMode_NP();
     s.MaxValue.ReadMode = 1;
     s.SetReadMode_All(0);
@@ -435,7 +435,7 @@ TEST(MvQualitySet, ModesWriteNeedsAndResults)
 
 TEST(MvQualitySet, ClearKeepsSetupAndCopiesAreDeep)
 {
-    T_MeterValue_QualitySet s = VoltageSet();
+    T_MeterValue_QualitySet s = VoltageSetWithUnits();
     s.MinVal = 100;
     s.DefTime = 5;
     s.MinValue.SetGood(207.0);

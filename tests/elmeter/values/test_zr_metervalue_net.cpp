@@ -14,25 +14,25 @@ using namespace Korvel::System;
 namespace {
 
 // ---- A-XDR builders (hex text) ----
-std::wstring Hex(unsigned long long pValue, int pDigits)
+std::wstring HexDigits(unsigned long long pValue, int pDigits)
 {
     wchar_t buf[32];
     std::swprintf(buf, 32, L"%0*llX", pDigits, pValue);
     return buf;
 }
-std::wstring Arr(int pCount) { return L"01" + Hex(pCount, 2); }
-std::wstring St(int pCount) { return L"02" + Hex(pCount, 2); }
+std::wstring Arr(int pCount) { return L"01" + HexDigits(pCount, 2); }
+std::wstring St(int pCount) { return L"02" + HexDigits(pCount, 2); }
 std::wstring Null() { return L"00"; }
-std::wstring U8(unsigned pValue) { return L"11" + Hex(pValue, 2); }
-std::wstring U16(unsigned pValue) { return L"12" + Hex(pValue, 4); }
-std::wstring U32(unsigned long pValue) { return L"06" + Hex(pValue, 8); }
-std::wstring En(unsigned pValue) { return L"16" + Hex(pValue, 2); }
-std::wstring OS(const std::wstring& pHexBytes) { return L"09" + Hex(pHexBytes.size() / 2, 2) + pHexBytes; }
+std::wstring U8(unsigned pValue) { return L"11" + HexDigits(pValue, 2); }
+std::wstring U16(unsigned pValue) { return L"12" + HexDigits(pValue, 4); }
+std::wstring U32(unsigned long pValue) { return L"06" + HexDigits(pValue, 8); }
+std::wstring En(unsigned pValue) { return L"16" + HexDigits(pValue, 2); }
+std::wstring OS(const std::wstring& pHexBytes) { return L"09" + HexDigits(pHexBytes.size() / 2, 2) + pHexBytes; }
 std::wstring OSText(const std::string& pText)
 {
     std::wstring hex;
     for (unsigned char c : pText)
-        hex += Hex(c, 2);
+        hex += HexDigits(c, 2);
     return OS(hex);
 }
 

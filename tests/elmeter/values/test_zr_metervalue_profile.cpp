@@ -35,10 +35,10 @@ std::string Seq(const char* pTag, std::size_t pCount, const std::vector<std::str
     return text;
 }
 
-std::string Arr(const std::vector<std::string>& pItems) { return Seq("01", pItems.size(), pItems); }
-std::string St(const std::vector<std::string>& pItems) { return Seq("02", pItems.size(), pItems); }
-std::string U8(unsigned pValue) { return "11 " + Hex2(pValue) + " "; }
-std::string U16(unsigned pValue) { return "12 " + Hex2(pValue >> 8) + Hex2(pValue) + " "; }
+std::string ArrayOf(const std::vector<std::string>& pItems) { return Seq("01", pItems.size(), pItems); }
+std::string StructOf(const std::vector<std::string>& pItems) { return Seq("02", pItems.size(), pItems); }
+std::string UnsignedOf(unsigned pValue) { return "11 " + Hex2(pValue) + " "; }
+std::string LongUnsignedOf(unsigned pValue) { return "12 " + Hex2(pValue >> 8) + Hex2(pValue) + " "; }
 
 // 2024-03-15 Friday 12:30:00, deviation not specified.
 const std::string C_GoodDT = "07E8030F050C1E0000800000";
@@ -87,14 +87,14 @@ bool IsCleared(const TDateTime& pValue)
 
 std::string CaptureDef(unsigned pClass, const std::string& pLN, unsigned pAttr)
 {
-    return St({U16(pClass), Os(pLN), "0F " + Hex2(pAttr) + " ", U16(0)});
+    return StructOf({LongUnsignedOf(pClass), Os(pLN), "0F " + Hex2(pAttr) + " ", LongUnsignedOf(0)});
 }
 
 // Clock time, an energy register and the operating-time counter.
 T_MeterValue_ProfileRows MakeProfileWithColumns()
 {
     T_MeterValue_ProfileRows rows;
-    T_DLMS_DataResult cols = ResultFromHex(Arr({CaptureDef(8, C_ClockLN, 2), CaptureDef(3, "0100010800FF", 2),
+    T_DLMS_DataResult cols = ResultFromHex(ArrayOf({CaptureDef(8, C_ClockLN, 2), CaptureDef(3, "0100010800FF", 2),
                                                 CaptureDef(1, "0000600800FF", 2)}));
     TError err;
     EXPECT_TRUE(rows.ProfileColumns.ParseFromResult(err, cols, 3));
@@ -117,13 +117,13 @@ TEST(MvProfileColumns, ParsesCaptureObjects)
         const wchar_t* Text;
     };
     const std::vector<S_Case> cases = {
-        {"empty", Arr({}), true, 0, L"Колонки (0): "},
-        {"two", Arr({CaptureDef(8, C_ClockLN, 2), CaptureDef(3, "0100010800FF", 2)}), true, 2, nullptr},
-        {"not an array", St({}), false, 0, nullptr},
-        {"element not a structure", Arr({U16(1)}), false, 0, nullptr},
-        {"attribute as long", Arr({St({U16(8), Os(C_ClockLN), "10 00 02 ", U16(0)})}), false, 0, nullptr},
-        {"short logical name", Arr({St({U16(8), Os("0000"), "0F 02 ", U16(0)})}), false, 0, nullptr},
-        {"second element bad", Arr({CaptureDef(8, C_ClockLN, 2), U8(1)}), false, 0, nullptr},
+        {"empty", ArrayOf({}), true, 0, L"Колонки (0): "},
+        {"two", ArrayOf({CaptureDef(8, C_ClockLN, 2), CaptureDef(3, "0100010800FF", 2)}), true, 2, nullptr},
+        {"not an array", StructOf({}), false, 0, nullptr},
+        {"element not a structure", ArrayOf({LongUnsignedOf(1)}), false, 0, nullptr},
+        {"attribute as long", ArrayOf({StructOf({LongUnsignedOf(8), Os(C_ClockLN), "10 00 02 ", LongUnsignedOf(0)})}), false, 0, nullptr},
+        {"short logical name", ArrayOf({StructOf({LongUnsignedOf(8), Os("0000"), "0F 02 ", LongUnsignedOf(0)})}), false, 0, nullptr},
+        {"second element bad", ArrayOf({CaptureDef(8, C_ClockLN, 2), UnsignedOf(1)}), false, 0, nullptr},
     };
     for (const auto& c : cases) {
         T_MeterValue_ProfileColumns cols;
@@ -182,9 +182,9 @@ TEST(MvProfileColumns, SortObjectTakesAnyInteger)
     };
     const std::vector<S_Case> cases = {
         {"capture form", CaptureDef(8, C_ClockLN, 2), true, 2},
-        {"attribute as long", St({U16(8), Os(C_ClockLN), "10 00 02 ", U16(0)}), true, 2},
-        {"not a structure", Arr({}), false, 0},
-        {"text as class", St({Os("41"), Os(C_ClockLN), U8(2), U16(0)}), false, 0},
+        {"attribute as long", StructOf({LongUnsignedOf(8), Os(C_ClockLN), "10 00 02 ", LongUnsignedOf(0)}), true, 2},
+        {"not a structure", ArrayOf({}), false, 0},
+        {"text as class", StructOf({Os("41"), Os(C_ClockLN), UnsignedOf(2), LongUnsignedOf(0)}), false, 0},
     };
     for (const auto& c : cases) {
         T_MeterValue_CaptObject sort;
@@ -206,7 +206,7 @@ TEST(MvProfileRows, ParsesCapturedBuffer)
 {
     T_MeterValue_ProfileRows rows = MakeProfileWithColumns();
     const std::string buffer =
-        Arr({St({Os(C_GoodDT), "06 0012D687 ", "06 00000064 "}), St({Os(C_BadDT), "06 00000001 ", "06 00000065 "})});
+        ArrayOf({StructOf({Os(C_GoodDT), "06 0012D687 ", "06 00000064 "}), StructOf({Os(C_BadDT), "06 00000001 ", "06 00000065 "})});
     T_DLMS_DataResult res = ResultFromHex(buffer);
     TError err;
     ASSERT_TRUE(rows.ParseFromResult(err, res, 2));
@@ -265,12 +265,12 @@ TEST(MvProfileRows, FailedBufferKeepsColumns)
         T_DLMS_DataResult Result;
     };
     std::vector<S_Case> cases;
-    cases.push_back({"not an array", ResultFromHex(St({U8(1)}))});
-    cases.push_back({"entry not a structure", ResultFromHex(Arr({St({Os(C_GoodDT), U8(1), U8(1)}), U8(1)}))});
+    cases.push_back({"not an array", ResultFromHex(StructOf({UnsignedOf(1)}))});
+    cases.push_back({"entry not a structure", ResultFromHex(ArrayOf({StructOf({Os(C_GoodDT), UnsignedOf(1), UnsignedOf(1)}), UnsignedOf(1)}))});
     cases.push_back({"refused", Refusal()});
     for (auto& c : cases) {
         T_MeterValue_ProfileRows rows = MakeProfileWithColumns();
-        T_DLMS_DataResult first = ResultFromHex(Arr({St({Os(C_GoodDT), U8(1), U8(1)})}));
+        T_DLMS_DataResult first = ResultFromHex(ArrayOf({StructOf({Os(C_GoodDT), UnsignedOf(1), UnsignedOf(1)})}));
         TError err;
         ASSERT_TRUE(rows.ParseFromResult(err, first, 2));
         ASSERT_EQ(rows.GetCount(), 1u);
@@ -282,7 +282,7 @@ TEST(MvProfileRows, FailedBufferKeepsColumns)
     }
     // The message names what was wrong.
     T_MeterValue_ProfileRows rows = MakeProfileWithColumns();
-    T_DLMS_DataResult res = ResultFromHex(Arr({U8(1)}));
+    T_DLMS_DataResult res = ResultFromHex(ArrayOf({UnsignedOf(1)}));
     TError err;
     EXPECT_FALSE(rows.VM_ParseFromResult(err, res));
     EXPECT_EQ(err.GetLastItem()->MesMain, L"Ошибка при парсинге содержимого профиля");
@@ -321,7 +321,7 @@ TEST(MvProfileRows, ConvertsCellsByKindAndColumn)
         {"printable text", C_NoColumn, Os("41 42 0D 0A 43"), TVariant::Tag_WStr, L"AB\r\nC", -1},
         {"control byte", C_NoColumn, Os("41 01"), TVariant::Tag_AStr, L"41 01", -1},
         {"visible string", C_NoColumn, "0A 02 41 42", TVariant::Tag_XDRVariant, L"AB", -1},
-        {"structure", C_NoColumn, St({U8(1)}), TVariant::Tag_XDRVariant, nullptr, -1},
+        {"structure", C_NoColumn, StructOf({UnsignedOf(1)}), TVariant::Tag_XDRVariant, nullptr, -1},
     };
     for (const auto& c : cases) {
         T_MeterValue_ProfileColumns::S_Item column;
@@ -362,10 +362,10 @@ TEST(MvProfileRows, ConvertsCellsByKindAndColumn)
 TEST(MvProfileRows, RowsGetOneCellPerColumn)
 {
     T_MeterValue_ProfileRows rows = MakeProfileWithColumns();
-    const std::string full = St({Os(C_GoodDT), "06 0012D687 ", "06 00000005 "});
-    const std::string longer = St({Os(C_GoodDT), "06 0012D687 ", "06 00000005 ", Os(C_GoodDT), U8(1)});
-    const std::string shorter = St({Os(C_GoodDT)});
-    T_DLMS_DataResult res = ResultFromHex(Arr({full, longer, shorter}));
+    const std::string full = StructOf({Os(C_GoodDT), "06 0012D687 ", "06 00000005 "});
+    const std::string longer = StructOf({Os(C_GoodDT), "06 0012D687 ", "06 00000005 ", Os(C_GoodDT), UnsignedOf(1)});
+    const std::string shorter = StructOf({Os(C_GoodDT)});
+    T_DLMS_DataResult res = ResultFromHex(ArrayOf({full, longer, shorter}));
     TError err;
     ASSERT_TRUE(rows.ParseFromResult(err, res, 2));
     ASSERT_EQ(rows.GetCount(), 3u);
@@ -387,7 +387,7 @@ TEST(MvProfileRows, RowsGetOneCellPerColumn)
               L"В строке значений 1, столбцов в списке захвата 3: недостающие ячейки пусты");
 
     T_MeterValue_ProfileRows bare;
-    T_DLMS_DataResult again = ResultFromHex(Arr({longer}));
+    T_DLMS_DataResult again = ResultFromHex(ArrayOf({longer}));
     ASSERT_TRUE(bare.ParseFromResult(err, again, 2));
     EXPECT_EQ(bare.Items[0].GetCount(), 5u);
     EXPECT_FALSE(bare.Items[0].IsReshaped());
@@ -443,28 +443,28 @@ TEST(MvProfileRows, EncodesSelector)
 
 std::string Season(const std::string& pName, const std::string& pStart, const std::string& pWeek)
 {
-    return St({Os(pName), Os(pStart), Os(pWeek)});
+    return StructOf({Os(pName), Os(pStart), Os(pWeek)});
 }
 
 std::string Week(const std::string& pName, unsigned pFirstDay)
 {
     std::vector<std::string> items = {Os(pName)};
     for (unsigned d = 0; d < 7; ++d)
-        items.push_back(U8(pFirstDay + d));
-    return St(items);
+        items.push_back(UnsignedOf(pFirstDay + d));
+    return StructOf(items);
 }
 
 std::string Action(const std::string& pTime, unsigned pTarif, const std::string& pScript = C_TariffScriptLN)
 {
-    return St({Os(pTime), Os(pScript), U16(pTarif)});
+    return StructOf({Os(pTime), Os(pScript), LongUnsignedOf(pTarif)});
 }
 
 TEST(MvCalendar, ParsesAttributesActiveAndPassive)
 {
     const std::string name = Os("57 49 4E"); // "WIN"
-    const std::string seasons = Arr({Season("53", "07E80101FF00000000800000", "57")});
-    const std::string weeks = Arr({Week("57", 1)});
-    const std::string days = Arr({St({U8(1), Arr({Action("07000000", 1), Action("17000000", 2)})})});
+    const std::string seasons = ArrayOf({Season("53", "07E80101FF00000000800000", "57")});
+    const std::string weeks = ArrayOf({Week("57", 1)});
+    const std::string days = ArrayOf({StructOf({UnsignedOf(1), ArrayOf({Action("07000000", 1), Action("17000000", 2)})})});
     const std::wstring expected =
         L"WIN Сезоны(1): {[S: " + T_MeterValue_Calendar().AddSeason("S", 2024, 1, 1, "W").Start.GetFrStr_DateTime() +
         L", W]} Недели(1): {[W: Пн: 1, Вт: 2, Ср: 3, Чт: 4, Пт: 5, Сб: 6, Вс: 7]} Сутки(1): {[1: 07:00:00-T1, "
@@ -492,37 +492,37 @@ TEST(MvCalendar, RejectsMalformedAttributes)
         const wchar_t* Error; // null: the attribute parses
     };
     const std::vector<S_Case> cases = {
-        {"name not a string", 2, U8(1), L"Парсинг Calendar.Name: Ожидался тип XDR.OctetString"},
-        {"seasons not an array", 3, St({}), L"Парсинг Calendar.season_profile: Ожидался тип XDR.Array"},
-        {"season not a structure", 7, Arr({Os("53")}),
+        {"name not a string", 2, UnsignedOf(1), L"Парсинг Calendar.Name: Ожидался тип XDR.OctetString"},
+        {"seasons not an array", 3, StructOf({}), L"Парсинг Calendar.season_profile: Ожидался тип XDR.Array"},
+        {"season not a structure", 7, ArrayOf({Os("53")}),
          L"Парсинг Calendar.season_profile: Элемент массива ожидался типа XDR.Structure"},
-        {"season of two fields", 3, Arr({St({Os("53"), Os(C_GoodDT)})}),
+        {"season of two fields", 3, ArrayOf({StructOf({Os("53"), Os(C_GoodDT)})}),
          L"Парсинг Calendar.season_profile: Элемент должен быть структурой из трёх полей"},
-        {"season field not a string", 3, Arr({St({Os("53"), U8(1), Os("57")})}),
+        {"season field not a string", 3, ArrayOf({StructOf({Os("53"), UnsignedOf(1), Os("57")})}),
          L"Парсинг Calendar.season_profile: Элемент должен быть структурой из трёх полей типа OctetString"},
-        {"season with 5-byte start", 3, Arr({Season("53", "07E8010101", "57")}), nullptr},
-        {"weeks not an array", 4, U8(1), L"Парсинг Calendar.week_profile: Ожидался тип XDR.Array"},
-        {"week not a structure", 8, Arr({U8(1)}),
+        {"season with 5-byte start", 3, ArrayOf({Season("53", "07E8010101", "57")}), nullptr},
+        {"weeks not an array", 4, UnsignedOf(1), L"Парсинг Calendar.week_profile: Ожидался тип XDR.Array"},
+        {"week not a structure", 8, ArrayOf({UnsignedOf(1)}),
          L"Парсинг Calendar.week_profile: Элемент массива ожидался типа XDR.Structure"},
-        {"week of seven fields", 4, Arr({St({Os("57"), U8(1), U8(1), U8(1), U8(1), U8(1), U8(1)})}),
+        {"week of seven fields", 4, ArrayOf({StructOf({Os("57"), UnsignedOf(1), UnsignedOf(1), UnsignedOf(1), UnsignedOf(1), UnsignedOf(1), UnsignedOf(1)})}),
          L"Парсинг Calendar.week_profile: Элемент должен быть структурой из 8 полей"},
-        {"week Tuesday as long", 4, Arr({St({Os("57"), U8(1), U16(1), U8(1), U8(1), U8(1), U8(1), U8(1)})}),
+        {"week Tuesday as long", 4, ArrayOf({StructOf({Os("57"), UnsignedOf(1), LongUnsignedOf(1), UnsignedOf(1), UnsignedOf(1), UnsignedOf(1), UnsignedOf(1), UnsignedOf(1)})}),
          L"Парсинг Calendar.week_profile: Элемент должен быть структурой из 8 полей типа {OS UInt8 x 7}"},
-        {"week of nine fields", 4, Arr({St({Os("57"), U8(1), U8(1), U8(1), U8(1), U8(1), U8(1), U8(1), U8(9)})}),
+        {"week of nine fields", 4, ArrayOf({StructOf({Os("57"), UnsignedOf(1), UnsignedOf(1), UnsignedOf(1), UnsignedOf(1), UnsignedOf(1), UnsignedOf(1), UnsignedOf(1), UnsignedOf(9)})}),
          nullptr},
-        {"days not an array", 5, St({}), L"Парсинг Calendar.day_profile: Ожидался тип XDR.Array"},
-        {"day id as long", 9, Arr({St({U16(1), Arr({})})}),
+        {"days not an array", 5, StructOf({}), L"Парсинг Calendar.day_profile: Ожидался тип XDR.Array"},
+        {"day id as long", 9, ArrayOf({StructOf({LongUnsignedOf(1), ArrayOf({})})}),
          L"Парсинг Calendar.day_profile: ожидалась структура {UINT8, Array}"},
-        {"day with empty schedule", 5, Arr({St({U8(1), Arr({})})}), nullptr},
-        {"action of two fields", 5, Arr({St({U8(1), Arr({St({Os("07000000"), Os(C_TariffScriptLN)})})})}),
+        {"day with empty schedule", 5, ArrayOf({StructOf({UnsignedOf(1), ArrayOf({})})}), nullptr},
+        {"action of two fields", 5, ArrayOf({StructOf({UnsignedOf(1), ArrayOf({StructOf({Os("07000000"), Os(C_TariffScriptLN)})})})}),
          L"Парсинг Calendar.day_profile_action: ожидалась структура {OS, OS, UInt16}"},
-        {"action script of 5 bytes", 5, Arr({St({U8(1), Arr({Action("07000000", 1, "00000A0064")})})}),
+        {"action script of 5 bytes", 5, ArrayOf({StructOf({UnsignedOf(1), ArrayOf({Action("07000000", 1, "00000A0064")})})}),
          L"Парсинг Calendar.day_profile_action: ожидалась структура {OS, OS, UInt16}"},
-        {"action at 25:00", 5, Arr({St({U8(1), Arr({Action("19000000", 1)})})}),
+        {"action at 25:00", 5, ArrayOf({StructOf({UnsignedOf(1), ArrayOf({Action("19000000", 1)})})}),
          L"Парсинг Calendar.day_profile. Ошибка времени в суточном расписании"},
-        {"action time of 3 bytes", 5, Arr({St({U8(1), Arr({Action("070000", 1)})})}),
+        {"action time of 3 bytes", 5, ArrayOf({StructOf({UnsignedOf(1), ArrayOf({Action("070000", 1)})})}),
          L"Парсинг Calendar.day_profile. Ошибка времени в суточном расписании"},
-        {"action time all wildcards", 5, Arr({St({U8(1), Arr({Action("FFFFFFFF", 1)})})}), nullptr},
+        {"action time all wildcards", 5, ArrayOf({StructOf({UnsignedOf(1), ArrayOf({Action("FFFFFFFF", 1)})})}), nullptr},
         {"activation time attribute", 10, Os(C_GoodDT),
          L"В метод T_MeterValue_Calendar::VM_ParseFromResult передан неизвестный параметр pResult.AttrMetNo"},
     };
@@ -545,10 +545,10 @@ TEST(MvCalendar, RejectsMalformedAttributes)
 
     T_MeterValue_Calendar cal;
     TError err;
-    T_DLMS_DataResult res = ResultFromHex(Arr({Season("53", "07E8010101", "57")}), 3);
+    T_DLMS_DataResult res = ResultFromHex(ArrayOf({Season("53", "07E8010101", "57")}), 3);
     ASSERT_TRUE(cal.VM_ParseFromResult(err, res));
     EXPECT_TRUE(IsCleared(cal.Seasons[0].Start));
-    res = ResultFromHex(Arr({St({U8(4), Arr({Action("FFFFFFFF", 3)})})}), 5);
+    res = ResultFromHex(ArrayOf({StructOf({UnsignedOf(4), ArrayOf({Action("FFFFFFFF", 3)})})}), 5);
     ASSERT_TRUE(cal.VM_ParseFromResult(err, res));
     const TDateTime& start = cal.Days[0].Switchs[0].Start;
     EXPECT_EQ(start.Hours, 255);
@@ -563,11 +563,11 @@ TEST(MvCalendar, FailedOrRefusedAttributeClearsTheCalendar)
         T_MeterValue_Calendar cal;
         TError err;
         T_DLMS_DataResult name = ResultFromHex(Os("41"));
-        T_DLMS_DataResult weeks = ResultFromHex(Arr({Week("57", 1)}));
+        T_DLMS_DataResult weeks = ResultFromHex(ArrayOf({Week("57", 1)}));
         ASSERT_TRUE(cal.ParseFromResult(err, name, 2));
         ASSERT_TRUE(cal.ParseFromResult(err, weeks, 4));
         ASSERT_EQ(cal.Weeks.size(), 1u);
-        T_DLMS_DataResult bad = refused ? Refusal() : ResultFromHex(U8(1));
+        T_DLMS_DataResult bad = refused ? Refusal() : ResultFromHex(UnsignedOf(1));
         EXPECT_TRUE(cal.ParseFromResult(err, bad, 3));
         EXPECT_TRUE(cal.IsBad());
         EXPECT_TRUE(cal.Name.empty());
@@ -619,8 +619,8 @@ TEST(MvCalendar, BuildsAndShowsCalendar)
 
 TEST(MvCalendar, ParsesSpecialDays)
 {
-    const std::string entry1 = St({U16(3), Os("FFFF0C19FF"), U8(2)});
-    const std::string entry2 = St({U16(7), Os("07E80101"), U8(5)});
+    const std::string entry1 = StructOf({LongUnsignedOf(3), Os("FFFF0C19FF"), UnsignedOf(2)});
+    const std::string entry2 = StructOf({LongUnsignedOf(7), Os("07E80101"), UnsignedOf(5)});
     struct S_Case {
         const char* Name;
         std::string Hex;
@@ -628,16 +628,16 @@ TEST(MvCalendar, ParsesSpecialDays)
         std::size_t Count;
     };
     const std::vector<S_Case> cases = {
-        {"two entries", Arr({entry1, entry2}), nullptr, 2},
-        {"empty", Arr({}), nullptr, 0},
-        {"fourth field ignored", Arr({St({U16(3), Os("FFFF0C19FF"), U8(2), U8(9)})}), nullptr, 1},
+        {"two entries", ArrayOf({entry1, entry2}), nullptr, 2},
+        {"empty", ArrayOf({}), nullptr, 0},
+        {"fourth field ignored", ArrayOf({StructOf({LongUnsignedOf(3), Os("FFFF0C19FF"), UnsignedOf(2), UnsignedOf(9)})}), nullptr, 1},
         {"not an array", entry1, L"Ожидался тип XDR.Array", 0},
-        {"not a structure", Arr({U8(1)}), L"Элемент массива ожидался 'XDR-структура'", 0},
-        {"two fields", Arr({St({U16(3), Os("FFFF0C19FF")})}), L"Размер структуры ожидася 3 элемента", 0},
-        {"index as unsigned", Arr({St({U8(3), Os("FFFF0C19FF"), U8(2)})}), L"Поле Index: ожидался тип XDR UInt16", 0},
-        {"date as number", Arr({St({U16(3), U8(1), U8(2)})}), L"Поле SpecialDayDate: ожидался тип XDR OctetString",
+        {"not a structure", ArrayOf({UnsignedOf(1)}), L"Элемент массива ожидался 'XDR-структура'", 0},
+        {"two fields", ArrayOf({StructOf({LongUnsignedOf(3), Os("FFFF0C19FF")})}), L"Размер структуры ожидася 3 элемента", 0},
+        {"index as unsigned", ArrayOf({StructOf({UnsignedOf(3), Os("FFFF0C19FF"), UnsignedOf(2)})}), L"Поле Index: ожидался тип XDR UInt16", 0},
+        {"date as number", ArrayOf({StructOf({LongUnsignedOf(3), UnsignedOf(1), UnsignedOf(2)})}), L"Поле SpecialDayDate: ожидался тип XDR OctetString",
          0},
-        {"day id as long", Arr({entry1, St({U16(3), Os("FFFF0C19FF"), U16(2)})}),
+        {"day id as long", ArrayOf({entry1, StructOf({LongUnsignedOf(3), Os("FFFF0C19FF"), LongUnsignedOf(2)})}),
          L"Поле DayID: ожидался тип XDR UInt8", 0},
     };
     for (const auto& c : cases) {
@@ -660,7 +660,7 @@ TEST(MvCalendar, ParsesSpecialDays)
     }
 
     T_MeterValue_SpecialDays days;
-    T_DLMS_DataResult res = ResultFromHex(Arr({entry1, entry2}), 2);
+    T_DLMS_DataResult res = ResultFromHex(ArrayOf({entry1, entry2}), 2);
     TError err;
     ASSERT_TRUE(days.ParseFromResult(err, res));
     EXPECT_EQ(days.Items[0].Date.Month, 12);

@@ -12,7 +12,7 @@ using namespace Korvel::System;
 namespace {
 
 // 2024-03-15 10:30:00 as a 12-byte DLMS date-time.
-const wchar_t* const C_DTBytes = L"07E8030F050A1E00008000FF";
+const wchar_t* const C_DateTimeBytes = L"07E8030F050A1E00008000FF";
 
 TXDR_Variant XDRFromHex(const std::wstring& pHex)
 {
@@ -119,7 +119,7 @@ TEST(MvVariantTest, SetFromXDRKindTable)
         {L"0403A0", C_MVT_BitString, C_MVS_Good, L"", false, 0},
         {L"183FF8000000000000", C_MVT_Scaled, C_MVS_Good, L"2", true, 2},
         {L"0A03414243", C_MVT_String, C_MVS_Good, L"ABC", false, 0},
-        {L"19" + std::wstring(C_DTBytes), C_MVT_DateTime, C_MVS_Good, L"", false, 0},
+        {L"19" + std::wstring(C_DateTimeBytes), C_MVT_DateTime, C_MVS_Good, L"", false, 0},
         {L"020211051203E8", C_MVT_XDR, C_MVS_Good, L"", false, 0},
         {L"0102110111FF", C_MVT_XDR, C_MVS_Good, L"", false, 0},
         {L"090412345678", C_MVT_XDR, C_MVS_Good, L"", false, 0},
@@ -153,13 +153,13 @@ TEST(MvVariantTest, SetFromXDRPayloads)
 
     TDateTime dt;
     EXPECT_FALSE(v.GetAsAny_DateTime(dt));
-    ASSERT_TRUE(v.Set_FromXDR(err, XDRFromHex(L"19" + std::wstring(C_DTBytes))));
+    ASSERT_TRUE(v.Set_FromXDR(err, XDRFromHex(L"19" + std::wstring(C_DateTimeBytes))));
     ASSERT_TRUE(v.GetAsAny_DateTime(dt));
     EXPECT_EQ(std::vector<int>({dt.Year, dt.Month, dt.Day, dt.Hours, dt.Minutes}),
               std::vector<int>({2024, 3, 15, 10, 30}));
 
     // A raw octet string of 12 bytes is a date-time too.
-    ASSERT_TRUE(v.Set_FromXDR(err, XDRFromHex(L"090C" + std::wstring(C_DTBytes))));
+    ASSERT_TRUE(v.Set_FromXDR(err, XDRFromHex(L"090C" + std::wstring(C_DateTimeBytes))));
     EXPECT_EQ(v.Get_Tag(), C_MVT_XDR);
     TDateTime fromOS;
     ASSERT_TRUE(v.GetAsAny_DateTime(fromOS));
