@@ -235,9 +235,4 @@ Korvel::System::TByteVector CalendarWindow::meter_value(uint16_t class_id, const
     return meter.meter.Value(class_id, obis, attribute);
 }
 
-QPushButton* button(QWidget* page, const char* name)
-{
-    return child<QPushButton>(page, name);
-}
-
 } // namespace gui_test

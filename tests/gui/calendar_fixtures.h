@@ -15,7 +15,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QListWidget;
@@ -29,6 +31,10 @@ class T_CalendarWriteWidget;
 } // namespace Korvel::GUI
 
 namespace gui_test {
+
+// The activity calendar object of the test meter.
+const std::string calendar_obis = "0.0.13.0.0.255";
+constexpr uint16_t calendar_class = 20;
 
 // A calendar read as the engine hands it back: every part read good and empty, then changed by set.
 Korvel::Elmeter::T_MeterScript calendar_read(
@@ -105,16 +111,5 @@ protected:
     T_MeterOnTcp meter;
     QString unit;
 };
-
-// The widget of that name on the page; a test failure when it has none.
-template <class T>
-T* child(QWidget* page, const char* name)
-{
-    T* widget = page->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
-QPushButton* button(QWidget* page, const char* name);
 
 } // namespace gui_test

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 
@@ -184,6 +185,11 @@ NoFileGrowth::~NoFileGrowth()
 {
     setrlimit(RLIMIT_FSIZE, &former);
     std::signal(SIGXFSZ, former_handler);
+}
+
+QPushButton* button(QWidget* page, const char* name)
+{
+    return child<QPushButton>(page, name);
 }
 
 } // namespace gui_test

@@ -13,9 +13,12 @@
 
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <vector>
+
+class QPushButton;
 
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -24,6 +27,11 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace gui_test {
+
+// A date and time field left open: any byte, any year, any milliseconds.
+constexpr uint8_t any = 0xFF;
+constexpr uint16_t any_year = 0xFFFF;
+constexpr uint16_t any_msec = 0xFFFF;
 
 // A temporary work folder with its config/, made the current folder for the test.
 class WorkFolderTest : public ::testing::Test {
@@ -141,6 +149,17 @@ private:
 // Shows the widget at size (its size hint when none), waits until it is on screen and saves its picture as
 // name in the test build folder, for a person to look at.
 void shoot(QWidget* widget, const QString& name, QSize size = {});
+
+// The widget of that name on the page; a test failure when it has none.
+template <class T>
+T* child(QWidget* page, const char* name)
+{
+    T* widget = page->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+QPushButton* button(QWidget* page, const char* name);
 
 // Processes events until the condition holds or the time is up.
 bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000);

@@ -21,6 +21,13 @@
 
 namespace gui_test {
 
+// Two load profiles and three journals of a unit, by logical name.
+const QString main_profile = QStringLiteral("1.0.99.1.0.255");
+const QString second_profile = QStringLiteral("1.0.99.2.0.255");
+const QString voltage_journal = QStringLiteral("0.0.99.98.0.255");
+const QString current_journal = QStringLiteral("0.0.99.98.1.255");
+const QString clock_journal = QStringLiteral("0.0.99.98.2.255");
+
 // Cells and scalers as the engine hands them in a profile's rows.
 Korvel::Elmeter::T_DLMS_Scaler scaler_of(Korvel::Elmeter::E_COSEM_Unit edizm);
 Korvel::System::TVariant uint_cell(uint64_t value);

@@ -12,6 +12,9 @@
 
 namespace gui_test {
 
+// The width openpyxl reads for a width set: the library adds the cell padding of 5 pixels of a 7-pixel digit.
+constexpr double width_padding = 5.0 / 7.0;
+
 struct S_XlsxCell {
     QVariant value;     // a text or a number
     QString type;       // openpyxl's: "s" text, "n" number, "f" formula, "b" bool

@@ -12,7 +12,15 @@ using Korvel::GUI::E_Type_of_Clients;
 using Korvel::GUI::T_BackFcnManager;
 using Korvel::GUI::T_ElmeterManager;
 using namespace Korvel::Elmeter;
-using namespace gui_test;
+using gui_test::EngineOwnerTest;
+using gui_test::TMs;
+using gui_test::T_CallBackSpy;
+using gui_test::T_MeterOnTcp;
+using gui_test::T_RecordingReceiver;
+using gui_test::await_engine_state;
+using gui_test::take_all;
+using gui_test::test_script;
+using gui_test::wait_until;
 
 namespace {
 

@@ -9,7 +9,13 @@
 using Korvel::GUI::T_ElmeterManager;
 using Korvel::GUI::T_ScriptProgressWidget;
 using namespace Korvel::Elmeter;
-using namespace gui_test;
+using gui_test::EngineOwnerTest;
+using gui_test::TMs;
+using gui_test::T_MeterOnTcp;
+using gui_test::T_RecordingReceiver;
+using gui_test::await_engine_state;
+using gui_test::test_script;
+using gui_test::wait_until;
 
 namespace {
 

@@ -26,14 +26,14 @@ using Korvel::System::TVariant;
 
 namespace {
 
-T_DLMS_Scaler unit(Korvel::Elmeter::E_COSEM_Unit edizm)
+T_DLMS_Scaler unit_scaler(Korvel::Elmeter::E_COSEM_Unit edizm)
 {
     T_DLMS_Scaler scaler;
     scaler.Edizm = edizm;
     return scaler;
 }
 
-T_DataViewCustomStruct view(uint32_t value)
+T_DataViewCustomStruct data_view_of(uint32_t value)
 {
     T_DataViewCustomStruct result;
     result.val_view.e_val_view = static_cast<T_DataViewCustomStructAction::E_ValView>(value);
@@ -57,8 +57,8 @@ class ScalingTest : public ::testing::TestWithParam<ScalingCase> {};
 TEST_P(ScalingTest, ValueAndUnitTextsAndTheWayBack)
 {
     const ScalingCase& c = GetParam();
-    const T_DataViewCustomStruct data_view = view(c.view);
-    const T_DLMS_Scaler scaler = unit(c.unit);
+    const T_DataViewCustomStruct data_view = data_view_of(c.view);
+    const T_DLMS_Scaler scaler = unit_scaler(c.unit);
     EXPECT_EQ(T_CommonFcns::to_str(data_view, c.x, scaler, c.precision), c.value_text);
     EXPECT_EQ(T_CommonFcns::to_str(data_view, QVariant(c.x), scaler, c.precision), c.value_text);
     EXPECT_EQ(T_CommonFcns::to_edizm_str(data_view, scaler), QString::fromUtf8(c.unit_text));
@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DataView, NoNumberGivesEmptyTextAndTheChoicesHaveTheirTexts)
 {
-    EXPECT_TRUE(T_CommonFcns::to_str(view(1), QVariant("abc"), unit(C_COSEM_Unit_Watt), 2).isEmpty());
+    EXPECT_TRUE(T_CommonFcns::to_str(data_view_of(1), QVariant("abc"), unit_scaler(C_COSEM_Unit_Watt), 2).isEmpty());
     EXPECT_EQ(T_DataViewCustomStructAction::T_ValViewCustomStruct::get_val_view_list(),
               QStringList({"Не переводить значения", "Переводить значения в кВатт, кВар и т.д."}));
-    EXPECT_EQ(view(1).val_view.get_e_val_view_str(), "Переводить значения в кВатт, кВар и т.д.");
+    EXPECT_EQ(data_view_of(1).val_view.get_e_val_view_str(), "Переводить значения в кВатт, кВар и т.д.");
 }
 
 struct VariantCase {
@@ -105,7 +105,7 @@ TEST_P(VariantTextTest, UnderTheDataView)
     const VariantCase& c = GetParam();
     TVariant v;
     c.set(v);
-    EXPECT_EQ(T_CommonFcns::to_str(view(c.view), v, unit(c.unit), 2, "dd.MM.yyyy hh:mm:ss"),
+    EXPECT_EQ(T_CommonFcns::to_str(data_view_of(c.view), v, unit_scaler(c.unit), 2, "dd.MM.yyyy hh:mm:ss"),
               QString::fromUtf8(c.text));
 }
 

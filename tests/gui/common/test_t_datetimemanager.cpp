@@ -4,12 +4,12 @@
 #include <functional>
 
 using Korvel::GUI::T_DateTimeManager;
+using gui_test::any;
+using gui_test::any_msec;
+using gui_test::any_year;
 
 namespace {
 
-constexpr unsigned char any = 0xFF;
-constexpr unsigned short any_year = 0xFFFF;
-constexpr unsigned short any_msec = 0xFFFF;
 constexpr unsigned char last = 0xFE;
 constexpr unsigned char second_last = 0xFD;
 

@@ -10,7 +10,7 @@ using Korvel::GUI::T_IconKeeper;
 
 namespace {
 
-T_DesignCustomStruct design(uint32_t family, uint32_t theme)
+T_DesignCustomStruct icon_design(uint32_t family, uint32_t theme)
 {
     T_DesignCustomStruct result;
     result.family = family;
@@ -68,7 +68,7 @@ class IconSetTest : public IconKeeperTest, public ::testing::WithParamInterface<
 TEST_P(IconSetTest, IconsAndMandatoryColourOfTheDesign)
 {
     const DesignCase& c = GetParam();
-    T_IconKeeper::init(design(c.family, c.theme));
+    T_IconKeeper::init(icon_design(c.family, c.theme));
     EXPECT_EQ(T_IconKeeper::mandatory_color, QColor(c.mandatory));
     if (c.tree_picture) {
         EXPECT_EQ(picture(T_IconKeeper::tree_ch_icon), resource_picture(c.tree_picture));
@@ -93,13 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(IconKeeperTest, ThemesKeepThePlatformArrowsAndUnknownDesignsChangeNothing)
 {
-    T_IconKeeper::init(design(0, 2));
-    T_IconKeeper::init(design(1, 0));
+    T_IconKeeper::init(icon_design(0, 2));
+    T_IconKeeper::init(icon_design(1, 0));
     EXPECT_EQ(picture(T_IconKeeper::back_icon), standard_picture(QStyle::SP_ArrowLeft));
     EXPECT_EQ(picture(T_IconKeeper::forward_icon), standard_picture(QStyle::SP_ArrowRight));
 
     const QImage dark_tree = picture(T_IconKeeper::tree_ch_icon);
-    for (const T_DesignCustomStruct& other : {design(1, 2), design(2, 0), design(1, 9)}) {
+    for (const T_DesignCustomStruct& other : {icon_design(1, 2), icon_design(2, 0), icon_design(1, 9)}) {
         T_IconKeeper::init(other);
         EXPECT_EQ(picture(T_IconKeeper::tree_ch_icon), dark_tree);
         EXPECT_EQ(T_IconKeeper::mandatory_color, QColor(0xD3, 0x7B, 0x0B));
@@ -108,7 +108,7 @@ TEST_F(IconKeeperTest, ThemesKeepThePlatformArrowsAndUnknownDesignsChangeNothing
 
 TEST_F(IconKeeperTest, OwnStyleWithoutThemeFirstLeavesEverythingEmpty)
 {
-    T_IconKeeper::init(design(1, 2));
+    T_IconKeeper::init(icon_design(1, 2));
     EXPECT_TRUE(T_IconKeeper::one_cnct_icon.isNull());
     EXPECT_FALSE(T_IconKeeper::mandatory_color.isValid());
 }

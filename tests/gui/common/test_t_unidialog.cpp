@@ -10,7 +10,7 @@ using Korvel::GUI::T_UniDialog;
 
 namespace {
 
-QDialogButtonBox* buttons(QDialog* dialog)
+QDialogButtonBox* button_box(QDialog* dialog)
 {
     return dialog->findChild<QDialogButtonBox*>("button_box");
 }
@@ -23,7 +23,7 @@ TEST(UniDialog, EmptyCheckTextHidesTheBoxAndIgnoresTheState)
     EXPECT_TRUE(dialog.isModal());
     EXPECT_FALSE(dialog.findChild<QCheckBox*>("flag_check_box")->isVisible());
     EXPECT_FALSE(dialog.get_flag());
-    EXPECT_EQ(buttons(&dialog)->standardButtons(), QDialogButtonBox::Ok);
+    EXPECT_EQ(button_box(&dialog)->standardButtons(), QDialogButtonBox::Ok);
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
 }
 
@@ -35,7 +35,7 @@ TEST(UniDialog, CheckBoxCarriesTextAndStateAndCancelIsOffered)
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->text(), "Не показывать сообщение до следующего запуска");
     EXPECT_TRUE(dialog.get_flag());
-    EXPECT_EQ(buttons(&dialog)->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(button_box(&dialog)->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 }
 
 TEST(UniDialog, TextsStayWithinTheirLinesAndLongTextWraps)
@@ -71,16 +71,16 @@ TEST_P(UniDialogAnswer, ExecReportsHowTheUserLeft)
     EXPECT_TRUE(answerer.answered());
 }
 
-void click(QDialog* dialog, QDialogButtonBox::StandardButton which)
+void click_standard(QDialog* dialog, QDialogButtonBox::StandardButton which)
 {
-    buttons(dialog)->button(which)->click();
+    button_box(dialog)->button(which)->click();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, UniDialogAnswer,
     ::testing::Values(
-        AnswerCase{"ok", false, [](QDialog* d) { click(d, QDialogButtonBox::Ok); }, QDialog::Accepted},
-        AnswerCase{"cancel", true, [](QDialog* d) { click(d, QDialogButtonBox::Cancel); }, QDialog::Rejected},
+        AnswerCase{"ok", false, [](QDialog* d) { click_standard(d, QDialogButtonBox::Ok); }, QDialog::Accepted},
+        AnswerCase{"cancel", true, [](QDialog* d) { click_standard(d, QDialogButtonBox::Cancel); }, QDialog::Rejected},
         AnswerCase{"close_without_cancel", false, [](QDialog* d) { d->close(); }, QDialog::Rejected}),
     [](const auto& info) { return std::string(info.param.name); });
 

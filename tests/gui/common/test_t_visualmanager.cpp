@@ -228,7 +228,7 @@ struct DialogCase {
 class DesignDialogTest : public ::testing::TestWithParam<DialogCase> {};
 
 template <class T>
-T* child(QObject* parent, const char* name)
+T* find_child(QObject* parent, const char* name)
 {
     return parent->findChild<T*>(name);
 }
@@ -240,8 +240,8 @@ TEST_P(DesignDialogTest, PresetPageAndChoice)
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Внешний вид");
     EXPECT_EQ(dialog.size(), QSize(400, 255));
-    EXPECT_FALSE(child<QTabWidget>(&dialog, "custom_style_tab_widget")->tabBar()->isVisible());
-    EXPECT_EQ(child<QTabWidget>(&dialog, "custom_style_tab_widget")->currentIndex(), c.page);
+    EXPECT_FALSE(find_child<QTabWidget>(&dialog, "custom_style_tab_widget")->tabBar()->isVisible());
+    EXPECT_EQ(find_child<QTabWidget>(&dialog, "custom_style_tab_widget")->currentIndex(), c.page);
     if (c.act)
         c.act(&dialog);
     const T_DesignCustomStruct got = dialog.get_design();
@@ -249,9 +249,9 @@ TEST_P(DesignDialogTest, PresetPageAndChoice)
     EXPECT_EQ(got.theme, c.result.theme);
 }
 
-void click(QDialog* dialog, const char* name)
+void click_radio(QDialog* dialog, const char* name)
 {
-    child<QRadioButton>(dialog, name)->click();
+    find_child<QRadioButton>(dialog, name)->click();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,24 +261,24 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"DarkKept", design(1, 0), 1, nullptr, design(1, 0)},
         DialogCase{"LightToSystem", design(1, 1), 1,
                    [](QDialog* d) {
-                       EXPECT_TRUE(child<QRadioButton>(d, "light_theme_button")->isChecked());
-                       click(d, "system_styles_button");
-                       EXPECT_EQ(child<QTabWidget>(d, "custom_style_tab_widget")->currentIndex(), 0);
+                       EXPECT_TRUE(find_child<QRadioButton>(d, "light_theme_button")->isChecked());
+                       click_radio(d, "system_styles_button");
+                       EXPECT_EQ(find_child<QTabWidget>(d, "custom_style_tab_widget")->currentIndex(), 0);
                    },
                    design(0, 2)},
         DialogCase{"SystemToDark", design(0, 2), 0,
                    [](QDialog* d) {
-                       click(d, "custom_style_button");
-                       EXPECT_EQ(child<QTabWidget>(d, "custom_style_tab_widget")->currentIndex(), 1);
-                       click(d, "dark_theme_button");
+                       click_radio(d, "custom_style_button");
+                       EXPECT_EQ(find_child<QTabWidget>(d, "custom_style_tab_widget")->currentIndex(), 1);
+                       click_radio(d, "dark_theme_button");
                    },
                    design(1, 0)},
-        DialogCase{"OwnStyleWithoutTheme", design(0, 2), 0, [](QDialog* d) { click(d, "custom_style_button"); },
+        DialogCase{"OwnStyleWithoutTheme", design(0, 2), 0, [](QDialog* d) { click_radio(d, "custom_style_button"); },
                    design(1, 2)},
         DialogCase{"UnknownFamilyChecksNothing", design(5, 0), 1,
                    [](QDialog* d) {
-                       EXPECT_FALSE(child<QRadioButton>(d, "system_styles_button")->isChecked());
-                       EXPECT_FALSE(child<QRadioButton>(d, "custom_style_button")->isChecked());
+                       EXPECT_FALSE(find_child<QRadioButton>(d, "system_styles_button")->isChecked());
+                       EXPECT_FALSE(find_child<QRadioButton>(d, "custom_style_button")->isChecked());
                    },
                    design(0, 2)}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -317,8 +317,8 @@ TEST_F(VisualMenuTest, ANewDesignIsSavedBeforeItIsReported)
         ++updates;
     });
     gui_test::ModalAnswerer answerer([](QDialog* dialog) {
-        click(dialog, "custom_style_button");
-        click(dialog, "dark_theme_button");
+        click_radio(dialog, "custom_style_button");
+        click_radio(dialog, "dark_theme_button");
         dialog->accept();
     });
     menu.design_action()->trigger();
@@ -490,7 +490,7 @@ TEST_F(DesignOnWindowTest, ChangeThroughTheViewMenuRenewsIconsThenSheetThenPages
                     (qApp->styleSheet().contains("background-color: #DEE1E3") ? "light" : "other"));
     });
     gui_test::ModalAnswerer answerer([](QDialog* dialog) {
-        click(dialog, "light_theme_button");
+        click_radio(dialog, "light_theme_button");
         dialog->accept();
     });
     window->get_visual_menu()->design_action()->trigger();

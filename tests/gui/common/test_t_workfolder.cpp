@@ -9,13 +9,13 @@ using Korvel::GUI::T_WorkFolder;
 
 namespace {
 
-QByteArray read_bytes(const QString& path)
+QByteArray read_file(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-bool write_bytes(const QString& path, const QByteArray& bytes)
+bool write_file(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -45,7 +45,7 @@ TEST_F(WorkFolder, EnterMakesTheFolderCurrent)
 
 TEST_F(WorkFolder, EnterFailsWithATextWhenTheFolderCannotBeMade)
 {
-    ASSERT_TRUE(write_bytes(work_path("blocker"), "a file where a folder should be"));
+    ASSERT_TRUE(write_file(work_path("blocker"), "a file where a folder should be"));
     qputenv("OVRA_HOME", work_path("blocker/home").toUtf8());
     QString error;
     EXPECT_FALSE(T_WorkFolder::enter(error));
@@ -57,14 +57,14 @@ TEST_F(WorkFolder, CopiesMissingReferenceFilesAndKeepsThoseThere)
 {
     ASSERT_TRUE(QDir(work.path()).mkpath("shipped"));
     ASSERT_TRUE(QDir(work.path()).mkpath("informer"));
-    ASSERT_TRUE(write_bytes(work_path("shipped/obisref.dat"), "shipped obis"));
-    ASSERT_TRUE(write_bytes(work_path("shipped/eventref.dat"), "shipped events"));
-    ASSERT_TRUE(write_bytes(work_path("informer/eventref.dat"), "user's events"));
+    ASSERT_TRUE(write_file(work_path("shipped/obisref.dat"), "shipped obis"));
+    ASSERT_TRUE(write_file(work_path("shipped/eventref.dat"), "shipped events"));
+    ASSERT_TRUE(write_file(work_path("informer/eventref.dat"), "user's events"));
 
     QString error;
     ASSERT_TRUE(T_WorkFolder::copy_missing(work_path("shipped"), work_path("informer"), error));
-    EXPECT_EQ(read_bytes(work_path("informer/obisref.dat")), "shipped obis");
-    EXPECT_EQ(read_bytes(work_path("informer/eventref.dat")), "user's events");
+    EXPECT_EQ(read_file(work_path("informer/obisref.dat")), "shipped obis");
+    EXPECT_EQ(read_file(work_path("informer/eventref.dat")), "user's events");
     EXPECT_TRUE(QFileInfo(work_path("informer/obisref.dat")).isWritable());
 }
 
@@ -73,7 +73,7 @@ TEST_F(WorkFolder, CompiledInReferenceFilesAllLand)
     QString error;
     ASSERT_TRUE(T_WorkFolder::copy_missing(T_WorkFolder::informer_resource_dir, work.path(), error));
     for (const QString& name : QDir(T_WorkFolder::informer_resource_dir).entryList(QDir::Files))
-        EXPECT_EQ(read_bytes(work_path(name)), read_bytes(T_WorkFolder::informer_resource_dir + "/" + name));
+        EXPECT_EQ(read_file(work_path(name)), read_file(T_WorkFolder::informer_resource_dir + "/" + name));
 }
 
 } // namespace

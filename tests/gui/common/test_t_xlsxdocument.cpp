@@ -16,11 +16,9 @@
 using Korvel::GUI::T_XlsxDocument;
 using Korvel::GUI::T_XlsxFormat;
 using Korvel::GUI::T_XlsxWorksheet;
+using gui_test::width_padding;
 
 namespace {
-
-// The width openpyxl reads for a width set: the library adds the cell padding of 5 pixels of a 7-pixel digit.
-constexpr double padding = 5.0 / 7.0;
 
 class XlsxDocument : public gui_test::WorkFolderTest {
 protected:
@@ -116,8 +114,8 @@ TEST_F(XlsxDocument, CellsFormatsAndWidthsReadBack)
     EXPECT_EQ(data.cell("A4").value, "Сезонные расписания");
     EXPECT_FALSE(data.cells.contains("A5"));
     EXPECT_FALSE(data.widths.contains("A"));
-    EXPECT_NEAR(data.widths.value("B"), 20 + padding, 0.01);
-    EXPECT_NEAR(data.widths.value("C"), 20 + padding, 0.01);
+    EXPECT_NEAR(data.widths.value("B"), 20 + width_padding, 0.01);
+    EXPECT_NEAR(data.widths.value("C"), 20 + width_padding, 0.01);
 }
 
 TEST_F(XlsxDocument, ABookWithoutSheetsGetsOneEmptySheet)

@@ -63,7 +63,7 @@ QString titled(const QString& connection)
     return plain_title + " (соединение  с " + connection + ")";
 }
 
-QTreeWidgetItem* child_named(QTreeWidgetItem* parent, const QString& text)
+QTreeWidgetItem* item_named(QTreeWidgetItem* parent, const QString& text)
 {
     for (int i = 0; parent && i < parent->childCount(); ++i)
         if (parent->child(i)->text(0) == text)
@@ -93,7 +93,7 @@ bool has_icon(const QTreeWidgetItem* item, const QIcon& icon)
     return item && !icon.isNull() && item->icon(0).cacheKey() == icon.cacheKey();
 }
 
-void store(const QString& config, const QString& group, const QVariantMap& values)
+void store_settings(const QString& config, const QString& group, const QVariantMap& values)
 {
     QSettings settings(config, QSettings::IniFormat);
     settings.beginGroup(group);
@@ -135,7 +135,7 @@ private:
     QTimer timer;
 };
 
-T_DesignCustomStruct design(uint32_t family, uint32_t theme)
+T_DesignCustomStruct window_design(uint32_t family, uint32_t theme)
 {
     T_DesignCustomStruct result;
     result.family = family;
@@ -173,9 +173,9 @@ TEST_P(ProgramStart, StartsStyledOnTheLogoPageAndEndsWithZero)
     const QString config = work_path("config/config.cfg");
     T_DesignCustomStruct saved;
     if (c.update_mode) {
-        store(config, "Внешний вид", {{"family", 1}, {"theme", 0}});
-        store(config, "Настройка обновления", {{"state", *c.update_mode}});
-        saved = design(1, 0);
+        store_settings(config, "Внешний вид", {{"family", 1}, {"theme", 0}});
+        store_settings(config, "Настройка обновления", {{"state", *c.update_mode}});
+        saved = window_design(1, 0);
     } else {
         ASSERT_TRUE(QDir(work.path()).rmdir("config"));
     }
@@ -275,7 +275,7 @@ protected:
                                unsigned modules = 0, const QString& requested = "Запрос")
     {
         emit frame().get_frame()->have_new_cnct(device, requested, kind, C_Prot_DLMS, modules);
-        return child_named(root(0), device);
+        return item_named(root(0), device);
     }
 };
 
@@ -422,11 +422,11 @@ TEST_F(MainWindowTest, AConnectionUnderAKnownNameReusesItsNode)
     EXPECT_EQ(children(root(0)), QStringList{"U"});
     EXPECT_EQ(visible_children(unit->child(4)), QStringList{"КМ_1"});
 
-    T_ProfileKeeper& store = *frame().get_frame()->get_profile_keeper();
-    store.add_unit_lcd_main("U");
+    T_ProfileKeeper& store_settings = *frame().get_frame()->get_profile_keeper();
+    store_settings.add_unit_lcd_main("U");
     connected("U", C_TOC_Reader, 0, "U");
     EXPECT_EQ(children(root(0)), QStringList{"U"});
-    EXPECT_FALSE(store.lcd_main_lists.contains("U"));
+    EXPECT_FALSE(store_settings.lcd_main_lists.contains("U"));
 }
 
 // Script starts and ends mark the unit and the asking page's node; the frame's signals reach the tree.
@@ -475,7 +475,7 @@ TEST_F(MainWindowTest, RemovingAUnitStartsANewConnectionOrShowsTheUnitBeforeIt)
     T_ScriptProgressWidget* strip = window->get_progress_widget();
 
     strip->show();
-    tree()->setCurrentItem(child_named(root(0), "C"));
+    tree()->setCurrentItem(item_named(root(0), "C"));
     cnct().set_browsing_mode(false);
     {
         MenuAnswerer answer(0);
@@ -488,7 +488,7 @@ TEST_F(MainWindowTest, RemovingAUnitStartsANewConnectionOrShowsTheUnitBeforeIt)
     EXPECT_FALSE(strip->isVisible());
 
     strip->show();
-    tree()->setCurrentItem(child_named(root(0), "B"));
+    tree()->setCurrentItem(item_named(root(0), "B"));
     action("rm_connection_button")->setEnabled(true);
     action("rm_connection_button")->trigger();
     EXPECT_EQ(children(root(0)), (QStringList{"A", new_cnct}));
@@ -510,11 +510,11 @@ TEST_F(MainWindowTest, TheUnitShownAfterARemovalIsTheCurrentNode)
     open();
     for (const char* name : {"A", "B", "C", "D"})
         connected(name);
-    tree()->setCurrentItem(child_named(root(0), "C"));
+    tree()->setCurrentItem(item_named(root(0), "C"));
     action("rm_connection_button")->setEnabled(true);
     action("rm_connection_button")->trigger();
     EXPECT_EQ(cnct().get_current_unit(), "B");
-    EXPECT_EQ(tree()->currentItem(), child_named(root(0), "B"));
+    EXPECT_EQ(tree()->currentItem(), item_named(root(0), "B"));
 
     action("rm_connection_button")->trigger();
     EXPECT_EQ(children(root(0)), (QStringList{"A", "D", new_cnct}));
@@ -600,7 +600,7 @@ TEST_F(MainWindowTest, ADesignChangeFromTheMenuRestylesTheOpenWindow)
 {
     open();
     new T_VisualManager(qApp, window.get());
-    EXPECT_EQ(qApp->styleSheet(), T_VisualManager::assemble(design(0, 0)));
+    EXPECT_EQ(qApp->styleSheet(), T_VisualManager::assemble(window_design(0, 0)));
     action("rm_connection_button")->setEnabled(true);
     const gui_test::DebugLines debug;
 
@@ -611,7 +611,7 @@ TEST_F(MainWindowTest, ADesignChangeFromTheMenuRestylesTheOpenWindow)
     });
     window->get_visual_menu()->design_action()->trigger();
     EXPECT_TRUE(answer.answered());
-    EXPECT_EQ(qApp->styleSheet(), T_VisualManager::assemble(design(1, 0)));
+    EXPECT_EQ(qApp->styleSheet(), T_VisualManager::assemble(window_design(1, 0)));
     EXPECT_EQ(action("one_cnct_button")->icon().cacheKey(), T_IconKeeper::one_cnct_icon.cacheKey());
     EXPECT_FALSE(action("rm_connection_button")->isEnabled());
     EXPECT_EQ(debug.with("Начинаю перерисовывать виджет профилей режим чтения").size(), 1);
@@ -669,7 +669,7 @@ class GeometryLoad : public MainWindowTest, public ::testing::WithParamInterface
 TEST_P(GeometryLoad, TakesEveryStoredPositionAndNeedsEveryKey)
 {
     const GeometryCase& c = GetParam();
-    store(work_path("config/config.cfg"), geometry_group, c.stored);
+    store_settings(work_path("config/config.cfg"), geometry_group, c.stored);
     open();
     if (c.expected) {
         EXPECT_EQ(window->pos(), c.expected->topLeft());
@@ -708,7 +708,7 @@ TEST_F(MainWindowTest, TheGeometryWrittenIsReadBackWithoutDrift)
     EXPECT_EQ(T_MainWindow::restored_frame(kept, margins, {QRect(0, 0, 1920, 1080)}), frame_rect);
 
     const QString config = work_path("config/config.cfg");
-    store(config, "Внешний вид", {{"family", 1}});
+    store_settings(config, "Внешний вид", {{"family", 1}});
     open();
     window->move(30, 40);
     window->resize(910, 660);
@@ -737,7 +737,8 @@ TEST_F(MainWindowTest, AWindowOffEveryScreenIsMovedOntoOne)
     EXPECT_EQ(T_MainWindow::restored_frame({2500, 100, 800, 600}, none, screens), QRect(2500, 100, 800, 600));
     EXPECT_EQ(T_MainWindow::restored_frame({-3000, -3000, 2500, 1500}, none, screens), QRect(0, 0, 2500, 1500));
 
-    store(work_path("config/config.cfg"), geometry_group, {{"x", 5000}, {"y", -4000}, {"width", 900}, {"height", 650}});
+    store_settings(work_path("config/config.cfg"), geometry_group,
+                   {{"x", 5000}, {"y", -4000}, {"width", 900}, {"height", 650}});
     open();
     QCoreApplication::processEvents();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -755,7 +756,7 @@ TEST_F(MainWindowOnMeter, TheUnitsNodeFollowsTheConnectedMeter)
     T_MeterOnTcp with_module(engine_test::IdentificationOf("0044123456", "ZRCOVRA3110044123456"));
     const QString unit = connect_through_tree(with_module.params());
     ASSERT_FALSE(unit.isEmpty());
-    QTreeWidgetItem* node = child_named(root(0), unit);
+    QTreeWidgetItem* node = item_named(root(0), unit);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(children(root(0)), QStringList{unit});
     EXPECT_EQ(visible_children(node), reading_modes);
@@ -773,7 +774,7 @@ TEST_F(MainWindowOnMeter, TheUnitsNodeFollowsTheConnectedMeter)
     params.AutPassword = metpr_test::C_HlsAesKey;
     const QString second = connect_through_tree(params);
     ASSERT_FALSE(second.isEmpty());
-    QTreeWidgetItem* second_node = child_named(root(0), second);
+    QTreeWidgetItem* second_node = item_named(root(0), second);
     ASSERT_NE(second_node, nullptr);
     EXPECT_EQ(children(root(0)), (QStringList{unit, second}));
     EXPECT_EQ(visible_children(second_node), all_modes);
@@ -796,7 +797,7 @@ TEST_F(MainWindowConcurrency, AScriptMarksTheTreeShowsItsBytesAndIsCancelledFrom
     patient.TimeOutRead = 20000;
     const QString unit = connect_through_tree(patient);
     ASSERT_FALSE(unit.isEmpty());
-    QTreeWidgetItem* node = child_named(root(0), unit);
+    QTreeWidgetItem* node = item_named(root(0), unit);
     QTreeWidgetItem* readings = node->child(1)->child(1);
     click(readings);
 
@@ -839,7 +840,7 @@ TEST_F(MainWindowConcurrency, ARefusedRequestLeavesTheRunningScriptShown)
     T_MeterOnTcp meter;
     const QString unit = connect_through_tree(meter.params());
     ASSERT_FALSE(unit.isEmpty());
-    QTreeWidgetItem* node = child_named(root(0), unit);
+    QTreeWidgetItem* node = item_named(root(0), unit);
     QTreeWidgetItem* readings = node->child(1)->child(1);
     QTreeWidgetItem* history = node->child(1)->child(2);
     click(readings);

@@ -34,12 +34,12 @@ using gui_test::small_read;
 using gui_test::small_special_days;
 using gui_test::StoreRequests;
 using gui_test::texts;
+using gui_test::calendar_class;
+using gui_test::calendar_obis;
 
 namespace {
 
-const std::string calendar_obis = "0.0.13.0.0.255";
 const std::string special_days_obis = "0.0.11.0.0.255";
-constexpr uint16_t calendar_class = 20;
 constexpr uint16_t special_days_class = 11;
 constexpr uint8_t activation_attr = 10;
 

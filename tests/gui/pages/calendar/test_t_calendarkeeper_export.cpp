@@ -31,13 +31,12 @@ using Korvel::Elmeter::T_MeterValue_SpecialDays;
 using Korvel::System::TDateTime;
 using gui_test::S_XlsxBook;
 using gui_test::S_XlsxSheet;
+using gui_test::width_padding;
 
 namespace {
 
 const QStringList section_merges{"A1:C1", "D1:F1", "G1:N1", "O1:R1"};
-const QString success = QStringLiteral("Сообщение|Данные успешно сохранены");
-// The width openpyxl reads for a width set: the library adds the cell padding of 5 pixels of a 7-pixel digit.
-constexpr double padding = 5.0 / 7.0;
+const QString export_success = QStringLiteral("Сообщение|Данные успешно сохранены");
 
 // The small calendar and its special day, a second special day for the 7th of January of every year at
 // 00:00:00 and a week whose name looks like a formula.
@@ -56,7 +55,7 @@ T_CalendarKeeper::T_CalendarData small_data()
     return data;
 }
 
-QString column_of(const QString& reference)
+QString column_letters(const QString& reference)
 {
     QString letters = reference;
     letters.remove(QRegularExpression("[0-9]"));
@@ -73,12 +72,12 @@ void expect_cells_and_widths(const S_XlsxSheet& sheet)
             continue;
         EXPECT_EQ(it->type, "s") << it.key().toStdString();
         EXPECT_TRUE(it->framed()) << it.key().toStdString();
-        const QString column = column_of(it.key());
+        const QString column = column_letters(it.key());
         longest[column] = std::max(longest.value(column), static_cast<int>(it->value.toString().size()));
     }
     for (auto it = longest.begin(); it != longest.end(); ++it) {
         if (*it > T_XlsxWorksheet::default_width)
-            EXPECT_NEAR(sheet.widths.value(it.key()), *it + padding, 0.01) << it.key().toStdString();
+            EXPECT_NEAR(sheet.widths.value(it.key()), *it + width_padding, 0.01) << it.key().toStdString();
         else
             EXPECT_FALSE(sheet.widths.contains(it.key())) << it.key().toStdString();
     }
@@ -93,7 +92,7 @@ bool is_schedule_book(const S_XlsxBook& book)
     return book.read && book.sheets.size() == 1 && book.sheets[0].merges == section_merges;
 }
 
-QStringList row_of(const S_XlsxSheet& sheet, int row, const QString& first, const QString& last)
+QStringList sheet_row(const S_XlsxSheet& sheet, int row, const QString& first, const QString& last)
 {
     QStringList texts;
     for (QChar c = first.at(0); c <= last.at(0); c = QChar(c.unicode() + 1))
@@ -144,21 +143,21 @@ TEST_F(CalendarExport, TheSmallCalendarSideBySide)
     EXPECT_EQ((QStringList{sheet.cell("A1").value.toString(), sheet.cell("D1").value.toString(),
                            sheet.cell("G1").value.toString(), sheet.cell("O1").value.toString()}),
               (QStringList{"Специальные дни", "Сезонные расписания", "Недельные расписания", "Суточные расписания"}));
-    EXPECT_EQ(row_of(sheet, 2, "A", "R"),
+    EXPECT_EQ(sheet_row(sheet, 2, "A", "R"),
               (QStringList{"ID", "Дата\n(строкой)", "DAY ID", "ID", "Начало сезона\n(строкой)", "WEEK ID", "ID", "ПН",
                            "ВТ", "СР", "ЧТ", "ПТ", "СБ", "ВС", "ID",
                            "Номер тарифа\n (тариф будет активирован в 00:00)", "Добавьте тариф", "..."}));
     for (const char* header : {"A1", "B2", "P2", "O1"})
         EXPECT_TRUE(sheet.cell(header).wrap) << header;
     EXPECT_FALSE(sheet.cell("B3").wrap);
-    EXPECT_EQ(row_of(sheet, 3, "A", "C"), (QStringList{"5", "08:03:**** 00:00:00", "7"}));
-    EXPECT_EQ(row_of(sheet, 4, "A", "C"), (QStringList{"6", "07:01:**** 00:00:00", "3"}));
-    EXPECT_EQ(row_of(sheet, 3, "D", "F"), (QStringList{"Зима", "01:12:**** 00:00:00", "Будни"}));
-    EXPECT_EQ(row_of(sheet, 4, "D", "F"), (QStringList{"Зима 1", "15:01:2025 00:00:00", "Будни"}));
-    EXPECT_EQ(row_of(sheet, 3, "G", "N"), (QStringList{"Будни", "3", "3", "3", "3", "3", "7", "7"}));
-    EXPECT_EQ(row_of(sheet, 4, "G", "N"), (QStringList{"=1+1", "7", "7", "7", "7", "7", "7", "7"}));
-    EXPECT_EQ(row_of(sheet, 3, "O", "R"), (QStringList{"3", "00:00-T1", "07:30-T3", "23:00-T2"}));
-    EXPECT_EQ(row_of(sheet, 4, "O", "R"), (QStringList{"7", "", "", ""}));
+    EXPECT_EQ(sheet_row(sheet, 3, "A", "C"), (QStringList{"5", "08:03:**** 00:00:00", "7"}));
+    EXPECT_EQ(sheet_row(sheet, 4, "A", "C"), (QStringList{"6", "07:01:**** 00:00:00", "3"}));
+    EXPECT_EQ(sheet_row(sheet, 3, "D", "F"), (QStringList{"Зима", "01:12:**** 00:00:00", "Будни"}));
+    EXPECT_EQ(sheet_row(sheet, 4, "D", "F"), (QStringList{"Зима 1", "15:01:2025 00:00:00", "Будни"}));
+    EXPECT_EQ(sheet_row(sheet, 3, "G", "N"), (QStringList{"Будни", "3", "3", "3", "3", "3", "7", "7"}));
+    EXPECT_EQ(sheet_row(sheet, 4, "G", "N"), (QStringList{"=1+1", "7", "7", "7", "7", "7", "7", "7"}));
+    EXPECT_EQ(sheet_row(sheet, 3, "O", "R"), (QStringList{"3", "00:00-T1", "07:30-T3", "23:00-T2"}));
+    EXPECT_EQ(sheet_row(sheet, 4, "O", "R"), (QStringList{"7", "", "", ""}));
     expect_cells_and_widths(sheet);
 }
 
@@ -196,7 +195,7 @@ TEST_F(CalendarExport, SectionsWithoutElementsAndASixSwitchDay)
     }
     const S_XlsxBook book = saved(six);
     ASSERT_TRUE(book.read);
-    EXPECT_EQ(row_of(book.sheets[0], 3, "O", "U"),
+    EXPECT_EQ(sheet_row(book.sheets[0], 3, "O", "U"),
               (QStringList{"1", "00:15-T1", "04:15-T2", "08:15-T3", "12:15-T4", "16:15-T1", "20:15-T2"}));
 }
 
@@ -234,7 +233,7 @@ TEST_F(CalendarExport, NullSheetsAndWidening)
 TEST_F(CalendarExport, TheSaveQuestionAndItsMessages)
 {
     question.answer = work_path("book");
-    EXPECT_EQ(save_to_file(small_data()), success);
+    EXPECT_EQ(save_to_file(small_data()), export_success);
     ASSERT_EQ(question.questions.size(), 1);
     EXPECT_EQ(question.questions[0], (QStringList{"store's parent", "Сохранение", QDir::currentPath(), "(*.xlsx)"}));
     const S_XlsxBook book = gui_test::read_xlsx(work_path("book.xlsx"));
@@ -284,10 +283,10 @@ TEST_F(CalendarExport, TheEditorsButtonSavesTheShownCopy)
     page.fill("U", C_UnitState_Idle);
     gui_test::MessageAnswer message;
     gui_test::button(&page, "to_file_button")->click();
-    EXPECT_EQ(message.title + '|' + message.text, success);
+    EXPECT_EQ(message.title + '|' + message.text, export_success);
     const S_XlsxBook book = gui_test::read_xlsx(question.answer);
     ASSERT_TRUE(book.read) << book.error.toStdString();
-    EXPECT_EQ(row_of(book.sheets[0], 3, "O", "R"), (QStringList{"3", "00:00-T1", "07:30-T3", "23:00-T2"}));
+    EXPECT_EQ(sheet_row(book.sheets[0], 3, "O", "R"), (QStringList{"3", "00:00-T1", "07:30-T3", "23:00-T2"}));
     EXPECT_EQ(book.sheets[0].cell("A3").value, "5");
 }
 
@@ -321,11 +320,11 @@ TEST_F(CalendarExportOnMeter, TheMetersActiveCalendar)
     ASSERT_TRUE(is_schedule_book(book));
     const S_XlsxSheet& sheet = book.sheets[0];
     EXPECT_EQ(sheet.rows, 4);
-    EXPECT_EQ(row_of(sheet, 3, "A", "C"), (QStringList{"1", "08:03:**** 00:00:00", "2"}));
-    EXPECT_EQ(row_of(sheet, 3, "D", "F"), (QStringList{"ACT-S1", "01:01:2024 00:00:00", "ACT-W1"}));
-    EXPECT_EQ(row_of(sheet, 3, "G", "N"), (QStringList{"ACT-W1", "1", "1", "1", "1", "1", "2", "2"}));
-    EXPECT_EQ(row_of(sheet, 3, "O", "Q"), (QStringList{"1", "07:00-T1", "23:00-T2"}));
-    EXPECT_EQ(row_of(sheet, 4, "O", "Q"), (QStringList{"2", "00:00-T2", ""}));
+    EXPECT_EQ(sheet_row(sheet, 3, "A", "C"), (QStringList{"1", "08:03:**** 00:00:00", "2"}));
+    EXPECT_EQ(sheet_row(sheet, 3, "D", "F"), (QStringList{"ACT-S1", "01:01:2024 00:00:00", "ACT-W1"}));
+    EXPECT_EQ(sheet_row(sheet, 3, "G", "N"), (QStringList{"ACT-W1", "1", "1", "1", "1", "1", "2", "2"}));
+    EXPECT_EQ(sheet_row(sheet, 3, "O", "Q"), (QStringList{"1", "07:00-T1", "23:00-T2"}));
+    EXPECT_EQ(sheet_row(sheet, 4, "O", "Q"), (QStringList{"2", "00:00-T2", ""}));
     expect_cells_and_widths(sheet);
 }
 

@@ -20,7 +20,7 @@ T_DayProfileAction action(uint32_t start)
 }
 
 template <class Array, class Key>
-std::vector<uint32_t> keys(const Array& array, Key key)
+std::vector<uint32_t> array_keys(const Array& array, Key key)
 {
     std::vector<uint32_t> found;
     for (const auto& element : array.items())
@@ -42,18 +42,19 @@ TEST(CalendarArrays, KeepInsertionOrderAndRepeats)
     EXPECT_EQ(seasons.items()[0].start[0], 0x07);
     seasons.insert(T_Season{2, {}, 1});
     seasons.insert(winter);
-    EXPECT_EQ(keys(seasons, [](const T_Season& s) { return s.id; }), (std::vector<uint32_t>{9, 2, 9}));
+    EXPECT_EQ(array_keys(seasons, [](const T_Season& s) { return s.id; }), (std::vector<uint32_t>{9, 2, 9}));
 
     T_WeekProfileArray weeks;
     for (const uint32_t id : {3u, 1u, 2u})
         weeks.insert(T_WeekProfile{id, {1, 1, 1, 1, 1, 2, 2}});
-    EXPECT_EQ(keys(weeks, [](const T_WeekProfile& w) { return w.id; }), (std::vector<uint32_t>{3, 1, 2}));
+    EXPECT_EQ(array_keys(weeks, [](const T_WeekProfile& w) { return w.id; }), (std::vector<uint32_t>{3, 1, 2}));
 
     T_SpecDayEntryArray days;
     for (const uint16_t index : {5, 5, 1})
         days.insert(T_SpecDayEntry{index, {0xFF, 0xFF, 1, 7, 0xFF}, 3});
     EXPECT_EQ(days.count(), 3);
-    EXPECT_EQ(keys(days, [](const T_SpecDayEntry& d) { return uint32_t{d.index}; }), (std::vector<uint32_t>{5, 5, 1}));
+    EXPECT_EQ(array_keys(days, [](const T_SpecDayEntry& d) { return uint32_t{d.index}; }),
+              (std::vector<uint32_t>{5, 5, 1}));
     EXPECT_EQ(days.items()[2].date[3], 7);
 }
 
@@ -77,7 +78,7 @@ TEST(CalendarArrays, DayProfilesOwnTheirActions)
     ASSERT_EQ(profiles.count(), 39);
     const T_DayProfile& stored = profiles.items()[0];
     EXPECT_EQ(stored.actions.count(), 2);
-    EXPECT_EQ(keys(stored.actions, [](const T_DayProfileAction& a) { return a.start; }),
+    EXPECT_EQ(array_keys(stored.actions, [](const T_DayProfileAction& a) { return a.start; }),
               (std::vector<uint32_t>{0x0700, 0x1700}));
     EXPECT_EQ(first.actions.count(), 3);
     EXPECT_EQ(profiles.items()[38].actions.items()[0].start, 39u);

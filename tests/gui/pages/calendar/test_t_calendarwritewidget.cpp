@@ -30,6 +30,8 @@ using gui_test::MessageAnswer;
 using gui_test::QuestionAnswer;
 using gui_test::StoreRequests;
 using gui_test::texts;
+using gui_test::calendar_class;
+using gui_test::calendar_obis;
 using Korvel::Elmeter::T_MeterScript;
 using Korvel::System::TByteVector;
 using Korvel::Test::T_AxdrWriter;
@@ -38,9 +40,9 @@ namespace {
 
 const QString unsaved_question = QStringLiteral("Несохранённые изменения календаря будут потеряны. Сохранить их в буфер?");
 const QString empty_calendar_msg = QStringLiteral("Невозможно активировать абсолютно пустой календарь");
-const char* const lists[] = {"daily_list", "switch_list", "week_list", "season_list", "spec_days_list"};
+const char* const calendar_lists[] = {"daily_list", "switch_list", "week_list", "season_list", "spec_days_list"};
 
-QStringList rows(QWidget* page, const char* list)
+QStringList list_rows(QWidget* page, const char* list)
 {
     return texts(*child<QListWidget>(page, list));
 }
@@ -49,8 +51,8 @@ QStringList rows(QWidget* page, const char* list)
 QString counts(QWidget* page)
 {
     QStringList n;
-    for (const char* list : lists)
-        n << QString::number(rows(page, list).size());
+    for (const char* list : calendar_lists)
+        n << QString::number(list_rows(page, list).size());
     return n.join(' ');
 }
 
@@ -59,7 +61,7 @@ QString name(QWidget* page)
     return child<QLineEdit>(page, "name_edit")->text();
 }
 
-QString activation(QWidget* page)
+QString current_activation(QWidget* page)
 {
     return child<QLineEdit>(page, "current_activate_edit")->text();
 }
@@ -74,12 +76,12 @@ QComboBox* mode(QWidget* page)
     return child<QComboBox>(page, "mode_combo_box");
 }
 
-QDateEdit* date(QWidget* page)
+QDateEdit* date_edit(QWidget* page)
 {
     return child<QDateEdit>(page, "activate_date_edit");
 }
 
-QStringList items(const QComboBox* combo)
+QStringList combo_items(const QComboBox* combo)
 {
     QStringList texts;
     for (int i = 0; i < combo->count(); ++i)
@@ -88,7 +90,7 @@ QStringList items(const QComboBox* combo)
 }
 
 // Enabled buttons, "cancel update write" as 0 and 1.
-QString buttons(QWidget* page)
+QString write_buttons(QWidget* page)
 {
     return QString("%1 %2 %3")
         .arg(button(page, "cancel_button")->isEnabled())
@@ -124,24 +126,24 @@ protected:
 // файл" hidden, empty lists, nothing to read, write or cancel for. Only mode 2 shows the date edit.
 TEST_F(CalendarWritePage, AtConstruction)
 {
-    EXPECT_EQ(items(mode(&page)), (QStringList{"Только записать", "Записать и активировать",
-                                               "Записать и активировать с указанной даты", "Только активировать",
-                                               "Записать только спецдни"}));
+    EXPECT_EQ(combo_items(mode(&page)),
+              (QStringList{"Только записать", "Записать и активировать", "Записать и активировать с указанной даты",
+                           "Только активировать", "Записать только спецдни"}));
     EXPECT_EQ(mode(&page)->currentText(), "Только записать");
-    EXPECT_EQ(items(source(&page)), (QStringList{"Из активного", "Из пассивного", "Из буфера"}));
+    EXPECT_EQ(combo_items(source(&page)), (QStringList{"Из активного", "Из пассивного", "Из буфера"}));
     EXPECT_EQ(source(&page)->currentText(), "Из активного");
-    EXPECT_TRUE(date(&page)->isHidden());
-    EXPECT_EQ(date(&page)->date(), QDate::currentDate().addDays(1));
+    EXPECT_TRUE(date_edit(&page)->isHidden());
+    EXPECT_EQ(date_edit(&page)->date(), QDate::currentDate().addDays(1));
     EXPECT_TRUE(button(&page, "to_file_button")->isHidden());
     EXPECT_EQ(counts(&page), "0 0 0 0 0");
-    EXPECT_EQ(buttons(&page), "0 0 0");
+    EXPECT_EQ(write_buttons(&page), "0 0 0");
     EXPECT_EQ(child<QLineEdit>(&page, "name_edit")->maxLength(), 30);
     for (const char* name : {"add_daily_button", "edit_week_button", "rm_spec_days_button"})
         EXPECT_EQ(button(&page, name)->text(), "") << name;
 
     for (int m = 0; m < 5; ++m) {
         mode(&page)->setCurrentIndex(m);
-        EXPECT_EQ(date(&page)->isHidden(), m != C_CalWrite_WriteFromDate) << m;
+        EXPECT_EQ(date_edit(&page)->isHidden(), m != C_CalWrite_WriteFromDate) << m;
     }
 }
 
@@ -151,29 +153,29 @@ TEST_F(CalendarWritePage, AtConstruction)
 TEST_F(CalendarWritePage, SourcesShowTheStoreOrTheBuffer)
 {
     page.fill("A", C_UnitState_Idle);
-    EXPECT_EQ(buttons(&page), "0 1 1");
+    EXPECT_EQ(write_buttons(&page), "0 1 1");
     EXPECT_EQ(counts(&page), "0 0 0 0 0");
     EXPECT_TRUE(button(&page, "clear_button")->isHidden());
     source(&page)->setCurrentIndex(2);
     EXPECT_FALSE(button(&page, "clear_button")->isHidden());
     EXPECT_EQ(counts(&page), "0 0 0 0 0");
-    EXPECT_EQ(activation(&page), "-") << "the buffer's empty activation time";
+    EXPECT_EQ(current_activation(&page), "-") << "the buffer's empty activation time";
 
     read("A");
     EXPECT_EQ(counts(&page), "0 0 0 0 0") << "the buffer was taken before the read";
     source(&page)->setCurrentIndex(0);
     EXPECT_TRUE(button(&page, "clear_button")->isHidden());
-    EXPECT_EQ(rows(&page, "daily_list"), (QStringList{"3. Переключений (3 шт.): 00:00-T1, 07:30-T3, 23:00-T2",
-                                                      "7. Переключений (0 шт.): "}));
-    EXPECT_EQ(rows(&page, "week_list").size(), 1);
-    EXPECT_EQ(rows(&page, "season_list").size(), 2);
-    EXPECT_EQ(rows(&page, "spec_days_list"), QStringList{"5.  08:03:**** 00:00:00 Суточный профиль: 7"});
+    EXPECT_EQ(list_rows(&page, "daily_list"),
+              (QStringList{"3. Переключений (3 шт.): 00:00-T1, 07:30-T3, 23:00-T2", "7. Переключений (0 шт.): "}));
+    EXPECT_EQ(list_rows(&page, "week_list").size(), 1);
+    EXPECT_EQ(list_rows(&page, "season_list").size(), 2);
+    EXPECT_EQ(list_rows(&page, "spec_days_list"), QStringList{"5.  08:03:**** 00:00:00 Суточный профиль: 7"});
     EXPECT_EQ(child<QLabel>(&page, "switch_label")->text(), "Тарифы для расписания: 7");
     EXPECT_EQ(name(&page), "Тест");
-    EXPECT_EQ(activation(&page), "01.03.2025 00:00:00");
+    EXPECT_EQ(current_activation(&page), "01.03.2025 00:00:00");
 
     child<QListWidget>(&page, "daily_list")->setCurrentRow(0);
-    EXPECT_EQ(rows(&page, "switch_list"), (QStringList{"00:00-T1", "07:30-T3", "23:00-T2"}));
+    EXPECT_EQ(list_rows(&page, "switch_list"), (QStringList{"00:00-T1", "07:30-T3", "23:00-T2"}));
     EXPECT_EQ(child<QLabel>(&page, "switch_label")->text(), "Тарифы для расписания: 3");
 
     source(&page)->setCurrentIndex(1);
@@ -189,7 +191,7 @@ TEST_F(CalendarWritePage, SourcesShowTheStoreOrTheBuffer)
     EXPECT_EQ(counts(&page), "2 0 1 2 1");
     button(&page, "clear_button")->click();
     EXPECT_EQ(counts(&page), "0 0 0 0 0");
-    EXPECT_EQ(activation(&page), "");
+    EXPECT_EQ(current_activation(&page), "");
     EXPECT_EQ(name(&page), "Мой");
     source(&page)->setCurrentIndex(0);
     EXPECT_EQ(name(&page), "Тест");
@@ -203,7 +205,7 @@ TEST_F(CalendarWritePage, AnInvalidActivationTimeShowsADash)
     T_MeterScript script = gui_test::small_read(gui_test::date_time(2025, 3, 0xFF, 0, 0, 0));
     store.script_has_result("A", script, nullptr);
     page.fill("A", C_UnitState_Idle);
-    EXPECT_EQ(activation(&page), "-");
+    EXPECT_EQ(current_activation(&page), "-");
 }
 
 // Without a good active calendar in the store every mode is refused with the message and nothing is asked,
@@ -260,13 +262,13 @@ TEST_F(CalendarWritePage, ButtonsFollowTheUnitShown)
                          heard << QString("%1|%2|%3").arg(unit).arg(state).arg(widget == &page);
                      });
     page.fill("A", C_UnitState_Script);
-    EXPECT_EQ(buttons(&page), "1 0 0");
+    EXPECT_EQ(write_buttons(&page), "1 0 0");
     page.unit_has_state("B", C_UnitState_Idle);
-    EXPECT_EQ(buttons(&page), "1 0 0");
+    EXPECT_EQ(write_buttons(&page), "1 0 0");
     button(&page, "cancel_button")->click();
     EXPECT_EQ(heard, QStringList{"A|1|1"});
     page.unit_has_state("A", C_UnitState_Idle);
-    EXPECT_EQ(buttons(&page), "0 1 1");
+    EXPECT_EQ(write_buttons(&page), "0 1 1");
 }
 
 // Unsaved edits: a new result of the unit shown, a change of source or the fill of another unit first ask,
@@ -351,9 +353,6 @@ TEST_F(CalendarWritePage, HelpOpensItsTopic)
 
 // ================= in the program's window, on the test meter =================
 
-const std::string calendar_obis = "0.0.13.0.0.255";
-constexpr uint16_t calendar_class = 20;
-
 TByteVector name_bytes(const std::string& text)
 {
     return T_AxdrWriter().OctetString(TByteVector(text.begin(), text.end())).Bytes();
@@ -407,7 +406,7 @@ TEST_F(CalendarWriteOnMeter, EachModeReachesTheMeterAndShowsOnBothPages)
         const std::string typed = "M" + std::to_string(c.mode);
         show_editor(unit);
         mode(page())->setCurrentIndex(c.mode);
-        date(page())->setDate(QDate(2026, 5, 1));
+        date_edit(page())->setDate(QDate(2026, 5, 1));
         type_name(page(), QString::fromStdString(typed));
         run(button(page(), "write_button"), unit);
 
@@ -417,7 +416,7 @@ TEST_F(CalendarWriteOnMeter, EachModeReachesTheMeterAndShowsOnBothPages)
         if (c.calendar_sent)
             shown_name = QString::fromStdString(typed);
         EXPECT_EQ(name(page()), shown_name) << "the passive calendar read back";
-        EXPECT_EQ(activation(page()), c.edit_activation);
+        EXPECT_EQ(current_activation(page()), c.edit_activation);
         show_reader(unit);
         EXPECT_EQ(child<QLineEdit>(&reader(), "activate_date_edit")->text(), c.read_activation);
         QListWidget list;

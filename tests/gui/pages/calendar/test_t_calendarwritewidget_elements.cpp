@@ -67,7 +67,7 @@ QListWidget* list(QWidget* page, const char* name)
 }
 
 // Makes the row carrying the key current; none for an invalid key.
-void select(QWidget* page, const char* name, const QVariant& key)
+void select_row(QWidget* page, const char* name, const QVariant& key)
 {
     QListWidget* l = list(page, name);
     l->setCurrentRow(-1);
@@ -92,7 +92,7 @@ QString key(const QListWidgetItem* item)
 
 // What the rows show, in short: day schedules with their switches | week profiles with their seven day ids |
 // seasons with their week profile | special days with their day schedule.
-QString shown(QWidget* page)
+QString elements_shown(QWidget* page)
 {
     const QStringList days = mapped(list(page, "daily_list"), [](const QListWidgetItem* item) {
         return key(item) + "[" + item->text().section(": ", 1) + "]";
@@ -112,7 +112,7 @@ QString shown(QWidget* page)
 
 // The current rows of the day schedules, week profiles, seasons and special days, then the day schedule the
 // switch list belongs to and its switches.
-QString current(QWidget* page)
+QString current_rows(QWidget* page)
 {
     QStringList rows;
     for (const char* name : {"daily_list", "week_list", "season_list", "spec_days_list"})
@@ -121,7 +121,7 @@ QString current(QWidget* page)
            + gui_test::texts(*list(page, "switch_list")).join(", ");
 }
 
-QComboBox* source(QWidget* page)
+QComboBox* source_combo(QWidget* page)
 {
     return child<QComboBox>(page, "read_mode_combo_box");
 }
@@ -170,8 +170,8 @@ protected:
         button(page(), "save_buffer")->click();
         run(button(page(), "update_button"), unit);
         ASSERT_EQ(store().get_calendar(unit, C_CalKind_Active).Name, "ACT");
-        source(page())->setCurrentIndex(2);
-        ASSERT_EQ(shown(page()), baseline);
+        source_combo(page())->setCurrentIndex(2);
+        ASSERT_EQ(elements_shown(page()), baseline);
     }
 
     QWidget* page() const { return &editor(); }
@@ -179,7 +179,7 @@ protected:
     void perform(const Op& op)
     {
         for (const auto& [name, key] : op.select)
-            select(page(), name, key);
+            select_row(page(), name, key);
         ModalSteps steps(op.steps);
         button(page(), op.button)->click();
         EXPECT_EQ(steps.answered(), op.steps.size()) << op.button;
@@ -189,14 +189,14 @@ protected:
     void reset(bool edited)
     {
         gui_test::QuestionAnswer drop(false);
-        source(page())->setCurrentIndex(0);
+        source_combo(page())->setCurrentIndex(0);
         if (edited) {
             EXPECT_TRUE(drop.wait()) << "the edits not asked about";
         } else {
             QTest::qWait(50);
             EXPECT_TRUE(drop.title.isEmpty()) << "asked about edits never made";
         }
-        source(page())->setCurrentIndex(2);
+        source_combo(page())->setCurrentIndex(2);
     }
 };
 
@@ -353,10 +353,10 @@ TEST_F(CalendarElementsOnMeter, OperationsKeepKeysUniqueAndReferencesWhole)
         for (const Op& op : c.ops)
             perform(op);
         EXPECT_EQ(boxes, c.boxes);
-        EXPECT_EQ(shown(page()), c.calendar);
-        EXPECT_EQ(current(page()), c.rows);
+        EXPECT_EQ(elements_shown(page()), c.calendar);
+        EXPECT_EQ(current_rows(page()), c.rows);
         reset(c.calendar != baseline);
-        ASSERT_EQ(shown(page()), baseline);
+        ASSERT_EQ(elements_shown(page()), baseline);
     }
     EXPECT_TRUE(dialogs.seen.empty());
 }
@@ -377,7 +377,7 @@ TEST_F(CalendarElementsOnMeter, AnEditedCalendarReachesTheMeterWhole)
     };
     for (const Op& op : edits)
         perform(op);
-    const QString edited = shown(page());
+    const QString edited = elements_shown(page());
     ASSERT_EQ(edited, "4[00:00-T1, 07:30-T3, 12:15-T2, 23:00-T2] 7[] 8[00:00-T3] | Рабочие(4444477) Будни 2(7777744) | "
                       "Зима>Рабочие | 5>7 6>4 7>8");
     const auto all_rows = [this] {
@@ -391,8 +391,8 @@ TEST_F(CalendarElementsOnMeter, AnEditedCalendarReachesTheMeterWhole)
     button(page(), "save_buffer")->click();
     child<QComboBox>(page(), "mode_combo_box")->setCurrentIndex(C_CalWrite_Write);
     run(button(page(), "write_button"), unit);
-    source(page())->setCurrentIndex(1);
-    EXPECT_EQ(shown(page()), edited);
+    source_combo(page())->setCurrentIndex(1);
+    EXPECT_EQ(elements_shown(page()), edited);
     EXPECT_EQ(all_rows(), edited_rows);
 
     T_MeterValue_Calendar passive = store().get_calendar(unit, C_CalKind_Passive);
@@ -433,21 +433,21 @@ TEST_F(CalendarElementsPage, WhatMustExistFirst)
     EXPECT_EQ(boxes, (QStringList{need_read, need_day}));
 
     boxes.clear();
-    source(&page)->setCurrentIndex(2);
+    source_combo(&page)->setCurrentIndex(2);
     for (const char* name : {"add_week_button", "add_season_button", "add_spec_days_button"})
         click(name, {ok});
     click("add_daily_button", {edit_dialog({{"tariff_combo_box", "2"}})});
     click("add_season_button", {ok});
     EXPECT_EQ(boxes, (QStringList{need_day, need_day, need_day, need_week}));
-    EXPECT_EQ(shown(&page), "1[00:00-T3] |  |  | ");
-    EXPECT_EQ(current(&page), "0 -1 -1 -1 | 1: 00:00-T3");
+    EXPECT_EQ(elements_shown(&page), "1[00:00-T3] |  |  | ");
+    EXPECT_EQ(current_rows(&page), "0 -1 -1 -1 | 1: 00:00-T3");
 
     // The removal question of a day schedule, for a person to look at; declined.
     click("rm_daily_button", {[](QDialog* open) {
               EXPECT_TRUE(open->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-calendar-remove-daily.png")));
               qobject_cast<QMessageBox*>(open)->button(QMessageBox::No)->click();
           }});
-    EXPECT_EQ(shown(&page), "1[00:00-T3] |  |  | ");
+    EXPECT_EQ(elements_shown(&page), "1[00:00-T3] |  |  | ");
 }
 
 } // namespace

@@ -13,7 +13,7 @@ using Korvel::Elmeter::T_MeterValue_Calendar;
 using Korvel::GUI::T_SeasonEditDialog;
 using Korvel::System::TDateTime;
 
-constexpr uint8_t any = TDateTime::C_AnyByte;
+using gui_test::any;
 
 // The small calendar with a second week, "Выходные", of schedule 7 only.
 T_MeterValue_Calendar calendar()
@@ -37,7 +37,7 @@ T_MeterValue_Calendar::T_Season season(const std::string& name, uint16_t year, u
 }
 
 // Name, day.month.year, weekday, week; the rest of the start when it is not the default's.
-QString describe(const T_MeterValue_Calendar::T_Season& s)
+QString describe_season(const T_MeterValue_Calendar::T_Season& s)
 {
     const TDateTime& t = s.Start;
     QString text = QStringLiteral("%1 %2.%3.%4 %5 %6")
@@ -52,7 +52,7 @@ QString describe(const T_MeterValue_Calendar::T_Season& s)
     return text;
 }
 
-const QStringList watched = {"day_spin_box", "month_spin_box", "year_spin_box", "year_label"};
+const QStringList season_watched = {"day_spin_box", "month_spin_box", "year_spin_box", "year_label"};
 
 TEST(SeasonEditDialog, AddAndEdit)
 {
@@ -100,11 +100,11 @@ TEST(SeasonEditDialog, AddAndEdit)
         start.Start.Hours = 6;
         T_SeasonEditDialog dialog(nullptr, start, cal.Weeks, cal.Days, c.edit);
         QString shown;
-        const bool accepted = gui_test::run_dialog(dialog, c.edits, watched, shown);
+        const bool accepted = gui_test::run_dialog(dialog, c.edits, season_watched, shown);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(accepted, !c.returned.isEmpty());
         if (accepted) {
-            EXPECT_EQ(describe(dialog.get_season()), c.returned);
+            EXPECT_EQ(describe_season(dialog.get_season()), c.returned);
             EXPECT_EQ(dialog.get_name(), QString::fromStdString(dialog.get_season().Name));
         }
     }

@@ -13,7 +13,7 @@ using Korvel::Elmeter::T_MeterValue_SpecialDays;
 using Korvel::GUI::T_SpecDaysEditDialog;
 using Korvel::System::TDateTime;
 
-constexpr uint8_t any = TDateTime::C_AnyByte;
+using gui_test::any;
 
 T_MeterValue_SpecialDays::T_SpDay spec_day(uint16_t index, uint16_t year, uint8_t month, uint8_t day, uint8_t id,
                                            uint8_t day_of_week = any)
@@ -28,7 +28,7 @@ T_MeterValue_SpecialDays::T_SpDay spec_day(uint16_t index, uint16_t year, uint8_
     return result;
 }
 
-const QStringList watched = {"day_spin_box", "month_spin_box", "year_spin_box"};
+const QStringList special_day_watched = {"day_spin_box", "month_spin_box", "year_spin_box"};
 
 TEST(SpecDaysEditDialog, AddAndEdit)
 {
@@ -80,7 +80,7 @@ TEST(SpecDaysEditDialog, AddAndEdit)
         SCOPED_TRACE(c.what);
         T_SpecDaysEditDialog dialog(nullptr, c.start, cal.Days, c.index, c.edit);
         QString shown;
-        ASSERT_TRUE(gui_test::run_dialog(dialog, c.edits, watched, shown));
+        ASSERT_TRUE(gui_test::run_dialog(dialog, c.edits, special_day_watched, shown));
         EXPECT_EQ(shown, c.shown);
         const TDateTime date = dialog.get_datetime();
         EXPECT_EQ(QStringLiteral("%1 %2.%3.%4 %5 %6")

@@ -21,7 +21,7 @@ T_MeterValue_Calendar::T_Week week(const std::string& name, T_MeterValue_Calenda
 }
 
 // The name and the seven day ids, Monday first.
-QString describe(const T_MeterValue_Calendar::T_Week& w)
+QString describe_week(const T_MeterValue_Calendar::T_Week& w)
 {
     QStringList parts{QString::fromStdString(w.Name)};
     for (uint8_t id : w.Days)
@@ -62,7 +62,7 @@ TEST(WeekEditDialog, AddAndEdit)
         const bool accepted = gui_test::run_dialog(dialog, c.edits, {}, shown);
         EXPECT_EQ(accepted, !c.returned.isEmpty());
         if (accepted) {
-            EXPECT_EQ(describe(dialog.get_week()), c.returned);
+            EXPECT_EQ(describe_week(dialog.get_week()), c.returned);
             EXPECT_EQ(dialog.get_name(), QString::fromStdString(dialog.get_week().Name));
         }
     }
@@ -98,7 +98,7 @@ TEST(WeekEditDialog, Form)
 TEST(WeekEditDialog, NoDaySchedule)
 {
     T_WeekEditDialog dialog(nullptr, week("Будни", {3, 3, 3, 3, 3, 7, 7}), {}, true);
-    EXPECT_EQ(describe(dialog.get_week()), "Будни 0 0 0 0 0 0 0");
+    EXPECT_EQ(describe_week(dialog.get_week()), "Будни 0 0 0 0 0 0 0");
 }
 
 } // namespace

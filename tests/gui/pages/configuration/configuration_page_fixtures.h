@@ -1,9 +1,10 @@
 #pragma once
 
-// What the tests of the configuration pages read off a page: a named child and the rows of a table; and the
-// data view the pages' dialogs are given.
+// What the tests of the configuration pages read off a page: a named child (the shared one) and the rows of a
+// table; and the data view the pages' dialogs are given.
 
 #include "common/t_actions.h"
+#include "gui_fixtures.h"
 
 #include <QStringList>
 #include <QTableWidget>
@@ -12,14 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace gui_test {
-
-template <class T>
-T* child(QWidget* parent, const char* name)
-{
-    T* widget = parent->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 // The table's rows, cells separated by '|'; an empty cell for a missing item.
 inline QStringList table_rows(const QTableWidget* table)

@@ -36,8 +36,8 @@ using gui_test::wait_until;
 
 namespace {
 
-const std::string load_profile = "1.0.99.1.0.255";
-const std::string second_profile = "1.0.99.2.0.255";
+const std::string load_profile_obis = "1.0.99.1.0.255";
+const std::string second_profile_obis = "1.0.99.2.0.255";
 const QString old_version = "2.4 (204) от 15-11-2024 ";
 const QString new_version = "2.5 (205) от 01-03-2025 ";
 // A journal of the model's list that this meter lacks: its reset is refused.
@@ -49,7 +49,7 @@ protected:
     void start(const Korvel::Test::T_ImageTestMeter::S_Image& image = {})
     {
         meter.SetImage(image);
-        for (const std::string& obis : {load_profile, second_profile})
+        for (const std::string& obis : {load_profile_obis, second_profile_obis})
             Korvel::Test::TestMeter_AddProfile(
                 meter, obis, Korvel::Test::TestMeter_LoadProfile(3, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0)));
         // The firmware version is the image meter's own.
@@ -270,9 +270,9 @@ TEST_F(CommandsWindow, CheckedProfilesAreClearedAndARefusalNamed)
     };
     ASSERT_GT(tree->topLevelItemCount(), 3);
     EXPECT_TRUE(tree->topLevelItem(0)->text(0).endsWith("  (1.0.99.1.0.255)"));
-    ASSERT_EQ(meter.ProfileRows(load_profile), 3u);
+    ASSERT_EQ(meter.ProfileRows(load_profile_obis), 3u);
 
-    check({QString::fromStdString(load_profile), QString::fromStdString(second_profile)});
+    check({QString::fromStdString(load_profile_obis), QString::fromStdString(second_profile_obis)});
     // The question is answered by the dialog driver inside the click; the report comes with the result.
     button(&page(), "clear_button")->click();
     gui_test::MessageAnswer report;
@@ -280,13 +280,13 @@ TEST_F(CommandsWindow, CheckedProfilesAreClearedAndARefusalNamed)
     ASSERT_FALSE(dialogs.seen.empty());
     EXPECT_EQ(dialogs.seen.front().title, "Вы действительно хотите очистить выбранные профили?");
     EXPECT_EQ(report.text, "Выбранные профили были очищены.");
-    EXPECT_EQ(meter.ProfileRows(load_profile), 0u);
-    EXPECT_EQ(meter.ProfileRows(second_profile), 0u);
+    EXPECT_EQ(meter.ProfileRows(load_profile_obis), 0u);
+    EXPECT_EQ(meter.ProfileRows(second_profile_obis), 0u);
     // The list is shown anew, nothing checked.
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         EXPECT_EQ(tree->topLevelItem(i)->checkState(0), Qt::Unchecked);
 
-    check({missing_journal, QString::fromStdString(load_profile)});
+    check({missing_journal, QString::fromStdString(load_profile_obis)});
     button(&page(), "clear_button")->click();
     gui_test::MessageAnswer refusal;
     ASSERT_TRUE(wait_until([&] { return refusal.answered(); }, 20000));

@@ -22,8 +22,8 @@ using Korvel::Elmeter::TSPS_EditableProfileItem;
 
 namespace {
 
-TSPS_EditableProfileItem item(const wchar_t* obis, const wchar_t* short_name, const wchar_t* full_name,
-                              TSPS_EditableProfileItem::E_Type type)
+TSPS_EditableProfileItem command_item(const wchar_t* obis, const wchar_t* short_name, const wchar_t* full_name,
+                                      TSPS_EditableProfileItem::E_Type type)
 {
     TSPS_EditableProfileItem editable;
     editable.Obis = Korvel::Elmeter::TObis(obis);
@@ -38,9 +38,10 @@ protected:
     void SetUp() override
     {
         gui_test::S_UnitLists lists;
-        lists.editable = {item(L"1.0.99.1.0.255", L"Профиль 1", L"Профиль нагрузки 1", TSPS_EditableProfileItem::C_Profile),
-                          item(L"0.0.99.98.0.255", L"", L"Журнал напряжения", TSPS_EditableProfileItem::C_Events),
-                          item(L"0.0.21.0.1.255", L"Дисплей", L"", TSPS_EditableProfileItem::C_LCD_Main)};
+        lists.editable = {
+            command_item(L"1.0.99.1.0.255", L"Профиль 1", L"Профиль нагрузки 1", TSPS_EditableProfileItem::C_Profile),
+            command_item(L"0.0.99.98.0.255", L"", L"Журнал напряжения", TSPS_EditableProfileItem::C_Events),
+            command_item(L"0.0.21.0.1.255", L"Дисплей", L"", TSPS_EditableProfileItem::C_LCD_Main)};
         gui_test::register_unit(keeper, "A", lists);
         page = std::make_unique<T_CommandWidget>(nullptr, nullptr, &keeper, nullptr);
         requests = std::make_unique<gui_test::PageRequests>(page.get());

@@ -19,7 +19,7 @@ using Korvel::Elmeter::T_MeterValue_Limiter;
 namespace {
 
 // A row read from the meter: the limiter as its current value.
-T_UniValMeasureNVObject row_of(const T_LimiterObject& limiter, Korvel::Elmeter::E_COSEM_Unit unit)
+T_UniValMeasureNVObject read_row(const T_LimiterObject& limiter, Korvel::Elmeter::E_COSEM_Unit unit)
 {
     T_UniValMeasureNVObject row;
     row.full_name = QStringLiteral("Ограничитель по мощности");
@@ -69,7 +69,7 @@ TEST(LoadWriteDialog, FieldsByKind)
         limiter.pause_present = c.pause_present;
         if (c.reference)
             limiter.reference.SetGood(230.0);
-        T_LoadWriteDialog dialog(nullptr, row_of(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(false));
+        T_LoadWriteDialog dialog(nullptr, read_row(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(false));
         EXPECT_EQ(dialog.windowTitle(), "Настройка параметров лимитера");
         EXPECT_EQ(child<QWidget>(&dialog, "limit_spin_box")->isVisibleTo(&dialog), c.threshold_shown);
         EXPECT_EQ(child<QWidget>(&dialog, "base_edit")->isVisibleTo(&dialog), c.reference_shown);
@@ -86,7 +86,7 @@ TEST(LoadWriteDialog, FieldsByKind)
 TEST(LoadWriteDialog, ThresholdInTheShownUnit)
 {
     T_LimiterObject limiter = limiter_of(T_MeterValue_Limiter::C_LimType_Over, 60000);
-    T_LoadWriteDialog dialog(nullptr, row_of(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(true));
+    T_LoadWriteDialog dialog(nullptr, read_row(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(true));
     auto* spin = child<QDoubleSpinBox>(&dialog, "limit_spin_box");
     EXPECT_EQ(spin->text(), "60.000");
     EXPECT_EQ(child<QLineEdit>(&dialog, "measure_edit")->text(), "кВт");
@@ -96,7 +96,7 @@ TEST(LoadWriteDialog, ThresholdInTheShownUnit)
 
     limiter.threshold.Scaler.Scaler = -2;
     limiter.threshold.SetGood(2.5);
-    T_LoadWriteDialog volts(nullptr, row_of(limiter, Korvel::Elmeter::C_COSEM_Unit_Voltage), data_view(true));
+    T_LoadWriteDialog volts(nullptr, read_row(limiter, Korvel::Elmeter::C_COSEM_Unit_Voltage), data_view(true));
     EXPECT_EQ(child<QDoubleSpinBox>(&volts, "limit_spin_box")->text(), "2.50");
 }
 
@@ -105,7 +105,7 @@ TEST(LoadWriteDialog, ThresholdInTheShownUnit)
 TEST(LoadWriteDialog, NegativeThresholds)
 {
     T_LimiterObject limiter = limiter_of(T_MeterValue_Limiter::C_LimType_Under, -300);
-    T_LoadWriteDialog dialog(nullptr, row_of(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(false));
+    T_LoadWriteDialog dialog(nullptr, read_row(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(false));
     auto* spin = child<QDoubleSpinBox>(&dialog, "limit_spin_box");
     EXPECT_DOUBLE_EQ(spin->value(), -300.0);
     spin->setValue(-350);
@@ -113,7 +113,7 @@ TEST(LoadWriteDialog, NegativeThresholds)
 
     limiter = limiter_of(T_MeterValue_Limiter::C_LimType_Under, 300);
     limiter.negative = true;
-    T_LoadWriteDialog magnitude(nullptr, row_of(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(false));
+    T_LoadWriteDialog magnitude(nullptr, read_row(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(false));
     spin = child<QDoubleSpinBox>(&magnitude, "limit_spin_box");
     EXPECT_DOUBLE_EQ(spin->value(), -300.0);
     spin->setValue(-350);
@@ -126,7 +126,7 @@ TEST(LoadWriteDialog, RefusesAThresholdOutOfRange)
     T_LimiterObject limiter = limiter_of(T_MeterValue_Limiter::C_LimType_Over, 276);
     limiter.threshold.MinValue = 253;
     limiter.threshold.MaxValue = 420;
-    T_LoadWriteDialog dialog(nullptr, row_of(limiter, Korvel::Elmeter::C_COSEM_Unit_Voltage), data_view(true));
+    T_LoadWriteDialog dialog(nullptr, read_row(limiter, Korvel::Elmeter::C_COSEM_Unit_Voltage), data_view(true));
     child<QDoubleSpinBox>(&dialog, "limit_spin_box")->setValue(500);
     MessageAnswer message;
     dialog.accept();
@@ -143,7 +143,7 @@ TEST(LoadWriteDialog, RefusesAThresholdOutOfRange)
 TEST(LoadWriteDialog, ActionAndCommand)
 {
     T_LimiterObject limiter = limiter_of(T_MeterValue_Limiter::C_LimType_Over, 500);
-    T_LoadWriteDialog command(nullptr, row_of(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(false));
+    T_LoadWriteDialog command(nullptr, read_row(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(false));
     auto* actions = child<QComboBox>(&command, "action_combo_box");
     auto* commands = child<QComboBox>(&command, "command_combo_box");
     EXPECT_EQ(actions->currentText(), "Команда");
@@ -154,7 +154,7 @@ TEST(LoadWriteDialog, ActionAndCommand)
     EXPECT_EQ(edited(command).action, T_LimiterObject::C_Action_Off);
 
     limiter.action = T_LimiterObject::C_Action_Other;
-    T_LoadWriteDialog other(nullptr, row_of(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(false));
+    T_LoadWriteDialog other(nullptr, read_row(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(false));
     EXPECT_EQ(child<QComboBox>(&other, "action_combo_box")->currentIndex(), -1);
     EXPECT_FALSE(child<QComboBox>(&other, "command_combo_box")->isEnabled());
     EXPECT_EQ(edited(other).action, -1);

@@ -48,15 +48,15 @@ const std::string second_namesake = "0.0.17.0.8.255";
 constexpr uint16_t limiter_class = 71;
 constexpr uint16_t relay_class = 70;
 
-QTableWidget* table_of(QWidget* page)
+QTableWidget* limits_table(QWidget* page)
 {
     return child<QTableWidget>(page, "limits_table");
 }
 
 // The row of the limiter, by its OBIS code; empty when the table has none.
-QString row_of(QWidget* page, const std::string& obis)
+QString limiter_row(QWidget* page, const std::string& obis)
 {
-    for (const QString& row : gui_test::table_rows(table_of(page)))
+    for (const QString& row : gui_test::table_rows(limits_table(page)))
         if (row.section('|', 1, 1) == QString::fromStdString(obis))
             return row;
     return QString();
@@ -84,7 +84,7 @@ QString relay_buttons(QWidget* page)
 // Opens the limiter dialog on the limiter's row, lets change set its fields and accepts it.
 void edit_limiter(QWidget* page, const std::string& obis, const std::function<void(QDialog*)>& change)
 {
-    QTableWidget* table = table_of(page);
+    QTableWidget* table = limits_table(page);
     for (int row = 0; row < table->rowCount(); ++row)
         if (table->item(row, 1)->text() == QString::fromStdString(obis))
             table->setCurrentCell(row, 0);
@@ -233,17 +233,17 @@ TEST_F(LoadControlOnMeter, WritesOnlyWhatWasEdited)
 {
     open();
     run([&] { page->update(); });
-    EXPECT_EQ(row_of(page.get(), power_limiter), "Лимит P|0.0.17.0.0.255|5.000 кВт|-|60|Команда: выключить реле|");
-    const QString first = row_of(page.get(), first_namesake);
-    const QString second = row_of(page.get(), second_namesake);
+    EXPECT_EQ(limiter_row(page.get(), power_limiter), "Лимит P|0.0.17.0.0.255|5.000 кВт|-|60|Команда: выключить реле|");
+    const QString first = limiter_row(page.get(), first_namesake);
+    const QString second = limiter_row(page.get(), second_namesake);
     EXPECT_EQ(first.section('|', 0, 0), "Лимит P-");
     EXPECT_EQ(second.section('|', 0, 0), "Лимит P-");
     EXPECT_EQ(first.section('|', 2, 2), "-0.300 кВт");
 
     edit_limiter(page.get(), second_namesake, threshold_to(0.9));
-    EXPECT_EQ(row_of(page.get(), second_namesake).section('|', 6),
+    EXPECT_EQ(limiter_row(page.get(), second_namesake).section('|', 6),
               "Порог: 0.900 кВт, Пауза (с.): 60, Действие: Команда, Команда: выключить реле");
-    EXPECT_EQ(row_of(page.get(), first_namesake).section('|', 6), "");
+    EXPECT_EQ(limiter_row(page.get(), first_namesake).section('|', 6), "");
     edit_limiter(page.get(), power_limiter, threshold_to(5.123));
     edit_limiter(page.get(), first_namesake, threshold_to(-0.35));
     const auto former_second_actions = held(limiter_class, second_namesake, 11);
@@ -253,9 +253,9 @@ TEST_F(LoadControlOnMeter, WritesOnlyWhatWasEdited)
     EXPECT_EQ(held(limiter_class, power_limiter, 3), T_AxdrWriter().DoubleLongUnsigned(5123).Bytes());
     EXPECT_EQ(held(limiter_class, first_namesake, 3), T_AxdrWriter().DoubleLong(-350).Bytes());
     EXPECT_EQ(held(limiter_class, second_namesake, 11), former_second_actions);
-    EXPECT_EQ(row_of(page.get(), power_limiter), "Лимит P|0.0.17.0.0.255|5.123 кВт|-|60|Команда: выключить реле|");
-    EXPECT_EQ(row_of(page.get(), first_namesake).section('|', 2, 2), "-0.350 кВт");
-    EXPECT_EQ(row_of(page.get(), second_namesake).section('|', 2, 2), "0.900 кВт");
+    EXPECT_EQ(limiter_row(page.get(), power_limiter), "Лимит P|0.0.17.0.0.255|5.123 кВт|-|60|Команда: выключить реле|");
+    EXPECT_EQ(limiter_row(page.get(), first_namesake).section('|', 2, 2), "-0.350 кВт");
+    EXPECT_EQ(limiter_row(page.get(), second_namesake).section('|', 2, 2), "0.900 кВт");
     const auto* cmd = dynamic_cast<const T_ScriptCmd_SetLimiters*>(sent.GetItemOnIndex(0));
     ASSERT_NE(cmd, nullptr);
     ASSERT_NE(dynamic_cast<const T_ScriptCmd_GetLimiters*>(sent.GetItemOnIndex(1)), nullptr);
@@ -274,7 +274,7 @@ TEST_F(LoadControlOnMeter, RefusedLimiterIsNamed)
     run([&] { page->write(); });
     ASSERT_TRUE(message.wait());
     EXPECT_EQ(message.text, "Не удалось записать или выполнить: \nЛимит P (0.0.17.0.0.255)");
-    EXPECT_EQ(row_of(page.get(), power_limiter), "Лимит P|0.0.17.0.0.255|5.000 кВт|-|60|Команда: выключить реле|");
+    EXPECT_EQ(limiter_row(page.get(), power_limiter), "Лимит P|0.0.17.0.0.255|5.000 кВт|-|60|Команда: выключить реле|");
     EXPECT_EQ(held(limiter_class, power_limiter, 3), T_AxdrWriter().DoubleLongUnsigned(5000).Bytes());
 }
 
@@ -315,7 +315,7 @@ T_MeterValue_Limiter read_limiter(int action)
 }
 
 // A read as the engine hands it back: the limiter and the relay in the given control state.
-T_MeterScript read_result(const T_MeterValue_Limiter& limiter, uint64_t state)
+T_MeterScript limiter_read(const T_MeterValue_Limiter& limiter, uint64_t state)
 {
     T_MeterScript script;
     static_cast<T_ScriptCmd_GetLimiters*>(script.AddNewItem(Korvel::Elmeter::C_SCTag_GetLimiters))
@@ -349,7 +349,7 @@ TEST_F(LoadControlPage, RelayButtonsFollowTheReadAndTheCancel)
     EXPECT_EQ(relay_buttons(&page), "");
     page.update();
     EXPECT_EQ(relay_buttons(&page), "");
-    T_MeterScript read = read_result(read_limiter(1), 2);
+    T_MeterScript read = limiter_read(read_limiter(1), 2);
     page.script_has_result("U", read, &page);
     EXPECT_EQ(relay_shown(&page).section('|', 1, 1), "Готово к включению");
     EXPECT_EQ(relay_buttons(&page), "on_relay_button,set_relay_mode_button,set_delay_button,reset_delay_button");
@@ -367,7 +367,7 @@ TEST_F(LoadControlPage, RelayButtonsFollowTheReadAndTheCancel)
 // a changed action goes to the first entry of the chosen kind. Untouched limiters are not written at all.
 TEST_F(LoadControlPage, WritesOnlyTheChangedParts)
 {
-    T_MeterScript read = read_result(read_limiter(2), 1);
+    T_MeterScript read = limiter_read(read_limiter(2), 1);
     auto* limiters = static_cast<T_ScriptCmd_GetLimiters*>(read.GetItemOnIndex(0));
     limiters->Limiters.push_back(read_limiter(2));
     page.script_has_result("U", read, &page);
@@ -421,9 +421,9 @@ private:
 // Only the OBIS column hides, from its header; it comes back from the table's menu alone.
 TEST_F(LoadControlPage, ObisColumnHidesAndComesBack)
 {
-    T_MeterScript read = read_result(read_limiter(1), 1);
+    T_MeterScript read = limiter_read(read_limiter(1), 1);
     page.script_has_result("U", read, &page);
-    QTableWidget* table = table_of(&page);
+    QTableWidget* table = limits_table(&page);
     page.resize(900, 500);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));

@@ -39,7 +39,7 @@ using Korvel::Elmeter::TSPS_EditableProfileItem;
 
 namespace {
 
-const QString unit = QStringLiteral("U");
+const QString write_unit = QStringLiteral("U");
 const QString load_profile = QStringLiteral("1.0.99.1.0.255");
 const QString measure_profile = QStringLiteral("1.0.94.7.4.255");
 const QString journal = QStringLiteral("0.0.99.98.0.255");
@@ -164,7 +164,7 @@ protected:
                      L"1.0.94.7.128.255"),
             editable(L"0.0.99.98.1.255", L"Журнал тока", TSPS_EditableProfileItem::C_Events, false, false, 0,
                      L"0.0.99.98.1.255")};
-        gui_test::register_unit(keeper, unit, lists);
+        gui_test::register_unit(keeper, write_unit, lists);
         set_possible(possible_objects());
         set_meter_list(90, {column(L"0.0.1.0.0.255", 8, "Часы"), column(L"1.0.3.8.0.255", 3, "Реактивная энергия"),
                             column(L"1.0.1.8.0.255", 3, "Активная энергия")});
@@ -176,7 +176,7 @@ protected:
 
     void set_possible(const QVector<T_ProfileSubObject>& objects)
     {
-        T_ProfileObject& captured = keeper.editable_keeper->captured[unit][measure_profile];
+        T_ProfileObject& captured = keeper.editable_keeper->captured[write_unit][measure_profile];
         captured.sub_objects = objects;
         captured.info_state = T_ProfileObject::C_Info_Known;
     }
@@ -186,18 +186,18 @@ protected:
         read.log_name = load_profile;
         read.period_sec = period;
         read.columns = std::move(columns);
-        ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, read));
+        ASSERT_TRUE(gui_test::inject_read(keeper, write_unit, C_ProfType_Profiles_P0, read));
     }
     void set_max(uint32_t max)
     {
-        for (TSPS_EditableProfileItem& item : keeper.editable_keeper->editable_items[unit])
+        for (TSPS_EditableProfileItem& item : keeper.editable_keeper->editable_items[write_unit])
             item.MaxCaptureListSize = max;
     }
 
     // The page filled for the unit with the named profile chosen as the user chooses it.
     void show(const QString& profile = QStringLiteral("Профиль 1"))
     {
-        page.fill(unit, C_UnitState_Idle, C_Prot_DLMS);
+        page.fill(write_unit, C_UnitState_Idle, C_Prot_DLMS);
         auto* combo = child<QComboBox>("profile_combo_box");
         combo->setCurrentIndex(combo->findText(profile));
         emit combo->activated(combo->currentIndex());
@@ -262,12 +262,12 @@ TEST_F(ProfileWritePage, FillListsTheEditableProfilesInNameOrder)
     EXPECT_EQ(combo->itemText(0), "Журнал напряжения");
     EXPECT_EQ(combo->itemText(1), "Профиль 1");
     EXPECT_EQ(combo->currentText(), "Профиль 1");
-    page.fill(unit, C_UnitState_Idle, C_Prot_DLMS);
+    page.fill(write_unit, C_UnitState_Idle, C_Prot_DLMS);
     EXPECT_EQ(combo->currentText(), "Журнал напряжения");
     // The journal's period is not writable.
     EXPECT_FALSE(child<QWidget>("write_period_group")->isEnabled());
 
-    page.fill(unit, C_UnitState_Idle, C_Prot_GOST);
+    page.fill(write_unit, C_UnitState_Idle, C_Prot_GOST);
     EXPECT_EQ(combo->count(), 0);
     auto* periods = child<QComboBox>("write_period_combo_box");
     ASSERT_EQ(periods->count(), 1);
@@ -279,13 +279,13 @@ TEST_F(ProfileWritePage, FillListsTheEditableProfilesInNameOrder)
 // nothing.
 TEST_F(ProfileWritePage, AProfileAskedForIsChosenAndShown)
 {
-    page.fill(unit, C_UnitState_Idle, C_Prot_DLMS);
+    page.fill(write_unit, C_UnitState_Idle, C_Prot_DLMS);
     auto* combo = child<QComboBox>("profile_combo_box");
     ASSERT_EQ(combo->currentText(), "Журнал напряжения");
-    page.set_current_profile(unit, load_profile);
+    page.set_current_profile(write_unit, load_profile);
     EXPECT_EQ(combo->currentText(), "Профиль 1");
     EXPECT_EQ(new_list().size(), 3);
-    page.set_current_profile(unit, QStringLiteral("1.0.99.9.0.255"));
+    page.set_current_profile(write_unit, QStringLiteral("1.0.99.9.0.255"));
     EXPECT_EQ(combo->currentText(), "Профиль 1");
     EXPECT_EQ(new_list().size(), 3);
 }
@@ -389,13 +389,13 @@ TEST_F(ProfileWritePage, AWriteThatCannotGoSaysWhy)
         bool tick_period = false;
     };
     const Case cases[] = {
-        {"nothing possible read", [&] { keeper.editable_keeper->captured[unit][measure_profile].info_state = 1; },
+        {"nothing possible read", [&] { keeper.editable_keeper->captured[write_unit][measure_profile].info_state = 1; },
          "Требуется сначала обновить данные"},
         {"empty list", [&] { set_meter_list(90, {}); }, "Список кадров пуст и не ожет быть записан."},
         {"no box ticked", [] {}, "Нет выбранных настроек записи."},
         {"the period ticked, not writable",
          [&] {
-             for (TSPS_EditableProfileItem& item : keeper.editable_keeper->editable_items[unit])
+             for (TSPS_EditableProfileItem& item : keeper.editable_keeper->editable_items[write_unit])
                  item.EditAllowed_Period = false;
          },
          "Нет выбранных настроек записи.", true},
@@ -515,7 +515,7 @@ TEST_F(ProfileWritePage, BoxesOfARemovedUnitAreNeverTouched)
     show();
     const QPointer<QCheckBox> former = possible_box("1.0.1.7.0.255");
     const QPointer<QCheckBox> former_new = new_box("1.0.3.8.0.255");
-    page.rm_unit(unit);
+    page.rm_unit(write_unit);
     former->setChecked(true);
     former_new->setChecked(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -533,7 +533,7 @@ TEST_F(ProfileWritePage, BoxesOfARemovedUnitAreNeverTouched)
 
 // ================= through the unit frame on the test meter =================
 
-const Korvel::Test::TByteVector may20 = Korvel::Test::TestDateTime(2024, 5, 20, 0, 0);
+const Korvel::Test::TByteVector may20_bytes = Korvel::Test::TestDateTime(2024, 5, 20, 0, 0);
 
 // What the store told this page: the kinds of its results in order.
 class ProfileWriteOnMeter : public gui_test::FrameOnMeter {
@@ -560,7 +560,7 @@ protected:
 
     // The meter with its measurement profile, the load profile and its period object.
     void furnish(Korvel::Test::T_DlmsTestMeter& meter,
-                 const Korvel::Test::T_TestProfile& load = Korvel::Test::TestMeter_LoadProfile(3, may20))
+                 const Korvel::Test::T_TestProfile& load = Korvel::Test::TestMeter_LoadProfile(3, may20_bytes))
     {
         Korvel::Test::T_TestProfile measure;
         measure.Columns = {{8, "0.0.1.0.0.255", 2, 0},   {3, "1.0.1.29.0.255", 2, 0}, {3, "1.0.2.29.0.255", 2, 0},
@@ -664,7 +664,7 @@ TEST_F(ProfileWriteOnMeter, ReadsAndWritesTheLoadProfile)
 TEST_F(ProfileWriteOnMeter, AListWithAnObjectNotOfferedAsksFirst)
 {
     gui_test::T_MeterOnTcp meter;
-    Korvel::Test::T_TestProfile odd = Korvel::Test::TestMeter_LoadProfile(0, may20);
+    Korvel::Test::T_TestProfile odd = Korvel::Test::TestMeter_LoadProfile(0, may20_bytes);
     odd.Columns.push_back({3, "1.0.9.29.0.255", 2, 0});
     furnish(meter.meter, odd);
     const QString device = connect_unit(meter.configurator_params());
@@ -690,7 +690,7 @@ TEST_F(ProfileWriteOnMeter, AListWithAnObjectNotOfferedAsksFirst)
 TEST_F(ProfileWriteOnMeter, AnEventJournalWorksInTheJournals)
 {
     gui_test::T_MeterOnTcp meter;
-    Korvel::Test::T_TestProfile events = Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", {1, 17}, may20);
+    Korvel::Test::T_TestProfile events = Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", {1, 17}, may20_bytes);
     events.CapturePeriod = 3600;
     Korvel::Test::TestMeter_AddProfile(meter.meter, journal.toStdString(), events);
     const QString device = connect_unit(meter.configurator_params());

@@ -19,10 +19,10 @@ using gui_test::child;
 
 namespace {
 
-const QDate may20(2024, 5, 20);
+const QDate may20_date(2024, 5, 20);
 const QTime noon(12, 30, 15);
 
-T_UniValMeasureNVObject object_of(int kind, const QVariant& value, Korvel::Elmeter::E_COSEM_Unit unit)
+T_UniValMeasureNVObject measure_object(int kind, const QVariant& value, Korvel::Elmeter::E_COSEM_Unit unit)
 {
     T_UniValMeasureNVObject object;
     object.full_name = "Объект";
@@ -85,11 +85,11 @@ TEST(UniObjectDialog, EachKindHasItsEditorAndReturnsItsType)
         {"integer from no number", 0, "abc", Korvel::Elmeter::C_COSEM_Unit_NoSpecified, "QSpinBox 0", 0},
         {"real", 1, 2500.0, Korvel::Elmeter::C_COSEM_Unit_WattHour, "QDoubleSpinBox 2.5", 2.5},
         {"text", 2, "Счётчик 7", Korvel::Elmeter::C_COSEM_Unit_NoSpecified, "QLineEdit Счётчик 7", "Счётчик 7"},
-        {"date", 3, may20, Korvel::Elmeter::C_COSEM_Unit_NoSpecified, "QDateEdit 2024-05-20 1", may20},
+        {"date", 3, may20_date, Korvel::Elmeter::C_COSEM_Unit_NoSpecified, "QDateEdit 2024-05-20 1", may20_date},
         {"date from no date", 3, QVariant(), Korvel::Elmeter::C_COSEM_Unit_NoSpecified, "QDateEdit 2000-01-01 0",
          QDate(2000, 1, 1)},
-        {"date and time", 4, QDateTime(may20, noon), Korvel::Elmeter::C_COSEM_Unit_NoSpecified,
-         "QDateTimeEdit 2024-05-20T12:30:15 1", QDateTime(may20, noon)},
+        {"date and time", 4, QDateTime(may20_date, noon), Korvel::Elmeter::C_COSEM_Unit_NoSpecified,
+         "QDateTimeEdit 2024-05-20T12:30:15 1", QDateTime(may20_date, noon)},
         {"time", 5, noon, Korvel::Elmeter::C_COSEM_Unit_NoSpecified, "QTimeEdit 12:30:15", noon},
         {"flag", 6, true, Korvel::Elmeter::C_COSEM_Unit_NoSpecified, "QCheckBox 1 Установить параметр", true},
         {"flag from nothing", 6, QVariant(), Korvel::Elmeter::C_COSEM_Unit_NoSpecified, "QCheckBox 0 ", false},
@@ -97,7 +97,7 @@ TEST(UniObjectDialog, EachKindHasItsEditorAndReturnsItsType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const T_UniValMeasureNVObject given = object_of(c.kind, c.value, c.unit);
+        const T_UniValMeasureNVObject given = measure_object(c.kind, c.value, c.unit);
         T_UniObjectDialog dialog(nullptr, given, gui_test::data_view(true));
         EXPECT_EQ(dialog.windowTitle(), "Редактирование");
         EXPECT_TRUE(dialog.isModal());
@@ -120,7 +120,7 @@ TEST(UniObjectDialog, EachKindHasItsEditorAndReturnsItsType)
 // What the user enters is what comes back.
 TEST(UniObjectDialog, TheEditedValueComesBack)
 {
-    T_UniObjectDialog dialog(nullptr, object_of(2, "было", Korvel::Elmeter::C_COSEM_Unit_NoSpecified),
+    T_UniObjectDialog dialog(nullptr, measure_object(2, "было", Korvel::Elmeter::C_COSEM_Unit_NoSpecified),
                              gui_test::data_view(false));
     qobject_cast<QLineEdit*>(editor_of(dialog))->setText("стало");
     EXPECT_EQ(dialog.get_object().new_value, QVariant("стало"));

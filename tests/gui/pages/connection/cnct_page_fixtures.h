@@ -18,6 +18,9 @@
 
 namespace gui_test {
 
+// How the status line of a connection begins.
+const QString status_prefix = QStringLiteral("Статус подключения  к устройству: ");
+
 // The one saved TCP/IP connection, selected, in config/ip_connections.cfg.
 struct S_Saved {
     QString name;

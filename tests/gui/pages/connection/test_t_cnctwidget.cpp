@@ -40,14 +40,14 @@ using gui_test::save_connection;
 using gui_test::T_MeterOnTcp;
 using gui_test::TMs;
 using gui_test::wait_until;
+using gui_test::status_prefix;
 
 namespace {
 
-const QString status_prefix = QStringLiteral("Статус подключения  к устройству: ");
 const QString fill_hint = QStringLiteral(". Проверьте, чтобы все требуемые поля были заполнены.");
 
 // The fields of a connection the page writes, one "name=value" each, for a readable comparison.
-QStringList fields(const T_ConnectParams& p)
+QStringList connection_fields(const T_ConnectParams& p)
 {
     const auto text = [](const std::wstring& value) { return QString::fromStdWString(value); };
     const auto ansi = [](const std::string& value) { return QString::fromStdString(value); };
@@ -174,7 +174,8 @@ TEST_P(CnctParams, FollowTheMethodClientAndTransport)
     expected.SerialPortEven = T_ConnectParams::C_ParEven;
     expected.SerialPortBits = T_ConnectParams::C_BitInByte_7;
     p.expect(expected);
-    EXPECT_EQ(fields(page->get_cnct_params(p.addr.has_value(), p.addr.value_or(0))), fields(expected));
+    EXPECT_EQ(connection_fields(page->get_cnct_params(p.addr.has_value(), p.addr.value_or(0))),
+              connection_fields(expected));
 }
 
 const ParamsCase params_cases[] = {
@@ -497,7 +498,7 @@ TEST_F(CnctPage, TheRequestRemembersTheCheckedMethodAndItsChoice)
     EXPECT_EQ(kept->cnct_method, C_CnctMethod_RS);
     EXPECT_EQ(kept->com_port_name, "ttyNULL");
     EXPECT_EQ(kept->ip_connection_name, "Щит 4");
-    EXPECT_EQ(fields(*kept), fields(page->get_cnct_params(false, 0)));
+    EXPECT_EQ(connection_fields(*kept), connection_fields(page->get_cnct_params(false, 0)));
 
     page->connection_failed("U", L"", L"Отказ");
     EXPECT_FALSE(page->get_unit_params("U"));

@@ -34,6 +34,7 @@ using gui_test::named_child;
 using gui_test::new_cnct;
 using gui_test::PageControls;
 using gui_test::pick;
+using gui_test::status_prefix;
 
 namespace {
 
@@ -46,7 +47,7 @@ const char* const port_tabs[] = {"optoport_tab", "rs_tab", "csd_tab", "rf_tab"};
 const char* const port_keys[] = {"optoport_widget", "rs_widget", "csd_widget", "rf_widget"};
 
 // What the page shows of a connection, one "name=value" each, for a readable comparison.
-QStringList shown(const T_CnctWidget& page)
+QStringList page_shown(const T_CnctWidget& page)
 {
     const PageControls c(&page);
     QStringList checked;
@@ -294,20 +295,20 @@ TEST_F(CnctState, APortOfAnotherSystemIsSaidAtConnect)
 
 // ================= a unit's remembered connection =================
 
-struct FillCase {
+struct StateFillCase {
     const char* name;
     std::function<void(const PageControls&)> choose; // the choices the unit is connected with
     const char* other_method;                        // what the page shows next
     QStringList shows;
 };
 
-class CnctFill : public CnctState, public ::testing::WithParamInterface<FillCase> {};
+class CnctFill : public CnctState, public ::testing::WithParamInterface<StateFillCase> {};
 
 // A unit made current in browsing mode shows what it was connected with, whatever the page showed before; the
 // method is checked, not chosen anew: no transport or address defaults, no RF notice.
 TEST_P(CnctFill, ShowsTheUnitsConnection)
 {
-    const FillCase& f = GetParam();
+    const StateFillCase& f = GetParam();
     const PageControls c = controls();
     menu.default_menu.rf_default_act_triggered(true);
     edit_unit("U");
@@ -328,64 +329,64 @@ TEST_P(CnctFill, ShowsTheUnitsConnection)
     gui_test::ModalAnswerer notice([](QDialog* dialog) { dialog->accept(); });
     page->fill("U", C_UnitState_Idle, true, C_TOC_Configurator, C_Prot_DLMS);
     QCoreApplication::processEvents();
-    EXPECT_EQ(shown(*page), f.shows);
+    EXPECT_EQ(page_shown(*page), f.shows);
     EXPECT_FALSE(notice.answered());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, CnctFill,
     ::testing::Values(
-        FillCase{"Optical",
-                 [](const PageControls& c) {
-                     c.choose_port("optoport_button", "optoport_tab", "ttyUSB1");
-                     c.edit("addr_edit")->setText("42");
-                     c.edit("addr_log_edit")->setText("3");
-                     c.child<QSpinBox>("timeout_spin_box")->setValue(4500);
-                     c.choose_client(C_TOC_Configurator);
-                     c.choose_hdlc(256, 256, 2);
-                 },
-                 "rs_button",
-                 {"method=optoport_button", "tab=0 ttyUSB1", "addr=42/3", "timeout=4500", "serials=0/0 hidden",
-                  "client=Конфигуратор", "transport=HDLC 256/256/2", "browsing"}},
-        FillCase{"Rs",
-                 [](const PageControls& c) {
-                     c.choose_port("rs_button", "rs_tab", "ttyМетр");
-                     c.choose_client(C_TOC_Public);
-                     pick(named_child<QComboBox>(c.transport(), "type_combo_box"), 0);
-                 },
-                 "optoport_button",
-                 {"method=rs_button", "tab=1 ttyМетр", "addr=16383/1", "timeout=3000", "serials=0/0 hidden",
-                  "client=Публичный", "transport=IPW 2030/2030/1", "browsing"}},
-        FillCase{"TcpIp",
-                 [](const PageControls& c) {
-                     c.choose_connection({"Щит", "10.1.2.3", 4059});
-                     c.choose_client(C_TOC_Reader);
-                 },
-                 "rf_module_button",
-                 {"method=tcp_ip_button", "tab=2 Щит", "addr=16383/1", "timeout=3000", "serials=0/0 hidden",
-                  "client=Считыватель", "transport=HDLC 2030/2030/1", "browsing"}},
+        StateFillCase{"Optical",
+                      [](const PageControls& c) {
+                          c.choose_port("optoport_button", "optoport_tab", "ttyUSB1");
+                          c.edit("addr_edit")->setText("42");
+                          c.edit("addr_log_edit")->setText("3");
+                          c.child<QSpinBox>("timeout_spin_box")->setValue(4500);
+                          c.choose_client(C_TOC_Configurator);
+                          c.choose_hdlc(256, 256, 2);
+                      },
+                      "rs_button",
+                      {"method=optoport_button", "tab=0 ttyUSB1", "addr=42/3", "timeout=4500", "serials=0/0 hidden",
+                       "client=Конфигуратор", "transport=HDLC 256/256/2", "browsing"}},
+        StateFillCase{"Rs",
+                      [](const PageControls& c) {
+                          c.choose_port("rs_button", "rs_tab", "ttyМетр");
+                          c.choose_client(C_TOC_Public);
+                          pick(named_child<QComboBox>(c.transport(), "type_combo_box"), 0);
+                      },
+                      "optoport_button",
+                      {"method=rs_button", "tab=1 ttyМетр", "addr=16383/1", "timeout=3000", "serials=0/0 hidden",
+                       "client=Публичный", "transport=IPW 2030/2030/1", "browsing"}},
+        StateFillCase{"TcpIp",
+                      [](const PageControls& c) {
+                          c.choose_connection({"Щит", "10.1.2.3", 4059});
+                          c.choose_client(C_TOC_Reader);
+                      },
+                      "rf_module_button",
+                      {"method=tcp_ip_button", "tab=2 Щит", "addr=16383/1", "timeout=3000", "serials=0/0 hidden",
+                       "client=Считыватель", "transport=HDLC 2030/2030/1", "browsing"}},
         // The address typed after the RF defaults, and the transport, are the unit's, not the RF rule's.
-        FillCase{"Rf",
-                 [](const PageControls& c) {
-                     c.edit("serial_meter_edit")->setText("12345678");
-                     c.edit("serial_display_edit")->setText("77");
-                     c.choose_port("rf_module_button", "rf_tab", "ttyACM0");
-                     c.edit("addr_edit")->setText("31");
-                     c.choose_hdlc(128, 128, 2);
-                 },
-                 "optoport_button",
-                 {"method=rf_module_button", "tab=4 ttyACM0", "addr=31/1", "timeout=3000",
-                  "serials=12345678/77 shown", "client=Публичный", "transport=HDLC 128/128/2", "browsing"}},
+        StateFillCase{"Rf",
+                      [](const PageControls& c) {
+                          c.edit("serial_meter_edit")->setText("12345678");
+                          c.edit("serial_display_edit")->setText("77");
+                          c.choose_port("rf_module_button", "rf_tab", "ttyACM0");
+                          c.edit("addr_edit")->setText("31");
+                          c.choose_hdlc(128, 128, 2);
+                      },
+                      "optoport_button",
+                      {"method=rf_module_button", "tab=4 ttyACM0", "addr=31/1", "timeout=3000",
+                       "serials=12345678/77 shown", "client=Публичный", "transport=HDLC 128/128/2", "browsing"}},
         // The method widgets stay as they were; the rest is the unit's.
-        FillCase{"CsdLeavesTheMethod",
-                 [](const PageControls& c) {
-                     c.choose_port("modem_csd_button", "csd_tab", "ttyUSB1");
-                     c.edit("addr_edit")->setText("55");
-                 },
-                 "rs_button",
-                 {"method=rs_button", "tab=1 ttyACM0", "addr=55/1", "timeout=3000", "serials=0/0 hidden",
-                  "client=Публичный", "transport=HDLC 2030/2030/1", "browsing"}}),
-    [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
+        StateFillCase{"CsdLeavesTheMethod",
+                      [](const PageControls& c) {
+                          c.choose_port("modem_csd_button", "csd_tab", "ttyUSB1");
+                          c.edit("addr_edit")->setText("55");
+                      },
+                      "rs_button",
+                      {"method=rs_button", "tab=1 ttyACM0", "addr=55/1", "timeout=3000", "serials=0/0 hidden",
+                       "client=Публичный", "transport=HDLC 2030/2030/1", "browsing"}}),
+    [](const ::testing::TestParamInfo<StateFillCase>& info) { return std::string(info.param.name); });
 
 // Records the page never makes itself: a relay server or ZigBee gateway shows as TCP/IP; an RS-485 type, no
 // type and a record no connection filled leave the method.
@@ -406,7 +407,7 @@ TEST_F(CnctState, ShowsTheMethodOfEveryConnectionType)
         record.ConnectType = c.type;
         page->fill_connection_method_widgets(record);
         EXPECT_TRUE(controls().method(c.checked)->isChecked()) << c.type;
-        EXPECT_EQ(shown(*page).first(), QString("method=") + c.checked) << c.type;
+        EXPECT_EQ(page_shown(*page).first(), QString("method=") + c.checked) << c.type;
     }
 }
 
@@ -467,8 +468,6 @@ TEST_F(CnctState, TheRecordFollowsTheOutcome)
 }
 
 // ================= the connection tab of the main window, on test meters =================
-
-const QString status_prefix = QStringLiteral("Статус подключения  к устройству: ");
 
 QTreeWidgetItem* child_named(QTreeWidgetItem* parent, const QString& text)
 {
@@ -557,18 +556,18 @@ TEST_F(CnctTab, EachUnitShowsItsOwnConnection)
     const auto* csd_panel = cnct().findChild<T_CSDSettingsWidget*>();
     ASSERT_NE(csd_panel, nullptr);
     EXPECT_FALSE(csd_panel->isVisibleTo(&cnct())) << "dialling belongs to the CSD method";
-    EXPECT_EQ(shown(cnct()), (QStringList{"method=tcp_ip_button", "tab=2 Щит 1", "addr=17/1", "timeout=1500",
-                                          "serials=0/0 hidden", "client=Конфигуратор", "transport=HDLC 128/128/2",
-                                          "browsing"}));
+    EXPECT_EQ(page_shown(cnct()),
+              (QStringList{"method=tcp_ip_button", "tab=2 Щит 1", "addr=17/1", "timeout=1500", "serials=0/0 hidden",
+                           "client=Конфигуратор", "transport=HDLC 128/128/2", "browsing"}));
     show_unit(rs_unit);
-    EXPECT_EQ(shown(cnct()), (QStringList{"method=rs_button", "tab=1 ttyМетр", "addr=16383/1", "timeout=2500",
-                                          "serials=0/0 hidden", "client=Публичный", "transport=HDLC 256/256/3",
-                                          "browsing"}));
+    EXPECT_EQ(page_shown(cnct()),
+              (QStringList{"method=rs_button", "tab=1 ttyМетр", "addr=16383/1", "timeout=2500", "serials=0/0 hidden",
+                           "client=Публичный", "transport=HDLC 256/256/3", "browsing"}));
     EXPECT_EQ(cnct().get_unit_params(rs_unit)->SerialPortRate, 19200u);
     show_unit(csd_unit);
-    EXPECT_EQ(shown(cnct()), (QStringList{"method=rs_button", "tab=1 ttyМетр", "addr=17/1", "timeout=3500",
-                                          "serials=0/0 hidden", "client=Публичный", "transport=HDLC 2030/2030/1",
-                                          "browsing"}));
+    EXPECT_EQ(page_shown(cnct()),
+              (QStringList{"method=rs_button", "tab=1 ttyМетр", "addr=17/1", "timeout=3500", "serials=0/0 hidden",
+                           "client=Публичный", "transport=HDLC 2030/2030/1", "browsing"}));
 
     click(root(0));
     EXPECT_EQ(gui_test::cnct_shows(cnct()), "editing|Подключение|");
@@ -602,9 +601,9 @@ TEST_F(CnctTab, AFailedReconnectionAndARemovalForgetTheUnitsConnection)
     ASSERT_FALSE(rs_unit.isEmpty()) << line().toStdString();
 
     // The old name of a unit registered under its device's shows nothing.
-    const QStringList rs_shown = shown(cnct());
+    const QStringList rs_shown = page_shown(cnct());
     cnct().fill(new_cnct, C_UnitState_Idle, true, C_TOC_Configurator, C_Prot_DLMS);
-    EXPECT_EQ(shown(cnct()).mid(0, 7), rs_shown.mid(0, 7));
+    EXPECT_EQ(page_shown(cnct()).mid(0, 7), rs_shown.mid(0, 7));
 
     show_unit(tcp_unit);
     const PageControls c(&cnct());
@@ -616,10 +615,10 @@ TEST_F(CnctTab, AFailedReconnectionAndARemovalForgetTheUnitsConnection)
     EXPECT_NE(child_named(root(0), tcp_unit), nullptr) << "the unit stays";
 
     show_unit(rs_unit);
-    const QStringList before = shown(cnct());
+    const QStringList before = page_shown(cnct());
     show_unit(tcp_unit);
     EXPECT_EQ(cnct().get_current_unit(), tcp_unit);
-    EXPECT_EQ(shown(cnct()), before);
+    EXPECT_EQ(page_shown(cnct()), before);
 
     tree()->setCurrentItem(child_named(root(0), rs_unit));
     QAction* remove = window->findChild<QAction*>("rm_connection_button");

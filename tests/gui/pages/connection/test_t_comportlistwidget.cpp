@@ -22,20 +22,20 @@ using Korvel::GUI::T_ComPortSettingsDialog;
 
 namespace {
 
-QListWidget* view(const T_ComPortListWidget& list)
+QListWidget* port_view(const T_ComPortListWidget& list)
 {
     return list.findChild<QListWidget*>("com_port_list");
 }
 
-QStringList rows(const T_ComPortListWidget& list)
+QStringList port_rows(const T_ComPortListWidget& list)
 {
     QStringList texts;
-    for (int i = 0; i < view(list)->count(); ++i)
-        texts << view(list)->item(i)->text();
+    for (int i = 0; i < port_view(list)->count(); ++i)
+        texts << port_view(list)->item(i)->text();
     return texts;
 }
 
-QPushButton* button(const T_ComPortListWidget& list, const char* name)
+QPushButton* list_button(const T_ComPortListWidget& list, const char* name)
 {
     return list.findChild<QPushButton*>(name);
 }
@@ -65,7 +65,7 @@ protected:
             dialog->findChild<QComboBox*>("parity_combo_box")->setCurrentIndex(parity);
             dialog->accept();
         });
-        button(list, "com_port_sett_button")->click();
+        list_button(list, "com_port_sett_button")->click();
         ASSERT_TRUE(answer.answered());
     }
 
@@ -79,8 +79,8 @@ TEST_F(ComPortListTest, FirstListWritesTheDefaultsAndLaterListsLoadThemByName)
 {
     ports.ports = {usb0, acm0};
     const auto first = make_list();
-    EXPECT_EQ(rows(*first), QStringList({"ttyUSB0 [ИКГ № 42] Оптический порт", "ttyACM0 Модем"}));
-    EXPECT_EQ(view(*first)->currentRow(), 0);
+    EXPECT_EQ(port_rows(*first), QStringList({"ttyUSB0 [ИКГ № 42] Оптический порт", "ttyACM0 Модем"}));
+    EXPECT_EQ(port_view(*first)->currentRow(), 0);
 
     QSettings stored(file(), QSettings::IniFormat);
     ASSERT_EQ(stored.childGroups(), QStringList({"ttyACM0", "ttyUSB0"}));
@@ -99,9 +99,9 @@ TEST_F(ComPortListTest, FirstListWritesTheDefaultsAndLaterListsLoadThemByName)
 
     const auto second = make_list();
     const QStringList by_name{"ttyACM0 Модем", "ttyUSB0 [ИКГ № 42] Оптический порт"};
-    EXPECT_EQ(rows(*second), by_name);
+    EXPECT_EQ(port_rows(*second), by_name);
     // One record vector for all: the first list shows what it now holds, its chosen port kept.
-    EXPECT_EQ(rows(*first), by_name);
+    EXPECT_EQ(port_rows(*first), by_name);
     EXPECT_EQ(first->get_com_port_name(), "ttyUSB0");
 }
 
@@ -118,7 +118,7 @@ TEST_F(ComPortListTest, AnAcceptedEditSurvivesRefreshFillAndRestart)
     expect_edit_kept(*list);
     EXPECT_EQ(QSettings(file(), QSettings::IniFormat).value("ttyUSB0/rate").toString(), "10");
 
-    button(*list, "com_port_upd_button")->click();
+    list_button(*list, "com_port_upd_button")->click();
     expect_edit_kept(*list);
 
     Korvel::GUI::T_GuiConnectParams remembered;
@@ -134,8 +134,8 @@ TEST_F(ComPortListTest, AnAcceptedEditSurvivesRefreshFillAndRestart)
 
     // A port gone from the system goes on refresh; the one left keeps its settings.
     ports.ports = {usb0};
-    button(*list, "com_port_upd_button")->click();
-    EXPECT_EQ(rows(*list), QStringList({"ttyUSB0 [ИКГ № 42] Оптический порт"}));
+    list_button(*list, "com_port_upd_button")->click();
+    EXPECT_EQ(port_rows(*list), QStringList({"ttyUSB0 [ИКГ № 42] Оптический порт"}));
     expect_edit_kept(*list);
     EXPECT_EQ(QSettings(file(), QSettings::IniFormat).childGroups(), QStringList({"ttyUSB0"}));
 }
@@ -143,18 +143,18 @@ TEST_F(ComPortListTest, AnAcceptedEditSurvivesRefreshFillAndRestart)
 TEST_F(ComPortListTest, WithNoPortsNoFileIsLeftAndTheNextListAsksAgain)
 {
     const auto first = make_list();
-    EXPECT_TRUE(rows(*first).isEmpty());
+    EXPECT_TRUE(port_rows(*first).isEmpty());
     EXPECT_FALSE(QFile::exists(file()));
     EXPECT_EQ(first->get_com_port_name(), "");
 
     ports.ports = {acm0};
     const auto second = make_list();
-    EXPECT_EQ(rows(*second), QStringList({"ttyACM0 Модем"}));
-    EXPECT_EQ(rows(*first), QStringList({"ttyACM0 Модем"}));
+    EXPECT_EQ(port_rows(*second), QStringList({"ttyACM0 Модем"}));
+    EXPECT_EQ(port_rows(*first), QStringList({"ttyACM0 Модем"}));
     EXPECT_TRUE(QFile::exists(file()));
 
     ports.ports.clear();
-    button(*second, "com_port_upd_button")->click();
+    list_button(*second, "com_port_upd_button")->click();
     EXPECT_FALSE(QFile::exists(file()));
 }
 
@@ -173,9 +173,9 @@ TEST_F(ComPortListTest, APtyNamedInTheEnvironmentIsListedEverywhereByItsPath)
     for (int i = 0; i < 4; ++i)
         lists.push_back(make_list());
     for (const auto& list : lists) {
-        EXPECT_TRUE(rows(*list).contains(slave + " ")) << rows(*list).join('|').toStdString();
-        EXPECT_TRUE(rows(*list).filter(regular.fileName()).isEmpty());
-        EXPECT_TRUE(rows(*list).filter("nonexistent").isEmpty());
+        EXPECT_TRUE(port_rows(*list).contains(slave + " ")) << port_rows(*list).join('|').toStdString();
+        EXPECT_TRUE(port_rows(*list).filter(regular.fileName()).isEmpty());
+        EXPECT_TRUE(port_rows(*list).filter("nonexistent").isEmpty());
         list->set_port(slave);
         EXPECT_EQ(list->get_com_port_name(), pty.SlaveName());
         EXPECT_EQ(list->get_com_port_native_name(), pty.SlaveName());
@@ -206,10 +206,10 @@ TEST_F(ComPortListTest, OnlyCharacterDevicesAreHandedToTheConnection)
     stored.sync();
 
     const auto list = make_list();
-    ASSERT_EQ(view(*list)->count(), 3);
+    ASSERT_EQ(port_view(*list)->count(), 3);
     const std::string expected[] = {"", "", "/dev/null"};
     for (int row = 0; row < 3; ++row) {
-        view(*list)->setCurrentRow(row);
+        port_view(*list)->setCurrentRow(row);
         EXPECT_EQ(list->get_com_port_native_name(), expected[row]) << row;
     }
 }
@@ -224,7 +224,7 @@ TEST_F(ComPortListTest, ChoosingByNamePrefersTheExactPort)
     } const cases[] = {{"ttyUSB1", 1}, {"ttyUSB10", 0}, {"USB1", 0}, {"", 0}, {"COM7", -1}};
     for (const auto& c : cases) {
         list->set_port(c.text);
-        EXPECT_EQ(view(*list)->currentRow(), c.row) << c.text;
+        EXPECT_EQ(port_view(*list)->currentRow(), c.row) << c.text;
     }
 
     Korvel::GUI::T_GuiConnectParams opened;
@@ -246,7 +246,7 @@ TEST_F(ComPortListTest, WithNoChosenPortTheGettersGiveTheDefaultsAndNoDialogOpen
     EXPECT_EQ(list->get_com_port_native_name(), "");
     EXPECT_EQ(list->get_rate(QString()), 6);
     gui_test::ModalAnswerer answer([](QDialog* dialog) { dialog->reject(); });
-    button(*list, "com_port_sett_button")->click();
+    list_button(*list, "com_port_sett_button")->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(answer.answered());
 }
@@ -256,9 +256,9 @@ TEST_F(ComPortListTest, BrowsingModeShowsTheChosenPortReadOnly)
     ports.ports = {usb0, acm0};
     const auto list = make_list();
     list->set_browsing_mode(true);
-    EXPECT_FALSE(view(*list)->isEnabled());
-    EXPECT_FALSE(button(*list, "com_port_upd_button")->isEnabled());
-    EXPECT_EQ(button(*list, "com_port_sett_button")->text(), "Открыть");
+    EXPECT_FALSE(port_view(*list)->isEnabled());
+    EXPECT_FALSE(list_button(*list, "com_port_upd_button")->isEnabled());
+    EXPECT_EQ(list_button(*list, "com_port_sett_button")->text(), "Открыть");
 
     bool read_only = false;
     gui_test::ModalAnswerer answer([&](QDialog* dialog) {
@@ -267,15 +267,15 @@ TEST_F(ComPortListTest, BrowsingModeShowsTheChosenPortReadOnly)
         dialog->findChild<QComboBox*>("baud_combo_box")->setCurrentIndex(0);
         dialog->reject();
     });
-    button(*list, "com_port_sett_button")->click();
+    list_button(*list, "com_port_sett_button")->click();
     EXPECT_TRUE(answer.answered());
     EXPECT_TRUE(read_only);
     EXPECT_EQ(list->get_rate(QString()), 6);
 
     list->set_browsing_mode(false);
-    EXPECT_TRUE(view(*list)->isEnabled());
-    EXPECT_TRUE(button(*list, "com_port_upd_button")->isEnabled());
-    EXPECT_EQ(button(*list, "com_port_sett_button")->text(), "Настройка");
+    EXPECT_TRUE(port_view(*list)->isEnabled());
+    EXPECT_TRUE(list_button(*list, "com_port_upd_button")->isEnabled());
+    EXPECT_EQ(list_button(*list, "com_port_sett_button")->text(), "Настройка");
 }
 
 TEST_F(ComPortListTest, HandEditedGroupsReadMissingAndBadNumbersAsZero)
@@ -292,7 +292,7 @@ TEST_F(ComPortListTest, HandEditedGroupsReadMissingAndBadNumbersAsZero)
               (std::vector<int>{0, 0, 0, 0, 1}));
     EXPECT_EQ(port.pause, 0u);
     // Listed from the file although the system does not have it; no description then.
-    EXPECT_EQ(rows(*list), QStringList({"ttyS3 "}));
+    EXPECT_EQ(port_rows(*list), QStringList({"ttyS3 "}));
 }
 
 TEST_F(ComPortListTest, AFailedSaveIsLoggedAndKeepsTheRecords)
@@ -303,11 +303,11 @@ TEST_F(ComPortListTest, AFailedSaveIsLoggedAndKeepsTheRecords)
     // A folder where the file should be: the write cannot replace it.
     ASSERT_TRUE(QFile::remove(file()));
     ASSERT_TRUE(QDir().mkpath(file()));
-    button(*list, "com_port_upd_button")->click();
+    list_button(*list, "com_port_upd_button")->click();
     std::wstring logged;
     ASSERT_TRUE(log.GetConsole(logged, true));
     EXPECT_NE(logged.find(L"Не удалось записать список портов"), std::wstring::npos);
-    EXPECT_EQ(rows(*list), QStringList({"ttyACM0 Модем"}));
+    EXPECT_EQ(port_rows(*list), QStringList({"ttyACM0 Модем"}));
 }
 
 TEST_F(ComPortListTest, ListGrab)

@@ -14,13 +14,13 @@ using Korvel::GUI::T_ComPortSettingsDialog;
 
 namespace {
 
-const char* const lists[] = {"baud_combo_box", "data_bits_combo_box", "parity_combo_box", "stop_bits_combo_box",
-                             "spec_sign_combo_box"};
+const char* const setting_lists[] = {"baud_combo_box", "data_bits_combo_box", "parity_combo_box", "stop_bits_combo_box",
+                                     "spec_sign_combo_box"};
 
-QStringList shown(const T_ComPortSettingsDialog& dialog)
+QStringList settings_shown(const T_ComPortSettingsDialog& dialog)
 {
     QStringList texts;
-    for (const char* list : lists)
+    for (const char* list : setting_lists)
         texts << dialog.findChild<QComboBox*>(list)->currentText();
     return texts;
 }
@@ -52,7 +52,7 @@ TEST_F(ComPortDialogTest, FreshRecordShowsTheDefaultsUnderThePortsTitle)
 {
     T_ComPortSettingsDialog dialog(nullptr, port_named("ttyUSB0"));
     EXPECT_EQ(dialog.windowTitle(), "Настройки порта: ttyUSB0");
-    EXPECT_EQ(shown(dialog), QStringList({"9600", "8", "Нет (None)", "1,5", "Выключено"}));
+    EXPECT_EQ(settings_shown(dialog), QStringList({"9600", "8", "Нет (None)", "1,5", "Выключено"}));
     EXPECT_EQ(pause_box(dialog)->value(), 0);
     EXPECT_EQ(pause_box(dialog)->maximum(), 100000);
     EXPECT_EQ(dialog.findChild<QComboBox*>("baud_combo_box")->count(), 13);
@@ -114,7 +114,7 @@ TEST_F(ComPortDialogTest, BrowsingModeOnlyShows)
     auto* buttons = dialog.findChild<QDialogButtonBox*>("button_box");
     for (const bool browsing : {true, false}) {
         dialog.set_browsing_mode(browsing);
-        for (const char* list : lists)
+        for (const char* list : setting_lists)
             EXPECT_EQ(dialog.findChild<QComboBox*>(list)->isEnabled(), !browsing) << list;
         EXPECT_EQ(pause_box(dialog)->isEnabled(), !browsing);
         EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->isEnabled(), !browsing);

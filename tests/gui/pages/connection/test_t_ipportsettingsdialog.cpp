@@ -13,10 +13,11 @@
 using Korvel::GUI::T_GuiConnectParams;
 using Korvel::GUI::T_IP_Connection;
 using Korvel::GUI::T_IPPortSettingsDialog;
+using gui_test::child;
 
 namespace {
 
-T_IP_Connection record(const QString& name, int protocol, const QString& imei)
+T_IP_Connection connection_record(const QString& name, int protocol, const QString& imei)
 {
     T_IP_Connection connection;
     connection.name = name;
@@ -29,26 +30,18 @@ T_IP_Connection record(const QString& name, int protocol, const QString& imei)
     return connection;
 }
 
-template <class T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
 QPushButton* ok_button(QDialog& dialog)
 {
     return child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok);
 }
 
-void click(QDialog& dialog, const char* button)
+void click_button(QDialog& dialog, const char* button)
 {
     child<QRadioButton>(&dialog, button)->click();
 }
 
 // Types into the widget key by key as a user does, so that only user edits run the dialog's checks.
-void type(QDialog& dialog, const char* field, const QString& text)
+void key_in(QDialog& dialog, const char* field, const QString& text)
 {
     QWidget* widget = child<QWidget>(&dialog, field);
     widget->setFocus();
@@ -79,7 +72,7 @@ class IPDialogProtocolTest : public ::testing::TestWithParam<S_ProtocolCase> {};
 TEST_P(IPDialogProtocolTest, RecordOpensWithItsButtonAndIsStoredBack)
 {
     const S_ProtocolCase& c = GetParam();
-    T_IPPortSettingsDialog dialog(nullptr, record("Meter", c.protocol, c.imei), true);
+    T_IPPortSettingsDialog dialog(nullptr, connection_record("Meter", c.protocol, c.imei), true);
     dialog.show();
 
     EXPECT_TRUE(child<QRadioButton>(&dialog, c.checked)->isChecked());
@@ -109,20 +102,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IPDialogTest, ZigBeeThroughTransparentAndBackKeepsTheImeiText)
 {
-    T_IPPortSettingsDialog dialog(nullptr, record("Meter", 1, "860001"), true);
+    T_IPPortSettingsDialog dialog(nullptr, connection_record("Meter", 1, "860001"), true);
     dialog.show();
 
-    click(dialog, "clear_protocol_button");
+    click_button(dialog, "clear_protocol_button");
     EXPECT_FALSE(child<QLineEdit>(&dialog, "imei_edit")->isVisible());
     EXPECT_EQ(dialog.get().protocol, 0);
     EXPECT_EQ(dialog.get().imei, "-");
 
-    click(dialog, "zigbee_protocol_button");
+    click_button(dialog, "zigbee_protocol_button");
     EXPECT_TRUE(child<QLineEdit>(&dialog, "imei_edit")->isVisible());
     EXPECT_EQ(dialog.get().protocol, 1);
     EXPECT_EQ(dialog.get().imei, "860001");
 
-    click(dialog, "zr_protocol_button");
+    click_button(dialog, "zr_protocol_button");
     EXPECT_EQ(child<QLabel>(&dialog, "imei_label")->text(), "IMEI  модема: ");
     EXPECT_EQ(dialog.get().protocol, 2);
     EXPECT_EQ(dialog.get().imei, "860001");
@@ -130,34 +123,34 @@ TEST(IPDialogTest, ZigBeeThroughTransparentAndBackKeepsTheImeiText)
 
 TEST(IPDialogTest, ClearedNameDisablesOkAndOneCharacterBackEnablesIt)
 {
-    T_IPPortSettingsDialog dialog(nullptr, record("Meter", 0, "-"), true, {"Other"});
+    T_IPPortSettingsDialog dialog(nullptr, connection_record("Meter", 0, "-"), true, {"Other"});
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Настройки соединения Meter");
     EXPECT_TRUE(ok_button(dialog)->isEnabled());
 
     erase(dialog, "name_edit");
     EXPECT_FALSE(ok_button(dialog)->isEnabled());
-    type(dialog, "name_edit", "M");
+    key_in(dialog, "name_edit", "M");
     EXPECT_TRUE(ok_button(dialog)->isEnabled());
 
     erase(dialog, "ip_edit");
     EXPECT_FALSE(ok_button(dialog)->isEnabled());
-    type(dialog, "ip_edit", "h");
+    key_in(dialog, "ip_edit", "h");
     EXPECT_TRUE(ok_button(dialog)->isEnabled());
 }
 
 TEST(IPDialogTest, NameOfAnotherConnectionKeepsOkDisabled)
 {
-    T_IPPortSettingsDialog dialog(nullptr, record("Meter", 0, "-"), true, {"Счётчик", "Meter 2"});
+    T_IPPortSettingsDialog dialog(nullptr, connection_record("Meter", 0, "-"), true, {"Счётчик", "Meter 2"});
     dialog.show();
     erase(dialog, "name_edit");
-    type(dialog, "name_edit", "Счётчик");
+    key_in(dialog, "name_edit", "Счётчик");
     EXPECT_FALSE(ok_button(dialog)->isEnabled());
-    type(dialog, "name_edit", " 3");
+    key_in(dialog, "name_edit", " 3");
     EXPECT_TRUE(ok_button(dialog)->isEnabled());
 
     erase(dialog, "name_edit");
-    type(dialog, "name_edit", "Meter 2");
+    key_in(dialog, "name_edit", "Meter 2");
     EXPECT_FALSE(ok_button(dialog)->isEnabled());
 }
 
@@ -174,10 +167,10 @@ TEST(IPDialogTest, NewRecordOpensWithAnEmptyPortAndOkWaitsForOne)
     EXPECT_EQ(child<QSpinBox>(&dialog, "setting_cnct_timeout_spin_box")->value(), 10000);
     EXPECT_FALSE(ok_button(dialog)->isEnabled());
 
-    type(dialog, "name_edit", "Новый");
-    type(dialog, "ip_edit", "192.168.0.10");
+    key_in(dialog, "name_edit", "Новый");
+    key_in(dialog, "ip_edit", "192.168.0.10");
     EXPECT_FALSE(ok_button(dialog)->isEnabled());
-    type(dialog, "port_spin_box", "502");
+    key_in(dialog, "port_spin_box", "502");
     EXPECT_TRUE(ok_button(dialog)->isEnabled());
 
     const T_IP_Connection made = dialog.get();
@@ -191,7 +184,7 @@ TEST(IPDialogTest, NewRecordOpensWithAnEmptyPortAndOkWaitsForOne)
 
 TEST(IPDialogTest, BrowsingModeOnlyShowsTheRecord)
 {
-    T_IPPortSettingsDialog dialog(nullptr, record("Meter", 2, "860002"), true);
+    T_IPPortSettingsDialog dialog(nullptr, connection_record("Meter", 2, "860002"), true);
     dialog.set_browsing_mode(true);
     for (const char* name : {"name_edit", "ip_edit", "port_spin_box", "clear_protocol_button",
                              "zigbee_protocol_button", "zr_protocol_button", "imei_edit",
@@ -207,7 +200,7 @@ TEST(IPDialogTest, BrowsingModeOnlyShowsTheRecord)
 
 TEST(IPDialogTest, LargeStoredNumbersShowAsTheBoxesMaxima)
 {
-    T_IP_Connection stored = record("Meter", 0, "-");
+    T_IP_Connection stored = connection_record("Meter", 0, "-");
     stored.port = 70000;
     stored.timeout = 5000000000ULL;
     T_IPPortSettingsDialog dialog(nullptr, stored, true);
@@ -217,7 +210,7 @@ TEST(IPDialogTest, LargeStoredNumbersShowAsTheBoxesMaxima)
 
 TEST(IPDialogTest, DialogGrab)
 {
-    T_IPPortSettingsDialog dialog(nullptr, record("Счётчик на подстанции", 2, "860002041234567"), true);
+    T_IPPortSettingsDialog dialog(nullptr, connection_record("Счётчик на подстанции", 2, "860002041234567"), true);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_TRUE(dialog.grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-ip-connection-dialog.png")));

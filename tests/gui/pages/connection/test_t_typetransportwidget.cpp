@@ -30,31 +30,31 @@ constexpr auto Optical = Korvel::GUI::C_CnctMethod_Optical;
 const QStringList hdlc_fields{"size_send_label", "size_send_spin_box", "size_recv_label",
                               "size_recv_spin_box", "attempts_label", "attempts_spin_box"};
 
-QImage picture(const QIcon& icon)
+QImage icon_picture(const QIcon& icon)
 {
     return icon.pixmap(QSize(48, 48)).toImage();
 }
 
-QImage resource_picture(const QString& name)
+QImage resource_icon(const QString& name)
 {
-    return picture(QIcon(":/styles_resources/styles/" + name));
+    return icon_picture(QIcon(":/styles_resources/styles/" + name));
 }
 
 // What the panel shows: transport entry, send size, receive size, attempts.
-struct S_Shown {
+struct S_TransportShown {
     int transport;
     int send;
     int recv;
     int attempts;
 
-    bool operator==(const S_Shown& other) const
+    bool operator==(const S_TransportShown& other) const
     {
         return transport == other.transport && send == other.send && recv == other.recv &&
                attempts == other.attempts;
     }
 };
 
-void PrintTo(const S_Shown& s, std::ostream* os)
+void PrintTo(const S_TransportShown& s, std::ostream* os)
 {
     *os << "{" << s.transport << ", " << s.send << ", " << s.recv << ", " << s.attempts << "}";
 }
@@ -82,7 +82,7 @@ protected:
     QPushButton* eye() const { return child<QPushButton>("hide_info_button"); }
     bool group_shown() const { return child<QGroupBox>("transport_group")->isVisible(); }
 
-    S_Shown shown() const
+    S_TransportShown shown() const
     {
         return {panel->get_transport(), panel->get_send_size(), panel->get_recv_size(), panel->get_attempt_count()};
     }
@@ -94,7 +94,7 @@ protected:
     }
 
     // As the user would: pick the entry, then set the boxes.
-    void user_sets(const S_Shown& values) const
+    void user_sets(const S_TransportShown& values) const
     {
         gui_test::pick(transports(), values.transport);
         child<QSpinBox>("size_send_spin_box")->setValue(values.send);
@@ -112,8 +112,8 @@ TEST_F(TransportPanelTest, NewPanelIsCollapsedOnHdlcWithTheDefaults)
 {
     EXPECT_FALSE(group_shown());
     EXPECT_EQ(transports()->currentText(), "HDLC");
-    EXPECT_EQ(shown(), (S_Shown{1, 2030, 2030, 1}));
-    EXPECT_EQ(picture(eye()->icon()), resource_picture("Visible-ZR-dark-grey-48.png"));
+    EXPECT_EQ(shown(), (S_TransportShown{1, 2030, 2030, 1}));
+    EXPECT_EQ(icon_picture(eye()->icon()), resource_icon("Visible-ZR-dark-grey-48.png"));
     expect_hdlc_fields(true);
 }
 
@@ -122,10 +122,10 @@ TEST_F(TransportPanelTest, TheEyeTogglesTheGroupAndSaysWhetherItIsHidden)
     QSignalSpy clicked(panel.get(), &T_TypeTransportWidget::hide_info_clicked);
     QTest::mouseClick(eye(), Qt::LeftButton);
     EXPECT_TRUE(group_shown());
-    EXPECT_EQ(picture(eye()->icon()), resource_picture("Invisible-ZR-dark-grey-48.png"));
+    EXPECT_EQ(icon_picture(eye()->icon()), resource_icon("Invisible-ZR-dark-grey-48.png"));
     QTest::mouseClick(eye(), Qt::LeftButton);
     EXPECT_FALSE(group_shown());
-    EXPECT_EQ(picture(eye()->icon()), resource_picture("Visible-ZR-dark-grey-48.png"));
+    EXPECT_EQ(icon_picture(eye()->icon()), resource_icon("Visible-ZR-dark-grey-48.png"));
     ASSERT_EQ(clicked.size(), 2);
     EXPECT_FALSE(clicked.at(0).at(0).toBool());
     EXPECT_TRUE(clicked.at(1).at(0).toBool());
@@ -138,27 +138,27 @@ TEST_F(TransportPanelTest, IpwHidesTheHdlcFieldsWhichComeBackWithTheirValues)
     expect_hdlc_fields(false);
     gui_test::pick(transports(), 1);
     expect_hdlc_fields(true);
-    EXPECT_EQ(shown(), (S_Shown{1, 500, 600, 4}));
+    EXPECT_EQ(shown(), (S_TransportShown{1, 500, 600, 4}));
 }
 
-struct FillCase {
+struct TransportFillCase {
     const char* name;
     E_TransportProtocolIdent transport;
     uint16_t send;
     uint16_t recv;
     uint8_t attempts;
-    S_Shown expected;
+    S_TransportShown expected;
 };
 
 TEST_F(TransportPanelTest, FillShowsTheRememberedValuesWithinTheirRanges)
 {
-    const FillCase cases[] = {
+    const TransportFillCase cases[] = {
         {"hdlc", C_TrPr_Ident_HDLC, 128, 256, 5, {1, 128, 256, 5}},
         {"automatic shows IPW", C_TrPr_Ident_Automatic, 2030, 2030, 1, {0, 2030, 2030, 1}},
         {"sizes and attempts clamped", C_TrPr_Ident_HDLC, 4000, 10, 200, {1, 2030, 32, 10}},
         {"no attempt is kept", C_TrPr_Ident_HDLC, 2030, 2030, 0, {1, 2030, 2030, 0}},
     };
-    for (const FillCase& c : cases) {
+    for (const TransportFillCase& c : cases) {
         SCOPED_TRACE(c.name);
         T_GuiConnectParams params;
         params.MeterTransport = c.transport;
@@ -172,31 +172,31 @@ TEST_F(TransportPanelTest, FillShowsTheRememberedValuesWithinTheirRanges)
 }
 
 // One step of a sequence: a method chosen on the page, or the RF flag switched.
-struct Step {
+struct PanelStep {
     enum Kind { Method, FlagOn, FlagOff } kind;
     E_ConnectionMethod method = TCP;
 };
-const Step flag_on{Step::FlagOn};
-const Step flag_off{Step::FlagOff};
-Step method(E_ConnectionMethod m)
+const PanelStep flag_on{PanelStep::FlagOn};
+const PanelStep flag_off{PanelStep::FlagOff};
+PanelStep method(E_ConnectionMethod m)
 {
-    return {Step::Method, m};
+    return {PanelStep::Method, m};
 }
 
 struct SequenceCase {
     const char* name;
     bool flag;
-    S_Shown user; // what the user set for the method in force before the first step
-    std::vector<Step> steps;
-    S_Shown expected;
+    S_TransportShown user; // what the user set for the method in force before the first step
+    std::vector<PanelStep> steps;
+    S_TransportShown expected;
 };
 
 TEST_F(TransportPanelTest, MethodSequencesRestoreWhatWasInForceBeforeRf)
 {
-    const S_Shown ipw{0, 1000, 900, 5};
-    const S_Shown hdlc{1, 1000, 900, 5};
-    const S_Shown rf_set{1, 48, 48, 3};
-    const S_Shown built{1, 2030, 2030, 1};
+    const S_TransportShown ipw{0, 1000, 900, 5};
+    const S_TransportShown hdlc{1, 1000, 900, 5};
+    const S_TransportShown rf_set{1, 48, 48, 3};
+    const S_TransportShown built{1, 2030, 2030, 1};
     const SequenceCase cases[] = {
         {"flag on: RF brings its set", true, ipw, {method(RF)}, rf_set},
         {"flag on: back from RF to IPW", true, ipw, {method(RF), method(TCP)}, ipw},
@@ -219,11 +219,11 @@ TEST_F(TransportPanelTest, MethodSequencesRestoreWhatWasInForceBeforeRf)
         make_panel();
         set_rf_flag(c.flag);
         user_sets(c.user);
-        for (const Step& step : c.steps) {
-            if (step.kind == Step::Method)
+        for (const PanelStep& step : c.steps) {
+            if (step.kind == PanelStep::Method)
                 panel->set_default_params(step.method);
             else
-                set_rf_flag(step.kind == Step::FlagOn);
+                set_rf_flag(step.kind == PanelStep::FlagOn);
         }
         EXPECT_EQ(shown(), c.expected);
         expect_hdlc_fields(c.expected.transport == 1);

@@ -16,16 +16,9 @@
 
 using namespace Korvel::GUI;
 using Korvel::Elmeter::T_MeterScript;
+using gui_test::child;
 
 namespace {
-
-template <class T>
-T* child(QWidget* parent, const char* name)
-{
-    T* widget = parent->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 T_InterfacesWidget* port_page(QWidget* host, int port)
 {

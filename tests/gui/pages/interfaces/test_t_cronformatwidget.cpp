@@ -21,18 +21,11 @@
 using Korvel::GUI::E_CronElement;
 using Korvel::GUI::T_CronFormatWidget;
 using namespace Korvel::GUI;
+using gui_test::child;
 
 namespace {
 
-template <typename T>
-T* child(QWidget* widget, const char* name)
-{
-    T* found = widget->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-QStringList fields(const QString& schedule)
+QStringList schedule_fields(const QString& schedule)
 {
     return T_CronFormatWidget::get_sch(schedule).toList();
 }
@@ -53,10 +46,10 @@ QString expanded(const QString& field, E_CronElement element)
 // Blanks and commas cut fields and items; empty ones are kept, an empty text has none.
 TEST(CronScheduleText, SplittingKeepsEmptyFields)
 {
-    EXPECT_EQ(fields("30 8 * *"), (QStringList{"30", "8", "*", "*"}));
-    EXPECT_EQ(fields("30  8 * *"), (QStringList{"30", "", "8", "*", "*"}));
-    EXPECT_EQ(fields(" 30 8 "), (QStringList{"", "30", "8", ""}));
-    EXPECT_TRUE(fields("").isEmpty());
+    EXPECT_EQ(schedule_fields("30 8 * *"), (QStringList{"30", "8", "*", "*"}));
+    EXPECT_EQ(schedule_fields("30  8 * *"), (QStringList{"30", "", "8", "*", "*"}));
+    EXPECT_EQ(schedule_fields(" 30 8 "), (QStringList{"", "30", "8", ""}));
+    EXPECT_TRUE(schedule_fields("").isEmpty());
     EXPECT_EQ(get_vector("8,,12").toList(), (QStringList{"8", "", "12"}));
     EXPECT_EQ(get_vector("8,").toList(), (QStringList{"8", ""}));
     EXPECT_TRUE(get_vector("").isEmpty());

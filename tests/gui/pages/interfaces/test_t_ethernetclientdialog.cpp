@@ -19,18 +19,17 @@
 using Korvel::Elmeter::T_MeterValue_EthernetServer;
 using Korvel::GUI::T_EthernetClientDialog;
 using namespace Korvel::GUI;
+using gui_test::child;
+using gui_test::EngineOwnerTest;
+using gui_test::T_MeterOnTcp;
+using gui_test::T_RecordingReceiver;
+using gui_test::furnish_reference_files;
+using gui_test::take_all;
+using gui_test::wait_until;
 
 namespace {
 
 using T_Channel = T_EthernetClientDialog::T_Ethernet_ClientChannel;
-
-template <typename T>
-T* child(QWidget* widget, const char* name)
-{
-    T* found = widget->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
 
 T_Channel channel_with(const std::wstring& schedule, T_MeterValue_EthernetServer::E_SrvTP transport)
 {
@@ -69,7 +68,7 @@ void choose(QDialog* dialog, const char* box, const QString& text)
     emit combo->activated(index);
 }
 
-void type_into(QSpinBox* box, const QString& text)
+void type_into_spin(QSpinBox* box, const QString& text)
 {
     box->setFocus();
     box->selectAll();
@@ -215,7 +214,7 @@ TEST(EthernetClientDialog, NumbersBeyondSixteenBitsAreRefused)
         bool still_open = false;
         gui_test::ModalAnswerer answerer([&](QDialog* shown) {
             auto* box = child<QSpinBox>(shown, c.box);
-            type_into(box, "70000");
+            type_into_spin(box, "70000");
             EXPECT_EQ(box->text(), "70000");
             gui_test::MessageAnswer refusal;
             click_ok(shown);
@@ -223,7 +222,7 @@ TEST(EthernetClientDialog, NumbersBeyondSixteenBitsAreRefused)
             title = refusal.title;
             text = refusal.text;
             still_open = shown->isVisible();
-            type_into(box, "65535");
+            type_into_spin(box, "65535");
             click_ok(shown);
         });
         ASSERT_EQ(dialog.exec(), QDialog::Accepted);
@@ -261,8 +260,6 @@ TEST(EthernetClientDialog, TitlesAndTexts)
 // ================= a channel of the test meter =================
 
 namespace {
-
-using namespace gui_test;
 
 class EthernetClientDialogOnMeter : public EngineOwnerTest {
 protected:

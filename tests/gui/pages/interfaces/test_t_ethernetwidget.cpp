@@ -26,16 +26,9 @@ using Korvel::Elmeter::T_ScriptCmd_Ethernet_Get;
 using Korvel::Test::S_TestServerChannel;
 using Korvel::Test::T_AxdrWriter;
 using gui_test::MessageAnswer;
+using gui_test::child;
 
 namespace {
-
-template <class T>
-T* child(QWidget* parent, const char* name)
-{
-    T* widget = parent->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 QString text_of(QWidget* page, const char* name)
 {
@@ -64,7 +57,7 @@ struct Requests {
 };
 
 // The rows of the channel table as shown, visible cells separated by '|', line feeds as '/'.
-QStringList table_rows(QWidget* page)
+QStringList channel_rows(QWidget* page)
 {
     auto* table = child<QTableWidget>(page, "servers_table");
     QStringList rows;
@@ -263,7 +256,7 @@ TEST_F(EthernetOnMeter, ReadShowsTheAdapter)
     EXPECT_EQ(child<QComboBox>(page.get(), "mode_combo_box")->currentText(), "Сервер TCP");
     EXPECT_EQ(text_of(page.get(), "mac_addr_edit"), "0012A4C5F6E7");
     show_view(page.get(), 2);
-    const QStringList rows = table_rows(page.get());
+    const QStringList rows = channel_rows(page.get());
     ASSERT_EQ(rows.size(), 8);
     EXPECT_EQ(rows.mid(0, 2), meter_channels);
     EXPECT_EQ(rows[4], "Базовый сервер/(Основной)|Base|-||900|Каждый день в 08:30|hi||||||");
@@ -285,10 +278,10 @@ TEST_F(EthernetOnMeter, EditedChannelIsWrittenAndReadBack)
     open_meter();
     show_view(page.get(), 2);
     edit_channel(0, "Main-1", "10.1.1.1", 5000);
-    EXPECT_EQ(table_rows(page.get())[0].section('|', 7, 8), "Main-1|10.1.1.1:5000");
+    EXPECT_EQ(channel_rows(page.get())[0].section('|', 7, 8), "Main-1|10.1.1.1:5000");
     child<QTableWidget>(page.get(), "servers_table")->selectRow(0);
     QTest::mouseClick(child<QPushButton>(page.get(), "cncl_button"), Qt::LeftButton);
-    EXPECT_EQ(table_rows(page.get()).mid(0, 2), meter_channels);
+    EXPECT_EQ(channel_rows(page.get()).mid(0, 2), meter_channels);
     edit_channel(0, "Main-1", "10.1.1.1", 5000);
     edit_channel(0, "Main-2", "10.1.1.2", 5002);
 
@@ -301,7 +294,7 @@ TEST_F(EthernetOnMeter, EditedChannelIsWrittenAndReadBack)
               Korvel::Test::TestServerDescription({"Main-2", 0, "10.1.1.2", 5002, 1, 1200, "0 8 * *", "hello"},
                                                   {"ASKUE-1-R", 1, "192.168.10.101", 4060, 2, 600, "", ""}));
     EXPECT_EQ(meter.meter.Value(data_class, a2_obis, 2), Korvel::Test::TestServerDescription(a2_regular, a2_reserve));
-    EXPECT_EQ(table_rows(page.get())[0],
+    EXPECT_EQ(channel_rows(page.get())[0],
               "Сервер АСКУЭ №1/(Основной)|Main-2|10.1.1.2:5002|TCP|1200|Каждый день в 08:00|hello||||||");
 }
 
@@ -318,7 +311,7 @@ TEST_F(EthernetOnMeter, RefusedServerIsReported)
     ASSERT_TRUE(answer.wait());
     EXPECT_EQ(answer.title, "Сообщение");
     EXPECT_EQ(answer.text, "Не удалось записать: \nНастройки сервера АСКУЭ №2");
-    EXPECT_EQ(table_rows(page.get())[2].section('|', 0, 2), "Сервер АСКУЭ №2/(Основной)|ASKUE-2|192.168.10.100:4059");
+    EXPECT_EQ(channel_rows(page.get())[2].section('|', 0, 2), "Сервер АСКУЭ №2/(Основной)|ASKUE-2|192.168.10.100:4059");
     EXPECT_EQ(meter.meter.Value(data_class, a2_obis, 2), Korvel::Test::TestServerDescription(a2_regular, a2_reserve));
 }
 

@@ -41,7 +41,7 @@ T_TCPUDPSettingsWidget* channel_page(QWidget* host, int index)
     return nullptr;
 }
 
-QPushButton* button(QWidget* host, const char* name)
+QPushButton* module_button(QWidget* host, const char* name)
 {
     return host->findChild<QPushButton*>(name);
 }
@@ -93,7 +93,7 @@ TEST(TcpUdpTabs, ShowsTheReportedChannelsAndRoutesResults)
     EXPECT_EQ(visible_tabs(&host), (QStringList{"Канал 1", "Канал 3"}));
 
     tab_widget(&host)->setCurrentIndex(2);
-    QTest::mouseClick(button(&host, "update_button"), Qt::LeftButton);
+    QTest::mouseClick(module_button(&host, "update_button"), Qt::LeftButton);
     ASSERT_EQ(requests.size(), 1u);
     const auto outer = requests[0].info.value<T_WaiterWidget>();
     const auto inner = outer.add_info.value<T_WaiterWidget>();
@@ -131,14 +131,14 @@ TEST(TcpUdpTabs, ButtonsFollowTheUnitsState)
                          cancels << unit + "|" + QString::number(state) + "|" + QString::number(widget == &host);
                      });
     host.fill("U", C_UnitState_Script);
-    EXPECT_FALSE(button(&host, "update_button")->isEnabled());
-    EXPECT_FALSE(button(&host, "write_button")->isEnabled());
-    ASSERT_TRUE(button(&host, "cancel_button")->isEnabled());
-    QTest::mouseClick(button(&host, "cancel_button"), Qt::LeftButton);
+    EXPECT_FALSE(module_button(&host, "update_button")->isEnabled());
+    EXPECT_FALSE(module_button(&host, "write_button")->isEnabled());
+    ASSERT_TRUE(module_button(&host, "cancel_button")->isEnabled());
+    QTest::mouseClick(module_button(&host, "cancel_button"), Qt::LeftButton);
     EXPECT_EQ(cancels, QStringList{"U|1|1"});
     host.fill("U", C_UnitState_Idle);
-    EXPECT_TRUE(button(&host, "update_button")->isEnabled());
-    EXPECT_FALSE(button(&host, "cancel_button")->isEnabled());
+    EXPECT_TRUE(module_button(&host, "update_button")->isEnabled());
+    EXPECT_FALSE(module_button(&host, "cancel_button")->isEnabled());
 }
 
 } // namespace

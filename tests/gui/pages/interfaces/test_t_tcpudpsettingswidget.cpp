@@ -26,18 +26,11 @@ using Korvel::Elmeter::T_MeterValue_UInt;
 using Korvel::Elmeter::T_ScriptCmd_Ethernet_Get;
 using Korvel::Test::T_AxdrWriter;
 using gui_test::MessageAnswer;
+using gui_test::child;
 
 namespace {
 
-template <class T>
-T* child(QWidget* parent, const char* name)
-{
-    T* widget = parent->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
-QString text_of(QWidget* page, const char* name)
+QString line_text(QWidget* page, const char* name)
 {
     return child<QLineEdit>(page, name)->text();
 }
@@ -50,9 +43,9 @@ void type_into(QWidget* page, const char* name, const QString& text)
 }
 
 // The requests a page makes: the unit and the tag of each command, separated by '|'.
-struct Requests {
+struct CommandRequests {
     template <class TPage>
-    explicit Requests(TPage& page)
+    explicit CommandRequests(TPage& page)
     {
         QObject::connect(&page, &TPage::has_script_request, &context,
                          [this](const QString& unit, T_MeterScript* script, QWidget*, QVariant) {
@@ -131,10 +124,10 @@ T_MeterScript meter_read()
 TEST(TcpUdpPage, BeforeAndWithoutData)
 {
     T_TCPUDPSettingsWidget page(nullptr, 0, 0, C_DevType_Meter);
-    EXPECT_EQ(text_of(&page, "new_addr_edit"), "225.225.225.225");
+    EXPECT_EQ(line_text(&page, "new_addr_edit"), "225.225.225.225");
     page.fill("U", C_UnitState_Idle);
-    EXPECT_EQ(text_of(&page, "new_addr_edit"), "...");
-    EXPECT_EQ(text_of(&page, "addr_edit"), "");
+    EXPECT_EQ(line_text(&page, "new_addr_edit"), "...");
+    EXPECT_EQ(line_text(&page, "addr_edit"), "");
 }
 
 // A read for another unit is kept and shown when that unit is; the shown unit is redrawn by fill.
@@ -144,21 +137,21 @@ TEST(TcpUdpPage, ShowsTheStoredUnit)
     page.fill("U", C_UnitState_Idle);
     T_MeterScript script = meter_read();
     page.script_has_result("V", script, &page);
-    EXPECT_EQ(text_of(&page, "addr_edit"), "");
+    EXPECT_EQ(line_text(&page, "addr_edit"), "");
     page.fill("V", C_UnitState_Idle);
-    EXPECT_EQ(text_of(&page, "addr_edit"), "192.168.010.005");
-    EXPECT_EQ(text_of(&page, "dhcp_edit"), "Не используется");
+    EXPECT_EQ(line_text(&page, "addr_edit"), "192.168.010.005");
+    EXPECT_EQ(line_text(&page, "dhcp_edit"), "Не используется");
     EXPECT_EQ(child<QTableWidget>(&page, "multicast_table")->item(0, 0)->text(), "224.000.000.001");
     page.rm_unit("V");
     page.fill("V", C_UnitState_Idle);
-    EXPECT_EQ(text_of(&page, "addr_edit"), "");
+    EXPECT_EQ(line_text(&page, "addr_edit"), "");
 }
 
 // An address that is not four numbers 0 to 255 refuses the write, naming its field; nothing is sent.
 TEST(TcpUdpPage, RefusesAWriteWithABadAddress)
 {
     T_TCPUDPSettingsWidget page(nullptr, 0, 0, C_DevType_Meter);
-    Requests requests(page);
+    CommandRequests requests(page);
     T_MeterScript script = meter_read();
     page.script_has_result("U", script, &page);
     page.fill("U", C_UnitState_Idle);
@@ -178,7 +171,7 @@ TEST(TcpUdpPage, RefusesAWriteWithABadAddress)
 TEST(TcpUdpPage, OtherDeviceTypeAsksNothing)
 {
     T_TCPUDPSettingsWidget page(nullptr, 0, 0, static_cast<E_DeviceType>(7));
-    Requests requests(page);
+    CommandRequests requests(page);
     page.fill("U", C_UnitState_Idle);
     page.update();
     page.write();
@@ -247,12 +240,12 @@ protected:
     std::unique_ptr<T_TCPUDPSettingsWidget> page;
 };
 
-QStringList current_column(QWidget* page)
+QStringList current_column_cells(QWidget* page)
 {
     QStringList texts;
     for (const char* name : {"port_edit", "addr_edit", "mask_edit", "addr_gate_edit", "dhcp_edit", "main_dns_edit",
                              "add_dns_edit", "max_segment_size_edit", "cnt_cncts_edit", "no_active_time_edit"})
-        texts << text_of(page, name);
+        texts << line_text(page, name);
     return texts;
 }
 
@@ -261,10 +254,10 @@ TEST_F(TcpUdpOnMeter, ReadsTheMetersSetups)
 {
     open_meter();
     run([&] { page->update(); });
-    EXPECT_EQ(current_column(page.get()),
+    EXPECT_EQ(current_column_cells(page.get()),
               (QStringList{"4059", "192.168.010.005", "255.255.255.000", "192.168.010.001", "Не используется",
                            "008.008.008.008", "008.008.004.004", "1460", "4", "300"}));
-    EXPECT_EQ(text_of(page.get(), "new_addr_gate_edit"), "192.168.010.001");
+    EXPECT_EQ(line_text(page.get(), "new_addr_gate_edit"), "192.168.010.001");
     gui_test::shoot(page.get(), "ovra-tcpudp-meter.png");
     auto* count = child<QSpinBox>(page.get(), "cnt_cncts_spin_box");
     EXPECT_EQ(count->minimum(), 1);
@@ -294,10 +287,10 @@ TEST_F(TcpUdpOnMeter, WritesOnlyTheChangedGateway)
     EXPECT_EQ(sets, QStringList{"SET 42 0.3.25.1.0.255 7"});
     before[5 + 5] = T_AxdrWriter().DoubleLongUnsigned(0xC0A80AFE).Bytes();
     EXPECT_EQ(held(), before);
-    EXPECT_EQ(text_of(page.get(), "addr_gate_edit"), "192.168.010.254");
+    EXPECT_EQ(line_text(page.get(), "addr_gate_edit"), "192.168.010.254");
     run([&] { page->update(); });
-    EXPECT_EQ(text_of(page.get(), "addr_gate_edit"), "192.168.010.254");
-    EXPECT_EQ(text_of(page.get(), "main_dns_edit"), "008.008.008.008");
+    EXPECT_EQ(line_text(page.get(), "addr_gate_edit"), "192.168.010.254");
+    EXPECT_EQ(line_text(page.get(), "main_dns_edit"), "008.008.008.008");
 }
 
 // A meter refusing the DNS server: the failure is listed with the value sent, and the current column keeps
@@ -315,8 +308,8 @@ TEST_F(TcpUdpOnMeter, ListsARefusedDnsServer)
     ASSERT_TRUE(answer.wait());
     EXPECT_EQ(answer.title, "Сообщение");
     EXPECT_EQ(answer.text, "Не удалось записать: \nОсновной DNS-сервер, значение: 001.001.001.001");
-    EXPECT_EQ(text_of(page.get(), "main_dns_edit"), "008.008.008.008");
-    EXPECT_EQ(text_of(page.get(), "add_dns_edit"), "009.009.009.009");
+    EXPECT_EQ(line_text(page.get(), "main_dns_edit"), "008.008.008.008");
+    EXPECT_EQ(line_text(page.get(), "add_dns_edit"), "009.009.009.009");
     EXPECT_EQ(meter.meter.Value(ip4_class, ip4_obis, 10), T_AxdrWriter().DoubleLongUnsigned(0x09090909).Bytes());
 }
 
@@ -370,8 +363,8 @@ TEST_F(TcpUdpOnModule, ReadsAndWritesTheFirstChannel)
     EXPECT_FALSE(tab_widget->isTabVisible(0));
     click("update_button");
     EXPECT_TRUE(tab_widget->isTabVisible(0));
-    ASSERT_EQ(current_column(shown), (QStringList{"4059", "010.000.000.001", "255.255.255.000", "", "",
-                                                  "008.008.008.008", "008.008.004.004", "576", "1", "180"}));
+    ASSERT_EQ(current_column_cells(shown), (QStringList{"4059", "010.000.000.001", "255.255.255.000", "", "",
+                                                        "008.008.008.008", "008.008.004.004", "576", "1", "180"}));
     EXPECT_FALSE(child<QLineEdit>(shown, "new_addr_edit")->isEnabled()) << "a module's address is not written";
     EXPECT_FALSE(child<QSpinBox>(shown, "max_segment_size_spin_box")->isEnabled());
     EXPECT_TRUE(child<QSpinBox>(shown, "new_port_spin_box")->isEnabled());
@@ -382,8 +375,8 @@ TEST_F(TcpUdpOnModule, ReadsAndWritesTheFirstChannel)
     click("write_button");
     EXPECT_EQ(meter.meter.Value(tcp_class, "0.0.25.0.0.255", 2), T_AxdrWriter().LongUnsigned(5000).Bytes());
     EXPECT_EQ(meter.meter.Value(tcp_class, "0.0.25.0.0.255", 6), T_AxdrWriter().LongUnsigned(200).Bytes());
-    EXPECT_EQ(text_of(shown, "port_edit"), "5000");
-    EXPECT_EQ(text_of(shown, "no_active_time_edit"), "200");
+    EXPECT_EQ(line_text(shown, "port_edit"), "5000");
+    EXPECT_EQ(line_text(shown, "no_active_time_edit"), "200");
 
     const uint32_t module_client = Korvel::Test::TestModule_Client([] {
         Korvel::Test::S_TestModule module;
@@ -397,7 +390,7 @@ TEST_F(TcpUdpOnModule, ReadsAndWritesTheFirstChannel)
     click("write_button");
     ASSERT_TRUE(answer.wait());
     EXPECT_EQ(answer.text, "Не удалось записать: \nПорт, значение: 6000");
-    EXPECT_EQ(text_of(shown, "port_edit"), "5000");
+    EXPECT_EQ(line_text(shown, "port_edit"), "5000");
     gui_test::shoot(tabs.get(), "ovra-tcpudp-module.png");
 }
 

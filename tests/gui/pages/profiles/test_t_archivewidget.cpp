@@ -38,14 +38,13 @@ using gui_test::button;
 using gui_test::child;
 using gui_test::script_buttons;
 using gui_test::T_TestArchivePage;
+using gui_test::main_profile;
+using gui_test::second_profile;
 using Korvel::System::TDateTime;
 
 namespace {
 
-const QString unit = QStringLiteral("U1");
-const QString first = QStringLiteral("1.0.99.1.0.255");
-const QString second = QStringLiteral("1.0.99.2.0.255");
-
+const QString archive_unit = QStringLiteral("U1");
 
 // A click of the mouse on the item's check box.
 void click_check(QTreeWidget* tree, QTreeWidgetItem* item)
@@ -69,7 +68,7 @@ QString check_states(QTreeWidget* tree)
     return states;
 }
 
-gui_test::S_ProfileRead profile_read(const QString& log_name, int rows)
+gui_test::S_ProfileRead archive_read(const QString& log_name, int rows)
 {
     gui_test::S_ProfileRead read{log_name, 1800, static_cast<uint32_t>(rows), 1000, gui_test::load_profile_columns(),
                                  {}};
@@ -86,7 +85,7 @@ protected:
     void SetUp() override
     {
         WorkFolderTest::SetUp();
-        gui_test::register_unit(keeper, unit,
+        gui_test::register_unit(keeper, archive_unit,
                                 {gui_test::captions({{L"1.0.99.1.0.255", L"Профиль № 1", L"Основной"},
                                                      {L"1.0.99.2.0.255", L"Профиль № 2", L""},
                                                      {L"1.0.99.3.0.255", L"Профиль № 3", L"Третий"}}),
@@ -128,7 +127,7 @@ protected:
 // the range again resets it to the last 24 hours; each edit bounds the other.
 TEST_F(ArchiveFrame, RowSelector)
 {
-    show(unit);
+    show(archive_unit);
     auto* spin = child<QSpinBox>(page.get(), "last_rows_spin_box");
     auto* range = child<QRadioButton>(page.get(), "range_button");
     EXPECT_TRUE(range->isChecked());
@@ -167,7 +166,7 @@ TEST_F(ArchiveFrame, RowSelector)
 // keeps it; a click on the root hands its state to every child unless it equals the state of the last click.
 TEST_F(ArchiveFrame, CheckPropagation)
 {
-    show(unit);
+    show(archive_unit);
     page->show();
     tree()->expandAll();
     ASSERT_EQ(tree()->topLevelItem(0)->childCount(), 3);
@@ -190,7 +189,7 @@ TEST_F(ArchiveFrame, CheckPropagation)
     }
     QVector<QString> checked;
     page->get_checked(checked, true);
-    EXPECT_EQ(checked, (QVector<QString>{first, second, "1.0.99.3.0.255"}));
+    EXPECT_EQ(checked, (QVector<QString>{main_profile, second_profile, "1.0.99.3.0.255"}));
 }
 
 // A unit without profiles shows only its centred title; nothing checked is told and nothing read.
@@ -203,22 +202,22 @@ TEST_F(ArchiveFrame, PublicModeAndNothingChecked)
     EXPECT_TRUE(child<QGroupBox>(page.get(), "main_group")->isHidden());
     EXPECT_TRUE(child<QGroupBox>(page.get(), "button_group")->isHidden());
 
-    show(unit);
+    show(archive_unit);
     EXPECT_FALSE(child<QGroupBox>(page.get(), "main_group")->isHidden());
     EXPECT_EQ(title->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
     EXPECT_TRUE(button(page.get(), "ch_current_button")->isHidden());
-    page->fill(unit, C_UnitState_Idle, C_TOC_Configurator, C_Prot_DLMS);
+    page->fill(archive_unit, C_UnitState_Idle, C_TOC_Configurator, C_Prot_DLMS);
     EXPECT_FALSE(button(page.get(), "ch_current_button")->isHidden());
     QStringList changes;
     QObject::connect(page.get(), &T_ArchiveWidget::whant_to_be_changed,
                      [&](const QString& name, const QString& log_name) { changes << name + '|' + log_name; });
     choose(1);
     button(page.get(), "ch_current_button")->click();
-    EXPECT_EQ(changes, QStringList{"U1|" + second});
+    EXPECT_EQ(changes, QStringList{"U1|" + second_profile});
 
     // An unknown protocol reads nothing and says so.
-    page->item_of(first)->setCheckState(0, Qt::Checked);
-    page->fill(unit, C_UnitState_Idle, C_TOC_Reader, C_Prot_Unknown);
+    page->item_of(main_profile)->setCheckState(0, Qt::Checked);
+    page->fill(archive_unit, C_UnitState_Idle, C_TOC_Reader, C_Prot_Unknown);
     {
         gui_test::DebugLines lines;
         int requests = 0;
@@ -227,7 +226,7 @@ TEST_F(ArchiveFrame, PublicModeAndNothingChecked)
         EXPECT_EQ(lines.with("Профили. Не могу определить протокол устройства.").size(), 1);
         EXPECT_EQ(requests, 0);
     }
-    page->item_of(first)->setCheckState(0, Qt::Unchecked);
+    page->item_of(main_profile)->setCheckState(0, Qt::Unchecked);
 
     for (const char* name : {"update_button", "update_info_button"}) {
         int requests = 0;
@@ -243,13 +242,13 @@ TEST_F(ArchiveFrame, PublicModeAndNothingChecked)
 // A script on the shown unit leaves only "Отменить" enabled; a script on another unit changes nothing.
 TEST_F(ArchiveFrame, ButtonsFollowTheShownUnit)
 {
-    show(unit);
+    show(archive_unit);
     EXPECT_EQ(script_buttons(page.get()), "0 1 1");
-    page->unit_has_state(unit, C_UnitState_Script);
+    page->unit_has_state(archive_unit, C_UnitState_Script);
     EXPECT_EQ(script_buttons(page.get()), "1 0 0");
     page->unit_has_state("other", C_UnitState_Idle);
     EXPECT_EQ(script_buttons(page.get()), "1 0 0");
-    page->unit_has_state(unit, C_UnitState_Idle);
+    page->unit_has_state(archive_unit, C_UnitState_Idle);
     page->unit_has_state("other", C_UnitState_Script);
     EXPECT_EQ(script_buttons(page.get()), "0 1 1");
 
@@ -258,7 +257,7 @@ TEST_F(ArchiveFrame, ButtonsFollowTheShownUnit)
                      [&](const QString& name, bool state, QWidget* widget) {
                          asked << QString("%1|%2|%3").arg(name).arg(state).arg(widget == page.get());
                      });
-    page->unit_has_state(unit, C_UnitState_Script);
+    page->unit_has_state(archive_unit, C_UnitState_Script);
     button(page.get(), "cancel_button")->click();
     EXPECT_EQ(asked, QStringList{"U1|1|1"});
 }
@@ -267,9 +266,9 @@ TEST_F(ArchiveFrame, ButtonsFollowTheShownUnit)
 // refill and on returning to its profile, not on another profile, and is left out of the export.
 TEST_F(ArchiveFrame, HiddenColumnsPerUnitAndProfile)
 {
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, profile_read(first, 3)));
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, profile_read(second, 2)));
-    show(unit);
+    ASSERT_TRUE(gui_test::inject_read(keeper, archive_unit, C_ProfType_Profiles_P0, archive_read(main_profile, 3)));
+    ASSERT_TRUE(gui_test::inject_read(keeper, archive_unit, C_ProfType_Profiles_P0, archive_read(second_profile, 2)));
+    show(archive_unit);
     page->show();
     choose(0);
     ASSERT_EQ(table()->columnCount(), 2);
@@ -302,19 +301,20 @@ TEST_F(ArchiveFrame, HiddenColumnsPerUnitAndProfile)
     // Shown again from the table menu: the profile's record goes.
     open_table_menu("Показать столбец " + energy);
     EXPECT_FALSE(table()->isColumnHidden(1));
-    EXPECT_FALSE(page->get_hidden_columns().value(unit).contains(first));
+    EXPECT_FALSE(page->get_hidden_columns().value(archive_unit).contains(main_profile));
     open_table_menu("Скрыть столбец " + energy);
     EXPECT_TRUE(table()->isColumnHidden(1));
-    EXPECT_EQ(page->get_hidden_columns().value(unit).value(first), (QMap<int, QString>{{1, "Показать столбец " + energy}}));
-    page->rm_unit(unit);
-    EXPECT_FALSE(page->get_hidden_columns().contains(unit));
+    EXPECT_EQ(page->get_hidden_columns().value(archive_unit).value(main_profile),
+              (QMap<int, QString>{{1, "Показать столбец " + energy}}));
+    page->rm_unit(archive_unit);
+    EXPECT_FALSE(page->get_hidden_columns().contains(archive_unit));
 }
 
 // The two panels fold to their chevron strips and open again.
 TEST_F(ArchiveFrame, CollapsiblePanels)
 {
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, profile_read(first, 3)));
-    show(unit);
+    ASSERT_TRUE(gui_test::inject_read(keeper, archive_unit, C_ProfType_Profiles_P0, archive_read(main_profile, 3)));
+    show(archive_unit);
     page->show();
     choose(0);
     EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-archive-frame.png")));
@@ -343,7 +343,7 @@ TEST_F(ArchiveFrame, CollapsiblePanels)
 
 namespace {
 
-const Korvel::Test::TByteVector may20 = Korvel::Test::TestDateTime(2024, 5, 20, 0, 0);
+const Korvel::Test::TByteVector archive_may20 = Korvel::Test::TestDateTime(2024, 5, 20, 0, 0);
 
 // The unit frame with the shipped reference files in its work folder, as the program starts with them.
 class ArchiveFrameOnMeter : public gui_test::FrameOnMeter {
@@ -366,9 +366,10 @@ protected:
 TEST_F(ArchiveFrameOnMeter, ReadsThroughTheStore)
 {
     gui_test::T_MeterOnTcp meter;
-    Korvel::Test::TestMeter_AddProfile(meter.meter, first.toStdString(), Korvel::Test::TestMeter_LoadProfile(8, may20));
-    Korvel::Test::TestMeter_AddProfile(meter.meter, second.toStdString(),
-                                       Korvel::Test::TestMeter_LoadProfile(20, may20));
+    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(),
+                                       Korvel::Test::TestMeter_LoadProfile(8, archive_may20));
+    Korvel::Test::TestMeter_AddProfile(meter.meter, second_profile.toStdString(),
+                                       Korvel::Test::TestMeter_LoadProfile(20, archive_may20));
     const QString device = connect_unit(meter.reader_params());
     ASSERT_FALSE(device.isEmpty());
     gui_test::register_unit(store(), "other",
@@ -377,10 +378,10 @@ TEST_F(ArchiveFrameOnMeter, ReadsThroughTheStore)
     page.waiter = read().profile_widget;
     page.resize(900, 600);
     page.fill(device, C_UnitState_Idle, C_TOC_Reader, C_Prot_DLMS);
-    ASSERT_NE(page.item_of(first), nullptr);
-    ASSERT_NE(page.item_of(second), nullptr);
+    ASSERT_NE(page.item_of(main_profile), nullptr);
+    ASSERT_NE(page.item_of(second_profile), nullptr);
 
-    page.item_of(first)->setCheckState(0, Qt::Checked);
+    page.item_of(main_profile)->setCheckState(0, Qt::Checked);
     child<QRadioButton>(&page, "all_rows_button")->setChecked(true);
     const int first_idle = static_cast<int>(signals_.lines.count("state|" + device + "|1"));
     button(&page, "update_button")->click();
@@ -388,10 +389,10 @@ TEST_F(ArchiveFrameOnMeter, ReadsThroughTheStore)
     ASSERT_TRUE(idle_again(device, first_idle));
     EXPECT_EQ(script_buttons(&page), "0 1 1");
     EXPECT_TRUE(dialogs.seen.empty());
-    EXPECT_EQ(store().get_profile_info(device, first, C_ProfType_Profiles_P0).time_stamps.size(), 8);
+    EXPECT_EQ(store().get_profile_info(device, main_profile, C_ProfType_Profiles_P0).time_stamps.size(), 8);
 
-    page.item_of(first)->setCheckState(0, Qt::Unchecked);
-    page.item_of(second)->setCheckState(0, Qt::Checked);
+    page.item_of(main_profile)->setCheckState(0, Qt::Unchecked);
+    page.item_of(second_profile)->setCheckState(0, Qt::Checked);
     child<QRadioButton>(&page, "last_rows_button")->setChecked(true);
     // The frame's dialog driver answers OK; the box is set first.
     QString box_text;
@@ -402,7 +403,7 @@ TEST_F(ArchiveFrameOnMeter, ReadsThroughTheStore)
         box->setChecked(true);
     };
     const int before = static_cast<int>(signals_.lines.count("state|" + device + "|1"));
-    ASSERT_FALSE(store().has_profile_info(device, second, C_ProfType_Profiles_P0));
+    ASSERT_FALSE(store().has_profile_info(device, second_profile, C_ProfType_Profiles_P0));
     button(&page, "update_button")->click();
     ASSERT_EQ(dialogs.seen.size(), 1u);
     EXPECT_EQ(dialogs.seen[0].title, "Информация профиля не загружена");
@@ -414,16 +415,16 @@ TEST_F(ArchiveFrameOnMeter, ReadsThroughTheStore)
     EXPECT_EQ(script_buttons(&page), "0 1 1");
     ASSERT_TRUE(idle_again(device, before));
     ASSERT_TRUE(gui_test::wait_until(
-        [&] { return store().has_profile_rows(device, second, C_ProfType_Profiles_P0); }, 60000));
-    const T_ProfileObject rows = store().get_profile_info(device, second, C_ProfType_Profiles_P0);
+        [&] { return store().has_profile_rows(device, second_profile, C_ProfType_Profiles_P0); }, 60000));
+    const T_ProfileObject rows = store().get_profile_info(device, second_profile, C_ProfType_Profiles_P0);
     ASSERT_EQ(rows.time_stamps.size(), 5);
     EXPECT_EQ(rows.time_stamps.last(), QDateTime(QDate(2024, 5, 20), QTime(9, 30)));
     EXPECT_EQ(script_buttons(&page), "0 1 1");
-    EXPECT_FALSE(store().has_profile_rows("other", first, C_ProfType_Profiles_P0));
+    EXPECT_FALSE(store().has_profile_rows("other", main_profile, C_ProfType_Profiles_P0));
 
     page.fill(device, C_UnitState_Idle, C_TOC_Reader, C_Prot_DLMS);
     page.show();
-    page.item_of(second)->treeWidget()->setCurrentItem(page.item_of(second));
+    page.item_of(second_profile)->treeWidget()->setCurrentItem(page.item_of(second_profile));
     EXPECT_EQ(page.table_widget->rowCount(), 5);
     QCoreApplication::processEvents();
     EXPECT_TRUE(page.grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-archive-frame-meter.png")));

@@ -15,7 +15,7 @@ using Item = Korvel::Elmeter::TSPS_EditableProfileItem;
 
 namespace {
 
-const QString unit = QStringLiteral("U");
+const QString editable_unit = QStringLiteral("U");
 
 Item item(const wchar_t* obis, Item::E_Type type, const wchar_t* measure, const wchar_t* short_name = L"",
           bool clear = false)
@@ -59,26 +59,27 @@ protected:
 // object; a later item of the same measurement profile gives that object its names.
 TEST_F(EditableProfileKeeper, RegistrationSortsItemsIntoTheirLists)
 {
-    keeper.add_unit_editabe_profiles(
-        unit, {item(L"0.0.21.0.1.255", Item::C_LCD_Main, L"1.0.94.7.128.255", L"Основной", true),
-               item(L"1.0.99.1.0.255", Item::C_Profile, L"1.0.94.7.4.255", L"Первый"),
-               item(L"1.0.99.2.0.255", Item::C_Profile, L"1.0.94.7.4.255", L"Второй"),
-               item(L"0.0.21.0.2.255", Item::C_LCD_Btn, L"1.0.94.7.129.255")});
-    EXPECT_EQ(keeper.lcd_main_items[unit].size(), 1);
-    EXPECT_EQ(keeper.lcd_button_items[unit].size(), 1);
-    ASSERT_EQ(keeper.clear_items[unit].size(), 1);
-    EXPECT_EQ(keeper.clear_items[unit][0].Obis, TObis(L"0.0.21.0.1.255"));
-    EXPECT_EQ(keeper.editable_items[unit].size(), 4);
-    EXPECT_EQ(keeper.captured[unit].keys(), (QStringList{"1.0.94.7.128.255", "1.0.94.7.129.255", "1.0.94.7.4.255"}));
+    keeper.add_unit_editabe_profiles(editable_unit,
+                                     {item(L"0.0.21.0.1.255", Item::C_LCD_Main, L"1.0.94.7.128.255", L"Основной", true),
+                                      item(L"1.0.99.1.0.255", Item::C_Profile, L"1.0.94.7.4.255", L"Первый"),
+                                      item(L"1.0.99.2.0.255", Item::C_Profile, L"1.0.94.7.4.255", L"Второй"),
+                                      item(L"0.0.21.0.2.255", Item::C_LCD_Btn, L"1.0.94.7.129.255")});
+    EXPECT_EQ(keeper.lcd_main_items[editable_unit].size(), 1);
+    EXPECT_EQ(keeper.lcd_button_items[editable_unit].size(), 1);
+    ASSERT_EQ(keeper.clear_items[editable_unit].size(), 1);
+    EXPECT_EQ(keeper.clear_items[editable_unit][0].Obis, TObis(L"0.0.21.0.1.255"));
+    EXPECT_EQ(keeper.editable_items[editable_unit].size(), 4);
+    EXPECT_EQ(keeper.captured[editable_unit].keys(),
+              (QStringList{"1.0.94.7.128.255", "1.0.94.7.129.255", "1.0.94.7.4.255"}));
 
-    const T_ProfileObject shared = keeper.get_captured(unit, "1.0.94.7.4.255");
+    const T_ProfileObject shared = keeper.get_captured(editable_unit, "1.0.94.7.4.255");
     EXPECT_EQ(shared.log_name, "1.0.99.2.0.255");
     EXPECT_EQ(shared.extra_log_name, "1.0.94.7.4.255");
     EXPECT_EQ(shared.short_name, "Второй");
     EXPECT_EQ(shared.full_name, "Полное 1.0.99.2.0.255");
     EXPECT_EQ(shared.info_state, T_ProfileObject::C_Info_Absent);
 
-    const T_ProfileObject unknown = keeper.get_captured(unit, "1.0.94.7.5.255");
+    const T_ProfileObject unknown = keeper.get_captured(editable_unit, "1.0.94.7.5.255");
     EXPECT_EQ(unknown.info_state, T_ProfileObject::C_Info_Absent);
     EXPECT_EQ(unknown.profile_type, C_ProfType_None);
     EXPECT_TRUE(unknown.log_name.isEmpty());
@@ -90,27 +91,27 @@ TEST_F(EditableProfileKeeper, RegisteringAgainNeverListsAnItemTwice)
 {
     const std::vector<Item> items{item(L"0.0.21.0.1.255", Item::C_LCD_Main, L"1.0.94.7.128.255", L"", true),
                                   item(L"1.0.99.1.0.255", Item::C_Profile, L"1.0.94.7.4.255")};
-    keeper.add_unit_editabe_profiles(unit, items);
+    keeper.add_unit_editabe_profiles(editable_unit, items);
     const auto read = capture_read(L"1.0.94.7.4.255", {L"0.0.1.0.0.255"});
-    keeper.get_scipt_to_cptr_container(unit, read.get(), C_ProfType_Profiles_P0);
-    keeper.add_unit(unit);
-    EXPECT_EQ(keeper.get_captured(unit, "1.0.94.7.4.255").info_state, T_ProfileObject::C_Info_Known);
+    keeper.get_scipt_to_cptr_container(editable_unit, read.get(), C_ProfType_Profiles_P0);
+    keeper.add_unit(editable_unit);
+    EXPECT_EQ(keeper.get_captured(editable_unit, "1.0.94.7.4.255").info_state, T_ProfileObject::C_Info_Known);
 
-    keeper.add_unit_editabe_profiles(unit, items);
-    EXPECT_EQ(keeper.lcd_main_items[unit].size(), 1);
-    EXPECT_EQ(keeper.clear_items[unit].size(), 1);
-    EXPECT_EQ(keeper.editable_items[unit].size(), 2);
-    EXPECT_EQ(keeper.get_captured(unit, "1.0.94.7.4.255").info_state, T_ProfileObject::C_Info_Absent);
+    keeper.add_unit_editabe_profiles(editable_unit, items);
+    EXPECT_EQ(keeper.lcd_main_items[editable_unit].size(), 1);
+    EXPECT_EQ(keeper.clear_items[editable_unit].size(), 1);
+    EXPECT_EQ(keeper.editable_items[editable_unit].size(), 2);
+    EXPECT_EQ(keeper.get_captured(editable_unit, "1.0.94.7.4.255").info_state, T_ProfileObject::C_Info_Absent);
 
     keeper.add_unit("V");
     for (const auto* map : {&keeper.lcd_main_items, &keeper.lcd_button_items, &keeper.clear_items,
                             &keeper.editable_items})
         EXPECT_TRUE(map->contains("V") && map->value("V").isEmpty());
-    keeper.rm_unit(unit);
+    keeper.rm_unit(editable_unit);
     for (const auto* map : {&keeper.lcd_main_items, &keeper.lcd_button_items, &keeper.clear_items,
                             &keeper.editable_items})
-        EXPECT_FALSE(map->contains(unit));
-    EXPECT_FALSE(keeper.captured.contains(unit));
+        EXPECT_FALSE(map->contains(editable_unit));
+    EXPECT_FALSE(keeper.captured.contains(editable_unit));
     EXPECT_TRUE(keeper.captured.contains("V"));
 }
 
@@ -149,7 +150,7 @@ TEST(EditableProfileKeeperTypes, ItemTypesMapToProfileTypes)
 // first, except for the GOST display lists; the columns the profile's item must keep are marked.
 TEST_F(EditableProfileKeeper, ACaptureListGainsTheClockColumnsItLacks)
 {
-    keeper.add_unit_editabe_profiles(unit, {item(L"1.0.99.1.0.255", Item::C_Profile, L"1.0.94.7.4.255")});
+    keeper.add_unit_editabe_profiles(editable_unit, {item(L"1.0.99.1.0.255", Item::C_Profile, L"1.0.94.7.4.255")});
     const auto read = capture_read(L"1.0.94.7.4.255", {L"0.0.1.0.0.255", L"1.0.1.8.0.255"});
     struct Case {
         E_ProfileType type;
@@ -164,15 +165,15 @@ TEST_F(EditableProfileKeeper, ACaptureListGainsTheClockColumnsItLacks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        keeper.get_scipt_to_cptr_container(unit, read.get(), c.type);
-        const T_ProfileObject captured = keeper.get_captured(unit, "1.0.94.7.4.255");
+        keeper.get_scipt_to_cptr_container(editable_unit, read.get(), c.type);
+        const T_ProfileObject captured = keeper.get_captured(editable_unit, "1.0.94.7.4.255");
         EXPECT_EQ(column_names(captured), c.columns);
         EXPECT_EQ(captured.info_state, T_ProfileObject::C_Info_Known);
         EXPECT_EQ(captured.profile_type, c.type);
         EXPECT_EQ(captured.log_name, "1.0.94.7.4.255");
     }
-    keeper.get_scipt_to_cptr_container(unit, read.get(), C_ProfType_Profiles_P0);
-    const T_ProfileObject captured = keeper.get_captured(unit, "1.0.94.7.4.255");
+    keeper.get_scipt_to_cptr_container(editable_unit, read.get(), C_ProfType_Profiles_P0);
+    const T_ProfileObject captured = keeper.get_captured(editable_unit, "1.0.94.7.4.255");
     EXPECT_EQ(captured.sub_objects[0].full_name, "Время операции");
     EXPECT_EQ(captured.sub_objects[0].class_id, 3);
     EXPECT_EQ(captured.sub_objects[0].attribute, 2);
@@ -181,27 +182,27 @@ TEST_F(EditableProfileKeeper, ACaptureListGainsTheClockColumnsItLacks)
     // A name never registered, an unknown unit and no command leave everything as it was.
     const QMap<QString, QMap<QString, T_ProfileObject>> before = keeper.captured;
     const auto stranger = capture_read(L"1.0.94.7.5.255", {L"1.0.1.8.0.255"});
-    keeper.get_scipt_to_cptr_container(unit, stranger.get(), C_ProfType_Profiles_P0);
+    keeper.get_scipt_to_cptr_container(editable_unit, stranger.get(), C_ProfType_Profiles_P0);
     keeper.get_scipt_to_cptr_container("V", read.get(), C_ProfType_Profiles_P0);
-    keeper.get_scipt_to_cptr_container(unit, nullptr, C_ProfType_Profiles_P0);
+    keeper.get_scipt_to_cptr_container(editable_unit, nullptr, C_ProfType_Profiles_P0);
     EXPECT_EQ(keeper.captured.keys(), before.keys());
-    EXPECT_EQ(keeper.captured[unit].keys(), before[unit].keys());
+    EXPECT_EQ(keeper.captured[editable_unit].keys(), before[editable_unit].keys());
     EXPECT_FALSE(keeper.captured.contains("V"));
 }
 
 // An object is mandatory only in the mandatory list of the item registered under the profile's own name.
 TEST_F(EditableProfileKeeper, MandatoryObjectsComeFromTheProfilesOwnItem)
 {
-    keeper.add_unit_editabe_profiles(unit, {item(L"1.0.99.1.0.255", Item::C_Profile, L"1.0.94.7.4.255")});
-    EXPECT_TRUE(keeper.is_mandatory(unit, "1.0.99.1.0.255", "0.0.96.8.0.255"));
-    EXPECT_FALSE(keeper.is_mandatory(unit, "1.0.99.1.0.255", "1.0.1.8.0.255"));
-    EXPECT_FALSE(keeper.is_mandatory(unit, "1.0.94.7.4.255", "0.0.96.8.0.255"));
+    keeper.add_unit_editabe_profiles(editable_unit, {item(L"1.0.99.1.0.255", Item::C_Profile, L"1.0.94.7.4.255")});
+    EXPECT_TRUE(keeper.is_mandatory(editable_unit, "1.0.99.1.0.255", "0.0.96.8.0.255"));
+    EXPECT_FALSE(keeper.is_mandatory(editable_unit, "1.0.99.1.0.255", "1.0.1.8.0.255"));
+    EXPECT_FALSE(keeper.is_mandatory(editable_unit, "1.0.94.7.4.255", "0.0.96.8.0.255"));
     EXPECT_FALSE(keeper.is_mandatory("V", "1.0.99.1.0.255", "0.0.96.8.0.255"));
 
     bool found = true;
-    EXPECT_EQ(keeper.get_profile(unit, "1.0.99.2.0.255", found).Obis, TObis());
+    EXPECT_EQ(keeper.get_profile(editable_unit, "1.0.99.2.0.255", found).Obis, TObis());
     EXPECT_FALSE(found);
-    EXPECT_EQ(keeper.get_profile(unit, "1.0.99.1.0.255", found).Obis, TObis(L"1.0.99.1.0.255"));
+    EXPECT_EQ(keeper.get_profile(editable_unit, "1.0.99.1.0.255", found).Obis, TObis(L"1.0.99.1.0.255"));
     EXPECT_TRUE(found);
     DebugLines debug;
     keeper.get_profile("V", "1.0.99.1.0.255", found);
@@ -213,18 +214,19 @@ TEST_F(EditableProfileKeeper, MandatoryObjectsComeFromTheProfilesOwnItem)
 // unknown list or unit is told and answered empty.
 TEST_F(EditableProfileKeeper, DisplayListLookups)
 {
-    keeper.add_unit_editabe_profiles(unit, {item(L"0.0.21.0.3.255", Item::C_LCD_Main, L"1.0.94.7.130.255", L"Третий"),
-                                            item(L"0.0.21.0.1.255", Item::C_LCD_Main, L"1.0.94.7.128.255", L"Первый"),
-                                            item(L"0.0.21.0.2.255", Item::C_LCD_Main, L"1.0.94.7.128.255", L"Второй")});
+    keeper.add_unit_editabe_profiles(editable_unit,
+                                     {item(L"0.0.21.0.3.255", Item::C_LCD_Main, L"1.0.94.7.130.255", L"Третий"),
+                                      item(L"0.0.21.0.1.255", Item::C_LCD_Main, L"1.0.94.7.128.255", L"Первый"),
+                                      item(L"0.0.21.0.2.255", Item::C_LCD_Main, L"1.0.94.7.128.255", L"Второй")});
     keeper.add_unit_editabe_profiles("V", {});
     bool found = false;
-    EXPECT_EQ(keeper.get_lcd_profile(unit, C_LCDType_Main, found).ShortName, L"Второй");
+    EXPECT_EQ(keeper.get_lcd_profile(editable_unit, C_LCDType_Main, found).ShortName, L"Второй");
     EXPECT_TRUE(found);
-    EXPECT_EQ(keeper.get_lcd_log_name(unit, C_LCDType_Main), "0.0.21.0.3.255");
-    EXPECT_EQ(keeper.get_lcd_mlog_name(unit, C_LCDType_Main), "1.0.94.7.130.255");
+    EXPECT_EQ(keeper.get_lcd_log_name(editable_unit, C_LCDType_Main), "0.0.21.0.3.255");
+    EXPECT_EQ(keeper.get_lcd_mlog_name(editable_unit, C_LCDType_Main), "1.0.94.7.130.255");
 
     DebugLines debug;
-    for (const auto& [who, list] : {std::pair<QString, int>{unit, C_LCDType_Button}, {"V", C_LCDType_Main}}) {
+    for (const auto& [who, list] : {std::pair<QString, int>{editable_unit, C_LCDType_Button}, {"V", C_LCDType_Main}}) {
         found = true;
         keeper.get_lcd_profile(who, static_cast<E_LCDTypeWidget>(list), found);
         EXPECT_FALSE(found) << who.toStdString();
@@ -234,7 +236,7 @@ TEST_F(EditableProfileKeeper, DisplayListLookups)
     EXPECT_TRUE(debug.lines.isEmpty());
 
     found = true;
-    keeper.get_lcd_profile(unit, static_cast<E_LCDTypeWidget>(2), found);
+    keeper.get_lcd_profile(editable_unit, static_cast<E_LCDTypeWidget>(2), found);
     EXPECT_FALSE(found);
     EXPECT_EQ(debug.with("Переда неизвестный тип LCD видежта").size(), 1);
     EXPECT_TRUE(keeper.get_lcd_log_name("W", C_LCDType_Main).isEmpty());

@@ -35,6 +35,9 @@
 using namespace Korvel::GUI;
 using gui_test::button;
 using gui_test::child;
+using gui_test::voltage_journal;
+using gui_test::current_journal;
+using gui_test::clock_journal;
 using Korvel::Elmeter::T_MeterScript;
 using Korvel::Elmeter::T_ScriptCmd_GetCurReading;
 using Korvel::System::TDateTime;
@@ -42,17 +45,14 @@ using Korvel::System::TVariant;
 
 namespace {
 
-const QString unit = QStringLiteral("U1");
-const QString voltage = QStringLiteral("0.0.99.98.0.255");
-const QString current = QStringLiteral("0.0.99.98.1.255");
-const QString clock_journal = QStringLiteral("0.0.99.98.2.255");
+const QString event_unit = QStringLiteral("U1");
 
-QTreeWidget* tree_of(QWidget* page)
+QTreeWidget* event_tree(QWidget* page)
 {
     return child<QTreeWidget>(page, "event_tree");
 }
 
-QTableWidget* table_of(QWidget* page)
+QTableWidget* event_table(QWidget* page)
 {
     return child<QTableWidget>(page, "table");
 }
@@ -61,7 +61,7 @@ QTableWidget* table_of(QWidget* page)
 QStringList tree_lines(QWidget* page)
 {
     QStringList lines;
-    QTreeWidget* tree = tree_of(page);
+    QTreeWidget* tree = event_tree(page);
     const auto line = [](QTreeWidgetItem* item, const QString& indent) {
         const bool box = item->data(0, Qt::CheckStateRole).isValid();
         return indent + (box ? QStringLiteral("[ ] ") : QString()) + item->text(0);
@@ -94,7 +94,7 @@ QStringList headers(QTableWidget* table)
 
 QTreeWidgetItem* top_item(QWidget* page, const QString& text)
 {
-    const QList<QTreeWidgetItem*> found = tree_of(page)->findItems(text, Qt::MatchExactly);
+    const QList<QTreeWidgetItem*> found = event_tree(page)->findItems(text, Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.first();
 }
 
@@ -142,7 +142,7 @@ protected:
     void SetUp() override
     {
         WorkFolderTest::SetUp();
-        gui_test::register_unit(keeper, unit,
+        gui_test::register_unit(keeper, event_unit,
                                 {{},
                                  {},
                                  gui_test::captions({{L"0.0.99.98.1.255", L"Журнал тока", L""},
@@ -150,7 +150,7 @@ protected:
                                                      {L"0.0.99.98.2.255", L"Журнал коррекции времени", L""}}),
                                  {}});
         gui_test::register_unit(keeper, "bare", {});
-        keeper.cm_journals.insert(unit, keeper.journals.value(unit));
+        keeper.cm_journals.insert(event_unit, keeper.journals.value(event_unit));
     }
 
     std::unique_ptr<T_EventWidget> make(E_DeviceType kind)
@@ -169,9 +169,9 @@ protected:
     {
         meter_page().fill(name, C_UnitState_Idle, C_TOC_Reader, protocol);
     }
-    QTableWidget* table() { return table_of(&meter_page()); }
-    QTreeWidgetItem* journal(int index) { return tree_of(&meter_page())->topLevelItem(0)->child(index); }
-    void choose(QTreeWidgetItem* item) { tree_of(&meter_page())->setCurrentItem(item); }
+    QTableWidget* table() { return event_table(&meter_page()); }
+    QTreeWidgetItem* journal(int index) { return event_tree(&meter_page())->topLevelItem(0)->child(index); }
+    void choose(QTreeWidgetItem* item) { event_tree(&meter_page())->setCurrentItem(item); }
     QComboBox* sorts() { return child<QComboBox>(&meter_page(), "sort_combo_box"); }
 
     Korvel::System::TLog log{64, L"Приложение"};
@@ -194,8 +194,8 @@ TEST_F(EventPage, TreesOfTheKinds)
         QStringList tree; // empty: the unit has no journals
     };
     const Case cases[] = {
-        {"meter", C_DevType_Meter, unit, journals + QStringList{"Совмещеный журнал", "Счётчики воздействий"}},
-        {"module", C_DevType_CM, unit, journals + QStringList{"Совмещеный журнал"}},
+        {"meter", C_DevType_Meter, event_unit, journals + QStringList{"Совмещеный журнал", "Счётчики воздействий"}},
+        {"module", C_DevType_CM, event_unit, journals + QStringList{"Совмещеный журнал"}},
         {"meter without journals", C_DevType_Meter, "bare", {}},
         {"module without journals", C_DevType_CM, "bare", {}},
     };
@@ -212,7 +212,7 @@ TEST_F(EventPage, TreesOfTheKinds)
             continue;
         }
         EXPECT_EQ(tree_lines(shown.get()), c.tree);
-        EXPECT_EQ(tree_of(shown.get())->currentItem(), tree_of(shown.get())->topLevelItem(0));
+        EXPECT_EQ(event_tree(shown.get())->currentItem(), event_tree(shown.get())->topLevelItem(0));
         EXPECT_EQ(button(shown.get(), "update_info_button")->text(), "Cостав");
         EXPECT_EQ(button(shown.get(), "update_info_button")->toolTip(), "Обновить состав");
         EXPECT_TRUE(button(shown.get(), "ch_current_button")->isHidden());
@@ -223,13 +223,14 @@ TEST_F(EventPage, TreesOfTheKinds)
 // empties the table and hides the information and the sort list.
 TEST_F(EventPage, AJournalAndTheRoot)
 {
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Journals_P0,
-                                      journal_read(voltage, {{TDateTime(2024, 5, 20, 10, 0, 0, 0), 7, L"1. Пропадание"},
-                                                             {TDateTime(2024, 5, 20, 11, 0, 0, 0), 8, L"2. Возврат"}})));
-    show(unit);
+    ASSERT_TRUE(gui_test::inject_read(
+        keeper, event_unit, C_ProfType_Journals_P0,
+        journal_read(voltage_journal, {{TDateTime(2024, 5, 20, 10, 0, 0, 0), 7, L"1. Пропадание"},
+                                       {TDateTime(2024, 5, 20, 11, 0, 0, 0), 8, L"2. Возврат"}})));
+    show(event_unit);
     meter_page().show();
     choose(journal(0));
-    EXPECT_EQ(child<QLabel>(&meter_page(), "title_label")->text(), "Напряжение (" + voltage + ")");
+    EXPECT_EQ(child<QLabel>(&meter_page(), "title_label")->text(), "Напряжение (" + voltage_journal + ")");
     ASSERT_EQ(table()->rowCount(), 2);
     EXPECT_EQ(headers(table()).join('|'), table()->horizontalHeaderItem(0)->text() + "|"
                                               + table()->horizontalHeaderItem(1)->text());
@@ -244,7 +245,7 @@ TEST_F(EventPage, AJournalAndTheRoot)
     QCoreApplication::processEvents();
     EXPECT_TRUE(meter_page().grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-event-journal.png")));
 
-    choose(tree_of(&meter_page())->topLevelItem(0));
+    choose(event_tree(&meter_page())->topLevelItem(0));
     EXPECT_EQ(table()->rowCount(), 0);
     EXPECT_TRUE(child<QGroupBox>(&meter_page(), "event_info_group")->isHidden());
     EXPECT_TRUE(child<QGroupBox>(&meter_page(), "sort_group")->isHidden());
@@ -257,13 +258,15 @@ TEST_F(EventPage, TheCombinedJournal)
 {
     const QLocale former;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Journals_P0,
-                                      journal_read(voltage, {{TDateTime(2024, 2, 1, 10, 0, 0, 0), 9, L"1. Пропадание"},
-                                                             {TDateTime(2024, 1, 2, 10, 0, 0, 0), 12345, L"2. Возврат"}})));
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Journals_P0,
-                                      journal_read(current, {{TDateTime(2024, 1, 2, 10, 0, 0, 0), 12345, L"5. Ток"},
+    ASSERT_TRUE(gui_test::inject_read(
+        keeper, event_unit, C_ProfType_Journals_P0,
+        journal_read(voltage_journal, {{TDateTime(2024, 2, 1, 10, 0, 0, 0), 9, L"1. Пропадание"},
+                                       {TDateTime(2024, 1, 2, 10, 0, 0, 0), 12345, L"2. Возврат"}})));
+    ASSERT_TRUE(
+        gui_test::inject_read(keeper, event_unit, C_ProfType_Journals_P0,
+                              journal_read(current_journal, {{TDateTime(2024, 1, 2, 10, 0, 0, 0), 12345, L"5. Ток"},
                                                              {TDateTime(2024, 1, 3, 8, 0, 0, 0), 10, L"6. Ток"}})));
-    show(unit);
+    show(event_unit);
     meter_page().show();
     journal(0)->setCheckState(0, Qt::Checked);
     journal(1)->setCheckState(0, Qt::Checked);
@@ -272,8 +275,9 @@ TEST_F(EventPage, TheCombinedJournal)
     EXPECT_EQ(headers(table()), (QStringList{"Внутренний счётчик", "Метка времени", "Журнал, событие"}));
     ASSERT_EQ(table()->rowCount(), 3);
     const QString both = row_text(table(), 2);
-    EXPECT_TRUE(both.startsWith("3|12345|02.01.2024 10:00:00|" + voltage + " Журнал напряжения\n")) << both.toStdString();
-    EXPECT_LT(both.indexOf("2. Возврат"), both.indexOf(current + " Журнал тока\n")) << both.toStdString();
+    EXPECT_TRUE(both.startsWith("3|12345|02.01.2024 10:00:00|" + voltage_journal + " Журнал напряжения\n"))
+        << both.toStdString();
+    EXPECT_LT(both.indexOf("2. Возврат"), both.indexOf(current_journal + " Журнал тока\n")) << both.toStdString();
     EXPECT_TRUE(both.contains("5. Ток")) << both.toStdString();
     EXPECT_TRUE(row_text(table(), 0).startsWith("1|9|01.02.2024 10:00:00|")) << row_text(table(), 0).toStdString();
     EXPECT_TRUE(row_text(table(), 1).startsWith("2|10|03.01.2024 08:00:00|")) << row_text(table(), 1).toStdString();
@@ -324,9 +328,10 @@ TEST_F(EventPage, TheCombinedJournal)
 // with the count of the checked ones, and Cancel leaves the table empty.
 TEST_F(EventPage, TheCombinedJournalAsksForUnreadJournals)
 {
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Journals_P0,
-                                      journal_read(voltage, {{TDateTime(2024, 2, 1, 10, 0, 0, 0), 9, L"1. Пропадание"}})));
-    show(unit);
+    ASSERT_TRUE(gui_test::inject_read(
+        keeper, event_unit, C_ProfType_Journals_P0,
+        journal_read(voltage_journal, {{TDateTime(2024, 2, 1, 10, 0, 0, 0), 9, L"1. Пропадание"}})));
+    show(event_unit);
     choose(top_item(&meter_page(), "Совмещеный журнал"));
     EXPECT_EQ(table()->columnCount(), 0);
     EXPECT_EQ(table()->rowCount(), 0);
@@ -355,7 +360,7 @@ TEST_F(EventPage, TheCombinedJournalAsksForUnreadJournals)
 // removed and shown again has none.
 TEST_F(EventPage, ImpactCounters)
 {
-    show(unit);
+    show(event_unit);
     meter_page().show();
     choose(top_item(&meter_page(), "Счётчики воздействий"));
     EXPECT_EQ(table()->columnCount(), 0);
@@ -367,7 +372,7 @@ TEST_F(EventPage, ImpactCounters)
     QVariant field;
     QObject::connect(&meter_page(), &T_ArchiveWidget::has_script_request,
                      [&](const QString& name, T_MeterScript* script, QWidget* waiter, QVariant info) {
-                         EXPECT_EQ(name, unit);
+                         EXPECT_EQ(name, event_unit);
                          EXPECT_EQ(waiter, &meter_page());
                          asked.push_back(*script);
                          field = info;
@@ -392,7 +397,7 @@ TEST_F(EventPage, ImpactCounters)
                                              {L"0.0.96.15.0.255", true},
                                              {L"0.0.96.20.0.255", false},
                                              {L"0.0.96.20.1.255", true}});
-    meter_page().script_has_result(unit, reading, &meter_page(), QVariant(2));
+    meter_page().script_has_result(event_unit, reading, &meter_page(), QVariant(2));
     ASSERT_EQ(table()->rowCount(), 3);
     EXPECT_EQ(headers(table()), (QStringList{"ОБИС-код", "Параметр", "Значение"}));
     EXPECT_EQ(row_text(table(), 0), "1|0.0.96.2.0.255|Счётчик 0.0.96.2.0.255|10");
@@ -415,12 +420,12 @@ TEST_F(EventPage, ImpactCounters)
         {"the store's journal read", &one, &meter_page(), QVariant::fromValue(T_ProfileKeeper::S_Request{})},
     };
     for (const auto& c : ignored) {
-        meter_page().script_has_result(unit, *c.script, c.waiter, c.field);
+        meter_page().script_has_result(event_unit, *c.script, c.waiter, c.field);
         EXPECT_EQ(table()->rowCount(), 3) << c.name;
     }
 
-    meter_page().rm_unit(unit);
-    show(unit);
+    meter_page().rm_unit(event_unit);
+    show(event_unit);
     choose(top_item(&meter_page(), "Счётчики воздействий"));
     EXPECT_EQ(table()->rowCount(), 0);
     EXPECT_EQ(table()->columnCount(), 0);
@@ -429,14 +434,14 @@ TEST_F(EventPage, ImpactCounters)
 // A GOST unit: its eleven events, the first current, its two sort orders; no row selector, no information.
 TEST_F(EventPage, AGostUnit)
 {
-    show(unit, C_Prot_GOST);
+    show(event_unit, C_Prot_GOST);
     meter_page().show();
     const QStringList lines = tree_lines(&meter_page());
     ASSERT_EQ(lines.size(), 12);
     EXPECT_EQ(lines.first(), "Журналы событий");
     EXPECT_EQ(lines[1], "  Сбой питания");
     EXPECT_EQ(lines.last(), "  Воздействие магнитного поля");
-    EXPECT_EQ(tree_of(&meter_page())->currentItem()->text(0), "Сбой питания");
+    EXPECT_EQ(event_tree(&meter_page())->currentItem()->text(0), "Сбой питания");
     ASSERT_EQ(sorts()->count(), 2);
     EXPECT_EQ(sorts()->itemText(0), "По убыванию даты");
     EXPECT_EQ(sorts()->itemText(1), "По возрастанию даты");
@@ -444,7 +449,7 @@ TEST_F(EventPage, AGostUnit)
     EXPECT_TRUE(child<QRadioButton>(&meter_page(), "all_rows_button")->isHidden());
     EXPECT_TRUE(child<QGroupBox>(&meter_page(), "event_info_group")->isHidden());
     // A click on an event adds no check box to the root.
-    emit tree_of(&meter_page())->itemClicked(tree_of(&meter_page())->topLevelItem(0)->child(3), 0);
+    emit event_tree(&meter_page())->itemClicked(event_tree(&meter_page())->topLevelItem(0)->child(3), 0);
     EXPECT_EQ(tree_lines(&meter_page()).first(), "Журналы событий");
     QCoreApplication::processEvents();
     EXPECT_TRUE(meter_page().grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-event-gost.png")));
@@ -452,12 +457,12 @@ TEST_F(EventPage, AGostUnit)
 
 // ================= through the unit frame on the test meter =================
 
-const Korvel::Test::TByteVector may20 = Korvel::Test::TestDateTime(2024, 5, 20, 0, 0);
+const Korvel::Test::TByteVector event_may20 = Korvel::Test::TestDateTime(2024, 5, 20, 0, 0);
 
 // An event journal of the test meter with the operating time after the clock: counter base + row.
 Korvel::Test::T_TestProfile counted_journal(const std::vector<uint8_t>& codes, uint32_t base)
 {
-    Korvel::Test::T_TestProfile journal = Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", codes, may20);
+    Korvel::Test::T_TestProfile journal = Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", codes, event_may20);
     journal.Columns.insert(journal.Columns.begin() + 1, {1, "0.0.96.8.0.255", 2, 0});
     for (std::size_t r = 0; r < journal.Rows.size(); ++r)
         journal.Rows[r].insert(journal.Rows[r].begin() + 1,
@@ -479,7 +484,7 @@ protected:
     QTreeWidgetItem* item_of(const QString& device, const QString& log_name) const
     {
         const int index = static_cast<int>(store().journals.value(device).keys().indexOf(log_name));
-        return index < 0 ? nullptr : tree_of(page())->topLevelItem(0)->child(index);
+        return index < 0 ? nullptr : event_tree(page())->topLevelItem(0)->child(index);
     }
     bool idle_after(const QString& device, const std::function<void()>& action)
     {
@@ -495,26 +500,26 @@ TEST_F(EventPageOnMeter, JournalsCombinedAndCounters)
 {
     gui_test::T_MeterOnTcp meter;
     Korvel::Test::TestMeter_AddCurrentReadings(meter.meter);
-    Korvel::Test::TestMeter_AddProfile(meter.meter, voltage.toStdString(), counted_journal({1, 17}, 100));
-    Korvel::Test::TestMeter_AddProfile(meter.meter, current.toStdString(), counted_journal({2}, 100));
+    Korvel::Test::TestMeter_AddProfile(meter.meter, voltage_journal.toStdString(), counted_journal({1, 17}, 100));
+    Korvel::Test::TestMeter_AddProfile(meter.meter, current_journal.toStdString(), counted_journal({2}, 100));
     Korvel::Test::TestMeter_AddProfile(meter.meter, clock_journal.toStdString(), counted_journal({3, 4}, 200));
     const QString device = connect_unit(meter.reader_params());
     ASSERT_FALSE(device.isEmpty());
     dialogs.stop();
     page()->resize(1000, 650);
     page()->fill(device, C_UnitState_Idle, C_TOC_Reader, C_Prot_DLMS);
-    ASSERT_NE(item_of(device, voltage), nullptr);
+    ASSERT_NE(item_of(device, voltage_journal), nullptr);
     ASSERT_NE(item_of(device, clock_journal), nullptr);
 
-    tree_of(page())->setCurrentItem(item_of(device, voltage));
-    item_of(device, voltage)->setCheckState(0, Qt::Checked);
+    event_tree(page())->setCurrentItem(item_of(device, voltage_journal));
+    item_of(device, voltage_journal)->setCheckState(0, Qt::Checked);
     child<QRadioButton>(page(), "all_rows_button")->setChecked(true);
     ASSERT_TRUE(idle_after(device, [&] { button(page(), "update_button")->click(); }));
-    ASSERT_EQ(table_of(page())->rowCount(), 2);
-    EXPECT_EQ(table_of(page())->item(0, 1)->text(), "1. Фаза А — пропадание напряжения");
-    EXPECT_EQ(table_of(page())->item(1, 1)->text(), "17. Фаза С — перенапряжение начало");
+    ASSERT_EQ(event_table(page())->rowCount(), 2);
+    EXPECT_EQ(event_table(page())->item(0, 1)->text(), "1. Фаза А — пропадание напряжения");
+    EXPECT_EQ(event_table(page())->item(1, 1)->text(), "17. Фаза С — перенапряжение начало");
 
-    for (const QString& name : {current, clock_journal})
+    for (const QString& name : {current_journal, clock_journal})
         item_of(device, name)->setCheckState(0, Qt::Checked);
     QStringList asked;
     ASSERT_TRUE(idle_after(device, [&] {
@@ -522,26 +527,27 @@ TEST_F(EventPageOnMeter, JournalsCombinedAndCounters)
             asked << dialog->findChild<QLabel*>("title_label")->text();
             dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
-        tree_of(page())->setCurrentItem(top_item(page(), "Совмещеный журнал"));
+        event_tree(page())->setCurrentItem(top_item(page(), "Совмещеный журнал"));
         EXPECT_TRUE(answer.answered());
     }));
     EXPECT_EQ(asked, QStringList{"Данные отмеченных профилей (3 шт.) не загружены"});
-    QTableWidget* table = table_of(page());
+    QTableWidget* table = event_table(page());
     ASSERT_EQ(table->rowCount(), 4);
-    EXPECT_TRUE(row_text(table, 0).startsWith("1|100|20.05.2024 00:00:00|" + voltage)) << row_text(table, 0).toStdString();
-    EXPECT_TRUE(row_text(table, 0).contains(current)) << row_text(table, 0).toStdString();
+    EXPECT_TRUE(row_text(table, 0).startsWith("1|100|20.05.2024 00:00:00|" + voltage_journal))
+        << row_text(table, 0).toStdString();
+    EXPECT_TRUE(row_text(table, 0).contains(current_journal)) << row_text(table, 0).toStdString();
     EXPECT_TRUE(row_text(table, 3).startsWith("4|201|20.05.2024 01:00:00|" + clock_journal)) << row_text(table, 3).toStdString();
     QCoreApplication::processEvents();
     EXPECT_TRUE(page()->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-event-combined-meter.png")));
 
-    item_of(device, voltage)->setCheckState(0, Qt::Unchecked);
-    item_of(device, current)->setCheckState(0, Qt::Unchecked);
+    item_of(device, voltage_journal)->setCheckState(0, Qt::Unchecked);
+    item_of(device, current_journal)->setCheckState(0, Qt::Unchecked);
     item_of(device, clock_journal)->setCheckState(0, Qt::Unchecked);
-    tree_of(page())->setCurrentItem(item_of(device, voltage));
-    tree_of(page())->setCurrentItem(top_item(page(), "Совмещеный журнал"));
+    event_tree(page())->setCurrentItem(item_of(device, voltage_journal));
+    event_tree(page())->setCurrentItem(top_item(page(), "Совмещеный журнал"));
     EXPECT_EQ(table->columnCount(), 0);
 
-    tree_of(page())->setCurrentItem(top_item(page(), "Счётчики воздействий"));
+    event_tree(page())->setCurrentItem(top_item(page(), "Счётчики воздействий"));
     ASSERT_TRUE(idle_after(device, [&] { button(page(), "update_button")->click(); }));
     ASSERT_GE(table->rowCount(), 1);
     EXPECT_EQ(table->item(0, 0)->text(), "0.0.96.2.0.255");

@@ -22,8 +22,8 @@ using State = T_ExcelDialog::T_GUIProfState;
 namespace {
 
 const char* const choices[] = {"current_profile", "all_profiles", "all_updated_profiles", "checked_profiles"};
-const char* const lists[] = {"curent_profile_list", "all_profiles_list", "all_updated_profiles_list",
-                             "checked_profiles_list"};
+const char* const profile_lists[] = {"curent_profile_list", "all_profiles_list", "all_updated_profiles_list",
+                                     "checked_profiles_list"};
 
 // The profile shown (read, with rows), one read without rows, one never read, one read with rows.
 const QVector<State> page_states = {
@@ -33,7 +33,7 @@ const QVector<State> page_states = {
     {"Журнал коррекции времени", "0.0.99.98.3.255", false, false, true, false},
 };
 
-QStringList texts(const QListWidget* list)
+QStringList list_texts(const QListWidget* list)
 {
     QStringList result;
     for (int i = 0; i < list->count(); ++i)
@@ -51,7 +51,7 @@ bool ok_enabled(T_ExcelDialog& dialog)
     return dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->isEnabled();
 }
 
-int shown_page(T_ExcelDialog& dialog)
+int shown_page_index(T_ExcelDialog& dialog)
 {
     return dialog.findChild<QTabWidget*>("excel_tab_widget")->currentIndex();
 }
@@ -70,13 +70,13 @@ TEST(ExcelDialog, ListsNameTheProfilesOfEachChoiceWithTheirNotes)
         {"Журнал тока (0.0.99.98.1.255) [Нет загруженых строк]", "Журнал вскрытий (0.0.99.98.2.255) [Нет данных]"},
     };
     for (int i = 0; i < 4; ++i) {
-        const auto* list = dialog.findChild<QListWidget*>(lists[i]);
-        EXPECT_EQ(texts(list), expected[static_cast<std::size_t>(i)]) << lists[i];
-        EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection) << lists[i];
+        const auto* list = dialog.findChild<QListWidget*>(profile_lists[i]);
+        EXPECT_EQ(list_texts(list), expected[static_cast<std::size_t>(i)]) << profile_lists[i];
+        EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection) << profile_lists[i];
     }
     EXPECT_EQ(dialog.windowTitle(), "Настройки");
     EXPECT_TRUE(choice(dialog, 0)->isChecked());
-    EXPECT_EQ(shown_page(dialog), 0);
+    EXPECT_EQ(shown_page_index(dialog), 0);
     EXPECT_TRUE(dialog.findChild<QTabWidget*>("excel_tab_widget")->tabBar()->isHidden());
     EXPECT_EQ(dialog.minimumWidth(), 450);
     EXPECT_EQ(dialog.maximumWidth(), 450);
@@ -104,7 +104,7 @@ TEST(ExcelDialog, EachChoiceReturnsItsProfilesInTheOrderGiven)
     for (const S_Case& c : cases) {
         T_ExcelDialog dialog(nullptr, page_states);
         choice(dialog, c.choice)->click();
-        EXPECT_EQ(shown_page(dialog), c.choice);
+        EXPECT_EQ(shown_page_index(dialog), c.choice);
         EXPECT_TRUE(ok_enabled(dialog)) << choices[c.choice];
         EXPECT_EQ(dialog.get_profiles(), c.without_empty) << choices[c.choice];
         dialog.findChild<QCheckBox*>("with_empty_check_box")->setChecked(true);

@@ -32,17 +32,17 @@ using Korvel::System::TDateTime;
 
 namespace {
 
-const QString unit = QStringLiteral("U1");
+const QString history_unit = QStringLiteral("U1");
 const QString daily = QStringLiteral("1.0.98.2.0.255");
 const QString monthly = QStringLiteral("1.0.98.1.0.255");
 const QString yearly = QStringLiteral("0.0.99.98.14.255");
 
-QTreeWidget* tree_of(QWidget* page)
+QTreeWidget* history_tree(QWidget* page)
 {
     return child<QTreeWidget>(page, "history_tree");
 }
 
-QTableWidget* table_of(QWidget* page)
+QTableWidget* history_table(QWidget* page)
 {
     return child<QTableWidget>(page, "table");
 }
@@ -83,7 +83,7 @@ protected:
         WorkFolderTest::SetUp();
         const auto archives = gui_test::captions({{L"1.0.98.2.0.255", L"Суточный архив показаний", L"Суточный"},
                                                   {L"1.0.98.1.0.255", L"Месячный архив показаний", L""}});
-        gui_test::register_unit(keeper, unit, {{}, archives, {}, {}});
+        gui_test::register_unit(keeper, history_unit, {{}, archives, {}, {}});
         gui_test::register_unit(keeper, "bare", {});
         page = std::make_unique<T_HistoryWidget>(nullptr, &log, &keeper);
         page->resize(900, 600);
@@ -93,8 +93,8 @@ protected:
     {
         page->fill(name, C_UnitState_Idle, C_TOC_Reader, protocol);
     }
-    QTreeWidgetItem* root() const { return tree_of(page.get())->topLevelItem(0); }
-    QTableWidget* table() const { return table_of(page.get()); }
+    QTreeWidgetItem* root() const { return history_tree(page.get())->topLevelItem(0); }
+    QTableWidget* table() const { return history_table(page.get()); }
 
     Korvel::System::TLog log{64, L"Приложение"};
     QWidget parent;
@@ -123,12 +123,12 @@ TEST_F(HistoryPage, RowsStayBesideTheirTimeStamps)
     for (unsigned char r = 0; r < 5; ++r)
         read.rows.push_back(gui_test::load_profile_row(TDateTime(2024, 5, static_cast<unsigned char>(10 + r), 0, 0, 0, 0),
                                                        operating[r], 100 * r));
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Archives_P0, read));
-    show(unit);
+    ASSERT_TRUE(gui_test::inject_read(keeper, history_unit, C_ProfType_Archives_P0, read));
+    show(history_unit);
     page->show();
     // In the order of their logical names; a display name is the short one, else the full one.
     ASSERT_EQ(children_of(root()), (QStringList{"Месячный архив показаний", "Суточный"}));
-    tree_of(page.get())->setCurrentItem(root()->child(1));
+    history_tree(page.get())->setCurrentItem(root()->child(1));
     ASSERT_EQ(title_of(page.get()), "Суточный (" + daily + ")");
     for (int refill = 0; refill < 2; ++refill) {
         ASSERT_EQ(table()->rowCount(), 5);
@@ -155,11 +155,11 @@ TEST_F(HistoryPage, TheLastColumnStretchesWhileTheColumnsFit)
         row.push_back(gui_test::uint_cell(123456789));
     }
     read.rows.push_back(row);
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Archives_P0, read));
+    ASSERT_TRUE(gui_test::inject_read(keeper, history_unit, C_ProfType_Archives_P0, read));
     page->resize(2600, 600);
-    show(unit);
+    show(history_unit);
     page->show();
-    tree_of(page.get())->setCurrentItem(root()->child(0));
+    history_tree(page.get())->setCurrentItem(root()->child(0));
     ASSERT_EQ(table()->columnCount(), 10);
     EXPECT_TRUE(table()->horizontalHeader()->stretchLastSection());
     page->resize(page->minimumSizeHint());
@@ -174,12 +174,12 @@ TEST_F(HistoryPage, TheLastColumnStretchesWhileTheColumnsFit)
 // information hidden; reading asks for a checked archive and reads nothing.
 TEST_F(HistoryPage, AGostUnitShowsThePlaceholderThatReadsNothing)
 {
-    show(unit, C_Prot_GOST);
+    show(history_unit, C_Prot_GOST);
     page->show();
     ASSERT_NE(root(), nullptr);
     EXPECT_EQ(root()->text(0), "Журналы архивов");
     EXPECT_EQ(children_of(root()), QStringList{"Я название архива для ГОСТ"});
-    EXPECT_EQ(tree_of(page.get())->currentItem(), root()->child(0));
+    EXPECT_EQ(history_tree(page.get())->currentItem(), root()->child(0));
     EXPECT_FALSE(root()->data(0, Qt::CheckStateRole).isValid());
     EXPECT_FALSE(root()->child(0)->data(0, Qt::CheckStateRole).isValid());
     EXPECT_FALSE(child<QGroupBox>(page.get(), "history_settings_group")->isVisible());
@@ -198,11 +198,11 @@ TEST_F(HistoryPage, AGostUnitShowsThePlaceholderThatReadsNothing)
 
     // Back on a DLMS unit the selector returns; the sort choice stays hidden, the tree panel folded and
     // opened again too.
-    show(unit);
+    show(history_unit);
     EXPECT_TRUE(child<QGroupBox>(page.get(), "history_settings_group")->isVisible());
     button(page.get(), "hide_tree_button")->click();
     button(page.get(), "hide_tree_button")->click();
-    EXPECT_TRUE(tree_of(page.get())->isVisible());
+    EXPECT_TRUE(history_tree(page.get())->isVisible());
     expect_no_sort_choice(page.get());
 }
 
@@ -240,8 +240,8 @@ protected:
     }
 
     T_HistoryWidget* page() const { return read().history_widget; }
-    QTreeWidgetItem* root() const { return tree_of(page())->topLevelItem(0); }
-    QTableWidget* table() const { return table_of(page()); }
+    QTreeWidgetItem* root() const { return history_tree(page())->topLevelItem(0); }
+    QTableWidget* table() const { return history_table(page()); }
     // The unit's history page shown by the frame, as its tree node shows it.
     void show(const QString& device)
     {
@@ -253,7 +253,7 @@ protected:
     {
         for (int i = 0; i < root()->childCount(); ++i)
             if (root()->child(i)->text(0) == tree_text(log_name))
-                tree_of(page())->setCurrentItem(root()->child(i));
+                history_tree(page())->setCurrentItem(root()->child(i));
     }
     static QString tree_text(const QString& log_name)
     {
@@ -292,7 +292,7 @@ TEST_F(HistoryOnMeter, TheReadersArchives)
     EXPECT_EQ(root()->text(0), "Журналы архивов");
     EXPECT_EQ(children_of(root()), (QStringList{"Начало года", "Месячный", "Суточный"}));
     EXPECT_EQ(root()->checkState(0), Qt::Unchecked);
-    EXPECT_EQ(tree_of(page())->currentItem(), root());
+    EXPECT_EQ(history_tree(page())->currentItem(), root());
     EXPECT_EQ(table()->rowCount(), 0);
     EXPECT_FALSE(child<QGroupBox>(page(), "history_info_group")->isVisible());
     EXPECT_TRUE(child<QGroupBox>(page(), "history_settings_group")->isVisible());
@@ -309,7 +309,7 @@ TEST_F(HistoryOnMeter, TheReadersArchives)
     QCoreApplication::processEvents();
     EXPECT_TRUE(page()->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-history-meter.png")));
 
-    tree_of(page())->setCurrentItem(root());
+    history_tree(page())->setCurrentItem(root());
     EXPECT_EQ(table()->rowCount(), 0);
     EXPECT_FALSE(child<QGroupBox>(page(), "history_info_group")->isVisible());
 
@@ -350,8 +350,8 @@ TEST_F(HistoryOnMeter, TheReadersArchives)
     ASSERT_FALSE(other.isEmpty());
     ASSERT_NE(other, device);
     show(other);
-    ASSERT_NE(tree_of(page())->currentItem(), nullptr);
-    EXPECT_EQ(tree_of(page())->currentItem()->text(0), "Суточный");
+    ASSERT_NE(history_tree(page())->currentItem(), nullptr);
+    EXPECT_EQ(history_tree(page())->currentItem()->text(0), "Суточный");
     EXPECT_EQ(title_of(page()), "Суточный (" + daily + ")");
     // Nothing read of it yet: none of the first unit's rows.
     EXPECT_LE(table()->rowCount(), 1);

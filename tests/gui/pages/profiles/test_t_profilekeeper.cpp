@@ -18,14 +18,14 @@ using namespace Korvel::GUI;
 using gui_test::captions;
 using gui_test::DebugLines;
 using gui_test::S_ProfileRead;
+using gui_test::main_profile;
+using gui_test::second_profile;
 using Korvel::Elmeter::T_MeterScript;
 using Korvel::System::TDateTime;
 
 namespace {
 
 const QString unit = QStringLiteral("U");
-const QString main_profile = QStringLiteral("1.0.99.1.0.255");
-const QString second_profile = QStringLiteral("1.0.99.2.0.255");
 
 class ProfileKeeper : public ::testing::Test {
 protected:

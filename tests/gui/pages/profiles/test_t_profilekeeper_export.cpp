@@ -31,27 +31,22 @@ using gui_test::real_cell;
 using gui_test::text_cell;
 using gui_test::scaler_of;
 using gui_test::S_ProfileRead;
+using gui_test::width_padding;
+using gui_test::main_profile;
+using gui_test::second_profile;
 using Korvel::Elmeter::T_DLMS_Scaler;
 using Korvel::System::TDateTime;
 using Korvel::System::TVariant;
 
 namespace {
 
-const QString unit = QStringLiteral("U");
-const QString main_profile = QStringLiteral("1.0.99.1.0.255");
-const QString second_profile = QStringLiteral("1.0.99.2.0.255");
+const QString export_unit = QStringLiteral("U");
 const QString success = QStringLiteral("Сообщение|Профили успешно сохранены");
-// The width openpyxl reads for a width set: the library adds the cell padding of 5 pixels of a 7-pixel digit.
-constexpr double padding = 5.0 / 7.0;
 
-TVariant stamp(unsigned char hour)
+TVariant export_stamp(unsigned char hour)
 {
     return gui_test::time_cell(TDateTime(2024, 5, 20, hour, 30, 0, 0));
 }
-
-
-
-
 
 // The clock and the energies X, Y and Z, two rows.
 S_ProfileRead clock_x_y_z(double first = 1.25)
@@ -65,7 +60,8 @@ S_ProfileRead clock_x_y_z(double first = 1.25)
              {L"1.0.1.29.0.255", 3, "X", energy},
              {L"1.0.2.29.0.255", 3, "Y", energy},
              {L"1.0.3.29.0.255", 3, "Z", energy}},
-            {{stamp(0), real_cell(first), real_cell(2), real_cell(3)}, {stamp(1), real_cell(10), real_cell(20), real_cell(30)}}};
+            {{export_stamp(0), real_cell(first), real_cell(2), real_cell(3)},
+             {export_stamp(1), real_cell(10), real_cell(20), real_cell(30)}}};
 }
 
 class ProfileExport : public gui_test::WorkFolderTest {
@@ -73,12 +69,12 @@ protected:
     void SetUp() override
     {
         WorkFolderTest::SetUp();
-        gui_test::register_unit(keeper, unit,
-                                {captions({{L"1.0.99.1.0.255", L"Профиль № 1", L"Основной"},
-                                           {L"1.0.99.2.0.255", L"Профиль № 2", L""}}),
-                                 {},
-                                 {},
-                                 {}});
+        gui_test::register_unit(
+            keeper, export_unit,
+            {captions({{L"1.0.99.1.0.255", L"Профиль № 1", L"Основной"}, {L"1.0.99.2.0.255", L"Профиль № 2", L""}}),
+             {},
+             {},
+             {}});
         answer = work_path("book.xlsx");
     }
 
@@ -87,7 +83,7 @@ protected:
                             const T_DataViewCustomStruct& view = {})
     {
         gui_test::MessageAnswer message;
-        keeper.save(unit, log_names, C_ProfType_Profiles_P0, 3, excluded, view);
+        keeper.save(export_unit, log_names, C_ProfType_Profiles_P0, 3, excluded, view);
         return message.answered() ? message.title + '|' + message.text : QString();
     }
 
@@ -148,9 +144,9 @@ TEST(ProfileSheetName, MaxSectionSize)
 // each value stays under its own header.
 TEST_F(ProfileExport, HiddenColumnsLeaveNoGap)
 {
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, clock_x_y_z()));
-    const QStringList headers = keeper.get_profile_info_names_lognames(unit, main_profile, C_ProfType_Profiles_P0,
-                                                                       T_DataViewCustomStruct());
+    ASSERT_TRUE(gui_test::inject_read(keeper, export_unit, C_ProfType_Profiles_P0, clock_x_y_z()));
+    const QStringList headers = keeper.get_profile_info_names_lognames(
+        export_unit, main_profile, C_ProfType_Profiles_P0, T_DataViewCustomStruct());
     ASSERT_EQ(headers.size(), 3);
     struct S_Case {
         QMap<int, QString> hidden;
@@ -184,7 +180,7 @@ TEST_F(ProfileExport, HiddenColumnsLeaveNoGap)
 // without it; a cancel writes and shows nothing.
 TEST_F(ProfileExport, TheSaveQuestion)
 {
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, clock_x_y_z()));
+    ASSERT_TRUE(gui_test::inject_read(keeper, export_unit, C_ProfType_Profiles_P0, clock_x_y_z()));
     struct S_Case {
         QString answer;
         QString message;
@@ -210,19 +206,20 @@ TEST_F(ProfileExport, TheSaveQuestion)
 // time has "-"; the kilo view converts the values of the units whose header it converts, and no others.
 TEST_F(ProfileExport, TextsNumbersAndTheKiloView)
 {
-    S_ProfileRead read{main_profile,
-                       1800,
-                       3,
-                       100,
-                       {{L"0.0.1.0.0.255", 8, "Часы", {}},
-                        {L"1.0.1.29.0.255", 3, "Энергия", scaler_of(Korvel::Elmeter::C_COSEM_Unit_WattHour)},
-                        {L"1.0.32.7.0.255", 3, "Напряжение", scaler_of(Korvel::Elmeter::C_COSEM_Unit_Voltage)},
-                        {L"0.0.96.11.0.255", 1, "Событие", {}}},
-                       {{stamp(0), real_cell(1500), real_cell(230.5), text_cell(L"=1+1")},
-                        {stamp(1), real_cell(std::numeric_limits<double>::quiet_NaN()), real_cell(231), text_cell(L"http://x")},
-                        {TVariant(), real_cell(std::numeric_limits<double>::infinity()), real_cell(0), text_cell(L"")}}};
+    S_ProfileRead read{
+        main_profile,
+        1800,
+        3,
+        100,
+        {{L"0.0.1.0.0.255", 8, "Часы", {}},
+         {L"1.0.1.29.0.255", 3, "Энергия", scaler_of(Korvel::Elmeter::C_COSEM_Unit_WattHour)},
+         {L"1.0.32.7.0.255", 3, "Напряжение", scaler_of(Korvel::Elmeter::C_COSEM_Unit_Voltage)},
+         {L"0.0.96.11.0.255", 1, "Событие", {}}},
+        {{export_stamp(0), real_cell(1500), real_cell(230.5), text_cell(L"=1+1")},
+         {export_stamp(1), real_cell(std::numeric_limits<double>::quiet_NaN()), real_cell(231), text_cell(L"http://x")},
+         {TVariant(), real_cell(std::numeric_limits<double>::infinity()), real_cell(0), text_cell(L"")}}};
     read.rows[2][0].Set_DT(TDateTime());
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, read));
+    ASSERT_TRUE(gui_test::inject_read(keeper, export_unit, C_ProfType_Profiles_P0, read));
     for (const bool kilo : {false, true}) {
         T_DataViewCustomStruct view;
         view.val_view.e_val_view = kilo ? T_DataViewCustomStructAction::C_ValView_Kilo
@@ -254,7 +251,7 @@ TEST_F(ProfileExport, TextsNumbersAndTheKiloView)
 // Under a Russian locale, whose decimal separator is a comma, the numbers and widths still have points.
 TEST_F(ProfileExport, NumbersKeepTheirPointUnderARussianLocale)
 {
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, clock_x_y_z(0.5)));
+    ASSERT_TRUE(gui_test::inject_read(keeper, export_unit, C_ProfType_Profiles_P0, clock_x_y_z(0.5)));
     const std::string former = std::setlocale(LC_ALL, nullptr);
     ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr);
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
@@ -265,7 +262,7 @@ TEST_F(ProfileExport, NumbersKeepTheirPointUnderARussianLocale)
     ASSERT_TRUE(read.read) << read.error.toStdString();
     EXPECT_EQ(read.sheets.at(0).cell("B2").type, "n");
     EXPECT_DOUBLE_EQ(read.sheets.at(0).cell("B2").value.toDouble(), 0.5);
-    EXPECT_NEAR(read.sheets.at(0).widths.value("A"), 19 + padding, 0.01);
+    EXPECT_NEAR(read.sheets.at(0).widths.value("A"), 19 + width_padding, 0.01);
 }
 
 // Profiles whose composition was never read get no sheet; a book of only such profiles still holds the one
@@ -278,7 +275,7 @@ TEST_F(ProfileExport, NeverReadProfilesGetNoSheet)
     EXPECT_EQ(read.sheet_names(), QStringList{"Лист1"});
     EXPECT_TRUE(read.sheets[0].cells.isEmpty());
 
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, clock_x_y_z()));
+    ASSERT_TRUE(gui_test::inject_read(keeper, export_unit, C_ProfType_Profiles_P0, clock_x_y_z()));
     EXPECT_EQ(export_profiles({second_profile, main_profile}), success);
     read = book();
     EXPECT_EQ(read.sheet_names(), QStringList{"Основной (1.0.99.1.0.255)"});
@@ -287,12 +284,12 @@ TEST_F(ProfileExport, NeverReadProfilesGetNoSheet)
 // Two profiles whose names make one sheet name: the second sheet gets " (2)".
 TEST_F(ProfileExport, TwoEqualSheetNames)
 {
-    keeper.add_unit_profiles(unit, captions({{L"1.0.99.1.0.255", L"", L"Профиль мощности нагрузки"},
-                                             {L"1.0.99.2.0.255", L"", L"Профиль мощности нагрузки"}}));
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, clock_x_y_z()));
+    keeper.add_unit_profiles(export_unit, captions({{L"1.0.99.1.0.255", L"", L"Профиль мощности нагрузки"},
+                                                    {L"1.0.99.2.0.255", L"", L"Профиль мощности нагрузки"}}));
+    ASSERT_TRUE(gui_test::inject_read(keeper, export_unit, C_ProfType_Profiles_P0, clock_x_y_z()));
     S_ProfileRead second = clock_x_y_z(7);
     second.log_name = second_profile;
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, second));
+    ASSERT_TRUE(gui_test::inject_read(keeper, export_unit, C_ProfType_Profiles_P0, second));
     EXPECT_EQ(export_profiles({main_profile, second_profile}), success);
     const gui_test::S_XlsxBook read = book();
     ASSERT_TRUE(read.read) << read.error.toStdString();
@@ -304,7 +301,7 @@ TEST_F(ProfileExport, TwoEqualSheetNames)
 // keeps the former file and names the file in the error message.
 TEST_F(ProfileExport, AFailedSaveKeepsTheFormerFile)
 {
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, clock_x_y_z()));
+    ASSERT_TRUE(gui_test::inject_read(keeper, export_unit, C_ProfType_Profiles_P0, clock_x_y_z()));
     {
         QFile former(answer);
         ASSERT_TRUE(former.open(QIODevice::WriteOnly));
@@ -404,7 +401,7 @@ TEST_F(ProfileExportOnMeter, ALoadProfileReadFromTheMeter)
         EXPECT_TRUE(header.value.toString().contains(QString("1.0.%1.29.0.255").arg(c + 1)));
         const int longest = max_section_size(headers[c], '\n');
         widest = std::max(widest, longest);
-        EXPECT_NEAR(sheet.widths.value(column), longest + padding, 0.01) << column.toStdString();
+        EXPECT_NEAR(sheet.widths.value(column), longest + width_padding, 0.01) << column.toStdString();
         for (int r = 0; r < 6; ++r) {
             const gui_test::S_XlsxCell value = sheet.cell(column + QString::number(r + 2));
             EXPECT_EQ(value.type, "n");
@@ -421,7 +418,7 @@ TEST_F(ProfileExportOnMeter, ALoadProfileReadFromTheMeter)
         EXPECT_TRUE(time.framed());
         EXPECT_EQ(time.type, "s");
     }
-    EXPECT_NEAR(sheet.widths.value("A"), 19 + padding, 0.01);
+    EXPECT_NEAR(sheet.widths.value("A"), 19 + width_padding, 0.01);
 }
 
 } // namespace

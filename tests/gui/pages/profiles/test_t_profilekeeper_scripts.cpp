@@ -32,6 +32,9 @@ using namespace Korvel::GUI;
 using gui_test::captions;
 using gui_test::uint_cell;
 using gui_test::S_ProfileRead;
+using gui_test::main_profile;
+using gui_test::second_profile;
+using gui_test::voltage_journal;
 using Korvel::Elmeter::T_MeterScript;
 using Korvel::Elmeter::T_MeterValue_ProfileColumns;
 using Korvel::Elmeter::T_MeterValue_ProfileRows;
@@ -44,10 +47,7 @@ using T_Selector = T_MeterValue_ProfileRows::S_Selector;
 
 namespace {
 
-const QString unit = QStringLiteral("U");
-const QString main_profile = QStringLiteral("1.0.99.1.0.255");
-const QString second_profile = QStringLiteral("1.0.99.2.0.255");
-const QString journal = QStringLiteral("0.0.99.98.0.255");
+const QString script_unit = QStringLiteral("U");
 const QString unknown_profile = QStringLiteral("1.0.99.9.0.255");
 
 // What the store tells the pages.
@@ -137,9 +137,7 @@ T_MeterValue_ProfileRows::TRow profile_row(std::vector<TVariant> cells, const st
     return row;
 }
 
-
-
-TVariant time_cell(unsigned char hour)
+TVariant hour_cell(unsigned char hour)
 {
     return gui_test::time_cell(TDateTime(2024, 5, 20, hour, 0, 0, 0));
 }
@@ -155,17 +153,17 @@ class ProfileStoreScripts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gui_test::register_unit(keeper, unit,
-                                {captions({{L"1.0.99.1.0.255", L"Профиль № 1", L"Основной"},
-                                           {L"1.0.99.2.0.255", L"Профиль № 2", L""}}),
-                                 {},
-                                 captions({{L"0.0.99.98.0.255", L"Журнал напряжений", L"Напряжение"}}),
-                                 {}});
+        gui_test::register_unit(
+            keeper, script_unit,
+            {captions({{L"1.0.99.1.0.255", L"Профиль № 1", L"Основной"}, {L"1.0.99.2.0.255", L"Профиль № 2", L""}}),
+             {},
+             captions({{L"0.0.99.98.0.255", L"Журнал напряжений", L"Напряжение"}}),
+             {}});
     }
 
     void set_entries_used(const QString& log_name, uint32_t used)
     {
-        ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0,
+        ASSERT_TRUE(gui_test::inject_read(keeper, script_unit, C_ProfType_Profiles_P0,
                                           S_ProfileRead{log_name, 1800, used, 10000, {}, {}}));
     }
 
@@ -199,11 +197,11 @@ TEST_F(ProfileStoreScripts, TheLastEntriesAreCountedFromEachProfilesEntriesInUse
         set_entries_used(main_profile, c.used);
         log.sent.clear();
         log.finished.clear();
-        keeper.update(unit, &parent, {main_profile}, C_ProfType_Profiles_P0, selector_of(T_Selector::C_ByRows),
+        keeper.update(script_unit, &parent, {main_profile}, C_ProfType_Profiles_P0, selector_of(T_Selector::C_ByRows),
                       c.count);
         if (!c.range) {
             EXPECT_TRUE(log.sent.empty()) << c.used << ' ' << c.count;
-            EXPECT_EQ(log.finished, QStringList{unit}) << c.used << ' ' << c.count;
+            EXPECT_EQ(log.finished, QStringList{script_unit}) << c.used << ' ' << c.count;
             continue;
         }
         ASSERT_EQ(log.sent.size(), 1u) << c.used;
@@ -217,8 +215,8 @@ TEST_F(ProfileStoreScripts, TheLastEntriesAreCountedFromEachProfilesEntriesInUse
     set_entries_used(main_profile, 1000);
     set_entries_used(second_profile, 3);
     log.sent.clear();
-    keeper.update(unit, &parent, {main_profile, second_profile, unknown_profile, journal}, C_ProfType_Profiles_P0,
-                  selector_of(T_Selector::C_ByRows), 5);
+    keeper.update(script_unit, &parent, {main_profile, second_profile, unknown_profile, voltage_journal},
+                  C_ProfType_Profiles_P0, selector_of(T_Selector::C_ByRows), 5);
     ASSERT_EQ(log.sent.size(), 1u);
     ASSERT_EQ(log.sent[0].script.GetCount(), 2u);
     EXPECT_EQ(log.sent[0].command(0).LN, TObis(L"1.0.99.1.0.255"));
@@ -238,8 +236,8 @@ TEST_F(ProfileStoreScripts, ADateRangeOrTheWholeBufferIsAsked)
     T_Selector range = selector_of(T_Selector::C_ByDate);
     range.FromDate = TDateTime(2024, 5, 20, 10, 0, 0, 0);
     range.ToDate = TDateTime(2024, 5, 20, 12, 0, 0, 0);
-    keeper.update(unit, &parent, {journal}, C_ProfType_Journals_P0, range, 0);
-    keeper.update(unit, &parent, {main_profile}, C_ProfType_Profiles_P1, selector_of(T_Selector::C_None), 0);
+    keeper.update(script_unit, &parent, {voltage_journal}, C_ProfType_Journals_P0, range, 0);
+    keeper.update(script_unit, &parent, {main_profile}, C_ProfType_Profiles_P1, selector_of(T_Selector::C_None), 0);
     ASSERT_EQ(log.sent.size(), 2u);
     const T_Selector& by_date = log.sent[0].command(0).Rows.Selector;
     EXPECT_EQ(by_date.SelectorType, T_Selector::C_ByDate);
@@ -251,16 +249,16 @@ TEST_F(ProfileStoreScripts, ADateRangeOrTheWholeBufferIsAsked)
     EXPECT_EQ(log.sent[1].request().script_type, T_ProfileKeeper::C_PST_Rows_Profiles_P1);
 
     keeper.update("other", &parent, {main_profile}, C_ProfType_Profiles_P0, selector_of(T_Selector::C_None), 0);
-    keeper.update(unit, &parent, {main_profile}, C_ProfType_None, selector_of(T_Selector::C_None), 0);
+    keeper.update(script_unit, &parent, {main_profile}, C_ProfType_None, selector_of(T_Selector::C_None), 0);
     EXPECT_EQ(log.sent.size(), 2u);
-    EXPECT_EQ(log.finished, (QStringList{"other", unit}));
+    EXPECT_EQ(log.finished, (QStringList{"other", script_unit}));
 }
 
 // A composition read asks for the capture list, period and entries of the registered names up to the first
 // one the unit lacks; with the first one lacking it reads nothing.
 TEST_F(ProfileStoreScripts, ACompositionReadStopsAtTheFirstUnregisteredName)
 {
-    keeper.update_info(unit, &parent, {main_profile, unknown_profile, second_profile}, C_ProfType_Profiles_P0);
+    keeper.update_info(script_unit, &parent, {main_profile, unknown_profile, second_profile}, C_ProfType_Profiles_P0);
     ASSERT_EQ(log.sent.size(), 1u);
     ASSERT_EQ(log.sent[0].script.GetCount(), 1u);
     T_ScriptCmd_GetProfile& command = log.sent[0].command(0);
@@ -274,19 +272,19 @@ TEST_F(ProfileStoreScripts, ACompositionReadStopsAtTheFirstUnregisteredName)
     EXPECT_NE(command.EntryMax.ReadMode, 0);
     EXPECT_EQ(log.sent[0].request().script_type, T_ProfileKeeper::C_PST_Info_Profiles_P0);
 
-    keeper.update_info(unit, &parent, {unknown_profile, main_profile}, C_ProfType_Profiles_P0);
+    keeper.update_info(script_unit, &parent, {unknown_profile, main_profile}, C_ProfType_Profiles_P0);
     keeper.update_info("other", &parent, {main_profile}, C_ProfType_Profiles_P0);
-    keeper.update_info(unit, &parent, {main_profile}, C_ProfType_None);
+    keeper.update_info(script_unit, &parent, {main_profile}, C_ProfType_None);
     EXPECT_EQ(log.sent.size(), 1u);
-    EXPECT_EQ(log.finished, (QStringList{unit, "other", unit}));
+    EXPECT_EQ(log.finished, (QStringList{script_unit, "other", script_unit}));
 }
 
 // Capture lists: for the editable store without the rows; the current ones with their period only.
 TEST_F(ProfileStoreScripts, CaptureListReadsAskForTheListAlone)
 {
-    keeper.update_captured(unit, {main_profile, second_profile}, &parent, C_Prot_GOST, C_ProfType_Profiles_P1);
-    keeper.update_current_captured(unit, {main_profile}, &parent, C_Prot_DLMS, C_ProfType_LCDMain_P0);
-    keeper.update_current_captured(unit, {main_profile}, &parent, C_Prot_DLMS, C_ProfType_None);
+    keeper.update_captured(script_unit, {main_profile, second_profile}, &parent, C_Prot_GOST, C_ProfType_Profiles_P1);
+    keeper.update_current_captured(script_unit, {main_profile}, &parent, C_Prot_DLMS, C_ProfType_LCDMain_P0);
+    keeper.update_current_captured(script_unit, {main_profile}, &parent, C_Prot_DLMS, C_ProfType_None);
     ASSERT_EQ(log.sent.size(), 2u);
     ASSERT_EQ(log.sent[0].script.GetCount(), 2u);
     EXPECT_EQ(log.sent[0].command(1).Rows.ReadMode, 0);
@@ -300,7 +298,7 @@ TEST_F(ProfileStoreScripts, CaptureListReadsAskForTheListAlone)
     EXPECT_EQ(current.EntryUse.ReadMode, 0);
     EXPECT_EQ(log.sent[1].request().script_type, T_ProfileKeeper::C_PST_CurCaptured_P0);
     EXPECT_FALSE(log.sent[1].request().captured);
-    EXPECT_EQ(log.finished, QStringList{unit});
+    EXPECT_EQ(log.finished, QStringList{script_unit});
 }
 
 // A write sends the whole 32-bit period and the capture objects in column order, each marked as its flag
@@ -326,7 +324,7 @@ TEST_F(ProfileStoreScripts, AWriteMarksWhatItsFlagsSay)
         profile.write_period = c.write_period;
         profile.write_capture_list = c.write_capture_list;
         log.sent.clear();
-        keeper.write(unit, profile, &parent, C_Prot_DLMS, C_ProfType_Profiles_P0);
+        keeper.write(script_unit, profile, &parent, C_Prot_DLMS, C_ProfType_Profiles_P0);
         ASSERT_EQ(log.sent.size(), 1u) << c.period;
         ASSERT_EQ(log.sent[0].script.GetCount(), 1u);
         auto* command = dynamic_cast<T_ScriptCmd_SetProfile*>(log.sent[0].script.GetItemOnIndex(0));
@@ -346,8 +344,8 @@ TEST_F(ProfileStoreScripts, AWriteMarksWhatItsFlagsSay)
         EXPECT_EQ(log.sent[0].request().script_type, T_ProfileKeeper::C_PST_Write_P0);
     }
     profile.log_name = "no name";
-    keeper.write(unit, profile, &parent, C_Prot_DLMS, C_ProfType_Profiles_P0);
-    EXPECT_EQ(log.finished, QStringList{unit});
+    keeper.write(script_unit, profile, &parent, C_Prot_DLMS, C_ProfType_Profiles_P0);
+    EXPECT_EQ(log.finished, QStringList{script_unit});
 }
 
 // ================= results as the engine hands them back =================
@@ -356,8 +354,8 @@ TEST_F(ProfileStoreScripts, AWriteMarksWhatItsFlagsSay)
 // profile request goes to the journals, and the pages hear of each with its own script type.
 TEST_F(ProfileStoreScripts, EachResultIsStoredByItsOwnRequest)
 {
-    keeper.update_info(unit, &parent, {journal}, C_ProfType_Journals_P0);
-    keeper.update_info(unit, &parent, {main_profile}, C_ProfType_Profiles_P0);
+    keeper.update_info(script_unit, &parent, {voltage_journal}, C_ProfType_Journals_P0);
+    keeper.update_info(script_unit, &parent, {main_profile}, C_ProfType_Profiles_P0);
     ASSERT_EQ(log.sent.size(), 2u);
     fill_composition(log.sent[0].command(0),
                      {capture_item(L"0.0.1.0.0.255", 8, L"Время"), capture_item(L"0.0.96.11.0.255", 1, L"Событие", true)},
@@ -368,21 +366,23 @@ TEST_F(ProfileStoreScripts, EachResultIsStoredByItsOwnRequest)
     deliver(log.sent[1]);
     deliver(log.sent[0]);
 
-    const T_ProfileObject stored_journal = keeper.get_profile_info(unit, journal, C_ProfType_Journals_P0);
+    const T_ProfileObject stored_journal =
+        keeper.get_profile_info(script_unit, voltage_journal, C_ProfType_Journals_P0);
     EXPECT_EQ(stored_journal.info_state, T_ProfileObject::C_Info_Known);
     EXPECT_EQ(stored_journal.entries_used, 12u);
-    EXPECT_EQ(keeper.get_profile_info_names(unit, journal, C_ProfType_Journals_P0),
+    EXPECT_EQ(keeper.get_profile_info_names(script_unit, voltage_journal, C_ProfType_Journals_P0),
               (QStringList{"Время", "Событие"}));
-    EXPECT_EQ(keeper.get_profile_period(unit, main_profile, C_ProfType_Profiles_P0), 30);
-    EXPECT_EQ(keeper.get_profile_info_names(unit, main_profile, C_ProfType_Profiles_P0), (QStringList{"Время", "A+"}));
-    EXPECT_FALSE(keeper.journals.value(unit).contains(main_profile));
-    EXPECT_FALSE(keeper.profiles.value(unit).contains(journal));
+    EXPECT_EQ(keeper.get_profile_period(script_unit, main_profile, C_ProfType_Profiles_P0), 30);
+    EXPECT_EQ(keeper.get_profile_info_names(script_unit, main_profile, C_ProfType_Profiles_P0),
+              (QStringList{"Время", "A+"}));
+    EXPECT_FALSE(keeper.journals.value(script_unit).contains(main_profile));
+    EXPECT_FALSE(keeper.profiles.value(script_unit).contains(voltage_journal));
 
     ASSERT_EQ(log.updates.size(), 2u);
     EXPECT_EQ(log.updates[0].script_type, T_ProfileKeeper::C_PST_Info_Profiles_P0);
     EXPECT_EQ(log.updates[0].field, QVariant(static_cast<int>(C_ProfType_Profiles_P0)));
     EXPECT_EQ(log.updates[1].script_type, T_ProfileKeeper::C_PST_Info_Journals_P0);
-    EXPECT_EQ(log.updates[1].log_names, QVector<QString>{journal});
+    EXPECT_EQ(log.updates[1].log_names, QVector<QString>{voltage_journal});
     EXPECT_EQ(log.updates[1].waiter, &parent);
 }
 
@@ -390,26 +390,26 @@ TEST_F(ProfileStoreScripts, EachResultIsStoredByItsOwnRequest)
 // result no request of the store made is stored nowhere but told all the same.
 TEST_F(ProfileStoreScripts, FailedAndForeignResults)
 {
-    keeper.update_info(unit, &parent, {main_profile}, C_ProfType_Profiles_P0);
+    keeper.update_info(script_unit, &parent, {main_profile}, C_ProfType_Profiles_P0);
     ASSERT_EQ(log.sent.size(), 1u);
     StoreLog::S_Sent& sent = log.sent[0];
     fill_composition(sent.command(0), {capture_item(L"1.0.1.29.0.255", 3, L"A+")}, 1800, 48);
     sent.script.Result = false;
-    keeper.script_has_result(unit, sent.script, &parent, sent.field);
+    keeper.script_has_result(script_unit, sent.script, &parent, sent.field);
     EXPECT_TRUE(log.updates.empty());
-    EXPECT_EQ(keeper.get_profile_info(unit, main_profile, C_ProfType_Profiles_P0).info_state,
+    EXPECT_EQ(keeper.get_profile_info(script_unit, main_profile, C_ProfType_Profiles_P0).info_state,
               T_ProfileObject::C_Info_NotRead);
 
     sent.command(0).LN = TObis(L"1.0.99.9.0.255");
     deliver(sent);
-    const T_ProfileObject added = keeper.get_profile_info(unit, unknown_profile, C_ProfType_Profiles_P0);
+    const T_ProfileObject added = keeper.get_profile_info(script_unit, unknown_profile, C_ProfType_Profiles_P0);
     EXPECT_EQ(added.info_state, T_ProfileObject::C_Info_Known);
     EXPECT_EQ(added.period_sec, 1800u);
     EXPECT_EQ(added.log_name, unknown_profile);
 
     sent.command(0).LN = TObis(L"1.0.99.2.0.255");
-    keeper.script_has_result(unit, sent.script, &parent, QVariant(4));
-    EXPECT_EQ(keeper.get_profile_info(unit, second_profile, C_ProfType_Profiles_P0).info_state,
+    keeper.script_has_result(script_unit, sent.script, &parent, QVariant(4));
+    EXPECT_EQ(keeper.get_profile_info(script_unit, second_profile, C_ProfType_Profiles_P0).info_state,
               T_ProfileObject::C_Info_NotRead);
     ASSERT_EQ(log.updates.size(), 2u);
     EXPECT_EQ(log.updates[1].script_type, T_ProfileKeeper::C_PST_None);
@@ -420,7 +420,7 @@ TEST_F(ProfileStoreScripts, FailedAndForeignResults)
 // event code becomes the code, ". " and the event's name; a row without a valid time keeps its place.
 TEST_F(ProfileStoreScripts, EveryValueSitsUnderItsOwnColumn)
 {
-    keeper.update(unit, &parent, {journal}, C_ProfType_Journals_P0, selector_of(T_Selector::C_None), 0);
+    keeper.update(script_unit, &parent, {voltage_journal}, C_ProfType_Journals_P0, selector_of(T_Selector::C_None), 0);
     ASSERT_EQ(log.sent.size(), 1u);
     T_ScriptCmd_GetProfile& command = log.sent[0].command(0);
     fill_composition(command,
@@ -432,16 +432,16 @@ TEST_F(ProfileStoreScripts, EveryValueSitsUnderItsOwnColumn)
     no_time.Set_DT(TDateTime());
     no_time.Value.DT->Year = 0xFFFF;
     command.Rows.Items = {
-        profile_row({time_cell(1), uint_cell(900), uint_cell(17), uint_cell(5000), uint_cell(11)}, L"Имя"),
+        profile_row({hour_cell(1), uint_cell(900), uint_cell(17), uint_cell(5000), uint_cell(11)}, L"Имя"),
         profile_row({no_time, uint_cell(901), uint_cell(1), uint_cell(5001), uint_cell(12)}, L"Пропадание"),
-        profile_row({time_cell(3), uint_cell(902)}, L"Короткая"),
+        profile_row({hour_cell(3), uint_cell(902)}, L"Короткая"),
     };
     command.Rows.Items[0].TimeOper.SetGood(5000);
     command.Rows.Items[1].TimeOper.SetGood(5001);
     command.Rows.SetGood();
     deliver(log.sent[0]);
 
-    const T_ProfileObject stored = keeper.get_profile_info(unit, journal, C_ProfType_Journals_P0);
+    const T_ProfileObject stored = keeper.get_profile_info(script_unit, voltage_journal, C_ProfType_Journals_P0);
     ASSERT_EQ(stored.sub_objects.size(), 4);
     QStringList headers;
     for (const T_ProfileSubObject& column : stored.sub_objects) {
@@ -460,7 +460,7 @@ TEST_F(ProfileStoreScripts, EveryValueSitsUnderItsOwnColumn)
     EXPECT_EQ(stored.operating_times, (QVector<quint64>{5000, 5001}));
     EXPECT_TRUE(stored.sub_objects[0].is_time_stamp);
     EXPECT_TRUE(stored.sub_objects[2].is_operating_time);
-    EXPECT_TRUE(keeper.has_profile_rows(unit, journal, C_ProfType_Journals_P0));
+    EXPECT_TRUE(keeper.has_profile_rows(script_unit, voltage_journal, C_ProfType_Journals_P0));
 }
 
 // Every capture list of a read for the editable store goes there; the store's own containers stay as they
@@ -474,21 +474,21 @@ TEST_F(ProfileStoreScripts, EveryCaptureListOfARequestGoesToTheEditableStore)
     items[1].Obis = TObis(L"1.0.99.2.0.255");
     items[1].MeasureProfileObis = TObis(L"1.0.99.2.0.255");
     items[1].Type = Korvel::Elmeter::TSPS_EditableProfileItem::C_Profile;
-    keeper.add_unit_editabe_profiles(unit, items);
+    keeper.add_unit_editabe_profiles(script_unit, items);
 
-    keeper.update_captured(unit, {main_profile, second_profile}, &parent, C_Prot_DLMS, C_ProfType_Profiles_P0);
+    keeper.update_captured(script_unit, {main_profile, second_profile}, &parent, C_Prot_DLMS, C_ProfType_Profiles_P0);
     ASSERT_EQ(log.sent.size(), 1u);
     fill_composition(log.sent[0].command(0), {capture_item(L"1.0.1.29.0.255", 3, L"A+")}, 1800, 48);
     fill_composition(log.sent[0].command(1), {capture_item(L"1.0.2.29.0.255", 3, L"A-")}, 1800, 48);
     deliver(log.sent[0]);
 
     for (const QString& name : {main_profile, second_profile}) {
-        const T_ProfileObject captured = keeper.editable_keeper->get_captured(unit, name);
+        const T_ProfileObject captured = keeper.editable_keeper->get_captured(script_unit, name);
         EXPECT_EQ(captured.info_state, T_ProfileObject::C_Info_Known) << name.toStdString();
         EXPECT_EQ(captured.profile_type, C_ProfType_Profiles_P0);
         // The clock and the operating time first, then the list read.
         EXPECT_EQ(captured.sub_objects.size(), 3);
-        EXPECT_EQ(keeper.get_profile_info(unit, name, C_ProfType_Profiles_P0).info_state,
+        EXPECT_EQ(keeper.get_profile_info(script_unit, name, C_ProfType_Profiles_P0).info_state,
                   T_ProfileObject::C_Info_NotRead);
     }
     ASSERT_EQ(log.updates.size(), 1u);
@@ -520,15 +520,15 @@ TEST_F(ProfileStoreScripts, AWriteStoresWhatTheMeterTookAndNamesWhatItRefused)
     for (const S_Case& c : cases) {
         S_ProfileRead read{main_profile, 1800, 2, 10000, gui_test::load_profile_columns(), {}};
         read.rows.push_back(gui_test::load_profile_row(TDateTime(2024, 5, 1, 0, 30, 0, 0), 100, 7));
-        ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, read));
-        T_ProfileObject profile = keeper.get_profile_info(unit, main_profile, C_ProfType_Profiles_P0);
+        ASSERT_TRUE(gui_test::inject_read(keeper, script_unit, C_ProfType_Profiles_P0, read));
+        T_ProfileObject profile = keeper.get_profile_info(script_unit, main_profile, C_ProfType_Profiles_P0);
         profile.sub_objects.removeLast();
         profile.sub_objects[1].full_name = "Наработка";
         profile.period_sec = 600;
         profile.write_period = c.write_period;
 
         log.sent.clear();
-        keeper.write(unit, profile, &parent, C_Prot_DLMS, C_ProfType_Profiles_P0);
+        keeper.write(script_unit, profile, &parent, C_Prot_DLMS, C_ProfType_Profiles_P0);
         ASSERT_EQ(log.sent.size(), 1u);
         auto* command = dynamic_cast<T_ScriptCmd_SetProfile*>(log.sent[0].script.GetItemOnIndex(0));
         command->WriteResult_CaptureObjects.Result = c.columns_result;
@@ -544,7 +544,7 @@ TEST_F(ProfileStoreScripts, AWriteStoresWhatTheMeterTookAndNamesWhatItRefused)
         gui_test::wait_until([&] { return answerer.answered(); }, c.message.isEmpty() ? 200 : 5000);
         EXPECT_EQ(shown, c.message);
 
-        const T_ProfileObject stored = keeper.get_profile_info(unit, main_profile, C_ProfType_Profiles_P0);
+        const T_ProfileObject stored = keeper.get_profile_info(script_unit, main_profile, C_ProfType_Profiles_P0);
         const bool columns_taken = c.columns_result == done;
         EXPECT_EQ(stored.sub_objects.size(), columns_taken ? 2 : 3);
         EXPECT_EQ(stored.sub_objects[1].full_name, columns_taken ? "Наработка" : "Время операции");
@@ -560,7 +560,7 @@ TEST_F(ProfileStoreScripts, AWriteStoresWhatTheMeterTookAndNamesWhatItRefused)
 // 10 000 rows of five columns are taken on the GUI thread in one go; the time it takes is shown.
 TEST_F(ProfileStoreScripts, TenThousandRowsAreTakenInOneIntake)
 {
-    keeper.update(unit, &parent, {main_profile}, C_ProfType_Profiles_P0, selector_of(T_Selector::C_None), 0);
+    keeper.update(script_unit, &parent, {main_profile}, C_ProfType_Profiles_P0, selector_of(T_Selector::C_None), 0);
     ASSERT_EQ(log.sent.size(), 1u);
     T_ScriptCmd_GetProfile& command = log.sent[0].command(0);
     fill_composition(command,
@@ -571,9 +571,8 @@ TEST_F(ProfileStoreScripts, TenThousandRowsAreTakenInOneIntake)
     constexpr int rows = 10000;
     command.Rows.Items.reserve(rows);
     for (int r = 0; r < rows; ++r)
-        command.Rows.Items.push_back(
-            profile_row({time_cell(static_cast<unsigned char>(r % 24)), uint_cell(r), uint_cell(2 * r),
-                         uint_cell(3 * r), uint_cell(4 * r + 1)}));
+        command.Rows.Items.push_back(profile_row({hour_cell(static_cast<unsigned char>(r % 24)), uint_cell(r),
+                                                  uint_cell(2 * r), uint_cell(3 * r), uint_cell(4 * r + 1)}));
     command.Rows.SetGood();
     QElapsedTimer timer;
     timer.start();
@@ -582,7 +581,7 @@ TEST_F(ProfileStoreScripts, TenThousandRowsAreTakenInOneIntake)
     std::cout << "10 000-row intake: " << elapsed << " ms" << std::endl;
     // A loose bound: the intake is linear in the rows.
     EXPECT_LT(elapsed, 10000);
-    const T_ProfileObject stored = keeper.get_profile_info(unit, main_profile, C_ProfType_Profiles_P0);
+    const T_ProfileObject stored = keeper.get_profile_info(script_unit, main_profile, C_ProfType_Profiles_P0);
     EXPECT_EQ(stored.time_stamps.size(), rows);
     EXPECT_EQ(stored.sub_objects[4].values.back().Value.UInt, 4u * (rows - 1) + 1);
 }
@@ -592,7 +591,7 @@ TEST_F(ProfileStoreScripts, TenThousandRowsAreTakenInOneIntake)
 using Korvel::Test::T_AxdrWriter;
 using Korvel::Test::T_TestProfile;
 
-const Korvel::Test::TByteVector may20 = Korvel::Test::TestDateTime(2024, 5, 20, 0, 0);
+const Korvel::Test::TByteVector script_may20 = Korvel::Test::TestDateTime(2024, 5, 20, 0, 0);
 // A clock time whose every field is not specified.
 const Korvel::Test::TByteVector no_time_bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0xFF};
 
@@ -663,13 +662,13 @@ TEST_F(ProfileStoreOnMeter, CompositionRowsAndJournalsOfAReader)
 {
     gui_test::T_MeterOnTcp meter;
     Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(),
-                                       Korvel::Test::TestMeter_LoadProfile(48, may20));
-    T_TestProfile short_period = Korvel::Test::TestMeter_LoadProfile(3, may20, 1);
+                                       Korvel::Test::TestMeter_LoadProfile(48, script_may20));
+    T_TestProfile short_period = Korvel::Test::TestMeter_LoadProfile(3, script_may20, 1);
     short_period.CapturePeriod = 90;
     short_period.Rows[1][0] = T_AxdrWriter().OctetString(no_time_bytes).Bytes();
     Korvel::Test::TestMeter_AddProfile(meter.meter, second_profile.toStdString(), short_period);
-    Korvel::Test::TestMeter_AddProfile(meter.meter, journal.toStdString(),
-                                       Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", {1, 17}, may20));
+    Korvel::Test::TestMeter_AddProfile(meter.meter, voltage_journal.toStdString(),
+                                       Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", {1, 17}, script_may20));
     const QString device = reader_of(meter);
     ASSERT_FALSE(device.isEmpty());
 
@@ -729,24 +728,24 @@ TEST_F(ProfileStoreOnMeter, CompositionRowsAndJournalsOfAReader)
     EXPECT_EQ(short_rows.time_stamps[2], QDateTime(QDate(2024, 5, 20), QTime(0, 2)));
     EXPECT_DOUBLE_EQ(short_rows.sub_objects[1].values[1].Value.Double, 0.001);
 
-    updates = ask(device, [&] {
-        store().update_info(device, event_page(), {journal}, C_ProfType_Journals_P0);
-    });
+    updates =
+        ask(device, [&] { store().update_info(device, event_page(), {voltage_journal}, C_ProfType_Journals_P0); });
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].script_type, T_ProfileKeeper::C_PST_Info_Journals_P0);
     updates = ask(device, [&] {
-        store().update(device, event_page(), {journal}, C_ProfType_Journals_P0, selector_of(T_Selector::C_ByRows), 5);
+        store().update(device, event_page(), {voltage_journal}, C_ProfType_Journals_P0,
+                       selector_of(T_Selector::C_ByRows), 5);
     });
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].script_type, T_ProfileKeeper::C_PST_Rows_Journals_P0);
     EXPECT_EQ(updates[0].field, QVariant(static_cast<int>(C_ProfType_Journals_P0)));
-    const T_ProfileObject events = store().get_profile_info(device, journal, C_ProfType_Journals_P0);
+    const T_ProfileObject events = store().get_profile_info(device, voltage_journal, C_ProfType_Journals_P0);
     ASSERT_EQ(events.sub_objects.size(), 2);
     EXPECT_TRUE(events.sub_objects[1].is_event_code);
     EXPECT_EQ(cell_text(events, 1, 0), "1. Фаза А — пропадание напряжения");
     EXPECT_EQ(cell_text(events, 1, 1), "17. Фаза С — перенапряжение начало");
     EXPECT_EQ(events.time_stamps.size(), 2);
-    EXPECT_EQ(meter.meter.Selections(7, journal.toStdString(), 2).size(), 1u);
+    EXPECT_EQ(meter.meter.Selections(7, voltage_journal.toStdString(), 2).size(), 1u);
     EXPECT_TRUE(dialogs.seen.empty());
 }
 
@@ -754,7 +753,7 @@ TEST_F(ProfileStoreOnMeter, CompositionRowsAndJournalsOfAReader)
 TEST_F(ProfileStoreOnMeter, AnEmptyCaptureSlotShiftsNoColumn)
 {
     gui_test::T_MeterOnTcp meter;
-    T_TestProfile profile = Korvel::Test::TestMeter_LoadProfile(2, may20);
+    T_TestProfile profile = Korvel::Test::TestMeter_LoadProfile(2, script_may20);
     profile.Columns.insert(profile.Columns.begin() + 1, {1, "0.0.0.0.0.0", 2, 0});
     for (auto& row : profile.Rows)
         row.insert(row.begin() + 1, T_AxdrWriter().Unsigned(99).Bytes());
@@ -785,7 +784,7 @@ TEST_F(ProfileStoreOnMeter, ACancelledReadStoresNothingAndTheNextIsTaken)
 {
     gui_test::T_MeterOnTcp meter;
     Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(),
-                                       Korvel::Test::TestMeter_LoadProfile(10000, may20));
+                                       Korvel::Test::TestMeter_LoadProfile(10000, script_may20));
     const QString device = reader_of(meter);
     ASSERT_FALSE(device.isEmpty());
 
@@ -814,9 +813,10 @@ TEST_F(ProfileStoreOnMeter, TwoUnitsReadingAtOnceKeepTheirRowsApart)
     gui_test::T_MeterOnTcp first(engine_test::IdentificationOf("0044000001", "ZRCOVRA1010044000001"));
     gui_test::T_MeterOnTcp second(engine_test::IdentificationOf("0044000002", "ZRCOVRA1010044000002"));
     Korvel::Test::TestMeter_AddProfile(first.meter, main_profile.toStdString(),
-                                       Korvel::Test::TestMeter_LoadProfile(48, may20));
-    Korvel::Test::TestMeter_AddProfile(second.meter, journal.toStdString(),
-                                       Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", {1, 2, 17}, may20));
+                                       Korvel::Test::TestMeter_LoadProfile(48, script_may20));
+    Korvel::Test::TestMeter_AddProfile(
+        second.meter, voltage_journal.toStdString(),
+        Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", {1, 2, 17}, script_may20));
     const QString one = reader_of(first);
     const QString two = reader_of(second);
     ASSERT_FALSE(one.isEmpty() || two.isEmpty());
@@ -824,13 +824,14 @@ TEST_F(ProfileStoreOnMeter, TwoUnitsReadingAtOnceKeepTheirRowsApart)
 
     std::vector<S_Update> updates = ask({one, two}, [&] {
         store().update_info(one, profile_page(), {main_profile}, C_ProfType_Profiles_P0);
-        store().update_info(two, event_page(), {journal}, C_ProfType_Journals_P0);
+        store().update_info(two, event_page(), {voltage_journal}, C_ProfType_Journals_P0);
     });
     ASSERT_EQ(updates.size(), 2u);
     updates = ask({one, two}, [&] {
         store().update(one, profile_page(), {main_profile}, C_ProfType_Profiles_P0, selector_of(T_Selector::C_None),
                        0);
-        store().update(two, event_page(), {journal}, C_ProfType_Journals_P0, selector_of(T_Selector::C_None), 0);
+        store().update(two, event_page(), {voltage_journal}, C_ProfType_Journals_P0, selector_of(T_Selector::C_None),
+                       0);
     });
     ASSERT_EQ(updates.size(), 2u);
     for (const S_Update& update : updates)
@@ -840,14 +841,14 @@ TEST_F(ProfileStoreOnMeter, TwoUnitsReadingAtOnceKeepTheirRowsApart)
     const T_ProfileObject load = store().get_profile_info(one, main_profile, C_ProfType_Profiles_P0);
     EXPECT_EQ(load.time_stamps.size(), 48);
     EXPECT_EQ(load.profile_type, C_ProfType_Profiles_P0);
-    const T_ProfileObject events = store().get_profile_info(two, journal, C_ProfType_Journals_P0);
+    const T_ProfileObject events = store().get_profile_info(two, voltage_journal, C_ProfType_Journals_P0);
     EXPECT_EQ(events.time_stamps.size(), 3);
     EXPECT_EQ(events.profile_type, C_ProfType_Journals_P0);
     EXPECT_EQ(cell_text(events, 1, 2), "17. Фаза С — перенапряжение начало");
     EXPECT_FALSE(store().has_profile_info(two, main_profile, C_ProfType_Profiles_P0));
-    EXPECT_FALSE(store().has_profile_info(one, journal, C_ProfType_Journals_P0));
+    EXPECT_FALSE(store().has_profile_info(one, voltage_journal, C_ProfType_Journals_P0));
     EXPECT_FALSE(store().journals.value(one).contains(main_profile));
-    EXPECT_FALSE(store().profiles.value(two).contains(journal));
+    EXPECT_FALSE(store().profiles.value(two).contains(voltage_journal));
 }
 
 // A meter that refuses the capture-list write after the reset before it: the posted message names the capture
@@ -855,7 +856,7 @@ TEST_F(ProfileStoreOnMeter, TwoUnitsReadingAtOnceKeepTheirRowsApart)
 TEST_F(ProfileStoreOnMeter, ARefusedCaptureListIsNamed)
 {
     gui_test::T_MeterOnTcp meter;
-    const T_TestProfile profile = Korvel::Test::TestMeter_LoadProfile(3, may20);
+    const T_TestProfile profile = Korvel::Test::TestMeter_LoadProfile(3, script_may20);
     Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(), profile);
     meter.meter.AddObject(7, main_profile.toStdString(), 3, profile.CaptureObjects(), {{Korvel::Test::C_DlmsAnyone}, {}});
     const QString device = connect_unit(meter.configurator_params());

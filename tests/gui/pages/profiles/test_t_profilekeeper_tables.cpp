@@ -23,19 +23,18 @@ using gui_test::real_cell;
 using gui_test::text_cell;
 using gui_test::scaler_of;
 using gui_test::S_ProfileRead;
+using gui_test::main_profile;
+using gui_test::voltage_journal;
+using gui_test::current_journal;
+using gui_test::clock_journal;
 using Korvel::Elmeter::T_DLMS_Scaler;
 using Korvel::System::TDateTime;
 using Korvel::System::TVariant;
 
 namespace {
 
-const QString unit = QStringLiteral("U");
-const QString voltage_journal = QStringLiteral("0.0.99.98.0.255");
-const QString current_journal = QStringLiteral("0.0.99.98.1.255");
-const QString clock_journal = QStringLiteral("0.0.99.98.2.255");
+const QString table_unit = QStringLiteral("U");
 const QString empty_journal = QStringLiteral("0.0.99.98.3.255");
-const QString load_profile = QStringLiteral("1.0.99.1.0.255");
-
 
 const S_ProfileRead::S_Column clock_column{L"0.0.1.0.0.255", 8, "Часы", {}};
 const S_ProfileRead::S_Column operating_column{L"0.0.96.8.0.255", 3, "Время операции", {}};
@@ -44,8 +43,8 @@ const S_ProfileRead::S_Column energy_column{L"1.0.1.8.0.255", 3, "Активна
                                             scaler_of(Korvel::Elmeter::C_COSEM_Unit_WattHour)};
 const S_ProfileRead::S_Column voltage_column{L"1.0.32.7.0.255", 3, "Напряжение фазы A",
                                              scaler_of(Korvel::Elmeter::C_COSEM_Unit_Voltage)};
-const S_ProfileRead::S_Column current_column{L"1.0.31.7.0.255", 3, "Ток фазы A",
-                                             scaler_of(Korvel::Elmeter::C_COSEM_Unit_Ampere)};
+const S_ProfileRead::S_Column current_cells_column{L"1.0.31.7.0.255", 3, "Ток фазы A",
+                                                   scaler_of(Korvel::Elmeter::C_COSEM_Unit_Ampere)};
 
 TVariant stamp(unsigned char hour, unsigned char minute = 0)
 {
@@ -61,21 +60,18 @@ TVariant no_stamp()
     return value;
 }
 
-
-
-
 // What a person sees of a table: the header texts, the cell texts row by row, and per column of the first
 // row whether its text stands left (L) or centred (C). "#" stands for a header without label.
-struct S_Shown {
+struct S_TableShown {
     QStringList horizontal;
     QStringList vertical;
     std::vector<QStringList> rows;
     QString alignment;
 };
 
-S_Shown shown(const QTableWidget& table)
+S_TableShown table_shown(const QTableWidget& table)
 {
-    S_Shown result;
+    S_TableShown result;
     for (int c = 0; c < table.columnCount(); ++c) {
         const QTableWidgetItem* header = table.horizontalHeaderItem(c);
         result.horizontal << (header ? header->text() : "#");
@@ -94,9 +90,9 @@ S_Shown shown(const QTableWidget& table)
     return result;
 }
 
-void expect_shown(const QTableWidget& table, const S_Shown& expected, const std::string& name)
+void expect_shown(const QTableWidget& table, const S_TableShown& expected, const std::string& name)
 {
-    const S_Shown actual = shown(table);
+    const S_TableShown actual = table_shown(table);
     EXPECT_EQ(actual.horizontal, expected.horizontal) << name;
     EXPECT_EQ(actual.vertical, expected.vertical) << name;
     EXPECT_EQ(actual.rows, expected.rows) << name;
@@ -107,7 +103,7 @@ class ProfileTables : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gui_test::register_unit(keeper, unit,
+        gui_test::register_unit(keeper, table_unit,
                                 {captions({{L"1.0.99.1.0.255", L"Профиль нагрузки", L""}}),
                                  {},
                                  captions({{L"0.0.99.98.0.255", L"Журнал напряжения", L""},
@@ -121,7 +117,8 @@ protected:
     void put(const QString& log_name, E_ProfileType type, std::vector<S_ProfileRead::S_Column> columns,
              std::vector<std::vector<TVariant>> rows)
     {
-        ASSERT_TRUE(gui_test::inject_read(keeper, unit, type, {log_name, 0, 0, 0, std::move(columns), std::move(rows)}));
+        ASSERT_TRUE(
+            gui_test::inject_read(keeper, table_unit, type, {log_name, 0, 0, 0, std::move(columns), std::move(rows)}));
     }
 
     // A voltage journal of three events, each with its operating time.
@@ -148,12 +145,13 @@ TEST_F(ProfileTables, AscendingTablesShowTheStoredRowsUnderTheirHeaders)
         std::vector<S_ProfileRead::S_Column> columns;
         std::vector<std::vector<TVariant>> rows;
         bool with_top;
-        S_Shown expected;
+        S_TableShown expected;
     };
     const std::vector<S_Case> cases = {
         {"a journal without a clock shows its headers over one row of -",
          {event_column, operating_column},
-         {{text_cell(L"1. Фаза А — пропадание напряжения"), uint_cell(5)}, {text_cell(L"2. Восстановление"), uint_cell(6)}},
+         {{text_cell(L"1. Фаза А — пропадание напряжения"), uint_cell(5)},
+          {text_cell(L"2. Восстановление"), uint_cell(6)}},
          false,
          {{code_header, "Время операции\n0.0.96.8.0.255\n"}, {"-"}, {{"-", "-"}}, "CC"}},
         {"the operating-time column follows the headers of a journal without rows",
@@ -162,7 +160,7 @@ TEST_F(ProfileTables, AscendingTablesShowTheStoredRowsUnderTheirHeaders)
          true,
          {{code_header, "Время операции"}, {"-"}, {{"-", "-"}}, "CC"}},
         {"clock and two columns give two columns in capture order",
-         {clock_column, voltage_column, current_column},
+         {clock_column, voltage_column, current_cells_column},
          {{stamp(10), real_cell(230.5), uint_cell(5)}, {stamp(10, 30), real_cell(229.25), uint_cell(12)}},
          false,
          {{"Напряжение фазы A\n1.0.32.7.0.255\nВ", "Ток фазы A\n1.0.31.7.0.255\nА"},
@@ -196,7 +194,7 @@ TEST_F(ProfileTables, AscendingTablesShowTheStoredRowsUnderTheirHeaders)
     };
     for (const S_Case& c : cases) {
         put(voltage_journal, C_ProfType_Journals_P0, c.columns, c.rows);
-        keeper.fill_table(&table, unit, voltage_journal, C_ProfType_Journals_P0, c.with_top, 3, view);
+        keeper.fill_table(&table, table_unit, voltage_journal, C_ProfType_Journals_P0, c.with_top, 3, view);
         expect_shown(table, c.expected, c.name);
         EXPECT_FALSE(table.isSortingEnabled()) << c.name;
     }
@@ -210,24 +208,24 @@ TEST_F(ProfileTables, AnAbsentProfileLeavesTheTableEmpty)
                                                         {voltage_journal, C_ProfType_Archives_P0},
                                                         {voltage_journal, C_ProfType_None}};
     for (const auto& [log_name, type] : absent) {
-        keeper.fill_table(&table, unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
+        keeper.fill_table(&table, table_unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
         ASSERT_EQ(table.rowCount(), 3);
-        keeper.rfill_table(&table, unit, log_name, type, false, 3, view);
+        keeper.rfill_table(&table, table_unit, log_name, type, false, 3, view);
         EXPECT_EQ(table.rowCount(), 0) << log_name.toStdString();
         EXPECT_EQ(table.columnCount(), 0) << log_name.toStdString();
     }
-    keeper.fill_table(nullptr, unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
+    keeper.fill_table(nullptr, table_unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
 }
 
 // The descending table shows the newest row first, every value under its own header, the operating times
 // beside their rows; an invalid time stamp has no label there.
 TEST_F(ProfileTables, DescendingTablesShowTheNewestRowFirst)
 {
-    put(load_profile, C_ProfType_Profiles_P0, {clock_column, operating_column, voltage_column, energy_column},
+    put(main_profile, C_ProfType_Profiles_P0, {clock_column, operating_column, voltage_column, energy_column},
         {{stamp(10), uint_cell(100), real_cell(230), uint_cell(7)},
          {stamp(11), uint_cell(160), real_cell(231), uint_cell(8)},
          {stamp(12), uint_cell(220), real_cell(232), uint_cell(9)}});
-    keeper.rfill_table(&table, unit, load_profile, C_ProfType_Profiles_P0, true, 1, view);
+    keeper.rfill_table(&table, table_unit, main_profile, C_ProfType_Profiles_P0, true, 1, view);
     expect_shown(table,
                  {{"Время операции\n0.0.96.8.0.255\n", "Напряжение фазы A\n1.0.32.7.0.255\nВ",
                    "Активная энергия\n1.0.1.8.0.255\nВт·ч", "Время операции"},
@@ -236,9 +234,9 @@ TEST_F(ProfileTables, DescendingTablesShowTheNewestRowFirst)
                   "CCCC"},
                  "descending");
 
-    put(load_profile, C_ProfType_Profiles_P0, {clock_column, energy_column},
+    put(main_profile, C_ProfType_Profiles_P0, {clock_column, energy_column},
         {{no_stamp(), uint_cell(7)}, {stamp(11), uint_cell(8)}});
-    keeper.rfill_table(&table, unit, load_profile, C_ProfType_Profiles_P0, false, 3, view);
+    keeper.rfill_table(&table, table_unit, main_profile, C_ProfType_Profiles_P0, false, 3, view);
     expect_shown(table, {{"Активная энергия\n1.0.1.8.0.255\nВт·ч"}, {"01.05.2024 11:00:00", ""}, {{"8"}, {"7"}}, "C"},
                  "an invalid time stamp");
 }
@@ -252,13 +250,13 @@ TEST_F(ProfileTables, CellTextsAreThoseOfToStrUnderARussianLocale)
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
     const std::vector<TVariant> row = {stamp(10), real_cell(1234567.891), uint_cell(1234567), real_cell(230.25), uint_cell(3)};
-    put(load_profile, C_ProfType_Profiles_P0,
-        {clock_column, energy_column, energy_column, voltage_column, current_column}, {row});
+    put(main_profile, C_ProfType_Profiles_P0,
+        {clock_column, energy_column, energy_column, voltage_column, current_cells_column}, {row});
     std::vector<QStringList> seen;
     for (const auto e : {T_DataViewCustomStructAction::C_ValView_NoConvert, T_DataViewCustomStructAction::C_ValView_Kilo}) {
         view.val_view.e_val_view = e;
-        keeper.fill_table(&table, unit, load_profile, C_ProfType_Profiles_P0, false, 3, view);
-        const T_ProfileObject profile = keeper.get_profile_info(unit, load_profile, C_ProfType_Profiles_P0);
+        keeper.fill_table(&table, table_unit, main_profile, C_ProfType_Profiles_P0, false, 3, view);
+        const T_ProfileObject profile = keeper.get_profile_info(table_unit, main_profile, C_ProfType_Profiles_P0);
         ASSERT_EQ(table.columnCount(), 4);
         for (int c = 0; c < 4; ++c) {
             const T_ProfileSubObject& column = profile.sub_objects[c + 1];
@@ -266,7 +264,7 @@ TEST_F(ProfileTables, CellTextsAreThoseOfToStrUnderARussianLocale)
                       T_CommonFcns::to_str(view, row[static_cast<std::size_t>(c + 1)], column.scaler, 3,
                                            "dd.MM.yyyy hh:mm:ss"));
         }
-        seen.push_back(shown(table).rows.front());
+        seen.push_back(table_shown(table).rows.front());
         EXPECT_EQ(table.verticalHeaderItem(0)->text(), "01.05.2024 10:00:00");
     }
     EXPECT_EQ(seen, (std::vector<QStringList>{{"1234567.891", "1234567", "230.250", "3"},
@@ -280,10 +278,11 @@ TEST_F(ProfileTables, CellTextsAreThoseOfToStrUnderARussianLocale)
 // cells keep their texts.
 TEST_F(ProfileTables, SortingOrdersByTheValuesNotTheTexts)
 {
-    put(load_profile, C_ProfType_Profiles_P0, {clock_column, energy_column, event_column},
-        {{stamp(10), uint_cell(9), text_cell(L"10. Б")}, {stamp(11), uint_cell(100), text_cell(L"9. В")},
+    put(main_profile, C_ProfType_Profiles_P0, {clock_column, energy_column, event_column},
+        {{stamp(10), uint_cell(9), text_cell(L"10. Б")},
+         {stamp(11), uint_cell(100), text_cell(L"9. В")},
          {stamp(12), uint_cell(10), text_cell(L"100. А")}});
-    keeper.fill_table(&table, unit, load_profile, C_ProfType_Profiles_P0, false, 3, view);
+    keeper.fill_table(&table, table_unit, main_profile, C_ProfType_Profiles_P0, false, 3, view);
     EXPECT_EQ(table.item(0, 0)->data(T_ProfileTableItem::sort_role), QVariant(9.0));
     table.setSortingEnabled(true);
 
@@ -301,7 +300,7 @@ TEST_F(ProfileTables, SortingOrdersByTheValuesNotTheTexts)
     EXPECT_EQ(column(0), (QStringList{"10", "9", "100"}));
 
     // The next fill switches the sorting off again.
-    keeper.fill_table(&table, unit, load_profile, C_ProfType_Profiles_P0, false, 3, view);
+    keeper.fill_table(&table, table_unit, main_profile, C_ProfType_Profiles_P0, false, 3, view);
     EXPECT_FALSE(table.isSortingEnabled());
     EXPECT_EQ(column(0), (QStringList{"9", "100", "10"}));
 }
@@ -311,7 +310,7 @@ TEST_F(ProfileTables, MeterTextsStayPlainText)
 {
     put(voltage_journal, C_ProfType_Journals_P0, {clock_column, event_column},
         {{stamp(10), text_cell(L"3. <b>Фаза</b> &amp; <img src=x>")}});
-    keeper.fill_table(&table, unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
+    keeper.fill_table(&table, table_unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
     EXPECT_EQ(table.item(0, 0)->text(), "3. <b>Фаза</b> &amp; <img src=x>");
     EXPECT_EQ(table.cellWidget(0, 0), nullptr);
 }
@@ -330,7 +329,7 @@ TEST_F(ProfileTables, TheCombinedJournalMergesRowsByOperatingTimeAndTimeStamp)
     T_ProfileKeeper::T_CombinedJournal journal;
     journal[{1, QDateTime()}] << "old";
     const QVector<QString> not_merged = keeper.get_comb_log_container(
-        journal, unit, {clock_journal, voltage_journal, "0.0.99.98.9.255", current_journal, empty_journal},
+        journal, table_unit, {clock_journal, voltage_journal, "0.0.99.98.9.255", current_journal, empty_journal},
         C_ProfType_Journals_P0);
     EXPECT_EQ(not_merged, QVector<QString>{"Журнал коррекции времени  0.0.99.98.2.255"});
 
@@ -351,7 +350,7 @@ TEST_F(ProfileTables, TheCombinedJournalMergesRowsByOperatingTimeAndTimeStamp)
 
     EXPECT_TRUE(keeper.get_comb_log_container(journal, "V", {voltage_journal}, C_ProfType_Journals_P0).isEmpty());
     EXPECT_TRUE(journal.isEmpty());
-    EXPECT_TRUE(keeper.get_comb_log_container(journal, unit, {voltage_journal}, C_ProfType_None).isEmpty());
+    EXPECT_TRUE(keeper.get_comb_log_container(journal, table_unit, {voltage_journal}, C_ProfType_None).isEmpty());
     EXPECT_TRUE(journal.isEmpty());
 }
 
@@ -359,13 +358,13 @@ TEST_F(ProfileTables, TheCombinedJournalMergesRowsByOperatingTimeAndTimeStamp)
 TEST_F(ProfileTables, AShownTableFitsItsColumnsToARefill)
 {
     put(voltage_journal, C_ProfType_Journals_P0, {clock_column, event_column}, {{stamp(10), text_cell(L"1. А")}});
-    keeper.fill_table(&table, unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
+    keeper.fill_table(&table, table_unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
     table.show();
     ASSERT_TRUE(gui_test::wait_until([this] { return table.isVisible(); }));
     const int narrow = table.columnWidth(0);
 
     put_events();
-    keeper.rfill_table(&table, unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
+    keeper.rfill_table(&table, table_unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
     const QString longest = table.item(1, 1)->text();
     EXPECT_TRUE(gui_test::wait_until(
         [&] { return table.columnWidth(1) >= table.fontMetrics().horizontalAdvance(longest); }, 2000));
@@ -381,9 +380,9 @@ TEST_F(ProfileTables, JournalTablesArePhotographed)
                                                    {true, "ovra-journal-table-descending.png"}};
     for (const auto& [descending, name] : orders) {
         if (descending)
-            keeper.rfill_table(&table, unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
+            keeper.rfill_table(&table, table_unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
         else
-            keeper.fill_table(&table, unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
+            keeper.fill_table(&table, table_unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
         table.show();
         ASSERT_TRUE(gui_test::wait_until([this] { return table.isVisible(); }));
         EXPECT_TRUE(table.grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));

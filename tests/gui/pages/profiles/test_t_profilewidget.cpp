@@ -40,22 +40,22 @@
 using namespace Korvel::GUI;
 using gui_test::button;
 using gui_test::child;
+using gui_test::main_profile;
+using gui_test::second_profile;
 using Korvel::System::TDateTime;
 
 namespace {
 
-const QString unit = QStringLiteral("U1");
-const QString first = QStringLiteral("1.0.99.1.0.255");
-const QString second = QStringLiteral("1.0.99.2.0.255");
-const QDateTime may20(QDate(2024, 5, 20), QTime(0, 0));
+const QString profile_unit = QStringLiteral("U1");
+const QDateTime may20_time(QDate(2024, 5, 20), QTime(0, 0));
 
 // rows of the load profile's columns (clock, operating time, energy), period apart from May 20th.
-gui_test::S_ProfileRead profile_read(const QString& log_name, int rows, uint64_t period_sec = 1800)
+gui_test::S_ProfileRead load_profile_read(const QString& log_name, int rows, uint64_t period_sec = 1800)
 {
     gui_test::S_ProfileRead read{log_name, period_sec, static_cast<uint32_t>(rows), 5000,
                                  gui_test::load_profile_columns(), {}};
     for (int r = 0; r < rows; ++r) {
-        const QDateTime stamp = may20.addSecs(static_cast<qint64>(period_sec) * r);
+        const QDateTime stamp = may20_time.addSecs(static_cast<qint64>(period_sec) * r);
         const TDateTime time(stamp.date().year(), static_cast<unsigned char>(stamp.date().month()),
                              static_cast<unsigned char>(stamp.date().day()), static_cast<unsigned char>(stamp.time().hour()),
                              static_cast<unsigned char>(stamp.time().minute()),
@@ -98,7 +98,7 @@ protected:
     void SetUp() override
     {
         WorkFolderTest::SetUp();
-        gui_test::register_unit(keeper, unit,
+        gui_test::register_unit(keeper, profile_unit,
                                 {gui_test::captions({{L"1.0.99.1.0.255", L"Профиль № 1", L"Основной"},
                                                      {L"1.0.99.2.0.255", L"Профиль № 2", L""}}),
                                  {},
@@ -111,13 +111,14 @@ protected:
 
     void show(E_Protocols protocol = C_Prot_DLMS)
     {
-        page->fill(unit, C_UnitState_Idle, C_TOC_Reader, protocol);
+        page->fill(profile_unit, C_UnitState_Idle, C_TOC_Reader, protocol);
     }
     // The store tells the pages that rows were read.
     void rows_read(const gui_test::S_ProfileRead& read)
     {
-        ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, read));
-        emit keeper.device_updated(unit, {read.log_name}, T_ProfileKeeper::C_PST_Rows_Profiles_P0, QVariant(), page.get());
+        ASSERT_TRUE(gui_test::inject_read(keeper, profile_unit, C_ProfType_Profiles_P0, read));
+        emit keeper.device_updated(profile_unit, {read.log_name}, T_ProfileKeeper::C_PST_Rows_Profiles_P0, QVariant(),
+                                   page.get());
     }
     QTreeWidget* tree() const { return child<QTreeWidget>(page.get(), "profile_tree"); }
     QTreeWidgetItem* item(int index) const { return tree()->topLevelItem(0)->child(index); }
@@ -145,7 +146,8 @@ protected:
 // not the clock, the first row selected with the graph's marker at its time, and one curve, the energy's.
 TEST_F(ProfilePage, AChosenProfileFillsInformationTableAndGraph)
 {
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, profile_read(first, 6)));
+    ASSERT_TRUE(
+        gui_test::inject_read(keeper, profile_unit, C_ProfType_Profiles_P0, load_profile_read(main_profile, 6)));
     show();
     choose(0);
     EXPECT_EQ(child<QLabel>(page.get(), "title_label")->text(), "Основной (1.0.99.1.0.255)");
@@ -154,7 +156,9 @@ TEST_F(ProfilePage, AChosenProfileFillsInformationTableAndGraph)
     ASSERT_EQ(model()->rowCount(), 6);
     ASSERT_EQ(model()->columnCount(), 2);
     EXPECT_EQ(model()->headerData(0, Qt::Horizontal).toString(),
-              keeper.get_profile_info_names_lognames(unit, first, C_ProfType_Profiles_P0, T_BaseWidget::data_view_stat)
+              keeper
+                  .get_profile_info_names_lognames(profile_unit, main_profile, C_ProfType_Profiles_P0,
+                                                   T_BaseWidget::data_view_stat)
                   .at(0));
     EXPECT_TRUE(model()->headerData(0, Qt::Horizontal).toString().contains("0.0.96.8.0.255"));
     EXPECT_EQ(row_header(0), "20.05.2024 00:00:00");
@@ -170,20 +174,21 @@ TEST_F(ProfilePage, AChosenProfileFillsInformationTableAndGraph)
     EXPECT_FALSE(shown.curves[0].title.contains("0.0.1.0.0.255"));
     EXPECT_TRUE(shown.curves[0].title.startsWith("Активная энергия, импорт\n")) << shown.curves[0].title.toStdString();
     EXPECT_TRUE(shown.curves[0].title.endsWith(" (1.0.1.8.0.255)")) << shown.curves[0].title.toStdString();
-    EXPECT_DOUBLE_EQ(marker_x(), plot_x(may20));
+    EXPECT_DOUBLE_EQ(marker_x(), plot_x(may20_time));
 }
 
 // A click on a row header or a cell moves the marker to the row's time; a time picked on the graph selects the
 // nearest row and scrolls it to the top, the upper of two equally near rows.
 TEST_F(ProfilePage, TableAndGraphFollowEachOther)
 {
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, profile_read(first, 100)));
+    ASSERT_TRUE(
+        gui_test::inject_read(keeper, profile_unit, C_ProfType_Profiles_P0, load_profile_read(main_profile, 100)));
     show();
     choose(0);
     emit table()->verticalHeader()->sectionClicked(7);
-    EXPECT_DOUBLE_EQ(marker_x(), plot_x(may20.addSecs(7 * 1800)));
+    EXPECT_DOUBLE_EQ(marker_x(), plot_x(may20_time.addSecs(7 * 1800)));
     emit table()->clicked(model()->index(12, 1));
-    EXPECT_DOUBLE_EQ(marker_x(), plot_x(may20.addSecs(12 * 1800)));
+    EXPECT_DOUBLE_EQ(marker_x(), plot_x(may20_time.addSecs(12 * 1800)));
 
     struct S_Pick {
         const char* name;
@@ -191,11 +196,11 @@ TEST_F(ProfilePage, TableAndGraphFollowEachOther)
         int row;
     };
     const S_Pick picks[] = {
-        {"on a row", may20.addSecs(40 * 1800), 40},
-        {"nearer the lower row", may20.addSecs(50 * 1800 + 1000), 51},
-        {"equally near", may20.addSecs(60 * 1800 + 900), 60},
-        {"before the first", may20.addDays(-3), 0},
-        {"after the last", may20.addDays(30), 99},
+        {"on a row", may20_time.addSecs(40 * 1800), 40},
+        {"nearer the lower row", may20_time.addSecs(50 * 1800 + 1000), 51},
+        {"equally near", may20_time.addSecs(60 * 1800 + 900), 60},
+        {"before the first", may20_time.addDays(-3), 0},
+        {"after the last", may20_time.addDays(30), 99},
     };
     for (const S_Pick& pick : picks) {
         SCOPED_TRACE(pick.name);
@@ -232,13 +237,13 @@ TEST_F(ProfilePage, InitialRangeOfTheGraph)
     // On the page: a 30-second profile too gets a real window ending at its last row.
     for (const uint64_t period : {uint64_t{1800}, uint64_t{30}}) {
         SCOPED_TRACE(period);
-        rows_read(profile_read(first, 1000, period));
+        rows_read(load_profile_read(main_profile, 1000, period));
         show();
         choose(0);
         const int canvas = graph()->get_canvas_width();
         ASSERT_GT(canvas, 100);
         const QRectF window = graph()->get_zoomer()->zoomRect();
-        const QDateTime last = may20.addSecs(static_cast<qint64>(period) * 999);
+        const QDateTime last = may20_time.addSecs(static_cast<qint64>(period) * 999);
         EXPECT_NEAR(window.right(), plot_x(last), 1);
         EXPECT_NEAR(window.width(), 1000.0 * T_ProfileWidget::initial_range_seconds(period, 1000, canvas), 1);
         EXPECT_GT(window.width(), 0);
@@ -249,8 +254,10 @@ TEST_F(ProfilePage, InitialRangeOfTheGraph)
 // information and the graph; a column hidden from the header menu stays hidden after a re-read.
 TEST_F(ProfilePage, ReReadRootAndHiddenColumns)
 {
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, profile_read(first, 3)));
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, profile_read(second, 2)));
+    ASSERT_TRUE(
+        gui_test::inject_read(keeper, profile_unit, C_ProfType_Profiles_P0, load_profile_read(main_profile, 3)));
+    ASSERT_TRUE(
+        gui_test::inject_read(keeper, profile_unit, C_ProfType_Profiles_P0, load_profile_read(second_profile, 2)));
     show();
     choose(0);
     const QString energy = model()->headerData(1, Qt::Horizontal).toString();
@@ -259,7 +266,7 @@ TEST_F(ProfilePage, ReReadRootAndHiddenColumns)
                           "Скрыть столбец " + energy);
     ASSERT_TRUE(table()->isColumnHidden(1));
 
-    rows_read(profile_read(first, 8));
+    rows_read(load_profile_read(main_profile, 8));
     EXPECT_EQ(tree()->currentItem(), item(0));
     EXPECT_EQ(model()->rowCount(), 8);
     EXPECT_EQ(field("current_rows_edit"), "8");
@@ -267,7 +274,7 @@ TEST_F(ProfilePage, ReReadRootAndHiddenColumns)
     EXPECT_TRUE(table()->isColumnHidden(1));
     EXPECT_FALSE(table()->isColumnHidden(0));
     EXPECT_EQ(plot().curves.size(), 1u);
-    EXPECT_DOUBLE_EQ(marker_x(), plot_x(may20));
+    EXPECT_DOUBLE_EQ(marker_x(), plot_x(may20_time));
 
     choose(1);
     EXPECT_FALSE(table()->isColumnHidden(1)) << "another profile shows all its columns";
@@ -291,8 +298,8 @@ TEST_F(ProfilePage, ReReadRootAndHiddenColumns)
 // a column with fewer values than time stamps is not drawn.
 TEST_F(ProfilePage, ZeroRowAndCurvesThatEndEarly)
 {
-    gui_test::S_ProfileRead empty = profile_read(first, 0);
-    ASSERT_TRUE(gui_test::inject_read(keeper, unit, C_ProfType_Profiles_P0, empty));
+    gui_test::S_ProfileRead empty = load_profile_read(main_profile, 0);
+    ASSERT_TRUE(gui_test::inject_read(keeper, profile_unit, C_ProfType_Profiles_P0, empty));
     show();
     choose(0);
     ASSERT_EQ(model()->rowCount(), 1);
@@ -303,7 +310,7 @@ TEST_F(ProfilePage, ZeroRowAndCurvesThatEndEarly)
         EXPECT_EQ(model()->item(0, column)->text(), "-");
     EXPECT_TRUE(plot().curves.empty());
 
-    gui_test::S_ProfileRead read = profile_read(first, 6);
+    gui_test::S_ProfileRead read = load_profile_read(main_profile, 6);
     read.columns.push_back({L"1.0.2.8.0.255", 3, "Активная энергия, экспорт", {}});
     for (std::size_t r = 0; r < read.rows.size(); ++r)
         read.rows[r].push_back(r == 4 ? gui_test::text_cell(L"нет") : gui_test::uint_cell(r));
@@ -314,9 +321,10 @@ TEST_F(ProfilePage, ZeroRowAndCurvesThatEndEarly)
         return curve.title.contains("1.0.2.8.0.255");
     });
     ASSERT_NE(export_curve, curves.end());
-    EXPECT_LT(export_curve->samples.last().x(), plot_x(may20.addSecs(4 * 1800)));
+    EXPECT_LT(export_curve->samples.last().x(), plot_x(may20_time.addSecs(4 * 1800)));
 
-    T_ProfileObject& stored = (*const_cast<T_ProfileContainer*>(keeper.cget_container(C_ProfType_Profiles_P0)))[unit][first];
+    T_ProfileObject& stored =
+        (*const_cast<T_ProfileContainer*>(keeper.cget_container(C_ProfType_Profiles_P0)))[profile_unit][main_profile];
     stored.sub_objects.last().values.removeLast();
     page->redraw();
     ASSERT_EQ(plot().curves.size(), 1u);
@@ -383,7 +391,7 @@ protected:
             return nullptr;
         for (int i = 0; i < root_item->childCount(); ++i) {
             tree->setCurrentItem(root_item->child(i));
-            if (page->get_current_log_name() == first) {
+            if (page->get_current_log_name() == main_profile) {
                 root_item->child(i)->setCheckState(0, Qt::Checked);
                 return page;
             }
@@ -418,7 +426,7 @@ protected:
 TEST_F(ProfilePageOnMeter, ALoadProfileReadByDateRange)
 {
     gui_test::T_MeterOnTcp meter;
-    Korvel::Test::TestMeter_AddProfile(meter.meter, first.toStdString(),
+    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(),
                                        Korvel::Test::TestMeter_LoadProfile(48, meter_may20));
     T_ProfileWidget* page = open_page(meter);
     ASSERT_NE(page, nullptr);
@@ -426,7 +434,7 @@ TEST_F(ProfilePageOnMeter, ALoadProfileReadByDateRange)
     child<QDateTimeEdit>(page, "start_date_edit")->setDateTime(QDateTime(QDate(2024, 5, 20), QTime(6, 0)));
     child<QDateTimeEdit>(page, "end_date_edit")->setDateTime(QDateTime(QDate(2024, 5, 20), QTime(11, 0)));
 
-    meter.meter.HoldRequests("GET 7 " + first.toStdString() + " 2");
+    meter.meter.HoldRequests("GET 7 " + main_profile.toStdString() + " 2");
     button(page, "update_button")->click();
     ASSERT_TRUE(meter.meter.AwaitHeld(gui_test::TMs(20000)));
     T_ScriptProgressWidget* strip = window->get_progress_widget();
@@ -454,7 +462,7 @@ TEST_F(ProfilePageOnMeter, ALoadProfileReadByDateRange)
     ASSERT_FALSE(plot.markers.empty());
     EXPECT_DOUBLE_EQ(plot.markers[0].value.x(), plot_x(QDateTime(QDate(2024, 5, 20), QTime(6, 0))));
     const T_ProfileObject stored =
-        frame().get_frame()->get_profile_keeper()->get_profile_info(device, first, C_ProfType_Profiles_P0);
+        frame().get_frame()->get_profile_keeper()->get_profile_info(device, main_profile, C_ProfType_Profiles_P0);
     EXPECT_EQ(child<QLineEdit>(page, "max_rows_edit")->text(), QString::number(stored.entries_max));
     EXPECT_EQ(child<QLineEdit>(page, "current_rows_edit")->text(), "48");
     EXPECT_EQ(child<QLineEdit>(page, "period_edit")->text(), "30");
@@ -468,7 +476,7 @@ TEST_F(ProfilePageOnMeter, TenThousandRowsReadAndExported)
 {
     constexpr int rows = 10000;
     gui_test::T_MeterOnTcp meter;
-    Korvel::Test::TestMeter_AddProfile(meter.meter, first.toStdString(),
+    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(),
                                        Korvel::Test::TestMeter_LoadProfile(rows, meter_may20));
     T_ProfileWidget* page = open_page(meter);
     ASSERT_NE(page, nullptr);

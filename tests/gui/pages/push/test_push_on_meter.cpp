@@ -38,16 +38,16 @@ using Korvel::Test::T_AxdrWriter;
 
 namespace {
 
-const std::string filter_obis = "0.0.97.98.10.255";
+const std::string push_filter_obis = "0.0.97.98.10.255";
 const std::string flags_obis = "0.0.97.98.20.255";
 // A setup's twelve attributes go in one request.
 const std::string setup_read = "GET-LIST 12";
 const QString no_push = QStringLiteral("PUSH отсутствуют в устройстве");
 
 // Every message box that comes up while it lives, answered with OK; their texts in the order they came.
-class MessageBoxes {
+class OkMessageBoxes {
 public:
-    MessageBoxes()
+    OkMessageBoxes()
     {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [this] {
@@ -66,13 +66,13 @@ private:
     QTimer timer;
 };
 
-QTabWidget* tabs_of(QWidget* page)
+QTabWidget* push_tabs(QWidget* page)
 {
     return page->findChild<QTabWidget*>("push_tab_widget");
 }
 
 // Write, cancel and update enabled as '1' and '0'.
-QString buttons(QWidget* page)
+QString push_buttons(QWidget* page)
 {
     QString bits;
     for (const char* name : {"write_button", "cancel_button", "update_button"})
@@ -95,7 +95,7 @@ QString destination(QWidget* tab)
     return tab->findChild<QLineEdit*>("destination_edit")->text();
 }
 
-int object_rows(QWidget* tab)
+int push_object_rows(QWidget* tab)
 {
     return tab->findChild<QTableWidget*>("push_table")->rowCount();
 }
@@ -143,8 +143,8 @@ protected:
     }
 
     T_PushCommonWidget& page() const { return *frame().get_write_widget()->push_widget; }
-    QWidget* tab(int index) const { return tabs_of(&page())->widget(index); }
-    void show_tab(int index) { tabs_of(&page())->setCurrentIndex(index); }
+    QWidget* tab(int index) const { return push_tabs(&page())->widget(index); }
+    void show_tab(int index) { push_tabs(&page())->setCurrentIndex(index); }
     bool idle() const { return frame().get_frame()->get_unit_state(unit) == C_UnitState_Idle; }
 
     // The button clicked; until the unit is idle again and the posted work is done.
@@ -175,13 +175,13 @@ protected:
 TEST_F(PushWindow, ReadsTheSetupsAndTheFlagsAndWritesOneFilterBit)
 {
     start();
-    EXPECT_EQ(buttons(&page()), "101");
+    EXPECT_EQ(push_buttons(&page()), "101");
     meter->meter.ClearExchange();
     run("update_button");
     const std::vector<std::string> reason_gets = gets();
     EXPECT_EQ(std::count(reason_gets.begin(), reason_gets.end(), setup_read), 3);
     EXPECT_FALSE(mentions(reason_gets, "0.0.97.98.")) << "no flags on a reason tab";
-    EXPECT_EQ(object_rows(tab(0)), 1);
+    EXPECT_EQ(push_object_rows(tab(0)), 1);
     EXPECT_EQ(destination(tab(0)), "10.0.0.0:4059");
 
     show_tab(T_PushCommonWidget::flags_tab);
@@ -196,10 +196,10 @@ TEST_F(PushWindow, ReadsTheSetupsAndTheFlagsAndWritesOneFilterBit)
 
     QAbstractItemModel* model = page().findChild<QTableView*>("flags_table")->model();
     model->setData(model->index(7, 1), 1, Qt::EditRole);
-    MessageBoxes boxes;
+    OkMessageBoxes boxes;
     run("write_button");
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
-    EXPECT_EQ(meter->meter.Value(1, filter_obis, 2),
+    EXPECT_EQ(meter->meter.Value(1, push_filter_obis, 2),
               T_AxdrWriter().BitString("10100001000000000000000000000001").Bytes());
     EXPECT_EQ(meter->meter.Value(1, flags_obis, 2),
               T_AxdrWriter().BitString("10100000000000000000000000000001").Bytes());
@@ -207,9 +207,9 @@ TEST_F(PushWindow, ReadsTheSetupsAndTheFlagsAndWritesOneFilterBit)
     run("update_button");
     EXPECT_EQ(flags_column(&page(), 1), "101000010000000000000");
     EXPECT_EQ(flags_column(&page(), 2), "101000000000000000000");
-    EXPECT_EQ(meter->meter.Value(1, filter_obis, 2),
+    EXPECT_EQ(meter->meter.Value(1, push_filter_obis, 2),
               T_AxdrWriter().BitString("10100001000000000000000000000001").Bytes());
-    EXPECT_EQ(buttons(&page()), "101");
+    EXPECT_EQ(push_buttons(&page()), "101");
 }
 
 // A result of "Последний вздох" that arrives after the user moved to "Настройка флагов" is kept for its tab
@@ -224,9 +224,9 @@ TEST_F(PushWindow, AResultReachesItsTabAfterTheUserMovedOn)
     QCoreApplication::processEvents();
     EXPECT_EQ(flags_column(&page(), 1), std::string(21, '0'));
     show_tab(1);
-    EXPECT_EQ(object_rows(tab(1)), 1);
+    EXPECT_EQ(push_object_rows(tab(1)), 1);
     EXPECT_EQ(destination(tab(1)), "10.0.0.1:4059");
-    EXPECT_EQ(object_rows(tab(0)), 0);
+    EXPECT_EQ(push_object_rows(tab(0)), 0);
 }
 
 // A meter of SPODES 3.1: the engine refuses the push read before a byte of it reaches the meter, the page
@@ -237,14 +237,14 @@ TEST_F(PushWindow, AMeterWithoutPushIsToldSoAndStaysUsable)
     for (int index : {0, T_PushCommonWidget::flags_tab}) {
         show_tab(index);
         meter->meter.ClearExchange();
-        MessageBoxes boxes;
+        OkMessageBoxes boxes;
         run("update_button");
         EXPECT_TRUE(wait_until([&] { return boxes.texts.contains(no_push); })) << boxes.texts.join('|').toStdString();
         EXPECT_FALSE(mentions(gets(), "GET-LIST")) << index;
         EXPECT_FALSE(mentions(gets(), "0.0.97.98.")) << index;
-        EXPECT_EQ(buttons(&page()), "101");
+        EXPECT_EQ(push_buttons(&page()), "101");
     }
-    EXPECT_EQ(object_rows(tab(0)), 0);
+    EXPECT_EQ(push_object_rows(tab(0)), 0);
     EXPECT_EQ(flags_column(&page(), 1), std::string(21, '0'));
     EXPECT_TRUE(dialogs.seen.empty());
 }
@@ -273,20 +273,20 @@ TEST_F(PushWindow, ACancelledReadKeepsThePagesData)
 {
     start();
     run("update_button");
-    ASSERT_EQ(object_rows(tab(0)), 1);
+    ASSERT_EQ(push_object_rows(tab(0)), 1);
 
     meter->meter.HoldRequests(setup_read);
     page().findChild<QPushButton*>("update_button")->click();
     ASSERT_TRUE(meter->meter.AwaitHeld(gui_test::TMs(20000)));
-    ASSERT_TRUE(wait_until([&] { return buttons(&page()) == "010"; }));
+    ASSERT_TRUE(wait_until([&] { return push_buttons(&page()) == "010"; }));
     page().findChild<QPushButton*>("cancel_button")->click();
     meter->meter.Release();
     ASSERT_TRUE(wait_until([&] { return !dialogs.seen.empty(); }, 20000));
     EXPECT_TRUE(dialogs.seen.front().add.contains("Операция прервана пользователем")
                 || dialogs.seen.front().line.contains("Операция прервана пользователем"));
     ASSERT_TRUE(wait_until([&] { return idle(); }, 20000));
-    EXPECT_TRUE(wait_until([&] { return buttons(&page()) == "101"; }));
-    EXPECT_EQ(object_rows(tab(0)), 1);
+    EXPECT_TRUE(wait_until([&] { return push_buttons(&page()) == "101"; }));
+    EXPECT_EQ(push_object_rows(tab(0)), 1);
     EXPECT_EQ(destination(tab(0)), "10.0.0.0:4059");
 }
 
@@ -341,7 +341,7 @@ protected:
     QStringList visible_tabs() const
     {
         QStringList texts;
-        QTabWidget* tabs = tabs_of(page.get());
+        QTabWidget* tabs = push_tabs(page.get());
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->isTabVisible(i))
                 texts << tabs->tabText(i);
@@ -360,7 +360,7 @@ protected:
 TEST_F(PushOnModule, TheFirstUpdateReadsTheShownChannelAndLaterOnesAll)
 {
     open_module(2);
-    MessageBoxes boxes;
+    OkMessageBoxes boxes;
     EXPECT_TRUE(visible_tabs().isEmpty());
     update();
     EXPECT_EQ(channel_reads(), (std::vector<std::string>{"0.0.25.9.0.255"}));
@@ -371,13 +371,13 @@ TEST_F(PushOnModule, TheFirstUpdateReadsTheShownChannelAndLaterOnesAll)
     reported[3].AccessMode_Present = false;
     page->tell_about_channels(unit, reported.data(), static_cast<int>(reported.size()));
     EXPECT_EQ(visible_tabs(), (QStringList{"Канал 1", "Канал 2"}));
-    tabs_of(page.get())->setCurrentIndex(1);
+    push_tabs(page.get())->setCurrentIndex(1);
     update();
     EXPECT_EQ(channel_reads(), (std::vector<std::string>{"0.0.25.9.0.255", "0.1.25.9.0.255"}));
     EXPECT_EQ(visible_tabs(), (QStringList{"Канал 1", "Канал 2"}));
-    EXPECT_EQ(destination(tabs_of(page.get())->widget(1)), "10.0.0.2:4059");
+    EXPECT_EQ(destination(push_tabs(page.get())->widget(1)), "10.0.0.2:4059");
 
-    tabs_of(page.get())->widget(1)->findChild<QSpinBox*>("max_retries_spin_box")->setValue(5);
+    push_tabs(page.get())->widget(1)->findChild<QSpinBox*>("max_retries_spin_box")->setValue(5);
     FrameOnMeter::run(unit, [&] { page->findChild<QPushButton*>("write_button")->click(); });
     EXPECT_EQ(meter.meter.Value(40, "0.1.25.9.0.255", 6), T_AxdrWriter().Unsigned(5).Bytes());
     EXPECT_TRUE(dialogs.seen.empty());

@@ -22,24 +22,24 @@ using Korvel::GUI::T_PushCommonWidget;
 
 namespace {
 
-const QString& unit = gui_test::push_unit;
+using gui_test::push_unit;
 
-QTabWidget* tabs_of(QWidget* page)
+QTabWidget* common_tabs(QWidget* page)
 {
     return page->findChild<QTabWidget*>("push_tab_widget");
 }
 
-QStringList visible_tabs(QWidget* page)
+QStringList visible_tab_texts(QWidget* page)
 {
     QStringList texts;
-    QTabWidget* tabs = tabs_of(page);
+    QTabWidget* tabs = common_tabs(page);
     for (int i = 0; i < tabs->count(); ++i)
         if (tabs->isTabVisible(i))
             texts << tabs->tabText(i);
     return texts;
 }
 
-QString buttons(QWidget* page)
+QString common_buttons(QWidget* page)
 {
     QString bits;
     for (const char* name : {"write_button", "cancel_button", "update_button"})
@@ -57,7 +57,7 @@ std::string filter_column(QWidget* page)
     return bits;
 }
 
-int object_rows(QWidget* tab)
+int common_object_rows(QWidget* tab)
 {
     return tab->findChild<QTableWidget*>("push_table")->rowCount();
 }
@@ -81,7 +81,7 @@ protected:
         auto [script, info] = requests.front();
         requests.erase(requests.begin());
         T_MeterScript result = run(script);
-        page->script_has_result(unit, result, page.get(), info);
+        page->script_has_result(push_unit, result, page.get(), info);
     }
 
     std::vector<std::string> gets() const { return gui_test::gets_of(*meter); }
@@ -95,11 +95,11 @@ TEST_F(PushContainerOnMeter, AReasonTabReadsTheSetupsAndTheFlagsTabEverything)
 {
     make_meter();
     make_page();
-    EXPECT_EQ(visible_tabs(page.get()), (QStringList{"Аварийная ситуация", "Последний вздох", "Прерывание питания",
-                                                     "Настройка флагов"}));
-    EXPECT_EQ(buttons(page.get()), "000");
-    page->fill(unit, C_UnitState_Idle);
-    EXPECT_EQ(buttons(page.get()), "101");
+    EXPECT_EQ(visible_tab_texts(page.get()),
+              (QStringList{"Аварийная ситуация", "Последний вздох", "Прерывание питания", "Настройка флагов"}));
+    EXPECT_EQ(common_buttons(page.get()), "000");
+    page->fill(push_unit, C_UnitState_Idle);
+    EXPECT_EQ(common_buttons(page.get()), "101");
 
     meter->meter.ClearExchange();
     page->findChild<QPushButton*>("update_button")->click();
@@ -108,9 +108,9 @@ TEST_F(PushContainerOnMeter, AReasonTabReadsTheSetupsAndTheFlagsTabEverything)
     EXPECT_FALSE(reason_gets.empty());
     for (const std::string& line : reason_gets)
         EXPECT_EQ(line.find("0.0.97.98."), std::string::npos) << line;
-    EXPECT_EQ(object_rows(tabs_of(page.get())->widget(0)), 1);
+    EXPECT_EQ(common_object_rows(common_tabs(page.get())->widget(0)), 1);
 
-    tabs_of(page.get())->setCurrentIndex(T_PushCommonWidget::flags_tab);
+    common_tabs(page.get())->setCurrentIndex(T_PushCommonWidget::flags_tab);
     meter->meter.ClearExchange();
     page->findChild<QPushButton*>("update_button")->click();
     answer();
@@ -122,7 +122,7 @@ TEST_F(PushContainerOnMeter, AReasonTabReadsTheSetupsAndTheFlagsTabEverything)
 
     page->resize(1200, 760);
     EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath("push_container_flags.png")));
-    tabs_of(page.get())->setCurrentIndex(0);
+    common_tabs(page.get())->setCurrentIndex(0);
     EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath("push_container_reason.png")));
 }
 
@@ -131,16 +131,16 @@ TEST_F(PushContainerOnMeter, AResultReachesItsTabAfterASwitch)
 {
     make_meter();
     make_page();
-    page->fill(unit, C_UnitState_Idle);
-    tabs_of(page.get())->setCurrentIndex(1);
+    page->fill(push_unit, C_UnitState_Idle);
+    common_tabs(page.get())->setCurrentIndex(1);
     page->findChild<QPushButton*>("update_button")->click();
-    tabs_of(page.get())->setCurrentIndex(T_PushCommonWidget::flags_tab);
+    common_tabs(page.get())->setCurrentIndex(T_PushCommonWidget::flags_tab);
     answer();
     EXPECT_EQ(filter_column(page.get()), std::string(21, '0'));
-    QWidget* last_breath = tabs_of(page.get())->widget(1);
-    tabs_of(page.get())->setCurrentIndex(1);
-    EXPECT_EQ(object_rows(last_breath), 1);
-    EXPECT_EQ(object_rows(tabs_of(page.get())->widget(0)), 0);
+    QWidget* last_breath = common_tabs(page.get())->widget(1);
+    common_tabs(page.get())->setCurrentIndex(1);
+    EXPECT_EQ(common_object_rows(last_breath), 1);
+    EXPECT_EQ(common_object_rows(common_tabs(page.get())->widget(0)), 0);
 }
 
 // A write without data asks for a read first and sends nothing.
@@ -148,7 +148,7 @@ TEST_F(PushContainerOnMeter, AWriteWithoutDataSendsNothing)
 {
     make_meter();
     make_page();
-    page->fill(unit, C_UnitState_Idle);
+    page->fill(push_unit, C_UnitState_Idle);
     gui_test::MessageAnswer box;
     page->findChild<QPushButton*>("write_button")->click();
     ASSERT_TRUE(box.answered());
@@ -161,18 +161,18 @@ TEST(PushContainer, ModuleModeShowsThePresentChannels)
 {
     Korvel::GUI::T_PushKeeper keeper;
     T_PushCommonWidget page(nullptr, nullptr, &keeper, nullptr, C_DevType_CM);
-    page.fill(unit, C_UnitState_Idle);
-    EXPECT_TRUE(visible_tabs(&page).isEmpty());
+    page.fill(push_unit, C_UnitState_Idle);
+    EXPECT_TRUE(visible_tab_texts(&page).isEmpty());
     std::array<T_MeterValue_PushSettings, 4> settings;
     settings[2].AccessMode_Present = false;
     settings[3].AccessMode_Present = false;
     page.tell_about_channels(QStringLiteral("Другое"), settings.data(), 4);
-    EXPECT_TRUE(visible_tabs(&page).isEmpty());
-    page.tell_about_channels(unit, settings.data(), 4);
-    EXPECT_EQ(visible_tabs(&page), (QStringList{"Канал 1", "Канал 2"}));
-    page.rm_unit(unit);
-    page.fill(unit, C_UnitState_Idle);
-    EXPECT_TRUE(visible_tabs(&page).isEmpty());
+    EXPECT_TRUE(visible_tab_texts(&page).isEmpty());
+    page.tell_about_channels(push_unit, settings.data(), 4);
+    EXPECT_EQ(visible_tab_texts(&page), (QStringList{"Канал 1", "Канал 2"}));
+    page.rm_unit(push_unit);
+    page.fill(push_unit, C_UnitState_Idle);
+    EXPECT_TRUE(visible_tab_texts(&page).isEmpty());
 }
 
 } // namespace

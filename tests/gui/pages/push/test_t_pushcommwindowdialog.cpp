@@ -25,7 +25,7 @@ using T_Window = QPair<TDateTime, TDateTime>;
 
 namespace {
 
-QString text_of(QDialog* dialog, const char* edit)
+QString window_text(QDialog* dialog, const char* edit)
 {
     return dialog->findChild<QLineEdit*>(edit)->text();
 }
@@ -92,8 +92,8 @@ TEST(PushCommWindowDialog, CreateModeStartsNowForOneHour)
     ASSERT_EQ(accept_after(dialog,
                            [&](QDialog* up) {
                                window = dialog.get_interval();
-                               EXPECT_EQ(text_of(up, "start_edit"), T_CommonFcns::get_date_str(window.first));
-                               EXPECT_EQ(text_of(up, "end_edit"), T_CommonFcns::get_date_str(window.second));
+                               EXPECT_EQ(window_text(up, "start_edit"), T_CommonFcns::get_date_str(window.first));
+                               EXPECT_EQ(window_text(up, "end_edit"), T_CommonFcns::get_date_str(window.second));
                            }),
               QDialog::Accepted);
     EXPECT_EQ(fields(dialog.get_interval().first), fields(window.first));
@@ -137,8 +137,9 @@ TEST(PushCommWindowDialog, EditModeKeepsWhatIsNotChanged)
     EXPECT_EQ(untouched.windowTitle(), "Редактирование окна выхода на связь");
     ASSERT_EQ(accept_after(untouched,
                            [](QDialog* up) {
-                               EXPECT_EQ(text_of(up, "start_edit"), T_CommonFcns::get_date_str(edited_window.first));
-                               EXPECT_EQ(text_of(up, "end_edit"), T_CommonFcns::get_date_str(edited_window.second));
+                               EXPECT_EQ(window_text(up, "start_edit"),
+                                         T_CommonFcns::get_date_str(edited_window.first));
+                               EXPECT_EQ(window_text(up, "end_edit"), T_CommonFcns::get_date_str(edited_window.second));
                                EXPECT_TRUE(up->findChild<QLineEdit*>("start_edit")->isReadOnly());
                            }),
               QDialog::Accepted);
@@ -152,12 +153,13 @@ TEST(PushCommWindowDialog, EditModeKeepsWhatIsNotChanged)
                                through_date_dialog(up, "end_date_edit_button", QDialogButtonBox::Ok, [](QDialog* date) {
                                    date->findChild<QComboBox*>("hour_combo_box")->setCurrentText("22");
                                });
-                               end_text = text_of(up, "end_edit");
+                               end_text = window_text(up, "end_edit");
                                through_date_dialog(
                                    up, "start_date_edit_button", QDialogButtonBox::Cancel, [](QDialog* date) {
                                        date->findChild<QComboBox*>("hour_combo_box")->setCurrentText("5");
                                    });
-                               EXPECT_EQ(text_of(up, "start_edit"), T_CommonFcns::get_date_str(edited_window.first));
+                               EXPECT_EQ(window_text(up, "start_edit"),
+                                         T_CommonFcns::get_date_str(edited_window.first));
                            }),
               QDialog::Accepted);
     const T_Window window = changed.get_interval();

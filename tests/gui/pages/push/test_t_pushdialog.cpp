@@ -29,17 +29,16 @@ T_PushPossibleObject of_class(uint16_t class_id, const QString& class_name, cons
 }
 
 // Registers, register, data, register: two class rows.
-const QVector<T_PushPossibleObject> possible{of_class(3, "Register", "1.0.32.7.0.255"),
-                                             of_class(3, "Register", "1.0.52.7.0.255"),
-                                             of_class(1, "Data", "0.0.96.1.0.255"),
-                                             of_class(3, "Register", "1.0.72.7.0.255")};
+const QVector<T_PushPossibleObject> push_possible{
+    of_class(3, "Register", "1.0.32.7.0.255"), of_class(3, "Register", "1.0.52.7.0.255"),
+    of_class(1, "Data", "0.0.96.1.0.255"), of_class(3, "Register", "1.0.72.7.0.255")};
 
-QPushButton* ok_button(QDialog* dialog)
+QPushButton* push_ok_button(QDialog* dialog)
 {
     return dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
 }
 
-QSpinBox* spin(QDialog* dialog, const char* name)
+QSpinBox* dialog_spin(QDialog* dialog, const char* name)
 {
     return dialog->findChild<QSpinBox*>(name);
 }
@@ -50,11 +49,11 @@ QComboBox* classes(QDialog* dialog)
 }
 
 // Runs the dialog; the user's part runs while it is up and tells whether to press OK (when it is enabled).
-int run(T_PushDialog& dialog, std::function<bool(QDialog*)> user)
+int run_push_dialog(T_PushDialog& dialog, std::function<bool(QDialog*)> user)
 {
     gui_test::ModalAnswerer answerer([&user](QDialog* shown) {
-        if (user(shown) && ok_button(shown)->isEnabled())
-            ok_button(shown)->click();
+        if (user(shown) && push_ok_button(shown)->isEnabled())
+            push_ok_button(shown)->click();
         else
             shown->reject();
     });
@@ -66,7 +65,7 @@ bool save_grab(QWidget* shown, const char* file)
     return shown->grab().save(QDir(OVRA_SHOT_DIR).filePath(file));
 }
 
-void type_into(QWidget* editor, const QString& text)
+void type_into_editor(QWidget* editor, const QString& text)
 {
     editor->setFocus();
     QTest::keyClicks(editor, text);
@@ -76,20 +75,20 @@ void type_into(QWidget* editor, const QString& text)
 
 TEST(PushDialog, OffersEachClassOnceInFirstSeenOrder)
 {
-    T_PushDialog dialog(nullptr, possible, false, {});
+    T_PushDialog dialog(nullptr, push_possible, false, {});
     EXPECT_EQ(dialog.windowTitle(), "Добавление объекта PUSH");
     QStringList rows;
     for (int row = 0; row < classes(&dialog)->count(); ++row)
         rows << classes(&dialog)->itemText(row);
     EXPECT_EQ(rows, (QStringList{"[3] Register", "[1] Data"}));
-    EXPECT_EQ(spin(&dialog, "cosem_spin_box")->value(), 3);
-    EXPECT_FALSE(ok_button(&dialog)->isEnabled());
+    EXPECT_EQ(dialog_spin(&dialog, "cosem_spin_box")->value(), 3);
+    EXPECT_FALSE(push_ok_button(&dialog)->isEnabled());
     EXPECT_TRUE(dialog.findChild<QGroupBox*>("select_group")->isHidden());
 
     // A number picks its row; one that no row carries leaves the row, whose class the result takes.
-    spin(&dialog, "cosem_spin_box")->setValue(1);
+    dialog_spin(&dialog, "cosem_spin_box")->setValue(1);
     EXPECT_EQ(classes(&dialog)->currentIndex(), 1);
-    spin(&dialog, "cosem_spin_box")->setValue(11);
+    dialog_spin(&dialog, "cosem_spin_box")->setValue(11);
     EXPECT_EQ(classes(&dialog)->currentIndex(), 1);
     EXPECT_EQ(dialog.get_push_object().class_id, 1);
     EXPECT_EQ(dialog.get_push_object().class_name, "Data");
@@ -121,11 +120,11 @@ TEST(PushDialog, TypedLogicalNamesAreCheckedAndKeptCanonical)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        T_PushDialog dialog(nullptr, possible, false, {});
+        T_PushDialog dialog(nullptr, push_possible, false, {});
         bool ok_enabled = false;
-        const int result = run(dialog, [&](QDialog* shown) {
-            type_into(shown->findChild<QLineEdit*>("obis_edit"), c.typed);
-            ok_enabled = ok_button(shown)->isEnabled();
+        const int result = run_push_dialog(dialog, [&](QDialog* shown) {
+            type_into_editor(shown->findChild<QLineEdit*>("obis_edit"), c.typed);
+            ok_enabled = push_ok_button(shown)->isEnabled();
             return true;
         });
         EXPECT_EQ(ok_enabled, c.ok);
@@ -144,27 +143,27 @@ TEST(PushDialog, TypedLogicalNamesAreCheckedAndKeptCanonical)
     }
 
     // Clearing the text takes OK away again.
-    T_PushDialog dialog(nullptr, possible, false, {});
+    T_PushDialog dialog(nullptr, push_possible, false, {});
     auto* edit = dialog.findChild<QLineEdit*>("obis_edit");
-    type_into(edit, "1.0.1.8.0.255");
-    EXPECT_TRUE(ok_button(&dialog)->isEnabled());
+    type_into_editor(edit, "1.0.1.8.0.255");
+    EXPECT_TRUE(push_ok_button(&dialog)->isEnabled());
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
-    EXPECT_FALSE(ok_button(&dialog)->isEnabled());
+    EXPECT_FALSE(push_ok_button(&dialog)->isEnabled());
 }
 
 // The engine writes the attribute as a signed byte: nothing above 127 can be typed.
 TEST(PushDialog, AttributeStaysWithinASignedByte)
 {
-    T_PushDialog dialog(nullptr, possible, false, {});
-    QSpinBox* attribute = spin(&dialog, "attribute_spin_box");
+    T_PushDialog dialog(nullptr, push_possible, false, {});
+    QSpinBox* attribute = dialog_spin(&dialog, "attribute_spin_box");
     EXPECT_EQ(attribute->maximum(), 127);
     EXPECT_EQ(attribute->minimum(), 1);
     attribute->selectAll();
-    type_into(attribute, "200");
+    type_into_editor(attribute, "200");
     EXPECT_EQ(attribute->value(), 20);
     attribute->selectAll();
-    type_into(attribute, "127");
+    type_into_editor(attribute, "127");
     EXPECT_EQ(dialog.get_push_object().attribute, 127);
 }
 
@@ -174,16 +173,16 @@ TEST(PushDialog, EditingKeepsTheEntrysDataIndex)
     T_PushObject entry;
     entry.set(of_class(3, "Register", "1.0.32.7.0.255"));
     entry.data_index = 7;
-    T_PushDialog dialog(nullptr, possible, true, entry);
+    T_PushDialog dialog(nullptr, push_possible, true, entry);
     EXPECT_EQ(dialog.windowTitle(), "Редактирование объекта PUSH");
-    const int result = run(dialog, [](QDialog* shown) {
-        EXPECT_TRUE(ok_button(shown)->isEnabled());
+    const int result = run_push_dialog(dialog, [](QDialog* shown) {
+        EXPECT_TRUE(push_ok_button(shown)->isEnabled());
         for (const char* name : {"obis_edit", "cosem_spin_box", "cosem_combo_box"})
             EXPECT_FALSE(shown->findChild<QWidget*>(name)->isEnabled()) << name;
-        QSpinBox* attribute = spin(shown, "attribute_spin_box");
+        QSpinBox* attribute = dialog_spin(shown, "attribute_spin_box");
         EXPECT_EQ(attribute->value(), 2);
         attribute->selectAll();
-        type_into(attribute, "4");
+        type_into_editor(attribute, "4");
         EXPECT_TRUE(save_grab(shown, "push_dialog_edit.png"));
         return true;
     });
@@ -199,7 +198,7 @@ TEST(PushDialog, EditingKeepsTheEntrysDataIndex)
     T_PushObject foreign = entry;
     foreign.class_id = 7;
     foreign.attribute = 200;
-    T_PushDialog other(nullptr, possible, true, foreign);
+    T_PushDialog other(nullptr, push_possible, true, foreign);
     EXPECT_EQ(classes(&other)->currentIndex(), -1);
     EXPECT_EQ(other.get_push_object().class_id, 7);
     EXPECT_EQ(other.get_push_object().class_name, "");
@@ -209,9 +208,9 @@ TEST(PushDialog, EditingKeepsTheEntrysDataIndex)
 
 TEST(PushDialog, AddGrab)
 {
-    T_PushDialog dialog(nullptr, possible, false, {});
-    run(dialog, [](QDialog* shown) {
-        type_into(shown->findChild<QLineEdit*>("obis_edit"), "1.0.32.7.0.255");
+    T_PushDialog dialog(nullptr, push_possible, false, {});
+    run_push_dialog(dialog, [](QDialog* shown) {
+        type_into_editor(shown->findChild<QLineEdit*>("obis_edit"), "1.0.32.7.0.255");
         EXPECT_TRUE(save_grab(shown, "push_dialog_add.png"));
         return false;
     });

@@ -25,18 +25,18 @@ using Korvel::Test::T_AxdrWriter;
 
 namespace {
 
-const QString& unit = gui_test::push_unit;
+using gui_test::push_unit;
 const std::string filter_obis = "0.0.97.98.10.255";
 
-QTableView* table_of(QWidget* page)
+QTableView* flag_table(QWidget* page)
 {
     return page->findChild<QTableView*>("flags_table");
 }
 
 // A column of the table as '1' and '0', row by row.
-std::string column_of(QWidget* page, int column)
+std::string flag_column(QWidget* page, int column)
 {
-    const QAbstractItemModel* model = table_of(page)->model();
+    const QAbstractItemModel* model = flag_table(page)->model();
     std::string bits;
     for (int row = 0; row < model->rowCount(); ++row)
         bits += model->index(row, column).data(Qt::EditRole).toInt() == 1 ? '1' : '0';
@@ -48,7 +48,7 @@ protected:
     void read_into(T_PushFlagWidget& page)
     {
         hand_over(page, read());
-        page.fill(unit, C_UnitState_Idle);
+        page.fill(push_unit, C_UnitState_Idle);
     }
 };
 
@@ -57,21 +57,21 @@ TEST_F(PushFlagPageOnMeter, AReadShowsTheMetersBitStrings)
 {
     make_meter();
     T_PushFlagWidget page(nullptr, C_DevType_Meter);
-    page.fill(unit, C_UnitState_Idle);
+    page.fill(push_unit, C_UnitState_Idle);
     EXPECT_FALSE(page.has_unit_data());
-    EXPECT_EQ(column_of(&page, 1), std::string(21, '0'));
+    EXPECT_EQ(flag_column(&page, 1), std::string(21, '0'));
 
     read_into(page);
     EXPECT_TRUE(page.has_unit_data());
     for (int column = 0; column < 3; ++column)
-        EXPECT_EQ(column_of(&page, column), "101000000000000000000") << column;
+        EXPECT_EQ(flag_column(&page, column), "101000000000000000000") << column;
 
     page.fill(QStringLiteral("Устройство 2"), C_UnitState_Idle);
     EXPECT_FALSE(page.has_unit_data());
-    EXPECT_EQ(column_of(&page, 0), std::string(21, '0'));
+    EXPECT_EQ(flag_column(&page, 0), std::string(21, '0'));
 
     page.resize(1200, 720);
-    page.fill(unit, C_UnitState_Idle);
+    page.fill(push_unit, C_UnitState_Idle);
     EXPECT_TRUE(page.grab().save(QDir(OVRA_SHOT_DIR).filePath("push_flags_page.png")));
 }
 
@@ -82,7 +82,7 @@ TEST_F(PushFlagPageOnMeter, AWriteChangesOneFilterBitAndKeepsTheReservedBits)
     make_meter();
     T_PushFlagWidget page(nullptr, C_DevType_Meter);
     read_into(page);
-    QAbstractItemModel* model = table_of(&page)->model();
+    QAbstractItemModel* model = flag_table(&page)->model();
     model->setData(model->index(7, T_PushFlagWidget::C_PushFilter), 1, Qt::EditRole);
     const T_MeterScript result = write(page);
     EXPECT_TRUE(result.Result);
@@ -91,12 +91,12 @@ TEST_F(PushFlagPageOnMeter, AWriteChangesOneFilterBitAndKeepsTheReservedBits)
               T_AxdrWriter().BitString("10100001000000000000000000000001").Bytes());
     EXPECT_EQ(meter->meter.Value(1, "0.0.97.98.20.255", 2),
               T_AxdrWriter().BitString("10100000000000000000000000000001").Bytes());
-    EXPECT_EQ(column_of(&page, 1), "101000010000000000000");
+    EXPECT_EQ(flag_column(&page, 1), "101000010000000000000");
 
     T_PushFlagWidget fresh(nullptr, C_DevType_Meter);
     read_into(fresh);
-    EXPECT_EQ(column_of(&fresh, 1), "101000010000000000000");
-    EXPECT_EQ(column_of(&fresh, 2), "101000000000000000000");
+    EXPECT_EQ(flag_column(&fresh, 1), "101000010000000000000");
+    EXPECT_EQ(flag_column(&fresh, 2), "101000000000000000000");
 }
 
 // Only the filter and the flags are marked for writing, every shown row of each.
@@ -146,16 +146,16 @@ TEST(PushFlagPage, AFailedWriteNamesWhatFailed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         T_PushFlagWidget page(nullptr, C_DevType_Meter);
-        page.fill(unit, C_UnitState_Idle);
+        page.fill(push_unit, C_UnitState_Idle);
         T_MeterScript script = flag_result(Korvel::Elmeter::C_PushSupport_Spodes4, c.filter, c.flags);
         gui_test::MessageAnswer box;
-        page.set_script_to_container(unit, script);
+        page.set_script_to_container(push_unit, script);
         ASSERT_TRUE(box.wait());
         EXPECT_EQ(box.title, QStringLiteral("Сообщение"));
         EXPECT_EQ(box.text, c.text);
-        page.fill(unit, C_UnitState_Idle);
+        page.fill(push_unit, C_UnitState_Idle);
         EXPECT_TRUE(page.has_unit_data());
-        EXPECT_EQ(column_of(&page, 1), "000001000000000000000");
+        EXPECT_EQ(flag_column(&page, 1), "000001000000000000000");
     }
 }
 
@@ -173,15 +173,15 @@ TEST(PushFlagPage, ResultsWithoutPushAreNotTaken)
     };
     for (const auto& c : cases) {
         T_PushFlagWidget page(nullptr, c.type);
-        page.fill(unit, C_UnitState_Idle);
+        page.fill(push_unit, C_UnitState_Idle);
         T_MeterScript script = flag_result(c.support, C_ResSum_CompleteSuccess, C_ResSum_CompleteSuccess);
         script.Result = c.result;
-        page.set_script_to_container(unit, script);
+        page.set_script_to_container(push_unit, script);
         T_MeterScript read;
         auto* cmd = dynamic_cast<T_ScriptCmd_GetPushSettings*>(read.AddNewItem(Korvel::Elmeter::C_SCTag_GetPushSettings));
         cmd->PushInfo.PushSupport = c.support;
         read.Result = c.result;
-        page.get_script_to_container(unit, read);
+        page.get_script_to_container(push_unit, read);
         EXPECT_FALSE(page.has_unit_data());
     }
 }
@@ -190,7 +190,7 @@ TEST(PushFlagPage, ResultsWithoutPushAreNotTaken)
 TEST(PushFlagPage, OnlyTheFilterAndFlagColumnsCanBeToggled)
 {
     T_PushFlagWidget page(nullptr, C_DevType_Meter);
-    QTableView* table = table_of(&page);
+    QTableView* table = flag_table(&page);
     QAbstractItemModel* model = table->model();
     const QStyleOptionViewItem option;
     EXPECT_EQ(table->itemDelegateForColumn(0)->createEditor(&page, option, model->index(0, 0)), nullptr);

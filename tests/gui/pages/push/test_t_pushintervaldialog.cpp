@@ -15,21 +15,20 @@
 
 using gui_test::fields;
 using gui_test::value_of;
+using gui_test::any;
+using gui_test::any_msec;
+using gui_test::any_year;
 using Korvel::GUI::T_PushIntervalDialog;
 using Korvel::System::TDateTime;
 
 namespace {
 
-constexpr uint16_t any_year = 0xFFFF;
-constexpr uint8_t any = 0xFF;
-constexpr uint16_t any_msec = 0xFFFF;
-
-QComboBox* combo(QWidget* dialog, const char* name)
+QComboBox* interval_combo(QWidget* dialog, const char* name)
 {
     return dialog->findChild<QComboBox*>(name);
 }
 
-QSpinBox* spin(QWidget* dialog, const char* name)
+QSpinBox* interval_spin(QWidget* dialog, const char* name)
 {
     return dialog->findChild<QSpinBox*>(name);
 }
@@ -39,7 +38,7 @@ QCheckBox* check(QWidget* dialog, const char* name)
     return dialog->findChild<QCheckBox*>(name);
 }
 
-QStringList items(QComboBox* box)
+QStringList box_items(QComboBox* box)
 {
     QStringList texts;
     for (int row = 0; row < box->count(); ++row)
@@ -48,32 +47,32 @@ QStringList items(QComboBox* box)
 }
 
 // What the date and time rows show, '|'-separated; a concrete field with its spin box value in brackets.
-QString shown(QWidget* dialog)
+QString interval_shown(QWidget* dialog)
 {
     QStringList parts;
     for (const char* field : {"year", "month", "day"}) {
-        QComboBox* box = combo(dialog, (QByteArray(field) + "_combo_box").constData());
-        QSpinBox* value = spin(dialog, (QByteArray(field) + "_spin_box").constData());
+        QComboBox* box = interval_combo(dialog, (QByteArray(field) + "_combo_box").constData());
+        QSpinBox* value = interval_spin(dialog, (QByteArray(field) + "_spin_box").constData());
         parts << (value->isHidden() ? box->currentText() : box->currentText() + "(" + value->text() + ")");
     }
     for (const char* name :
          {"day_of_week_combo_box", "hour_combo_box", "minute_combo_box", "sec_combo_box", "msec_combo_box"})
-        parts << combo(dialog, name)->currentText();
+        parts << interval_combo(dialog, name)->currentText();
     return parts.join('|');
 }
 
-QPushButton* ok_button(QDialog* dialog)
+QPushButton* interval_ok_button(QDialog* dialog)
 {
     return dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
 }
 
 // Runs the dialog; the user's part runs while it is up and tells whether to press OK; a dialog still up
 // after that is cancelled.
-int run(T_PushIntervalDialog& dialog, const std::function<bool(QDialog*)>& user)
+int run_interval_dialog(T_PushIntervalDialog& dialog, const std::function<bool(QDialog*)>& user)
 {
     gui_test::ModalAnswerer answerer([&user](QDialog* up) {
         if (user(up))
-            ok_button(up)->click();
+            interval_ok_button(up)->click();
         if (up->isVisible())
             up->reject();
     });
@@ -82,7 +81,7 @@ int run(T_PushIntervalDialog& dialog, const std::function<bool(QDialog*)>& user)
 
 int accept_untouched(T_PushIntervalDialog& dialog)
 {
-    return run(dialog, [](QDialog*) { return true; });
+    return run_interval_dialog(dialog, [](QDialog*) { return true; });
 }
 
 // Presses OK on a date that does not exist: the message box's title and text, and whether the dialog stayed.
@@ -95,7 +94,7 @@ struct S_Refusal {
 S_Refusal press_ok_on_missing_date(QDialog* up)
 {
     gui_test::MessageAnswer message;
-    ok_button(up)->click();
+    interval_ok_button(up)->click();
     EXPECT_TRUE(message.answered());
     return {message.title, message.text, up->isVisible()};
 }
@@ -107,24 +106,24 @@ TEST(PushIntervalDialog, OpensWithWildcardRowsAndTheEditorsHidden)
     T_PushIntervalDialog dialog(nullptr, value_of(2024, 5, 20, 1, 12, 30, 15, 0));
     EXPECT_EQ(dialog.windowTitle(), "Редактирование даты и времени");
     EXPECT_TRUE(dialog.isModal());
-    EXPECT_EQ(items(combo(&dialog, "year_combo_box")), (QStringList{"Указанный", "Любой"}));
-    EXPECT_EQ(items(combo(&dialog, "month_combo_box")),
+    EXPECT_EQ(box_items(interval_combo(&dialog, "year_combo_box")), (QStringList{"Указанный", "Любой"}));
+    EXPECT_EQ(box_items(interval_combo(&dialog, "month_combo_box")),
               (QStringList{"Указанный", "Начало летнего времени", "Начало зимнего времени", "Любой"}));
-    EXPECT_EQ(items(combo(&dialog, "day_combo_box")),
+    EXPECT_EQ(box_items(interval_combo(&dialog, "day_combo_box")),
               (QStringList{"Указанный", "Предпоследний день месяца", "Последний день месяца", "Любой"}));
-    EXPECT_EQ(items(combo(&dialog, "day_of_week_combo_box")),
+    EXPECT_EQ(box_items(interval_combo(&dialog, "day_of_week_combo_box")),
               (QStringList{"Любой", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"}));
     const std::pair<const char*, int> numbered[] = {
         {"hour_combo_box", 23}, {"minute_combo_box", 59}, {"sec_combo_box", 59}, {"msec_combo_box", 99}};
     for (const auto& [name, last] : numbered) {
-        const QStringList rows = items(combo(&dialog, name));
+        const QStringList rows = box_items(interval_combo(&dialog, name));
         ASSERT_EQ(rows.size(), last + 2) << name;
         EXPECT_EQ(rows[1], "0") << name;
         EXPECT_EQ(rows.last(), QString::number(last)) << name;
     }
-    EXPECT_EQ(combo(&dialog, "minute_combo_box")->itemText(0), "Любая");
-    EXPECT_EQ(combo(&dialog, "msec_combo_box")->itemText(0), "Любые");
-    EXPECT_EQ(shown(&dialog), "Указанный(2024)|Указанный(5)|Указанный(20)|Пн|12|30|15|0");
+    EXPECT_EQ(interval_combo(&dialog, "minute_combo_box")->itemText(0), "Любая");
+    EXPECT_EQ(interval_combo(&dialog, "msec_combo_box")->itemText(0), "Любые");
+    EXPECT_EQ(interval_shown(&dialog), "Указанный(2024)|Указанный(5)|Указанный(20)|Пн|12|30|15|0");
     EXPECT_FALSE(check(&dialog, "concrete_date_check_box")->isChecked());
     EXPECT_FALSE(check(&dialog, "concrete_time_check_box")->isChecked());
     for (const char* hidden : {"date_edit", "time_edit", "msec_combo_box", "msec_label"})
@@ -174,7 +173,7 @@ TEST(PushIntervalDialog, RoundTripOfEveryWildcard)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         T_PushIntervalDialog dialog(nullptr, c.value);
-        EXPECT_EQ(shown(&dialog), c.shows);
+        EXPECT_EQ(interval_shown(&dialog), c.shows);
         ASSERT_EQ(accept_untouched(dialog), QDialog::Accepted);
         EXPECT_EQ(fields(dialog.get_date_time()), fields(c.result));
     }
@@ -199,21 +198,21 @@ TEST(PushIntervalDialog, DayOfWeekFromTheDateOrFromItsRow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         T_PushIntervalDialog dialog(nullptr, c.value);
-        EXPECT_EQ(combo(&dialog, "day_of_week_combo_box")->currentText(), c.day_of_week_shown);
+        EXPECT_EQ(interval_combo(&dialog, "day_of_week_combo_box")->currentText(), c.day_of_week_shown);
         ASSERT_EQ(accept_untouched(dialog), QDialog::Accepted);
         EXPECT_EQ(dialog.get_date_time().DayOfWeek, c.day_of_week);
     }
 
     // Making the year concrete again shows this year and the weekday of the date it now names.
     T_PushIntervalDialog dialog(nullptr, value_of(any_year, 2, 29, any, 0, 0, 0, 0));
-    EXPECT_TRUE(spin(&dialog, "year_spin_box")->isHidden());
-    combo(&dialog, "year_combo_box")->setCurrentIndex(0);
-    EXPECT_FALSE(spin(&dialog, "year_spin_box")->isHidden());
-    EXPECT_EQ(spin(&dialog, "year_spin_box")->value(), QDate::currentDate().year());
-    spin(&dialog, "year_spin_box")->setValue(2028);
-    combo(&dialog, "month_combo_box")->setCurrentIndex(3);
-    combo(&dialog, "month_combo_box")->setCurrentIndex(0);
-    EXPECT_EQ(combo(&dialog, "day_of_week_combo_box")->currentText(), "Вт");
+    EXPECT_TRUE(interval_spin(&dialog, "year_spin_box")->isHidden());
+    interval_combo(&dialog, "year_combo_box")->setCurrentIndex(0);
+    EXPECT_FALSE(interval_spin(&dialog, "year_spin_box")->isHidden());
+    EXPECT_EQ(interval_spin(&dialog, "year_spin_box")->value(), QDate::currentDate().year());
+    interval_spin(&dialog, "year_spin_box")->setValue(2028);
+    interval_combo(&dialog, "month_combo_box")->setCurrentIndex(3);
+    interval_combo(&dialog, "month_combo_box")->setCurrentIndex(0);
+    EXPECT_EQ(interval_combo(&dialog, "day_of_week_combo_box")->currentText(), "Вт");
 }
 
 // A day and month that the year (or, with any year, every year) lacks: OK says so and keeps the dialog up.
@@ -233,11 +232,11 @@ TEST(PushIntervalDialog, ADateThatDoesNotExistRefusesOk)
         SCOPED_TRACE(c.name);
         T_PushIntervalDialog dialog(nullptr, c.value);
         S_Refusal refusal;
-        EXPECT_EQ(run(dialog,
-                      [&](QDialog* up) {
-                          refusal = press_ok_on_missing_date(up);
-                          return false;
-                      }),
+        EXPECT_EQ(run_interval_dialog(dialog,
+                                      [&](QDialog* up) {
+                                          refusal = press_ok_on_missing_date(up);
+                                          return false;
+                                      }),
                   QDialog::Rejected);
         EXPECT_TRUE(refusal.still_up);
         EXPECT_EQ(refusal.title, "Ошибка");
@@ -246,9 +245,9 @@ TEST(PushIntervalDialog, ADateThatDoesNotExistRefusesOk)
 
     // Mended, the same dialog is accepted with the weekday of the date.
     T_PushIntervalDialog dialog(nullptr, value_of(2025, 4, 31, any, 0, 0, 0, 0));
-    const int result = run(dialog, [](QDialog* up) {
+    const int result = run_interval_dialog(dialog, [](QDialog* up) {
         EXPECT_TRUE(press_ok_on_missing_date(up).still_up);
-        spin(up, "day_spin_box")->setValue(30);
+        interval_spin(up, "day_spin_box")->setValue(30);
         return true;
     });
     ASSERT_EQ(result, QDialog::Accepted);
@@ -264,19 +263,19 @@ TEST(PushIntervalDialog, ADateThatDoesNotExistRefusesOk)
 TEST(PushIntervalDialog, TheYearsOffered)
 {
     T_PushIntervalDialog past(nullptr, value_of(1999, 12, 31, 5, 0, 0, 0, 0));
-    EXPECT_EQ(spin(&past, "year_spin_box")->minimum(), 1999);
-    EXPECT_EQ(spin(&past, "year_spin_box")->maximum(), 2099);
+    EXPECT_EQ(interval_spin(&past, "year_spin_box")->minimum(), 1999);
+    EXPECT_EQ(interval_spin(&past, "year_spin_box")->maximum(), 2099);
     ASSERT_EQ(accept_untouched(past), QDialog::Accepted);
     EXPECT_EQ(fields(past.get_date_time()), fields(value_of(1999, 12, 31, 5, 0, 0, 0, 0)));
 
     T_PushIntervalDialog future(nullptr, value_of(2150, 1, 1, any, 0, 0, 0, 0));
-    EXPECT_EQ(spin(&future, "year_spin_box")->minimum(), 2000);
-    EXPECT_EQ(spin(&future, "year_spin_box")->value(), 2150);
+    EXPECT_EQ(interval_spin(&future, "year_spin_box")->minimum(), 2000);
+    EXPECT_EQ(interval_spin(&future, "year_spin_box")->value(), 2150);
 
     const int year = QDate::currentDate().year();
     T_PushIntervalDialog empty(nullptr, TDateTime());
-    EXPECT_EQ(shown(&empty), QString("Указанный(%1)|Указанный(1)|Указанный(1)|Любой|0|0|0|0").arg(year));
-    EXPECT_EQ(spin(&empty, "year_spin_box")->minimum(), 2000);
+    EXPECT_EQ(interval_shown(&empty), QString("Указанный(%1)|Указанный(1)|Указанный(1)|Любой|0|0|0|0").arg(year));
+    EXPECT_EQ(interval_spin(&empty, "year_spin_box")->minimum(), 2000);
     ASSERT_EQ(accept_untouched(empty), QDialog::Accepted);
     EXPECT_EQ(fields(empty.get_date_time()),
               fields(value_of(static_cast<uint16_t>(year), 1, 1, static_cast<uint8_t>(QDate(year, 1, 1).dayOfWeek()), 0,

@@ -23,8 +23,8 @@ constexpr auto last_breath = T_PushKeeper::C_PushReasons_LastBreath;
 constexpr auto long_down = T_PushKeeper::C_PushReasons_LongDown;
 const auto no_reason = static_cast<T_PushKeeper::E_PushReasons>(3);
 
-TSPS_PushSettingsReference::S_PossibleObject possible(const wchar_t* obis, uint16_t class_id, uint8_t attribute,
-                                                     bool mandatory, const wchar_t* name = L"")
+TSPS_PushSettingsReference::S_PossibleObject possible_object(const wchar_t* obis, uint16_t class_id, uint8_t attribute,
+                                                             bool mandatory, const wchar_t* name = L"")
 {
     TSPS_PushSettingsReference::S_PossibleObject object(TObis(obis), class_id, attribute, mandatory);
     object.FullName = name;
@@ -37,24 +37,25 @@ TSPS_PushSettingsReference::S_PossibleObject possible(const wchar_t* obis, uint1
 TSPS_PushSettingsReference first_reference()
 {
     TSPS_PushSettingsReference ref;
-    ref.Info[0].PossibleObjects = {possible(L"1.0.32.7.0.255", 3, 2, true, L"Напряжение фазы A"),
-                                   possible(L"1.0.32.7.0.255", 3, 3, false),
-                                   possible(L"0.0.1.0.0.255", 8, 2, false, L"Часы")};
-    ref.Info[1].PossibleObjects = {possible(L"0.0.1.0.0.255", 8, 2, false), possible(L"0.0.1.0.0.255", 8, 2, false)};
-    ref.Info[2].PossibleObjects = {possible(L"1.0.1.7.0.255", 3, 2, true)};
-    ref.Info[0].DefaultSet = {possible(L"0.0.96.1.0.255", 1, 2, true)};
+    ref.Info[0].PossibleObjects = {possible_object(L"1.0.32.7.0.255", 3, 2, true, L"Напряжение фазы A"),
+                                   possible_object(L"1.0.32.7.0.255", 3, 3, false),
+                                   possible_object(L"0.0.1.0.0.255", 8, 2, false, L"Часы")};
+    ref.Info[1].PossibleObjects = {possible_object(L"0.0.1.0.0.255", 8, 2, false),
+                                   possible_object(L"0.0.1.0.0.255", 8, 2, false)};
+    ref.Info[2].PossibleObjects = {possible_object(L"1.0.1.7.0.255", 3, 2, true)};
+    ref.Info[0].DefaultSet = {possible_object(L"0.0.96.1.0.255", 1, 2, true)};
     return ref;
 }
 
 TSPS_PushSettingsReference second_reference()
 {
     TSPS_PushSettingsReference ref;
-    ref.Info[0].PossibleObjects = {possible(L"0.0.96.1.0.255", 1, 2, false)};
+    ref.Info[0].PossibleObjects = {possible_object(L"0.0.96.1.0.255", 1, 2, false)};
     return ref;
 }
 
 // "logical name attribute mandatory" per object.
-QStringList texts(const QVector<T_PushPossibleObject>& objects)
+QStringList object_texts(const QVector<T_PushPossibleObject>& objects)
 {
     QStringList lines;
     for (const T_PushPossibleObject& object : objects)
@@ -84,13 +85,13 @@ TEST(PushKeeper, KeepsEachReasonsListInReferenceOrder)
 {
     T_PushKeeper keeper;
     keeper.add_unit("U", first_reference());
-    EXPECT_EQ(texts(keeper.get_all("U", emergency)),
+    EXPECT_EQ(object_texts(keeper.get_all("U", emergency)),
               (QStringList{"1.0.32.7.0.255 2 1", "1.0.32.7.0.255 3 0", "0.0.1.0.0.255 2 0"}));
-    EXPECT_EQ(texts(keeper.get_all("U", last_breath)), (QStringList{"0.0.1.0.0.255 2 0", "0.0.1.0.0.255 2 0"}));
-    EXPECT_EQ(texts(keeper.get_mandatories("U", emergency)), QStringList{"1.0.32.7.0.255 2 1"});
-    EXPECT_EQ(texts(keeper.get_not_mandatories("U", emergency)),
+    EXPECT_EQ(object_texts(keeper.get_all("U", last_breath)), (QStringList{"0.0.1.0.0.255 2 0", "0.0.1.0.0.255 2 0"}));
+    EXPECT_EQ(object_texts(keeper.get_mandatories("U", emergency)), QStringList{"1.0.32.7.0.255 2 1"});
+    EXPECT_EQ(object_texts(keeper.get_not_mandatories("U", emergency)),
               (QStringList{"1.0.32.7.0.255 3 0", "0.0.1.0.0.255 2 0"}));
-    EXPECT_EQ(texts(keeper.get_all("U", long_down)), QStringList{"1.0.1.7.0.255 2 1"});
+    EXPECT_EQ(object_texts(keeper.get_all("U", long_down)), QStringList{"1.0.1.7.0.255 2 1"});
 
     const T_PushPossibleObject clock = keeper.get_all("U", emergency).at(2);
     EXPECT_EQ(clock.class_id, 8);
@@ -102,7 +103,7 @@ TEST(PushKeeper, KeepsEachReasonsListInReferenceOrder)
 
     // A second registration replaces every list: the emergency list is the new one, the others empty.
     keeper.add_unit("U", second_reference());
-    EXPECT_EQ(texts(keeper.get_all("U", emergency)), QStringList{"0.0.96.1.0.255 2 0"});
+    EXPECT_EQ(object_texts(keeper.get_all("U", emergency)), QStringList{"0.0.96.1.0.255 2 0"});
     EXPECT_TRUE(keeper.get_all("U", last_breath).isEmpty());
     EXPECT_TRUE(keeper.get_all("U", long_down).isEmpty());
 }

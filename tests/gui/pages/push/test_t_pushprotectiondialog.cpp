@@ -18,7 +18,7 @@ using Korvel::GUI::T_PushProtectionDialog;
 
 namespace {
 
-QComboBox* combo(QDialog* dialog, const char* name)
+QComboBox* protection_combo(QDialog* dialog, const char* name)
 {
     return dialog->findChild<QComboBox*>(name);
 }
@@ -28,12 +28,12 @@ QLineEdit* edit(QDialog* dialog, const char* name)
     return dialog->findChild<QLineEdit*>(name);
 }
 
-QString shown_page(QDialog* dialog)
+QString protection_page(QDialog* dialog)
 {
     return dialog->findChild<QTabWidget*>("protection_key_tab_widget")->currentWidget()->objectName();
 }
 
-void type_into(QLineEdit* editor, const QString& text)
+void type_into_line(QLineEdit* editor, const QString& text)
 {
     editor->setFocus();
     editor->home(false);
@@ -72,16 +72,17 @@ TEST(PushProtectionDialog, ANewElementAcceptedUntouched)
     T_PushProtectionDialog dialog(nullptr, false, agreed_element());
     ASSERT_EQ(accept_after(dialog,
                            [](QDialog* shown) {
-                               EXPECT_EQ(shown_page(shown), "ident_tab");
+                               EXPECT_EQ(protection_page(shown), "ident_tab");
                                EXPECT_TRUE(shown->findChild<QTabWidget*>("protection_key_tab_widget")
                                                ->tabBar()
                                                ->isHidden());
                                QStringList types;
-                               for (int i = 0; i < combo(shown, "protection_type_combo_box")->count(); ++i)
-                                   types << combo(shown, "protection_type_combo_box")->itemText(i);
+                               for (int i = 0; i < protection_combo(shown, "protection_type_combo_box")->count(); ++i)
+                                   types << protection_combo(shown, "protection_type_combo_box")->itemText(i);
                                EXPECT_EQ(types, (QStringList{"Аутенфикация", "Шифрование", "Аутенфикация и шифрование",
                                                              "Цифровая подпись"}));
-                               EXPECT_EQ(combo(shown, "key_type_combo_box")->currentText(), "Идентификационный");
+                               EXPECT_EQ(protection_combo(shown, "key_type_combo_box")->currentText(),
+                                         "Идентификационный");
                                EXPECT_TRUE(shown->grab().save(QDir(OVRA_SHOT_DIR).filePath("push_protection_new.png")));
                            }),
               QDialog::Accepted);
@@ -100,8 +101,8 @@ TEST(PushProtectionDialog, EditingShowsNoKey)
     T_PushProtectionDialog dialog(nullptr, true, agreed_element());
     ASSERT_EQ(accept_after(dialog,
                            [](QDialog* shown) {
-                               EXPECT_EQ(combo(shown, "key_type_combo_box")->currentText(), "Не выбран");
-                               EXPECT_EQ(shown_page(shown), "zero_tab");
+                               EXPECT_EQ(protection_combo(shown, "key_type_combo_box")->currentText(), "Не выбран");
+                               EXPECT_EQ(protection_page(shown), "zero_tab");
                            }),
               QDialog::Accepted);
     const T_ProtectParametersElement element = dialog.get_protection();
@@ -124,15 +125,15 @@ TEST(PushProtectionDialog, KeyPagesAndTypedHex)
     T_PushProtectionDialog dialog(nullptr, false, {});
     ASSERT_EQ(accept_after(dialog,
                            [&](QDialog* shown) {
-                               combo(shown, "protection_type_combo_box")->setCurrentIndex(3);
-                               type_into(edit(shown, "origin_title_edit"), "4B5256000000000A");
-                               type_into(edit(shown, "recipient_title_edit"), "4BxZ52-56");
-                               combo(shown, "key_type_combo_box")->setCurrentText("Согласованный");
-                               EXPECT_EQ(shown_page(shown), "agreed_tab");
-                               type_into(edit(shown, "agreed_key_param_edit"), "ABCDEF");
-                               combo(shown, "key_type_combo_box")->setCurrentText("Скрытый");
-                               EXPECT_EQ(shown_page(shown), "wrapped_tab");
-                               type_into(edit(shown, "wrapped_cipere_data_edit"), wrapped);
+                               protection_combo(shown, "protection_type_combo_box")->setCurrentIndex(3);
+                               type_into_line(edit(shown, "origin_title_edit"), "4B5256000000000A");
+                               type_into_line(edit(shown, "recipient_title_edit"), "4BxZ52-56");
+                               protection_combo(shown, "key_type_combo_box")->setCurrentText("Согласованный");
+                               EXPECT_EQ(protection_page(shown), "agreed_tab");
+                               type_into_line(edit(shown, "agreed_key_param_edit"), "ABCDEF");
+                               protection_combo(shown, "key_type_combo_box")->setCurrentText("Скрытый");
+                               EXPECT_EQ(protection_page(shown), "wrapped_tab");
+                               type_into_line(edit(shown, "wrapped_cipere_data_edit"), wrapped);
                                EXPECT_TRUE(
                                    shown->grab().save(QDir(OVRA_SHOT_DIR).filePath("push_protection_wrapped.png")));
                            }),
@@ -150,9 +151,9 @@ TEST(PushProtectionDialog, KeyPagesAndTypedHex)
     T_PushProtectionDialog none(nullptr, false, {});
     ASSERT_EQ(accept_after(none,
                            [](QDialog* shown) {
-                               type_into(edit(shown, "agreed_cipere_data_edit"), "C0FFEE");
-                               combo(shown, "key_type_combo_box")->setCurrentText("Не выбран");
-                               EXPECT_EQ(shown_page(shown), "zero_tab");
+                               type_into_line(edit(shown, "agreed_cipere_data_edit"), "C0FFEE");
+                               protection_combo(shown, "key_type_combo_box")->setCurrentText("Не выбран");
+                               EXPECT_EQ(protection_page(shown), "zero_tab");
                            }),
               QDialog::Accepted);
     element = none.get_protection();

@@ -40,25 +40,25 @@ using Korvel::Test::T_AxdrWriter;
 
 namespace {
 
-const QString& unit = gui_test::push_unit;
+using gui_test::push_unit;
 
-QTableWidget* table(QWidget* page, const char* name)
+QTableWidget* push_table(QWidget* page, const char* name)
 {
     return page->findChild<QTableWidget*>(name);
 }
 
-QSpinBox* spin(QWidget* page, const char* name)
+QSpinBox* page_spin(QWidget* page, const char* name)
 {
     return page->findChild<QSpinBox*>(name);
 }
 
-QString text_of(QWidget* page, const char* edit)
+QString edit_text_of(QWidget* page, const char* edit)
 {
     return page->findChild<QLineEdit*>(edit)->text();
 }
 
 // The visible cells of a table, a row a line, cells separated by '|'.
-QStringList rows_of(const QTableWidget* t)
+QStringList visible_rows(const QTableWidget* t)
 {
     QStringList rows;
     for (int r = 0; r < t->rowCount(); ++r) {
@@ -108,9 +108,9 @@ protected:
     {
         T_MeterScript result = read();
         if (T_ScriptCmd_GetPushSettings* cmd = push_read_of(result))
-            keeper.add_unit(unit, cmd->PushInfo);
+            keeper.add_unit(push_unit, cmd->PushInfo);
         hand_over(page, result);
-        page.fill(unit, C_UnitState_Idle);
+        page.fill(push_unit, C_UnitState_Idle);
         return result;
     }
 };
@@ -123,18 +123,18 @@ TEST_F(PushPageOnMeter, AReadFillsEachSetupsPage)
         SCOPED_TRACE(i);
         T_PushWidget page(nullptr, &keeper, i, C_DevType_Meter);
         read_into(page);
-        EXPECT_EQ(rows_of(table(&page, "push_table")).size(), 1);
-        EXPECT_TRUE(rows_of(table(&page, "push_table"))[0].endsWith("|2|0.0.42.0.0.255"));
-        EXPECT_EQ(rows_of(table(&page, "comm_window_table")),
+        EXPECT_EQ(visible_rows(push_table(&page, "push_table")).size(), 1);
+        EXPECT_TRUE(visible_rows(push_table(&page, "push_table"))[0].endsWith("|2|0.0.42.0.0.255"));
+        EXPECT_EQ(visible_rows(push_table(&page, "comm_window_table")),
                   QStringList{"1 Января. Год: 2024 00:00:00|1 Января. Год: 2034 00:00:00"});
-        EXPECT_TRUE(rows_of(table(&page, "push_protection_table")).isEmpty());
-        EXPECT_EQ(text_of(&page, "destination_edit"), QString("10.0.0.%1:4059").arg(i));
-        EXPECT_EQ(spin(&page, "rnd_start_interval_spin_box")->value(), 30 + i);
-        EXPECT_EQ(spin(&page, "max_retries_spin_box")->value(), 3);
-        EXPECT_EQ(spin(&page, "min_repetition_delay_spin_box")->value(), 10);
-        EXPECT_EQ(spin(&page, "exp_repetition_delay_spin_box")->value(), 2);
-        EXPECT_EQ(spin(&page, "max_repetition_delay_spin_box")->value(), 600);
-        EXPECT_EQ(text_of(&page, "sap_edit"), "1");
+        EXPECT_TRUE(visible_rows(push_table(&page, "push_protection_table")).isEmpty());
+        EXPECT_EQ(edit_text_of(&page, "destination_edit"), QString("10.0.0.%1:4059").arg(i));
+        EXPECT_EQ(page_spin(&page, "rnd_start_interval_spin_box")->value(), 30 + i);
+        EXPECT_EQ(page_spin(&page, "max_retries_spin_box")->value(), 3);
+        EXPECT_EQ(page_spin(&page, "min_repetition_delay_spin_box")->value(), 10);
+        EXPECT_EQ(page_spin(&page, "exp_repetition_delay_spin_box")->value(), 2);
+        EXPECT_EQ(page_spin(&page, "max_repetition_delay_spin_box")->value(), 600);
+        EXPECT_EQ(edit_text_of(&page, "sap_edit"), "1");
         EXPECT_FALSE(page.findChild<QComboBox*>("port_combo_box")->isEnabled());
         EXPECT_EQ(page.findChild<QComboBox*>("op_method_combo_box")->currentIndex(), 0);
         EXPECT_TRUE(page.has_unit_data());
@@ -149,7 +149,7 @@ TEST_F(PushPageOnMeter, AScaledRegisterComesAndGoesWithItsScaler)
     make_meter();
     T_PushWidget page(nullptr, &keeper, 0, C_DevType_Meter);
     read_into(page);
-    keeper.add_unit(unit, [] {
+    keeper.add_unit(push_unit, [] {
         Korvel::Elmeter::TSPS_PushSettingsReference ref;
         ref.Info[0].PossibleObjects.emplace_back(Korvel::Elmeter::TObis(L"1.0.1.8.0.255"), 3, 2, false);
         return ref;
@@ -162,18 +162,18 @@ TEST_F(PushPageOnMeter, AScaledRegisterComesAndGoesWithItsScaler)
     });
     page.findChild<QPushButton*>("add_button")->click();
     ASSERT_TRUE(answer.answered());
-    QStringList rows = rows_of(table(&page, "push_table"));
+    QStringList rows = visible_rows(push_table(&page, "push_table"));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_TRUE(rows[1].startsWith("3|") && rows[1].endsWith("|2|1.0.1.8.0.255")) << rows[1].toStdString();
     EXPECT_TRUE(rows[2].startsWith("3|") && rows[2].endsWith("|3|1.0.1.8.0.255")) << rows[2].toStdString();
 
-    table(&page, "push_table")->setCurrentCell(2, 0);
+    push_table(&page, "push_table")->setCurrentCell(2, 0);
     gui_test::MessageAnswer refused;
     page.findChild<QPushButton*>("rm_button")->click();
     ASSERT_TRUE(refused.wait());
     EXPECT_TRUE(refused.text.startsWith("Объект не является самостоятельным и не может быть удален."));
 
-    table(&page, "push_table")->setCurrentCell(1, 0);
+    push_table(&page, "push_table")->setCurrentCell(1, 0);
     gui_test::ModalAnswerer yes([](QDialog* up) {
         auto* box = qobject_cast<QMessageBox*>(up);
         ASSERT_NE(box, nullptr);
@@ -182,7 +182,7 @@ TEST_F(PushPageOnMeter, AScaledRegisterComesAndGoesWithItsScaler)
     });
     page.findChild<QPushButton*>("rm_button")->click();
     ASSERT_TRUE(yes.answered());
-    rows = rows_of(table(&page, "push_table"));
+    rows = visible_rows(push_table(&page, "push_table"));
     EXPECT_EQ(rows.size(), 1);
 }
 
@@ -193,7 +193,7 @@ TEST_F(PushPageOnMeter, WindowKeysFollowTheLargest)
     make_meter();
     T_PushWidget page(nullptr, &keeper, 0, C_DevType_Meter);
     read_into(page);
-    QTableWidget* windows = table(&page, "comm_window_table");
+    QTableWidget* windows = push_table(&page, "comm_window_table");
     const auto keys = [windows] {
         QStringList found;
         for (int r = 0; r < windows->rowCount(); ++r)
@@ -232,11 +232,11 @@ TEST_F(PushPageOnMeter, AWriteOfTheRetriesAloneSendsOneSet)
     make_meter();
     T_PushWidget page(nullptr, &keeper, 1, C_DevType_Meter);
     T_MeterScript before = read_into(page);
-    spin(&page, "max_retries_spin_box")->setValue(200);
+    page_spin(&page, "max_retries_spin_box")->setValue(200);
     meter->meter.ClearExchange();
     write(page);
     EXPECT_EQ(sets(), std::vector<std::string>{"SET 40 0.1.25.9.0.255 6"});
-    EXPECT_EQ(spin(&page, "max_retries_spin_box")->value(), 200);
+    EXPECT_EQ(page_spin(&page, "max_retries_spin_box")->value(), 200);
 
     T_MeterScript after = read();
     const T_MeterValue_PushSettings& was = push_read_of(before)->Push[1];
@@ -259,11 +259,11 @@ TEST_F(PushPageOnMeter, AnEmptiedListIsWrittenAlone)
     make_meter(push);
     T_PushWidget page(nullptr, &keeper, 0, C_DevType_Meter);
     read_into(page);
-    table(&page, "push_table")->setCurrentCell(0, 0);
+    push_table(&page, "push_table")->setCurrentCell(0, 0);
     gui_test::ModalAnswerer yes([](QDialog* up) { qobject_cast<QMessageBox*>(up)->button(QMessageBox::Yes)->click(); });
     page.findChild<QPushButton*>("rm_button")->click();
     ASSERT_TRUE(yes.answered());
-    ASSERT_EQ(rows_of(table(&page, "push_table")).size(), 0);
+    ASSERT_EQ(visible_rows(push_table(&page, "push_table")).size(), 0);
     meter->meter.ClearExchange();
     write(page);
     EXPECT_EQ(sets(), std::vector<std::string>{"SET 40 0.0.25.9.0.255 2"});
@@ -278,8 +278,8 @@ TEST_F(PushPageOnMeter, ARestrictionSurvivesAWriteOfOtherParts)
     make_meter(push);
     T_PushWidget page(nullptr, &keeper, 0, C_DevType_Meter);
     read_into(page);
-    spin(&page, "max_repetition_delay_spin_box")->setValue(65535);
-    spin(&page, "rnd_start_interval_spin_box")->setValue(65000);
+    page_spin(&page, "max_repetition_delay_spin_box")->setValue(65535);
+    page_spin(&page, "rnd_start_interval_spin_box")->setValue(65000);
     write(page);
     EXPECT_EQ(meter->meter.Value(40, "0.0.25.9.0.255", 2), push.Objects);
     T_MeterScript after = read();
@@ -298,10 +298,10 @@ TEST_F(PushPageOnMeter, ARefusedObjectListIsNamed)
     T_PushWidget page(nullptr, &keeper, 0, C_DevType_Meter);
     read_into(page);
     gui_test::ModalAnswerer yes([](QDialog* up) { qobject_cast<QMessageBox*>(up)->button(QMessageBox::Yes)->click(); });
-    table(&page, "push_table")->setCurrentCell(0, 0);
+    push_table(&page, "push_table")->setCurrentCell(0, 0);
     page.findChild<QPushButton*>("rm_button")->click();
     ASSERT_TRUE(yes.answered());
-    spin(&page, "max_retries_spin_box")->setValue(9);
+    page_spin(&page, "max_retries_spin_box")->setValue(9);
     gui_test::MessageAnswer failed;
     write(page);
     ASSERT_TRUE(failed.wait());
@@ -309,9 +309,9 @@ TEST_F(PushPageOnMeter, ARefusedObjectListIsNamed)
     // The engine stops at the first refused part: the retries after it were never sent, and are named too.
     EXPECT_EQ(failed.text, "Не удалось записать: \nСписок PUSH\nКоличество попыток");
     EXPECT_EQ(meter->meter.Value(40, "0.0.25.9.0.255", 6), T_AxdrWriter().Unsigned(3).Bytes());
-    page.fill(unit, C_UnitState_Idle);
-    EXPECT_EQ(spin(&page, "max_retries_spin_box")->value(), 3) << "the meter's value again";
-    EXPECT_EQ(rows_of(table(&page, "push_table")).size(), 0) << "the user's list stays for another try";
+    page.fill(push_unit, C_UnitState_Idle);
+    EXPECT_EQ(page_spin(&page, "max_retries_spin_box")->value(), 3) << "the meter's value again";
+    EXPECT_EQ(visible_rows(push_table(&page, "push_table")).size(), 0) << "the user's list stays for another try";
 }
 
 // A bad read after a good one keeps the good data and says so.
@@ -323,13 +323,13 @@ TEST_F(PushPageOnMeter, ABadReadKeepsTheGoodData)
     T_MeterScript bad = good;
     push_read_of(bad)->Push[0].SetStatus(Korvel::Elmeter::C_MVS_Bad);
     gui_test::MessageAnswer message;
-    page.get_script_to_container(unit, bad);
+    page.get_script_to_container(push_unit, bad);
     ASSERT_TRUE(message.wait());
     EXPECT_EQ(message.title, Korvel::GUI::err_msg_title);
     EXPECT_EQ(message.text, Korvel::GUI::msg_not_read);
-    page.fill(unit, C_UnitState_Idle);
-    EXPECT_EQ(rows_of(table(&page, "push_table")).size(), 1);
-    EXPECT_EQ(text_of(&page, "destination_edit"), "10.0.0.0:4059");
+    page.fill(push_unit, C_UnitState_Idle);
+    EXPECT_EQ(visible_rows(push_table(&page, "push_table")).size(), 1);
+    EXPECT_EQ(edit_text_of(&page, "destination_edit"), "10.0.0.0:4059");
     EXPECT_TRUE(page.has_unit_data());
 }
 
@@ -338,7 +338,7 @@ TEST_F(PushPageOnMeter, AMeterBelowSpodes4LeavesNothingToWrite)
 {
     meter = std::make_unique<gui_test::T_MeterOnTcp>(
         Korvel::Test::TestMeter_IdentityObjects(Korvel::Test::S_TestIdentity{}));
-    owner = make_owner(unit);
+    owner = make_owner(push_unit);
     std::wstring err;
     ASSERT_TRUE(owner->do_connect(err, meter->configurator_params())) << QString::fromStdWString(err).toStdString();
     T_PushWidget page(nullptr, &keeper, 0, C_DevType_Meter);
@@ -360,7 +360,7 @@ TEST_F(PushPageOnMeter, AModuleDestinationWithAFiveDigitPortGoesBackWhole)
     module.Key = metpr_test::Utf8(metpr_test::C_HlsAesKey);
     module.PushDestination = "10.0.0.1:10500";
     Korvel::Test::TestMeter_AddModule(meter->meter, module);
-    owner = make_owner(unit);
+    owner = make_owner(push_unit);
     std::wstring err;
     ASSERT_TRUE(owner->do_connect(err, meter->configurator_params())) << QString::fromStdWString(err).toStdString();
 
@@ -368,19 +368,19 @@ TEST_F(PushPageOnMeter, AModuleDestinationWithAFiveDigitPortGoesBackWhole)
     T_MeterScript script(1);
     script.AddNewItem(Korvel::Elmeter::C_SCTag_CM_Get);
     T_MeterScript result = run(script);
-    page.get_script_to_container(unit, result);
-    page.fill(unit, C_UnitState_Idle);
-    EXPECT_EQ(text_of(&page, "destination_edit"), "10.0.0.1:10500");
-    EXPECT_EQ(spin(&page, "max_retries_spin_box")->value(), 3);
+    page.get_script_to_container(push_unit, result);
+    page.fill(push_unit, C_UnitState_Idle);
+    EXPECT_EQ(edit_text_of(&page, "destination_edit"), "10.0.0.1:10500");
+    EXPECT_EQ(page_spin(&page, "max_retries_spin_box")->value(), 3);
     ASSERT_TRUE(page.has_unit_data());
     save_shot(&page, "push_setup_page_module.png");
 
-    spin(&page, "max_retries_spin_box")->setValue(5);
+    page_spin(&page, "max_retries_spin_box")->setValue(5);
     T_MeterScript write_script(1);
     page.fill_write_script(write_script);
     meter->meter.ClearExchange();
     T_MeterScript written = run(write_script);
-    page.set_script_to_container(unit, written);
+    page.set_script_to_container(push_unit, written);
     EXPECT_EQ(meter->meter.Value(40, "0.0.25.9.0.255", 3),
               T_AxdrWriter()
                   .Structure(3)
@@ -411,8 +411,8 @@ void hold_setup(T_PushWidget& page, Korvel::GUI::E_DeviceType type)
             v.SetGood();
         }
     }
-    page.get_script_to_container(unit, script);
-    page.fill(unit, C_UnitState_Idle);
+    page.get_script_to_container(push_unit, script);
+    page.fill(push_unit, C_UnitState_Idle);
 }
 
 // Page i writes only its own setup or channel, and only what changed.
@@ -530,7 +530,7 @@ TEST_F(PushPageAlone, AddingBeforeAReadAsksForOne)
 {
     T_PushKeeper keeper;
     T_PushWidget page(nullptr, &keeper, 0, C_DevType_Meter);
-    page.fill(unit, C_UnitState_Idle);
+    page.fill(push_unit, C_UnitState_Idle);
     for (const char* button : {"add_button", "add_comm_window_button"}) {
         SCOPED_TRACE(button);
         gui_test::MessageAnswer message;

@@ -26,6 +26,8 @@ using gui_test::MessageAnswer;
 using Korvel::Elmeter::T_MeterScript;
 using Korvel::Elmeter::T_ScriptCmd_GetClock;
 using Korvel::Elmeter::T_ScriptCmd_SetClock;
+using gui_test::button;
+using gui_test::child;
 
 namespace {
 
@@ -45,15 +47,7 @@ T_MeterScript clock_write(const std::function<void(T_ScriptCmd_SetClock&)>& set)
     return script;
 }
 
-template <class T>
-T* child(QWidget* page, const char* name)
-{
-    T* widget = page->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
-QString text_of(QWidget* page, const char* name)
+QString shown_text(QWidget* page, const char* name)
 {
     QWidget* widget = child<QWidget>(page, name);
     if (auto* line = qobject_cast<QLineEdit*>(widget))
@@ -72,29 +66,24 @@ QStringList shown_row(QWidget* page)
     QStringList texts;
     for (const char* name : {"system_offset_edit", "auto_jump_edit", "offset_edit", "summer_start_edit",
                              "winter_start_edit", "time_zone_edit", "status_edit", "base_edit"})
-        texts << text_of(page, name);
+        texts << shown_text(page, name);
     return texts;
 }
 
 const QStringList nothing_shown{"", "", "", "", "", "", "", ""};
 
-QString meter_time(QWidget* page)
+QString meter_time_shown(QWidget* page)
 {
-    return text_of(page, "current_time_edit");
+    return shown_text(page, "current_time_edit");
 }
 
 QString pc_time(QWidget* page)
 {
-    return text_of(page, "current_system_edit");
-}
-
-QPushButton* button(QWidget* page, const char* name)
-{
-    return child<QPushButton>(page, name);
+    return shown_text(page, "current_system_edit");
 }
 
 // Enabled buttons, "write cancel update" as 0 and 1.
-QString buttons(QWidget* page)
+QString enabled_buttons(QWidget* page)
 {
     return QString("%1 %2 %3")
         .arg(button(page, "write_button")->isEnabled())
@@ -118,9 +107,9 @@ QString fields_of(const T_ScriptCmd_SetClock& cmd)
 }
 
 // Every request of the page: the unit, then the tags, or the choices of a clock write.
-class Requests {
+class ClockRequests {
 public:
-    explicit Requests(T_ClockWidget& page)
+    explicit ClockRequests(T_ClockWidget& page)
     {
         QObject::connect(&page, &T_ClockWidget::has_script_request,
                          [this, &page](const QString& unit, T_MeterScript* script, QWidget* waiter, QVariant info) {
@@ -177,13 +166,13 @@ TEST_F(ClockPage, BeforeAnyReadTheFieldsAreEmptyAndThePcClockRuns)
 {
     page->fill("U", C_UnitState_Idle, C_TOC_Configurator);
     EXPECT_EQ(shown_row(page.get()), nothing_shown);
-    EXPECT_EQ(meter_time(page.get()).trimmed(), "");
+    EXPECT_EQ(meter_time_shown(page.get()).trimmed(), "");
     EXPECT_EQ(pc_time(page.get()), "01.06.2024 10:00:00");
 
     now = now.addSecs(5);
     EXPECT_TRUE(gui_test::wait_until([&] { return pc_time(page.get()) == "01.06.2024 10:00:05"; }, 3000))
         << pc_time(page.get()).toStdString();
-    EXPECT_EQ(meter_time(page.get()).trimmed(), "");
+    EXPECT_EQ(meter_time_shown(page.get()).trimmed(), "");
     EXPECT_EQ(shown_row(page.get()), nothing_shown);
 }
 
@@ -213,16 +202,16 @@ TEST_F(ClockPage, TheStoredDifferenceGivesTheShownDifferenceAndMeterTime)
                    if (c.stored)
                        cmd.DeltaSystem.SetGood(*c.stored);
                }));
-        EXPECT_EQ(text_of(page.get(), "system_offset_edit"), c.difference);
-        EXPECT_EQ(meter_time(page.get()), c.meter);
+        EXPECT_EQ(shown_text(page.get(), "system_offset_edit"), c.difference);
+        EXPECT_EQ(meter_time_shown(page.get()), c.meter);
         EXPECT_EQ(pc_time(page.get()), c.pc.isValid() ? c.pc.toString(time_format) : "01.01.1950 0:00:00");
     }
 
     now = fixed_now;
     inform("U", clock_result([](auto& cmd) { cmd.DeltaSystem.SetGood(60000); }));
     now = fixed_now.addSecs(2);
-    EXPECT_TRUE(gui_test::wait_until([&] { return meter_time(page.get()) == "01.06.2024 10:01:02"; }, 3000))
-        << "the meter's clock runs with the PC's: " << meter_time(page.get()).toStdString();
+    EXPECT_TRUE(gui_test::wait_until([&] { return meter_time_shown(page.get()) == "01.06.2024 10:01:02"; }, 3000))
+        << "the meter's clock runs with the PC's: " << meter_time_shown(page.get()).toStdString();
 }
 
 // Each field's text; a field that was not read reads "Не определено".
@@ -264,7 +253,7 @@ TEST_F(ClockPage, TextsOfTheRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         inform("U", clock_result(c.set));
-        EXPECT_EQ(text_of(page.get(), c.widget), c.text);
+        EXPECT_EQ(shown_text(page.get(), c.widget), c.text);
     }
 }
 
@@ -275,21 +264,21 @@ TEST_F(ClockPage, ResultsArePerUnitAndARemovedUnitStops)
     page->fill("A", C_UnitState_Idle, C_TOC_Configurator);
     read("B");
     EXPECT_EQ(shown_row(page.get()), nothing_shown);
-    EXPECT_EQ(meter_time(page.get()).trimmed(), "");
+    EXPECT_EQ(meter_time_shown(page.get()).trimmed(), "");
 
     page->fill("B", C_UnitState_Idle, C_TOC_Configurator);
-    EXPECT_EQ(text_of(page.get(), "time_zone_edit"), "180");
-    EXPECT_EQ(meter_time(page.get()), "01.06.2024 10:00:01");
+    EXPECT_EQ(shown_text(page.get(), "time_zone_edit"), "180");
+    EXPECT_EQ(meter_time_shown(page.get()), "01.06.2024 10:00:01");
 
     T_MeterScript failed = clock_result([](auto& c) { c.UTC.SetGood(300); });
     failed.Result = false;
     inform("B", failed);
-    EXPECT_EQ(text_of(page.get(), "time_zone_edit"), "180");
+    EXPECT_EQ(shown_text(page.get(), "time_zone_edit"), "180");
 
     page->rm_unit("B");
     now = fixed_now.addSecs(10);
     ASSERT_TRUE(gui_test::wait_until([&] { return pc_time(page.get()) == "01.06.2024 10:00:10"; }, 3000));
-    EXPECT_EQ(meter_time(page.get()), "01.06.2024 10:00:01") << "stopped";
+    EXPECT_EQ(meter_time_shown(page.get()), "01.06.2024 10:00:01") << "stopped";
     page->fill("B", C_UnitState_Idle, C_TOC_Configurator);
     EXPECT_EQ(shown_row(page.get()), nothing_shown);
 }
@@ -298,42 +287,42 @@ TEST_F(ClockPage, ResultsArePerUnitAndARemovedUnitStops)
 // write, also once a script has ended.
 TEST_F(ClockPage, ButtonsFollowTheStateAndOnlyAConfiguratorWrites)
 {
-    Requests requests(*page);
-    EXPECT_EQ(buttons(page.get()), "0 0 0") << "no unit shown";
+    ClockRequests requests(*page);
+    EXPECT_EQ(enabled_buttons(page.get()), "0 0 0") << "no unit shown";
 
     page->fill("U", C_UnitState_Idle, C_TOC_Configurator);
-    EXPECT_EQ(buttons(page.get()), "1 0 1");
+    EXPECT_EQ(enabled_buttons(page.get()), "1 0 1");
     EXPECT_TRUE(child<QCheckBox>(page.get(), "set_time_zone_check_box")->isEnabled());
     button(page.get(), "update_button")->click();
     page->unit_has_state("U", C_UnitState_Script);
-    EXPECT_EQ(buttons(page.get()), "0 1 0");
+    EXPECT_EQ(enabled_buttons(page.get()), "0 1 0");
     page->unit_has_state("V", C_UnitState_Idle);
-    EXPECT_EQ(buttons(page.get()), "0 1 0") << "another unit's state";
+    EXPECT_EQ(enabled_buttons(page.get()), "0 1 0") << "another unit's state";
     QObject::connect(page.get(), &T_ClockWidget::cancel_has_state,
                      [&](const QString& unit, bool cancel, QWidget* widget) {
                          requests.lines << QString("cancel|%1|%2|%3").arg(unit).arg(cancel).arg(widget == page.get());
                      });
     button(page.get(), "cancel_button")->click();
     page->unit_has_state("U", C_UnitState_Idle);
-    EXPECT_EQ(buttons(page.get()), "1 0 1");
+    EXPECT_EQ(enabled_buttons(page.get()), "1 0 1");
     EXPECT_EQ(requests.lines, (QStringList{"U|1", "cancel|U|1|1"}));
 
     page->fill("R", C_UnitState_Idle, C_TOC_Reader);
     read("R");
-    EXPECT_EQ(buttons(page.get()), "0 0 1") << "a reader after a read";
+    EXPECT_EQ(enabled_buttons(page.get()), "0 0 1") << "a reader after a read";
     EXPECT_FALSE(child<QCheckBox>(page.get(), "set_time_zone_check_box")->isEnabled());
     EXPECT_FALSE(child<QLabel>(page.get(), "read_label")->isEnabled());
     page->unit_has_state("R", C_UnitState_Script);
     page->unit_has_state("R", C_UnitState_Idle);
-    EXPECT_EQ(buttons(page.get()), "0 0 1") << "a reader after a script";
+    EXPECT_EQ(enabled_buttons(page.get()), "0 0 1") << "a reader after a script";
     page->fill("V", C_UnitState_Script, C_TOC_Configurator);
-    EXPECT_EQ(buttons(page.get()), "0 1 0") << "the state the unit is shown with";
+    EXPECT_EQ(enabled_buttons(page.get()), "0 1 0") << "the state the unit is shown with";
 }
 
 // A unit never read gets the read-first question and nothing is sent.
 TEST_F(ClockPage, WritingBeforeAReadAsksForTheReadFirst)
 {
-    Requests requests(*page);
+    ClockRequests requests(*page);
     page->fill("U", C_UnitState_Idle, C_TOC_Configurator);
     QString title;
     MessageAnswer answer([&](QDialog* dialog) {
@@ -395,7 +384,7 @@ TEST_F(ClockPage, TheBoxesGiveTheCommandsChoices)
          },
          "utc 840"},
     };
-    Requests requests(*page);
+    ClockRequests requests(*page);
     page->fill("U", C_UnitState_Idle, C_TOC_Configurator);
     read("U");
     for (const Case& c : cases) {
@@ -476,7 +465,7 @@ TEST_F(ClockPage, AWriteOfAUnitWithoutARowStartsOne)
            }));
     EXPECT_EQ(shown_row(page.get()),
               (QStringList{no_data, no_data, no_data, no_data, no_data, "-60", no_data, no_data}));
-    EXPECT_EQ(meter_time(page.get()), "01.01.1950 0:00:00");
+    EXPECT_EQ(meter_time_shown(page.get()), "01.01.1950 0:00:00");
 }
 
 // ================= through the frame, on the test meter =================
@@ -503,7 +492,7 @@ protected:
     {
         button(page(), "update_button")->click();
         ASSERT_TRUE(gui_test::wait_until([&] { return is_idle(); }, 20000));
-        ASSERT_FALSE(text_of(page(), "time_zone_edit").isEmpty());
+        ASSERT_FALSE(shown_text(page(), "time_zone_edit").isEmpty());
     }
 
     bool is_idle() const
@@ -523,18 +512,18 @@ protected:
 // "Обновить" fills all eight texts from the meter's clock.
 TEST_F(ClockPageOnMeter, UpdateFillsAllEightTexts)
 {
-    Requests requests(*page());
+    ClockRequests requests(*page());
     update();
     const QStringList row = shown_row(page());
     EXPECT_LT(row[0].toLongLong(), -1000000) << "the meter's clock of May 2024 is behind: " << row[0].toStdString();
     EXPECT_EQ(row.mid(1), (QStringList{"Выключен", "60", "31 Марта. Год: 2024", "27 Октября. Год: 2024", "180",
                                         "Инцидент. Время не может быть восстановлено. Летнее время. ",
                                         "Внутренний кристалл"}));
-    const QDateTime shown_meter = QDateTime::fromString(meter_time(page()), time_format);
+    const QDateTime shown_meter = QDateTime::fromString(meter_time_shown(page()), time_format);
     EXPECT_LE(qAbs(shown_meter.secsTo(fixed_now.addSecs(row[0].toLongLong()))), 1)
         << "the meter's time is the PC's plus the difference";
     EXPECT_EQ(requests.lines, QStringList{unit + "|1"});
-    EXPECT_EQ(buttons(page()), "1 0 1");
+    EXPECT_EQ(enabled_buttons(page()), "1 0 1");
     EXPECT_TRUE(dialogs.seen.empty());
 
     frame->resize(900, 720);
@@ -607,12 +596,12 @@ TEST_F(ClockPageOnMeter, WritesAsConfigurator)
          },
          "dst 1", 0, true, "", "Включен"},
     };
-    Requests requests(*page());
+    ClockRequests requests(*page());
     update();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QStringList before = shown_row(page());
-        const QDateTime meter_before = QDateTime::fromString(meter_time(page()), time_format);
+        const QDateTime meter_before = QDateTime::fromString(meter_time_shown(page()), time_format);
         c.set(page());
         requests.lines.clear();
         button(page(), "write_button")->click();
@@ -622,7 +611,7 @@ TEST_F(ClockPageOnMeter, WritesAsConfigurator)
         const QStringList after = shown_row(page());
         const QDateTime expected_meter = c.relative ? meter_before.addMSecs(c.difference)
                                                     : fixed_now.addMSecs(c.difference);
-        EXPECT_EQ(meter_time(page()), expected_meter.toString(time_format));
+        EXPECT_EQ(meter_time_shown(page()), expected_meter.toString(time_format));
         if (!c.relative) {
             EXPECT_EQ(after[0], QString::number(c.difference / 1000));
         } else if (c.difference == 0) {
@@ -639,7 +628,7 @@ TEST_F(ClockPageOnMeter, WritesAsConfigurator)
     button(page(), "write_button")->click();
     ASSERT_TRUE(gui_test::wait_until([&] { return is_idle(); }, 20000));
     update();
-    const qint64 read_back = text_of(page(), "system_offset_edit").toLongLong();
+    const qint64 read_back = shown_text(page(), "system_offset_edit").toLongLong();
     EXPECT_GE(read_back, 290);
     EXPECT_LE(read_back, 300);
     EXPECT_EQ(shown_row(page()).mid(1, 1) + shown_row(page()).mid(5, 1), (QStringList{"Включен", "300"}))
@@ -654,12 +643,12 @@ TEST_F(ClockPageOnMeter, ACancelledReadKeepsTheTexts)
     meter.meter.HoldClockReads();
     button(page(), "update_button")->click();
     ASSERT_TRUE(meter.meter.AwaitHeld(gui_test::TMs(10000)));
-    EXPECT_EQ(buttons(page()), "0 1 0");
+    EXPECT_EQ(enabled_buttons(page()), "0 1 0");
     button(page(), "cancel_button")->click();
     ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }, 20000));
     EXPECT_EQ(dialogs.seen[0].title, "Устройство: \n" + unit);
     EXPECT_EQ(shown_row(page()), before);
-    EXPECT_EQ(buttons(page()), "1 0 1");
+    EXPECT_EQ(enabled_buttons(page()), "1 0 1");
 }
 
 class ClockPageOnRefusingMeter : public ClockPageOnMeter {
@@ -677,7 +666,7 @@ TEST_F(ClockPageOnRefusingMeter, RefusedPartsAreNamedAndTheRowStays)
 {
     update();
     const QStringList before = shown_row(page());
-    const QString meter_before = meter_time(page());
+    const QString meter_before = meter_time_shown(page());
     for (const char* box : {"set_system_date_check_box", "set_auto_jump_enabled_check_box", "set_offset_check_box",
                             "set_time_zone_check_box"})
         child<QCheckBox>(page(), box)->setChecked(true);
@@ -699,7 +688,7 @@ TEST_F(ClockPageOnRefusingMeter, RefusedPartsAreNamedAndTheRowStays)
         << answer.text.toStdString();
     EXPECT_TRUE(answer.text.startsWith("Во время записи следующих полей возникла ошибка: \n"));
     EXPECT_EQ(shown_row(page()), before);
-    EXPECT_EQ(meter_time(page()), meter_before);
+    EXPECT_EQ(meter_time_shown(page()), meter_before);
     EXPECT_TRUE(dialogs.seen.empty()) << "the script itself ran";
 }
 

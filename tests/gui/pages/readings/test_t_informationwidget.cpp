@@ -52,8 +52,8 @@ void with_utc_and_serial(T_MeterScript& script)
     script.Result = true;
 }
 
-TDateTime date_time(uint16_t year, uint8_t month, uint8_t day, uint8_t day_of_week, uint8_t hour = 0,
-                    uint8_t minute = 0, uint8_t second = 0)
+TDateTime meter_date_time(uint16_t year, uint8_t month, uint8_t day, uint8_t day_of_week, uint8_t hour = 0,
+                          uint8_t minute = 0, uint8_t second = 0)
 {
     TDateTime t;
     t.Year = year;
@@ -66,13 +66,13 @@ TDateTime date_time(uint16_t year, uint8_t month, uint8_t day, uint8_t day_of_we
     return t;
 }
 
-QPushButton* button(QWidget* page, const char* name)
+QPushButton* info_button(QWidget* page, const char* name)
 {
     return page->findChild<QPushButton*>(name);
 }
 
 // The tree as shown: a category's name, then "label|value" for each of its labels.
-QStringList shown(QWidget* page)
+QStringList tree_shown(QWidget* page)
 {
     const QTreeWidget* tree = page->findChild<QTreeWidget*>("tree");
     QStringList lines;
@@ -90,7 +90,7 @@ QMap<QString, QString> shown_labels(QWidget* page, const QString& category_name)
 {
     QMap<QString, QString> labels;
     QString category;
-    for (const QString& line : shown(page)) {
+    for (const QString& line : tree_shown(page)) {
         if (!line.contains('|'))
             category = line;
         else if (category == category_name)
@@ -116,9 +116,9 @@ bool is_now(const QString& text)
 }
 
 // A message box answered with OK; its text kept.
-class MessageAnswer {
+class OkAnswer {
 public:
-    MessageAnswer()
+    OkAnswer()
         : answerer([this](QDialog* dialog) {
               if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
                   title = box->windowTitle();
@@ -222,13 +222,13 @@ TEST_F(InformationPage, ClockTextsByField)
         {"negative base", [](auto& c) { c.ClockBase.SetGood(-1); }, base, ""},
         {"1.5 s behind", [](auto& c) { c.DeltaSystem.SetGood(-1500); }, delay, "-1"},
         {"999 ms ahead", [](auto& c) { c.DeltaSystem.SetGood(999); }, delay, "0"},
-        {"meter clock", [](auto& c) { c.MeterClock.SetGood(date_time(2024, 12, 15, 7, 0, 0, 5)); },
+        {"meter clock", [](auto& c) { c.MeterClock.SetGood(meter_date_time(2024, 12, 15, 7, 0, 0, 5)); },
          "Дата и время счётчика: ", "15-12-2024 00:00:05"},
         {"switching on", [](auto& c) { c.DST_Enabled.SetGood(true); }, "Зима/лето переход: ", "Включен"},
         {"switching off", [](auto& c) { c.DST_Enabled.SetGood(false); }, "Зима/лето переход: ", "Выключен"},
-        {"summer time rule", [](auto& c) { c.DST_Begin.SetGood(date_time(0xFFFF, 3, 0xFE, 7, 2)); },
+        {"summer time rule", [](auto& c) { c.DST_Begin.SetGood(meter_date_time(0xFFFF, 3, 0xFE, 7, 2)); },
          "Начало летнего времени: ", "Последнее  Воскресенье. Периодичность: каждый год, в Марте "},
-        {"winter time date", [](auto& c) { c.DST_End.SetGood(date_time(2024, 10, 27, 0xFF, 3)); },
+        {"winter time date", [](auto& c) { c.DST_End.SetGood(meter_date_time(2024, 10, 27, 0xFF, 3)); },
          "Начало зимнего времени: ", "27 Октября. Год: 2024"},
         {"deviation", [](auto& c) { c.DST_Deviation.SetGood(-60); }, "Зима/лето смещение: ", "-60"},
     };
@@ -253,22 +253,22 @@ TEST_F(InformationPage, ClockTextsByField)
 // names the view it switches to.
 TEST_F(InformationPage, TreeListAndTheViewSwitch)
 {
-    EXPECT_FALSE(button(page.get(), "save_button")->isEnabled());
+    EXPECT_FALSE(info_button(page.get(), "save_button")->isEnabled());
     page->fill("U", C_UnitState_Idle, C_TOC_Configurator, C_Prot_DLMS);
-    EXPECT_TRUE(button(page.get(), "save_button")->isEnabled());
+    EXPECT_TRUE(info_button(page.get(), "save_button")->isEnabled());
     EXPECT_TRUE(listed(page.get()).isEmpty());
 
     T_MeterScript script;
     with_utc_and_serial(script);
     inform("U", script);
     const QString now = shown_labels(page.get(), main_category).value(system_label);
-    EXPECT_EQ(shown(page.get()), (QStringList{main_category, system_label + '|' + now, "UTC: |180", passport_category,
-                                              "Серийный номер: |12345678"}));
+    EXPECT_EQ(tree_shown(page.get()), (QStringList{main_category, system_label + '|' + now, "UTC: |180",
+                                                   passport_category, "Серийный номер: |12345678"}));
     EXPECT_EQ(listed(page.get()), (QStringList{main_category, '\t' + system_label + ' ' + now, "\tUTC:  180",
                                                passport_category, "\tСерийный номер:  12345678"}));
 
     auto* tabs = page->findChild<QTabWidget*>("information_tab_widget");
-    QPushButton* view = button(page.get(), "file_tree_button");
+    QPushButton* view = info_button(page.get(), "file_tree_button");
     EXPECT_EQ(view->text(), "Список");
     EXPECT_EQ(tabs->currentIndex(), 0);
     view->click();
@@ -285,18 +285,18 @@ TEST_F(InformationPage, ResultsAreKeptPerUnit)
 {
     page->fill("A", C_UnitState_Idle, C_TOC_Configurator, C_Prot_DLMS);
     inform("B", passport_read([](auto& p) { p.SerialNumber.SetGood(12345678); }));
-    EXPECT_TRUE(shown(page.get()).isEmpty());
+    EXPECT_TRUE(tree_shown(page.get()).isEmpty());
     page->fill("B", C_UnitState_Idle, C_TOC_Configurator, C_Prot_DLMS);
-    EXPECT_EQ(shown(page.get()), (QStringList{passport_category, "Серийный номер: |12345678"}));
+    EXPECT_EQ(tree_shown(page.get()), (QStringList{passport_category, "Серийный номер: |12345678"}));
 
     T_MeterScript failed = passport_read([](auto& p) { p.SerialNumber.SetGood(1); });
     failed.Result = false;
     inform("B", failed);
-    EXPECT_EQ(shown(page.get()), (QStringList{passport_category, "Серийный номер: |12345678"}));
+    EXPECT_EQ(tree_shown(page.get()), (QStringList{passport_category, "Серийный номер: |12345678"}));
 
     inform("B", clock_result([](auto&) {}));
-    EXPECT_EQ(shown(page.get()).first(), main_category);
-    EXPECT_FALSE(shown(page.get()).contains(passport_category));
+    EXPECT_EQ(tree_shown(page.get()).first(), main_category);
+    EXPECT_FALSE(tree_shown(page.get()).contains(passport_category));
     EXPECT_EQ(page->get_data("A"), T_InformationWidget::T_Categories());
 }
 
@@ -316,8 +316,8 @@ TEST_F(InformationPage, ReadingAndCancelRequestsAndTheButtons)
                      [&](const QString& unit, bool cancel, QWidget* widget) {
                          requests << QString("cancel|%1|%2|%3").arg(unit).arg(cancel).arg(widget == page.get());
                      });
-    QPushButton* update = button(page.get(), "update_button");
-    QPushButton* cancel = button(page.get(), "cancel_button");
+    QPushButton* update = info_button(page.get(), "update_button");
+    QPushButton* cancel = info_button(page.get(), "cancel_button");
     const auto buttons = [&] { return QString("%1 %2").arg(update->isEnabled()).arg(cancel->isEnabled()); };
 
     page->fill("U", C_UnitState_Idle, C_TOC_Configurator, C_Prot_DLMS);
@@ -345,7 +345,7 @@ TEST_F(InformationPage, SavingWritesTheShownUnitsTexts)
     static_cast<T_ScriptCmd_GetPassport*>(script.GetItemOnIndex(1))->PlacePoint.SetGood(L"Щит 1\r\nподъезд\t2");
     inform("U", script);
     answer = work_path("info.txt");
-    button(page.get(), "save_button")->click();
+    info_button(page.get(), "save_button")->click();
 
     EXPECT_EQ(questions, (QList<QStringList>{{"page", "Сохранение информации об устройстве", QDir::homePath(), ""}}));
     const QString now = shown_labels(page.get(), main_category).value(system_label);
@@ -361,17 +361,17 @@ TEST_F(InformationPage, SavingWritesTheShownUnitsTexts)
 TEST_F(InformationPage, SavesThatDoNotHappen)
 {
     page->fill("U", C_UnitState_Idle, C_TOC_Configurator, C_Prot_DLMS);
-    QPushButton* save = button(page.get(), "save_button");
+    QPushButton* save = info_button(page.get(), "save_button");
     answer.clear();
     {
-        MessageAnswer message;
+        OkAnswer message;
         save->click();
         EXPECT_FALSE(message.answered());
     }
 
     answer = work_path("info.txt");
     {
-        MessageAnswer message;
+        OkAnswer message;
         save->click();
         EXPECT_EQ(message.text, save_error) << "no texts to save";
         EXPECT_EQ(message.title, "Ошибка");
@@ -384,7 +384,7 @@ TEST_F(InformationPage, SavesThatDoNotHappen)
     former.close();
     inform("U", passport_read([](auto& p) { p.SerialNumber.SetGood(12345678); }));
     {
-        MessageAnswer message;
+        OkAnswer message;
         {
             gui_test::NoFileGrowth failing;
             save->click();
@@ -435,8 +435,8 @@ protected:
 // order, the Latin "C" first; a later result with only the clock drops the passport.
 TEST_F(InformationPageOnMeter, UpdateReadsClockAndPassport)
 {
-    button(page(), "update_button")->click();
-    ASSERT_TRUE(gui_test::wait_until([&] { return shown(page()).contains(passport_category); }, 20000));
+    info_button(page(), "update_button")->click();
+    ASSERT_TRUE(gui_test::wait_until([&] { return tree_shown(page()).contains(passport_category); }, 20000));
     EXPECT_TRUE(dialogs.seen.empty());
 
     const QMap<QString, QString> clock = shown_labels(page(), main_category);
@@ -444,8 +444,8 @@ TEST_F(InformationPageOnMeter, UpdateReadsClockAndPassport)
               (QStringList{system_label, "UTC: ", "Дата и время счётчика: ", "Зима/лето переход: ",
                            "Зима/лето смещение: ", "Источник сигналов: ", "Начало зимнего времени: ",
                            "Начало летнего времени: ", "Разница с системным, с: ", "Статус: "}));
-    EXPECT_EQ(shown(page()).at(1), system_label + '|' + clock.value(system_label));
-    EXPECT_EQ(shown(page()).at(2), "UTC: |180");
+    EXPECT_EQ(tree_shown(page()).at(1), system_label + '|' + clock.value(system_label));
+    EXPECT_EQ(tree_shown(page()).at(2), "UTC: |180");
     EXPECT_EQ(clock.value("Дата и время счётчика: "), "05-3-2024 14:07:09");
     EXPECT_EQ(clock.value("Начало летнего времени: "), "31 Марта. Год: 2024");
     EXPECT_EQ(clock.value("Статус: "), "Инцидент. Время не может быть восстановлено. Летнее время. ");
@@ -455,8 +455,8 @@ TEST_F(InformationPageOnMeter, UpdateReadsClockAndPassport)
     EXPECT_EQ(passport.value("Серийный номер: "), "44123456");
     EXPECT_EQ(passport.value("Номинальное напряжение, В: "), "230");
     EXPECT_EQ(passport.value("Тип устройства: "), "101-1.2");
-    EXPECT_TRUE(button(page(), "update_button")->isEnabled());
-    EXPECT_FALSE(button(page(), "cancel_button")->isEnabled());
+    EXPECT_TRUE(info_button(page(), "update_button")->isEnabled());
+    EXPECT_FALSE(info_button(page(), "cancel_button")->isEnabled());
 
     frame->resize(900, 640);
     frame->show();
@@ -465,12 +465,12 @@ TEST_F(InformationPageOnMeter, UpdateReadsClockAndPassport)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     EXPECT_TRUE(page()->isVisible());
     EXPECT_TRUE(page()->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-information-page.png")));
-    button(page(), "file_tree_button")->click();
+    info_button(page(), "file_tree_button")->click();
     EXPECT_TRUE(page()->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-information-list.png")));
 
     T_MeterScript only_clock = clock_result([](auto& c) { c.UTC.SetGood(180); });
     page()->script_has_result(unit, only_clock, {}, page());
-    EXPECT_FALSE(shown(page()).contains(passport_category));
+    EXPECT_FALSE(tree_shown(page()).contains(passport_category));
     EXPECT_EQ(shown_labels(page(), main_category).value("UTC: "), "180");
 }
 
@@ -478,11 +478,11 @@ TEST_F(InformationPageOnMeter, UpdateReadsClockAndPassport)
 // to reading.
 TEST_F(InformationPageOnMeter, ACancelledReadKeepsTheTexts)
 {
-    QPushButton* update = button(page(), "update_button");
-    QPushButton* cancel = button(page(), "cancel_button");
+    QPushButton* update = info_button(page(), "update_button");
+    QPushButton* cancel = info_button(page(), "cancel_button");
     update->click();
-    ASSERT_TRUE(gui_test::wait_until([&] { return shown(page()).contains(passport_category); }, 20000));
-    const QStringList before = shown(page());
+    ASSERT_TRUE(gui_test::wait_until([&] { return tree_shown(page()).contains(passport_category); }, 20000));
+    const QStringList before = tree_shown(page());
 
     meter.meter.HoldClockReads();
     update->click();
@@ -492,7 +492,7 @@ TEST_F(InformationPageOnMeter, ACancelledReadKeepsTheTexts)
     cancel->click();
     ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }, 20000));
     EXPECT_EQ(dialogs.seen[0].title, "Устройство: \n" + unit);
-    EXPECT_EQ(shown(page()), before);
+    EXPECT_EQ(tree_shown(page()), before);
     EXPECT_TRUE(update->isEnabled());
     EXPECT_FALSE(cancel->isEnabled());
 }

@@ -32,10 +32,10 @@ using Korvel::Elmeter::TObis;
 namespace {
 
 const QString no_data_txt = QStringLiteral("Данные не загружены");
-const QString cv_title = QStringLiteral("Диаграмма напряжений и токов");
-const QString power_title = QStringLiteral("Диаграмма мощности");
+const QString voltage_current_title = QStringLiteral("Диаграмма напряжений и токов");
+const QString power_diagram_title = QStringLiteral("Диаграмма мощности");
 
-T_DLMS_Scaler scaler_of(Korvel::Elmeter::E_COSEM_Unit unit, int8_t power)
+T_DLMS_Scaler scaler_with(Korvel::Elmeter::E_COSEM_Unit unit, int8_t power)
 {
     T_DLMS_Scaler scaler;
     scaler.Edizm = unit;
@@ -70,7 +70,7 @@ T_ScriptCmd_GetCurReading::S_TPH_Value group_of(const wchar_t* name, std::vector
 {
     T_ScriptCmd_GetCurReading::S_TPH_Value group(TObis(L"15.160.176.0.0.1"));
     group.FictObis_NameRU_Full = name;
-    group.Scaler = scaler_of(Korvel::Elmeter::C_COSEM_Unit_Voltage, -1);
+    group.Scaler = scaler_with(Korvel::Elmeter::C_COSEM_Unit_Voltage, -1);
     group.Value = std::move(values);
     return group;
 }
@@ -95,7 +95,7 @@ T_MeterScript network(std::vector<T_MeterValue_Scaled> values)
     });
 }
 
-QTableWidget* table(QWidget* page, const char* name)
+QTableWidget* reading_table(QWidget* page, const char* name)
 {
     return page->findChild<QTableWidget*>(name);
 }
@@ -105,15 +105,15 @@ QTabWidget* page_tabs(QWidget* page)
     return page->findChild<QTabWidget*>("meter_rd_tab_widget");
 }
 
-QPushButton* button(QWidget* page, const char* name)
+QPushButton* reading_button(QWidget* page, const char* name)
 {
     return page->findChild<QPushButton*>(name);
 }
 
 // The rows of a table as shown, cells separated by '|'.
-QStringList shown(QWidget* page, const char* name)
+QStringList table_shown_rows(QWidget* page, const char* name)
 {
-    const QTableWidget* t = table(page, name);
+    const QTableWidget* t = reading_table(page, name);
     QStringList rows;
     for (int row = 0; row < t->rowCount(); ++row) {
         QStringList cells;
@@ -141,12 +141,12 @@ QString request_line(const T_MeterScript& script, const QVariant& info)
 }
 
 // "update cancel" enabled, then whether the diagram button is shown.
-QString buttons(QWidget* page)
+QString reading_buttons(QWidget* page)
 {
     return QString("%1 %2 %3")
-        .arg(button(page, "update_button")->isEnabled())
-        .arg(button(page, "cancel_button")->isEnabled())
-        .arg(button(page, "vd_button")->isVisibleTo(page) ? "vd" : "-");
+        .arg(reading_button(page, "update_button")->isEnabled())
+        .arg(reading_button(page, "cancel_button")->isEnabled())
+        .arg(reading_button(page, "vd_button")->isVisibleTo(page) ? "vd" : "-");
 }
 
 // The next modal box or dialog: a message box's text, or the probed plots of a diagram, then closed.
@@ -158,8 +158,8 @@ public:
                   title = box->windowTitle();
                   text = box->text();
               } else if (auto* diagram = qobject_cast<T_DiagramDialog*>(dialog)) {
-                  cv = gui_test::probe_plot(*gui_test::plot_titled(*diagram, cv_title));
-                  power = gui_test::probe_plot(*gui_test::plot_titled(*diagram, power_title));
+                  cv = gui_test::probe_plot(*gui_test::plot_titled(*diagram, voltage_current_title));
+                  power = gui_test::probe_plot(*gui_test::plot_titled(*diagram, power_diagram_title));
                   if (on_diagram)
                       on_diagram(*diagram);
               }
@@ -180,7 +180,7 @@ private:
     gui_test::ModalAnswerer answerer;
 };
 
-QPointF polar(double magnitude, double angle)
+QPointF polar_point(double magnitude, double angle)
 {
     const double radians = angle * std::acos(-1.0) / 180;
     return {magnitude * std::cos(radians), magnitude * std::sin(radians)};
@@ -261,7 +261,7 @@ TEST_F(ReadingsPage, NumbersToCells)
                    groups.push_back(group_of(L"Напряжение", c.values));
                }),
                c.tab);
-        EXPECT_EQ(shown(page.get(), c.tab == tariff ? "tariff_table" : "phase_tariff_table"),
+        EXPECT_EQ(table_shown_rows(page.get(), c.tab == tariff ? "tariff_table" : "phase_tariff_table"),
                   QStringList{"Напряжение, В|" + c.cells});
     }
 }
@@ -271,10 +271,10 @@ TEST_F(ReadingsPage, NumbersToCells)
 TEST_F(ReadingsPage, MeasuredValuesUnderTheDataView)
 {
     const std::vector<T_MeterValue_Scaled> values{
-        measured(L"1.0.1.7.0.255", L"Активная мощность", 1200, scaler_of(Korvel::Elmeter::C_COSEM_Unit_Watt, -1)),
-        measured(L"1.0.12.7.0.255", L"Напряжение", 230.1, scaler_of(Korvel::Elmeter::C_COSEM_Unit_Voltage, -1),
+        measured(L"1.0.1.7.0.255", L"Активная мощность", 1200, scaler_with(Korvel::Elmeter::C_COSEM_Unit_Watt, -1)),
+        measured(L"1.0.12.7.0.255", L"Напряжение", 230.1, scaler_with(Korvel::Elmeter::C_COSEM_Unit_Voltage, -1),
                  false),
-        measured(L"1.0.14.7.0.255", L"Частота", 50.01, scaler_of(Korvel::Elmeter::C_COSEM_Unit_Hertz, -2)),
+        measured(L"1.0.14.7.0.255", L"Частота", 50.01, scaler_with(Korvel::Elmeter::C_COSEM_Unit_Hertz, -2)),
     };
     show("U");
     inform("U", network(values), T_MeterRdWidget::C_RdTab_MainParam);
@@ -291,11 +291,11 @@ TEST_F(ReadingsPage, MeasuredValuesUnderTheDataView)
         SCOPED_TRACE(name);
         T_BaseWidget::reset();
         page->redraw();
-        EXPECT_EQ(shown(page.get(), name),
+        EXPECT_EQ(table_shown_rows(page.get(), name),
                   (QStringList{"1.0.1.7.0.255|Активная мощность|1.200|кВт", "1.0.14.7.0.255|Частота|50.010|Гц"}));
         T_BaseWidget::init(plain);
         page->redraw();
-        EXPECT_EQ(shown(page.get(), name),
+        EXPECT_EQ(table_shown_rows(page.get(), name),
                   (QStringList{"1.0.1.7.0.255|Активная мощность|1200.000|Вт", "1.0.14.7.0.255|Частота|50.010|Гц"}));
     }
 }
@@ -317,7 +317,7 @@ TEST_F(ReadingsPage, OtherObjectsAsRead)
     show("U");
     page_tabs(page.get())->setCurrentIndex(T_MeterRdWidget::C_RdTab_OtherObjects);
     inform("U", script, T_MeterRdWidget::C_RdTab_OtherObjects);
-    EXPECT_EQ(shown(page.get(), "other_objects_table"),
+    EXPECT_EQ(table_shown_rows(page.get(), "other_objects_table"),
               QStringList{"0.0.96.5.1.255|Качество сети|"
                           "Отклонение от номинала: Напряжение больше 10%, частота больше 0.4 Гц"});
 }
@@ -332,11 +332,11 @@ TEST_F(ReadingsPage, EachTabAsksForItsGroup)
                          EXPECT_EQ(waiter, page.get());
                          requests << unit + '|' + request_line(*script, info);
                      });
-    EXPECT_EQ(buttons(page.get()), "0 0 -") << "no unit shown yet";
+    EXPECT_EQ(reading_buttons(page.get()), "0 0 -") << "no unit shown yet";
     show("U");
     for (int tab = 0; tab < T_MeterRdWidget::C_RdTab_Count; ++tab) {
         page_tabs(page.get())->setCurrentIndex(tab);
-        button(page.get(), "update_button")->click();
+        reading_button(page.get(), "update_button")->click();
     }
     EXPECT_EQ(requests,
               (QStringList{"U|0|100000", "U|1|010000", "U|2|001000", "U|3|000100", "U|4|000010"}));
@@ -346,7 +346,7 @@ TEST_F(ReadingsPage, EachTabAsksForItsGroup)
 // failed script keeps what was shown; a unit added again starts empty, a removed one has nothing.
 TEST_F(ReadingsPage, ResultsAreKeptPerUnitAndTab)
 {
-    const T_DLMS_Scaler volt = scaler_of(Korvel::Elmeter::C_COSEM_Unit_Voltage, -1);
+    const T_DLMS_Scaler volt = scaler_with(Korvel::Elmeter::C_COSEM_Unit_Voltage, -1);
     const auto registers = [&](double value) {
         return readings([&](T_ScriptCmd_GetCurReading& cmd) {
             cmd.ReadMode_Other = 1;
@@ -355,27 +355,27 @@ TEST_F(ReadingsPage, ResultsAreKeptPerUnitAndTab)
     };
     show("A");
     inform("A", registers(21), T_MeterRdWidget::C_RdTab_OtherRegisters);
-    EXPECT_TRUE(shown(page.get(), "other_registers_table").isEmpty()) << "tab 0 is shown";
+    EXPECT_TRUE(table_shown_rows(page.get(), "other_registers_table").isEmpty()) << "tab 0 is shown";
     page_tabs(page.get())->setCurrentIndex(T_MeterRdWidget::C_RdTab_OtherRegisters);
-    EXPECT_EQ(shown(page.get(), "other_registers_table"), QStringList{"1.0.12.7.0.255|Напряжение|21.000|В"});
+    EXPECT_EQ(table_shown_rows(page.get(), "other_registers_table"), QStringList{"1.0.12.7.0.255|Напряжение|21.000|В"});
 
     inform("B", registers(35), T_MeterRdWidget::C_RdTab_OtherRegisters);
-    EXPECT_EQ(shown(page.get(), "other_registers_table").value(0).section('|', 2, 2), "21.000");
+    EXPECT_EQ(table_shown_rows(page.get(), "other_registers_table").value(0).section('|', 2, 2), "21.000");
     show("B");
-    EXPECT_EQ(shown(page.get(), "other_registers_table").value(0).section('|', 2, 2), "35.000");
+    EXPECT_EQ(table_shown_rows(page.get(), "other_registers_table").value(0).section('|', 2, 2), "35.000");
 
     T_MeterScript failed = registers(99);
     failed.Result = false;
     inform("B", failed, T_MeterRdWidget::C_RdTab_OtherRegisters);
-    EXPECT_EQ(shown(page.get(), "other_registers_table").value(0).section('|', 2, 2), "35.000");
+    EXPECT_EQ(table_shown_rows(page.get(), "other_registers_table").value(0).section('|', 2, 2), "35.000");
 
     page->add_unit("B");
     show("B");
-    EXPECT_TRUE(shown(page.get(), "other_registers_table").isEmpty());
+    EXPECT_TRUE(table_shown_rows(page.get(), "other_registers_table").isEmpty());
     show("A");
     page->rm_unit("A");
     page->redraw();
-    EXPECT_TRUE(shown(page.get(), "other_registers_table").isEmpty());
+    EXPECT_TRUE(table_shown_rows(page.get(), "other_registers_table").isEmpty());
 }
 
 // Phase kind 0 disables the per-phase tab and keeps the diagram button hidden; the next unit of kind 1 has the
@@ -384,26 +384,26 @@ TEST_F(ReadingsPage, PhaseKindDecidesThePhaseTabAndTheDiagramButton)
 {
     QTabWidget* tab_widget = page_tabs(page.get());
     EXPECT_EQ(tab_widget->currentIndex(), 0);
-    EXPECT_EQ(buttons(page.get()), "0 0 -");
+    EXPECT_EQ(reading_buttons(page.get()), "0 0 -");
 
     tab_widget->setCurrentIndex(T_MeterRdWidget::C_RdTab_Phases);
     show("single", C_MPh_NoPhases);
     EXPECT_FALSE(tab_widget->isTabEnabled(T_MeterRdWidget::C_RdTab_Phases));
     EXPECT_NE(tab_widget->currentIndex(), T_MeterRdWidget::C_RdTab_Phases);
     tab_widget->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
-    EXPECT_EQ(buttons(page.get()), "1 0 -");
+    EXPECT_EQ(reading_buttons(page.get()), "1 0 -");
 
     show("three", C_MPh_Phases);
     EXPECT_TRUE(tab_widget->isTabEnabled(T_MeterRdWidget::C_RdTab_Phases));
-    EXPECT_EQ(buttons(page.get()), "1 0 vd");
+    EXPECT_EQ(reading_buttons(page.get()), "1 0 vd");
     for (int tab : {0, 1, 3, 4}) {
         tab_widget->setCurrentIndex(tab);
-        EXPECT_EQ(buttons(page.get()), "1 0 -") << tab;
+        EXPECT_EQ(reading_buttons(page.get()), "1 0 -") << tab;
     }
     tab_widget->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
     show("three", C_MPh_NoPhases);
     EXPECT_TRUE(tab_widget->isTabEnabled(T_MeterRdWidget::C_RdTab_Phases)) << "the same unit keeps its kind";
-    EXPECT_EQ(buttons(page.get()), "1 0 vd");
+    EXPECT_EQ(reading_buttons(page.get()), "1 0 vd");
 }
 
 // The buttons follow the shown unit's state only; the diagram button stays as it was; cancel names the unit.
@@ -416,16 +416,16 @@ TEST_F(ReadingsPage, ButtonsFollowTheShownUnit)
                      });
     page_tabs(page.get())->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
     show("U");
-    EXPECT_EQ(buttons(page.get()), "1 0 vd");
+    EXPECT_EQ(reading_buttons(page.get()), "1 0 vd");
     page->unit_has_state("U", C_UnitState_Script);
-    EXPECT_EQ(buttons(page.get()), "0 1 vd");
+    EXPECT_EQ(reading_buttons(page.get()), "0 1 vd");
     page->unit_has_state("V", C_UnitState_Idle);
-    EXPECT_EQ(buttons(page.get()), "0 1 vd") << "another unit's state";
-    button(page.get(), "cancel_button")->click();
+    EXPECT_EQ(reading_buttons(page.get()), "0 1 vd") << "another unit's state";
+    reading_button(page.get(), "cancel_button")->click();
     page->unit_has_state("U", C_UnitState_Idle);
-    EXPECT_EQ(buttons(page.get()), "1 0 vd");
+    EXPECT_EQ(reading_buttons(page.get()), "1 0 vd");
     show("V", C_MPh_Phases, C_UnitState_Script);
-    EXPECT_EQ(buttons(page.get()), "0 1 vd") << "the state the unit is shown with";
+    EXPECT_EQ(reading_buttons(page.get()), "0 1 vd") << "the state the unit is shown with";
     EXPECT_EQ(cancels, QStringList{"U|1|1"});
 }
 
@@ -484,7 +484,7 @@ TEST_F(ReadingsPage, DiagramWithoutAndWithEmptyResults)
     show("U");
     {
         ModalSeen seen;
-        button(page.get(), "vd_button")->click();
+        reading_button(page.get(), "vd_button")->click();
         EXPECT_EQ(seen.text, no_data_txt);
         EXPECT_EQ(seen.title, "Сообщение");
     }
@@ -492,7 +492,7 @@ TEST_F(ReadingsPage, DiagramWithoutAndWithEmptyResults)
     page->add_unit("U");
     {
         ModalSeen seen;
-        button(page.get(), "vd_button")->click();
+        reading_button(page.get(), "vd_button")->click();
         ASSERT_TRUE(seen.answered());
         EXPECT_TRUE(seen.cv.labels().isEmpty());
         EXPECT_EQ(seen.power.labels(), (QStringList{"I", "II", "III", "IV", "P+", "P-", "Q+", "Q-"}));
@@ -557,7 +557,7 @@ protected:
     bool update(int tab)
     {
         page_tabs(page())->setCurrentIndex(tab);
-        button(page(), "update_button")->click();
+        reading_button(page(), "update_button")->click();
         return gui_test::wait_until([&] { return frame->get_unit_state(unit) == C_UnitState_Idle; }, 20000);
     }
 
@@ -575,18 +575,18 @@ TEST_F(ReadingsPageOnMeter, EachTabReadsItsGroup)
     EXPECT_EQ(masks, (QStringList{"0|100000", "1|010000", "2|001000", "3|000100", "4|000010"}));
     EXPECT_TRUE(dialogs.seen.empty());
 
-    const QStringList tariff = shown(page(), "tariff_table");
+    const QStringList tariff = table_shown_rows(page(), "tariff_table");
     ASSERT_EQ(tariff.size(), 14);
     EXPECT_EQ(tariff[1], "Активная энергия, импорт, кВт·ч|150.000|160.000|170.000|180.000|190.000");
     EXPECT_EQ(tariff[2].section('|', 1, 1), kilo_text("1.0.2.8.0.255"));
 
-    const QStringList phases = shown(page(), "phase_tariff_table");
+    const QStringList phases = table_shown_rows(page(), "phase_tariff_table");
     ASSERT_EQ(phases.size(), 28);
     EXPECT_TRUE(phases[0].startsWith("Положительное отклонение фазного напряжения, %")) << phases[0].toStdString();
     for (const QString& row : phases)
         EXPECT_TRUE(row.endsWith("|-|-")) << "the meter has one phase: " << row.toStdString();
 
-    const QStringList net = shown(page(), "main_param_table");
+    const QStringList net = table_shown_rows(page(), "main_param_table");
     ASSERT_EQ(net.size(), 24);
     const auto row_of = [&net](const QString& code) {
         return net.filter(QRegularExpression('^' + QRegularExpression::escape(code) + "\\|"));
@@ -595,11 +595,11 @@ TEST_F(ReadingsPageOnMeter, EachTabReadsItsGroup)
     EXPECT_EQ(row_of("1.0.14.7.0.255"),
               QStringList{"1.0.14.7.0.255|Частота сети|" + QString::number(scaled("1.0.14.7.0.255"), 'f', 3) + "|Гц"});
 
-    const QStringList others = shown(page(), "other_registers_table");
+    const QStringList others = table_shown_rows(page(), "other_registers_table");
     ASSERT_EQ(others.size(), 37);
     EXPECT_EQ(others[0].section('|', 0, 0), "0.0.96.9.0.255");
 
-    const QStringList objects = shown(page(), "other_objects_table");
+    const QStringList objects = table_shown_rows(page(), "other_objects_table");
     QStringList codes;
     for (const QString& row : objects)
         codes << row.section('|', 0, 0);
@@ -623,12 +623,12 @@ TEST_F(ReadingsPageOnMeter, EachTabReadsItsGroup)
 TEST_F(ReadingsPageOnMeter, AResultForAnotherTabShowsOnSwitching)
 {
     page_tabs(page())->setCurrentIndex(T_MeterRdWidget::C_RdTab_OtherRegisters);
-    button(page(), "update_button")->click();
+    reading_button(page(), "update_button")->click();
     page_tabs(page())->setCurrentIndex(T_MeterRdWidget::C_RdTab_Tariff);
     ASSERT_TRUE(gui_test::wait_until([&] { return frame->get_unit_state(unit) == C_UnitState_Idle; }, 20000));
-    EXPECT_TRUE(shown(page(), "other_registers_table").isEmpty());
+    EXPECT_TRUE(table_shown_rows(page(), "other_registers_table").isEmpty());
     page_tabs(page())->setCurrentIndex(T_MeterRdWidget::C_RdTab_OtherRegisters);
-    EXPECT_EQ(shown(page(), "other_registers_table").size(), 37);
+    EXPECT_EQ(table_shown_rows(page(), "other_registers_table").size(), 37);
 }
 
 // The diagram: without network results a message; with them the meter's angles and power factor.
@@ -637,7 +637,7 @@ TEST_F(ReadingsPageOnMeter, TheDiagramOfTheMetersNetwork)
     page_tabs(page())->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
     {
         ModalSeen seen;
-        button(page(), "vd_button")->click();
+        reading_button(page(), "vd_button")->click();
         EXPECT_EQ(seen.text, no_data_txt);
     }
     ASSERT_TRUE(update(T_MeterRdWidget::C_RdTab_MainParam));
@@ -647,15 +647,15 @@ TEST_F(ReadingsPageOnMeter, TheDiagramOfTheMetersNetwork)
         QTest::qWait(50);
         EXPECT_TRUE(dialog.grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-readings-diagram.png")));
     };
-    button(page(), "vd_button")->click();
+    reading_button(page(), "vd_button")->click();
     ASSERT_TRUE(seen.answered());
     // Ua up, Ub and Uc 120° on each; every current 30° behind its voltage.
-    EXPECT_TRUE(label_at(seen.cv, "Ua", polar(1100, 90)));
-    EXPECT_TRUE(label_at(seen.cv, "Ub", polar(1100, 210)));
-    EXPECT_TRUE(label_at(seen.cv, "Uc", polar(1100, 330)));
-    EXPECT_TRUE(label_at(seen.cv, "Ia", polar(600, 60)));
-    EXPECT_TRUE(label_at(seen.cv, "Ib", polar(600, 180)));
-    EXPECT_TRUE(label_at(seen.cv, "Ic", polar(600, 300)));
+    EXPECT_TRUE(label_at(seen.cv, "Ua", polar_point(1100, 90)));
+    EXPECT_TRUE(label_at(seen.cv, "Ub", polar_point(1100, 210)));
+    EXPECT_TRUE(label_at(seen.cv, "Uc", polar_point(1100, 330)));
+    EXPECT_TRUE(label_at(seen.cv, "Ia", polar_point(600, 60)));
+    EXPECT_TRUE(label_at(seen.cv, "Ib", polar_point(600, 180)));
+    EXPECT_TRUE(label_at(seen.cv, "Ic", polar_point(600, 300)));
     // Power factor 0.5, both powers positive: the triangle in the first quadrant on a circle of radius 2000.
     EXPECT_TRUE(label_at(seen.power, "P", {500, 100}));
     EXPECT_TRUE(label_at(seen.power, "Q", {1100, 866}));
@@ -672,29 +672,29 @@ TEST_F(ReadingsPageOnMeter, AScriptRunningAndItsCancel)
     ASSERT_FALSE(second.isEmpty());
     page_tabs(page())->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
     ASSERT_TRUE(update(T_MeterRdWidget::C_RdTab_MainParam));
-    const QStringList before = shown(page(), "main_param_table");
-    EXPECT_EQ(buttons(page()), "1 0 vd");
+    const QStringList before = table_shown_rows(page(), "main_param_table");
+    EXPECT_EQ(reading_buttons(page()), "1 0 vd");
 
     other.meter.HoldClockReads();
     T_MeterScript clock;
     clock.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
     emit page()->has_script_request(second, &clock, page(), QVariant());
     ASSERT_TRUE(other.meter.AwaitHeld(gui_test::TMs(10000)));
-    EXPECT_EQ(buttons(page()), "1 0 vd") << "another unit's script";
+    EXPECT_EQ(reading_buttons(page()), "1 0 vd") << "another unit's script";
     other.meter.Release();
     ASSERT_TRUE(gui_test::wait_until([&] { return frame->get_unit_state(second) == C_UnitState_Idle; }, 20000));
 
     meter.meter.HoldRequests("GET 3 1.0.12.7.0.255 2");
-    button(page(), "update_button")->click();
+    reading_button(page(), "update_button")->click();
     ASSERT_TRUE(meter.meter.AwaitHeld(gui_test::TMs(10000)));
-    EXPECT_EQ(buttons(page()), "0 1 vd");
-    button(page(), "cancel_button")->click();
+    EXPECT_EQ(reading_buttons(page()), "0 1 vd");
+    reading_button(page(), "cancel_button")->click();
     meter.meter.Release();
     ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }, 20000));
     EXPECT_EQ(dialogs.seen[0].title, "Устройство: \n" + unit);
     EXPECT_TRUE(dialogs.seen[0].add.contains("Операция прервана пользователем")) << dialogs.seen[0].add.toStdString();
-    EXPECT_EQ(buttons(page()), "1 0 vd");
-    EXPECT_EQ(shown(page(), "main_param_table"), before);
+    EXPECT_EQ(reading_buttons(page()), "1 0 vd");
+    EXPECT_EQ(table_shown_rows(page(), "main_param_table"), before);
 }
 
 } // namespace
