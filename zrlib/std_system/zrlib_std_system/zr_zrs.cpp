@@ -12,6 +12,7 @@ namespace Korvel::System {
 
 using ZRS_Internal::Dec;
 using ZRS_Internal::NeedBytes;
+using ZRS_Internal::UnsignedText;
 
 // ================= shared helpers =================
 
@@ -88,6 +89,8 @@ UnicodeString Dec(long long pValue, int pWidth)
     return n > 0 ? UnicodeString(buffer, static_cast<size_t>(n)) : UnicodeString();
 }
 
+UnicodeString UnsignedText(unsigned long long pValue) { return Str_ConvertToString(pValue); }
+
 } // namespace ZRS_Internal
 
 namespace {
@@ -126,8 +129,6 @@ unsigned IntWidth(E_ZRSTags pTag)
     default: return 8;
     }
 }
-
-UnicodeString Num(unsigned long long pValue) { return Str_ConvertToString(pValue); }
 
 const wchar_t* const C_NotInteger = L"Тэг данных не целочисленный";
 
@@ -305,7 +306,7 @@ bool ZRS_IntBase::VM_Parse(TError& pErr, TSmartBuffer& pBuffer)
 UnicodeString ZRS_IntBase::VM_GetFrStr_Value()
 {
     if (IsSignedTag(Tag)) return Str_ConvertToString(static_cast<long long>(Val.Signed));
-    return Num(Val.Unsigned);
+    return UnsignedText(Val.Unsigned);
 }
 
 UnicodeString ZRS_Enum8::GetFrStr_Dict() const
@@ -317,7 +318,7 @@ UnicodeString ZRS_Enum8::GetFrStr_Dict() const
 
 UnicodeString ZRS_Enum8::VM_GetFrStr_Value()
 {
-    UnicodeString result = Num(Val.Unsigned);
+    UnicodeString result = UnsignedText(Val.Unsigned);
     const UnicodeString dict = GetFrStr_Dict();
     if (!dict.empty()) result += L" (" + dict + L")";
     return result;
@@ -425,7 +426,7 @@ void ZRS_Bool::Clear()
 bool ZRS_BitString8::VM_Encode(TError& pErr, TSmartBuffer& pBuffer)
 {
     if (Value.size() > 0xFF) {
-        pErr.Set_MaxQuantity(L"ZRS_BitString8::VM_Encode", L"Count=" + Num(Value.size()) + L" > 255");
+        pErr.Set_MaxQuantity(L"ZRS_BitString8::VM_Encode", L"Count=" + UnsignedText(Value.size()) + L" > 255");
         return false;
     }
     pBuffer.Put_Byte(static_cast<unsigned char>(Value.size()));
@@ -617,7 +618,7 @@ bool ZRS_Header::VM_Parse(TError& pErr, TSmartBuffer& pBuffer)
 
 UnicodeString ZRS_Header::VM_GetFrStr_Value()
 {
-    return L"F:" + Str_ByteToBIN(Flags) + L" S: " + Num(Size) + L", B: " + Num(BlockNo) + L"/" + Num(TotalBlocks);
+    return L"F:" + Str_ByteToBIN(Flags) + L" S: " + UnsignedText(Size) + L", B: " + UnsignedText(BlockNo) + L"/" + UnsignedText(TotalBlocks);
 }
 
 void ZRS_Header::Clear()
@@ -638,7 +639,7 @@ bool ZRS_UTF16String::VM_Encode(TError& pErr, TSmartBuffer& pBuffer)
         return false;
     }
     if (units.size() > std::numeric_limits<uint32_t>::max()) {
-        pErr.Set_MaxQuantity(L"ZRS_UTF16String::VM_Encode", L"Count=" + Num(units.size()));
+        pErr.Set_MaxQuantity(L"ZRS_UTF16String::VM_Encode", L"Count=" + UnsignedText(units.size()));
         return false;
     }
     pBuffer.Put_UInt32(static_cast<uint32_t>(units.size()), true);
@@ -672,7 +673,7 @@ bool ZRS_OctetStringBase::VM_Encode(TError& pErr, TSmartBuffer& pBuffer)
         return false;
     }
     if (Value.size() > maxLen) {
-        pErr.Set_MaxQuantity(method, L"Length=" + Num(Value.size()) + L" > " + Num(maxLen));
+        pErr.Set_MaxQuantity(method, L"Length=" + UnsignedText(Value.size()) + L" > " + UnsignedText(maxLen));
         return false;
     }
     pBuffer.PutUInt64Size(Value.size(), Dimension, true);
@@ -699,7 +700,7 @@ bool ZRS_OctetStringBase::VM_Parse(TError& pErr, TSmartBuffer& pBuffer)
     return true;
 }
 
-UnicodeString ZRS_OctetStringBase::VM_GetFrStr_Value() { return L"Bytes[" + Num(Value.size()) + L"]"; }
+UnicodeString ZRS_OctetStringBase::VM_GetFrStr_Value() { return L"Bytes[" + UnsignedText(Value.size()) + L"]"; }
 
 void ZRS_OctetStringBase::SetValue(const std::string& pSrc) { Value.assign(pSrc.begin(), pSrc.end()); }
 

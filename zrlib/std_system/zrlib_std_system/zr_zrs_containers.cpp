@@ -9,21 +9,20 @@
 namespace Korvel::System {
 
 using ZRS_Internal::NeedBytes;
+using ZRS_Internal::UnsignedText;
 
 namespace {
 
-UnicodeString CountText(unsigned long long pValue) { return Str_ConvertToString(pValue); }
-
 UnicodeString IndexAndTag(size_t pIndex, unsigned pTag)
 {
-    return L"ItemIndex = " + CountText(pIndex) + L", Tag=" + Str_ConvertToString(static_cast<int>(pTag));
+    return L"ItemIndex = " + UnsignedText(pIndex) + L", Tag=" + Str_ConvertToString(static_cast<int>(pTag));
 }
 
 // Nesting past the cap: on parse it is malformed input, on encode a tree no reader would take.
 bool DepthAllowed(TError& pErr, unsigned pDepth, const wchar_t* pMethod, bool pParse)
 {
     if (pDepth <= C_ZRS_MaxNestingDepth) return true;
-    const UnicodeString details = L"Вложенность больше " + CountText(C_ZRS_MaxNestingDepth);
+    const UnicodeString details = L"Вложенность больше " + UnsignedText(C_ZRS_MaxNestingDepth);
     if (pParse)
         pErr.Set_Parse(pMethod, details);
     else
@@ -99,7 +98,7 @@ bool ZRS_ArrayBase::VM_EncodeAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsign
         return false;
     }
     if (Items.size() > maxCount) {
-        pErr.Set_MaxQuantity(method, L"Count=" + CountText(Items.size()) + L" > " + CountText(maxCount));
+        pErr.Set_MaxQuantity(method, L"Count=" + UnsignedText(Items.size()) + L" > " + UnsignedText(maxCount));
         return false;
     }
     // The element tag is written once, so an element of another kind would be read back wrongly.
@@ -164,7 +163,7 @@ bool ZRS_ArrayBase::VM_GetSubItems(std::vector<ZRS_Base*>& pResult)
 
 UnicodeString ZRS_ArrayBase::VM_GetFrStr_Value()
 {
-    return L"Array " + ZRS_GetFrStr_TagName(ItemsTag) + L"[" + CountText(GetCount()) + L"]";
+    return L"Array " + ZRS_GetFrStr_TagName(ItemsTag) + L"[" + UnsignedText(GetCount()) + L"]";
 }
 
 ZRS_Base* ZRS_ArrayBase::GetItemOnIndex(unsigned pIdx) const { return pIdx < Items.size() ? Items[pIdx].get() : nullptr; }
@@ -220,7 +219,7 @@ bool ZRS_StructureBase::VM_EncodeAtDepth(TError& pErr, TSmartBuffer& pBuffer, un
     }
     const uint64_t maxCount = ZRS_Internal::MaxCountOfWidth(width);
     if (Items.size() > maxCount) {
-        pErr.Set_MaxQuantity(method, L"Count=" + CountText(Items.size()) + L" > " + CountText(maxCount));
+        pErr.Set_MaxQuantity(method, L"Count=" + UnsignedText(Items.size()) + L" > " + UnsignedText(maxCount));
         return false;
     }
     pBuffer.PutUInt64Size(Items.size(), width, true);
@@ -269,7 +268,7 @@ bool ZRS_StructureBase::VM_GetSubItems(std::vector<ZRS_Base*>& pResult)
     return true;
 }
 
-UnicodeString ZRS_StructureBase::VM_GetFrStr_Value() { return L"Struct [" + CountText(GetCount()) + L"]"; }
+UnicodeString ZRS_StructureBase::VM_GetFrStr_Value() { return L"Struct [" + UnsignedText(GetCount()) + L"]"; }
 
 ZRS_Base* ZRS_StructureBase::GetItemOnIndex(unsigned pIdx) const
 {
@@ -302,7 +301,7 @@ bool ZRS_TagStructBase::VM_EncodeAtDepth(TError& pErr, TSmartBuffer& pBuffer, un
     const wchar_t* const method = L"ZRS_TagStructBase::VM_Encode";
     if (!DepthAllowed(pErr, pDepth, method, false)) return false;
     if (Items.size() > 0xFF) {
-        pErr.Set_MaxQuantity(method, L"Count=" + CountText(Items.size()) + L" > 255");
+        pErr.Set_MaxQuantity(method, L"Count=" + UnsignedText(Items.size()) + L" > 255");
         return false;
     }
     for (const auto& [key, item] : Items) {
@@ -365,8 +364,8 @@ bool ZRS_TagStructBase::VM_GetSubItems(std::vector<ZRS_Base*>& pResult)
 UnicodeString ZRS_TagStructBase::VM_GetFrStr_Value()
 {
     if (Tag == C_ZRSTAG_StructureContext)
-        return L"Struct context " + CountText(Context) + L" [" + CountText(GetCount()) + L"]";
-    return L"Struct Korvel " + GetFrStr_Type() + L" [" + CountText(GetCount()) + L"]";
+        return L"Struct context " + UnsignedText(Context) + L" [" + UnsignedText(GetCount()) + L"]";
+    return L"Struct Korvel " + GetFrStr_Type() + L" [" + UnsignedText(GetCount()) + L"]";
 }
 
 ZRS_Base* ZRS_TagStructBase::GetItemOnFieldTag(unsigned pFieldTag) const

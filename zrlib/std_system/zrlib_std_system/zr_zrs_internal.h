@@ -21,4 +21,7 @@ uint64_t MaxCountOfWidth(unsigned pWidth);
 // pValue in decimal, zero-padded to pWidth digits (the sign counts as a digit, as in printf).
 UnicodeString Dec(long long pValue, int pWidth);
 
+// An unsigned number in decimal, for the error and display texts.
+UnicodeString UnsignedText(unsigned long long pValue);
+
 } // namespace Korvel::System::ZRS_Internal
