@@ -2,7 +2,7 @@
 ZR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="$ZR_ROOT"
 export CCACHE_NOHASHDIR=1
-ZR_JOBS="$(nproc)"
+ZR_JOBS="${ZR_JOBS:-$(nproc)}"
 
 # The program as users get it: optimised, no tests.
 zr_build_program() {

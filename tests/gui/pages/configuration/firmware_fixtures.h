@@ -5,6 +5,7 @@
 
 #include "gui_fixtures.h"
 #include "pages/calendar/calendar_dialog_fixtures.h"
+#include "request_fixtures.h"
 
 #include "script/zr_scmd_fwupgrade.h"
 
@@ -28,29 +29,6 @@ inline QString edit_text(QWidget* page, const char* name)
     EXPECT_NE(edit, nullptr) << name;
     return edit ? edit->text() : QString();
 }
-
-// Every script a page asks for, kept as the frame copies it.
-class PageRequests {
-public:
-    template <class TPage>
-    explicit PageRequests(TPage* page)
-    {
-        QObject::connect(page, &TPage::has_script_request, &receiver,
-                         [this](const QString& unit, Korvel::Elmeter::T_MeterScript* script, QWidget* waiter,
-                                QVariant info) { requests.push_back({unit, *script, waiter, info}); });
-    }
-
-    struct S_Request {
-        QString unit;
-        Korvel::Elmeter::T_MeterScript script;
-        QWidget* waiter;
-        QVariant info;
-    };
-    std::vector<S_Request> requests;
-
-private:
-    QObject receiver;
-};
 
 // The chooser's step: the file named and the dialog accepted; a dialog that stays open (a folder is entered,
 // not taken) is closed as the user gives up.
