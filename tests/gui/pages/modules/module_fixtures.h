@@ -1,0 +1,95 @@
+#pragma once
+
+// A communication module behind the test meter for the tests of a module's tabs: module 1 reached as client
+// 81 with the configurator's key, the unit connected as the configurator over 127.0.0.1, and the message
+// boxes a tab opens caught and closed.
+
+#include "engine_fixtures.h"
+#include "host_fixtures.h"
+#include "request_fixtures.h"
+#include "test_meter_objects.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace gui_test {
+
+inline constexpr unsigned module_number = 1;
+
+class ModuleOnMeter : public FrameOnMeter {
+protected:
+    // Puts module 1 on the meter, lets the test change the meter, connects the unit and forgets the frame's
+    // signals so far.
+    void connect_module(const std::function<void(Korvel::Test::T_DlmsTestMeter&)>& change = {})
+    {
+        Korvel::Test::S_TestModule module;
+        module.Number = module_number;
+        module.Key = metpr_test::Utf8(metpr_test::C_HlsAesKey);
+        Korvel::Test::TestMeter_AddModule(meter.meter, module);
+        if (change)
+            change(meter.meter);
+        unit = connect_unit(meter.configurator_params());
+        ASSERT_FALSE(unit.isEmpty());
+        signals_.lines.clear();
+    }
+
+    T_MeterOnTcp meter;
+    QString unit;
+};
+
+// A tab of module 1 held by one of the module's groups on the frame, showing the unit as idle, its requests
+// recorded.
+template <class TTab>
+class ModuleTabOnMeter : public ModuleOnMeter {
+protected:
+    // The tab before the host, the host before the frame.
+    void TearDown() override
+    {
+        requests.reset();
+        tab.reset();
+        host.reset();
+        ModuleOnMeter::TearDown();
+    }
+
+    void open_tab(Korvel::GUI::E_CM_TabGroup group, std::unique_ptr<TTab> made)
+    {
+        host = std::make_unique<PageHost>(*frame, module_number, group);
+        tab = std::move(made);
+        requests = std::make_unique<PageRequests>(tab.get());
+        host->hold(*tab);
+        tab->fill(unit, Korvel::GUI::C_UnitState_Idle);
+    }
+
+    std::unique_ptr<PageHost> host;
+    std::unique_ptr<TTab> tab;
+    std::unique_ptr<PageRequests> requests;
+};
+
+// Every message box that comes up while it lives, as "title|text", closed with OK.
+class MessageBoxCatcher {
+public:
+    MessageBoxCatcher()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen << box->windowTitle() + "|" + box->text();
+            box->accept();
+        });
+        timer.start();
+    }
+
+    QStringList seen;
+
+private:
+    QTimer timer;
+};
+
+} // namespace gui_test
