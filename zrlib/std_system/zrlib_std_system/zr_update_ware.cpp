@@ -1,0 +1,438 @@
+#include "zr_update_ware.h"
+
+#include <iterator>
+
+#include "zr_files.h"
+#include "zr_log.h"
+
+namespace Korvel::System {
+
+namespace {
+
+// Fields of the catalogue, of a ware and of a package.
+enum E_WareListField : unsigned { C_WLF_LastFileSaved = 1, C_WLF_Wares = 2, C_WLF_LastUpload = 3 };
+enum E_WareField : unsigned { C_WF_ID = 1, C_WF_Packages = 2 };
+enum E_PackageField : unsigned {
+    C_PF_WareID = 1,
+    C_PF_WareOS = 2,
+    C_PF_LastUpload = 3,
+    C_PF_UploadID = 4,
+    C_PF_LastUpdater = 5,
+    C_PF_Enabled = 6,
+    C_PF_Files = 10,
+};
+
+// Encodes each record of the map into a new element of pArray; stops at the first that fails.
+template <typename TRecords>
+bool WareEncodeEach(TError& pErr, ZRS_ArrayBase& pArray, const TRecords& pRecords, const wchar_t* pMethod)
+{
+    for (const auto& [key, record] : pRecords) {
+        auto* element = dynamic_cast<ZRS_TagStruct8*>(pArray.AddNewItem());
+        if (element == nullptr) {
+            pErr.Set_Internal(L"Не удалось создать элемент в массиве", pMethod);
+            return false;
+        }
+        if (!record->Encode(pErr, *element)) return false;
+    }
+    return true;
+}
+
+// A copy of a record goes through its encoding; the copy's errors are of no use to anyone.
+template <typename T>
+void WareCopyByZRS(T& pTarget, const T& pSrc)
+{
+    TError dropped;
+    ZRS_TagStruct8 temp;
+    if (pSrc.Encode(dropped, temp)) pTarget.Parse(dropped, temp);
+}
+
+} // namespace
+
+// ================= T_UPD_SystemItem_OS =================
+
+void T_UPD_SystemItem_OS::Clear()
+{
+    WareID = C_SoftWare_Unknown;
+    WareOS = C_UPD_OS_Unknown;
+    LastUpload.Clear();
+    UploadID = 0;
+    LastUpdater.clear();
+    Files.Clear();
+}
+
+bool T_UPD_SystemItem_OS::Parse(TError& pErr, ZRS_TagStruct8& pStruct)
+{
+    try {
+        unsigned short wareID = 0;
+        if (!pStruct.GetFieldValue_UInt16(C_PF_WareID, wareID)) return false;
+        WareID = static_cast<E_UPD_SoftWareID>(wareID);
+        WareOS = static_cast<E_UPD_OperatingSystem>(pStruct.GetFieldValue_UInt8_Def(C_PF_WareOS, 0));
+        LastUpload = pStruct.GetFieldValue_DateTime_Def(C_PF_LastUpload, UPD_NoDateTime());
+        UploadID = pStruct.GetFieldValue_UInt32_Def(C_PF_UploadID, 0);
+        LastUpdater = pStruct.GetFieldValueDef_WStr(C_PF_LastUpdater, L"");
+        Enabled = pStruct.GetFieldValue_Bool_Def(C_PF_Enabled, true);
+        ZRS_ArrayBase* files = pStruct.GetFieldAs_Array32(C_PF_Files);
+        if (files == nullptr) {
+            pErr.Set_InvalidData(L"Не удалось распарсить элемент T_UPD_SystemItem_OS", L"T_UPD_SystemItem_OS::Parse");
+            return false;
+        }
+        return Files.ParseFromZRS(pErr, *files);
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_SystemItem_OS::Parse");
+        return false;
+    }
+}
+
+bool T_UPD_SystemItem_OS::Encode(TError& pErr, ZRS_TagStruct8& pStruct) const
+{
+    try {
+        pStruct.SetFieldAs_UInt16(C_PF_WareID, static_cast<unsigned short>(WareID));
+        pStruct.SetFieldAs_UInt8(C_PF_WareOS, static_cast<unsigned char>(WareOS));
+        pStruct.SetFieldAs_DateTime(C_PF_LastUpload, LastUpload);
+        pStruct.SetFieldAs_UInt32(C_PF_UploadID, UploadID);
+        pStruct.SetFieldAs_Utf16(C_PF_LastUpdater, LastUpdater);
+        pStruct.SetFieldAs_Bool(C_PF_Enabled, Enabled);
+        ZRS_ArrayBase* files = pStruct.AddFieldAs_Array32(C_PF_Files, C_ZRSTAG_TaggedStructure8);
+        if (files == nullptr) {
+            pErr.Set_Internal(L"Не смог создать элемент ZRS", L"T_UPD_SystemItem_OS::Encode");
+            return false;
+        }
+        return Files.EncodeToZRS(pErr, *files);
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_SystemItem_OS::Encode");
+        return false;
+    }
+}
+
+void T_UPD_SystemItem_OS::CopyFrom(const T_UPD_SystemItem_OS* pSrc)
+{
+    if (pSrc == nullptr || pSrc == this) return;
+    Clear();
+    WareCopyByZRS(*this, *pSrc);
+}
+
+UnicodeString T_UPD_SystemItem_OS::GetFrStr() const
+{
+    UnicodeString text = GetName_SoftwareAndOS(WareID, WareOS);
+    if (Files.GetCount() == 0) return text + L" Не заливалась";
+    text += L" файлов: " + Str_ToString_UInt(Files.GetCount()) + L", Номер обновления: " + Str_ToString_UInt(UploadID) +
+            L", последний раз заливалась " + LastUpload.GetFrStr_DateTime();
+    if (!LastUpdater.empty()) text += L" (" + LastUpdater + L")";
+    return text;
+}
+
+// ================= T_UPD_SystemItem =================
+
+T_UPD_SystemItem::T_UPD_SystemItem(E_UPD_SoftWareID pID) : ID(pID) {}
+
+E_UPD_SoftWareID T_UPD_SystemItem::Get_ID() const
+{
+    T_Locker lock(pvMutex);
+    return ID;
+}
+
+void T_UPD_SystemItem::GetOSList(std::vector<E_UPD_OperatingSystem>& pResult) const
+{
+    T_Locker lock(pvMutex);
+    pResult.clear();
+    for (const auto& [os, package] : Items) pResult.push_back(os);
+}
+
+void T_UPD_SystemItem::GetOsFiles(E_UPD_OperatingSystem pOS, std::vector<T_UPD_FileInfo>& pResult) const
+{
+    T_Locker lock(pvMutex);
+    pResult.clear();
+    const auto it = Items.find(pOS);
+    if (it == Items.end()) return;
+    for (const T_UPD_FileInfoPTR& file : it->second->Files.Files) pResult.push_back(*file);
+}
+
+T_UPD_SystemItem_OSPTR T_UPD_SystemItem::GetOS(E_UPD_OperatingSystem pOS, bool CreateIfNone)
+{
+    try {
+        T_Locker lock(pvMutex);
+        const auto it = Items.find(pOS);
+        if (it != Items.end()) return it->second;
+        if (!CreateIfNone) return nullptr;
+        auto package = std::make_shared<T_UPD_SystemItem_OS>();
+        package->WareID = ID;
+        package->WareOS = pOS;
+        Items[pOS] = package;
+        return package;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+bool T_UPD_SystemItem::Add_OS(E_UPD_OperatingSystem pOS) { return GetOS(pOS, true) != nullptr; }
+
+bool T_UPD_SystemItem::Parse(TError& pErr, ZRS_TagStruct8& pStruct)
+{
+    try {
+        T_Locker lock(pvMutex);
+        unsigned short id = 0;
+        if (!pStruct.GetFieldValue_UInt16(C_WF_ID, id)) return false;
+        ID = static_cast<E_UPD_SoftWareID>(id);
+        return ParseItemsNT(pErr, pStruct);
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_SystemItem::Parse");
+        return false;
+    }
+}
+
+bool T_UPD_SystemItem::ParseItemsNT(TError& pErr, ZRS_TagStruct8& pStruct)
+{
+    const wchar_t* const method = L"T_UPD_SystemItem::Parse";
+    ZRS_ArrayBase* packages = pStruct.GetFieldAs_Array16(C_WF_Packages);
+    if (packages == nullptr) {
+        pErr.Set_InvalidData(L"Не удалось распарсить содержимое системы. Ожидался массив Array16", method);
+        return false;
+    }
+    for (unsigned i = 0; i < packages->GetCount(); ++i) {
+        ZRS_TagStruct8* element = packages->GetItemAs_TagStruct8(i);
+        if (element == nullptr) {
+            pErr.Set_InvalidData(L"Не удалось распарсить элемент состава файлов для ОС. Ожидался тип TagStruct8", method);
+            return false;
+        }
+        auto package = std::make_shared<T_UPD_SystemItem_OS>();
+        if (!package->Parse(pErr, *element)) return false;
+        Items[package->WareOS] = package;
+    }
+    return true;
+}
+
+bool T_UPD_SystemItem::Encode(TError& pErr, ZRS_TagStruct8& pStruct) const
+{
+    const wchar_t* const method = L"T_UPD_SystemItem::Encode";
+    try {
+        T_Locker lock(pvMutex);
+        pStruct.SetFieldAs_UInt16(C_WF_ID, static_cast<unsigned short>(ID));
+        ZRS_ArrayBase* packages = pStruct.AddFieldAs_Array16(C_WF_Packages, C_ZRSTAG_TaggedStructure8);
+        if (packages == nullptr) {
+            pErr.Set_Internal(L"Не удалось создать поле в структуре ZRS", method);
+            return false;
+        }
+        return WareEncodeEach(pErr, *packages, Items, method);
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, method);
+        return false;
+    }
+}
+
+void T_UPD_SystemItem::CopyFrom(const T_UPD_SystemItem* pSrc)
+{
+    if (pSrc == this) return;
+    T_Locker lock(pvMutex);
+    Items.clear();
+    if (pSrc != nullptr) WareCopyByZRS(*this, *pSrc);
+}
+
+void T_UPD_SystemItem::GetFrStr_Info(std::vector<UnicodeString>& pRes) const
+{
+    T_Locker lock(pvMutex);
+    pRes.clear();
+    for (const auto& [os, package] : Items) pRes.push_back(package->GetFrStr());
+}
+
+// ================= T_UPD_SystemList =================
+
+T_UPD_SystemList::T_UPD_SystemList() = default;
+
+T_UPD_SystemList::~T_UPD_SystemList() { Clear(); }
+
+T_UPD_SystemList::T_UPD_SystemList(const T_UPD_SystemList& pSrc) { CopyFrom(&pSrc, true); }
+
+T_UPD_SystemList& T_UPD_SystemList::operator=(const T_UPD_SystemList& pSrc)
+{
+    CopyFrom(&pSrc, true);
+    return *this;
+}
+
+bool T_UPD_SystemList::Init(TError& pErr, const UnicodeString& pFileName, TLog* pLog)
+{
+    T_Locker lock(pvMutex);
+    Log = pLog;
+    bool ok = false;
+    try {
+        if (pFileName.empty() || !File_IsExists(pFileName)) {
+            pErr.Set_NoData(L"Не найден файл '" + pFileName + L"'", L"");
+        } else {
+            ZRS_Variant file;
+            if (file.LoadFromFile(pErr, pFileName)) {
+                ZRS_TagStruct8* root = file.TagStruct8(false);
+                if (root == nullptr)
+                    pErr.Set_DataFormat(L"Ошибка разбора файла. Ожидался формат структуры ZRS", pFileName);
+                else
+                    ok = Parse(pErr, *root);
+            }
+        }
+        if (ok) FileName = pFileName;
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_SystemList::Init");
+        ok = false;
+    }
+    if (ok)
+        LogMes(L"Успешно загружена информация о подсистемах из '" + pFileName + L"', кол-во " +
+               Str_ToString_UInt(Items.size()));
+    else
+        LogErr(L"Ошибка загрузки списка подсистем из '" + pFileName + L"'. " + pErr.GetFrStr());
+    return ok;
+}
+
+bool T_UPD_SystemList::Save(TError& pErr)
+{
+    try {
+        T_Locker lock(pvMutex);
+        if (FileName.empty()) {
+            pErr.Set_NoData(L"Не установлен текущий файл для записи подсистем", L"");
+            return false;
+        }
+        LastFileSaved.SetNow();
+        ZRS_Variant file;
+        ZRS_TagStruct8* root = file.SetTag_TagStruct8();
+        if (root == nullptr) {
+            pErr.Set_Internal(L"Ошибка создания объекта ZRS", L"");
+            return false;
+        }
+        return Encode(pErr, *root) && file.SaveToFile(pErr, FileName);
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_SystemList::Save");
+        return false;
+    }
+}
+
+bool T_UPD_SystemList::Parse(TError& pErr, ZRS_TagStruct8& pStruct)
+{
+    try {
+        T_Locker lock(pvMutex);
+        TDateTime saved;
+        bool ok = pStruct.GetFieldValue_DateTime(C_WLF_LastFileSaved, saved);
+        if (ok) {
+            LastFileSaved = saved;
+            ok = ParseItems_NT(pErr, pStruct);
+        }
+        LastUpload = pStruct.GetFieldValue_DateTime_Def(C_WLF_LastUpload, UPD_NoDateTime());
+        return ok;
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_SystemList::Parse");
+        return false;
+    }
+}
+
+bool T_UPD_SystemList::ParseItems_NT(TError& pErr, ZRS_TagStruct8& pStruct)
+{
+    const wchar_t* const method = L"T_UPD_SystemList::ParseItems_NT";
+    Items.clear();
+    ZRS_ArrayBase* wares = pStruct.GetFieldAs_Array16(C_WLF_Wares);
+    if (wares == nullptr) {
+        pErr.Set_InvalidData(L"Ошибка парсинга элемента подсистемы. Ожидался массив Array16", method);
+        return false;
+    }
+    for (unsigned i = 0; i < wares->GetCount(); ++i) {
+        ZRS_TagStruct8* element = wares->GetItemAs_TagStruct8(i);
+        if (element == nullptr) {
+            pErr.Set_InvalidData(L"Ошибка парсинга элемента массива. Ожидался элемент типа структуры", method);
+            return false;
+        }
+        auto ware = std::make_shared<T_UPD_SystemItem>(C_SoftWare_Unknown);
+        if (!ware->Parse(pErr, *element)) return false;
+        Items[ware->Get_ID()] = ware;
+    }
+    return true;
+}
+
+bool T_UPD_SystemList::Encode(TError& pErr, ZRS_TagStruct8& pStruct) const
+{
+    try {
+        T_Locker lock(pvMutex);
+        const wchar_t* const method = L"T_UPD_SystemList::Encode";
+        pStruct.SetFieldAs_DateTime(C_WLF_LastFileSaved, LastFileSaved);
+        ZRS_ArrayBase* wares = pStruct.AddFieldAs_Array16(C_WLF_Wares, C_ZRSTAG_TaggedStructure8);
+        if (wares == nullptr) pErr.Set_Internal(L"Не удалось создать поле в структуре ZRS", method);
+        const bool ok = wares != nullptr && WareEncodeEach(pErr, *wares, Items, method);
+        // The upload stamp is written even after a failure.
+        pStruct.SetFieldAs_DateTime(C_WLF_LastUpload, LastUpload);
+        return ok;
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_SystemList::Encode");
+        return false;
+    }
+}
+
+void T_UPD_SystemList::Clear()
+{
+    T_Locker lock(pvMutex);
+    Items.clear();
+}
+
+unsigned T_UPD_SystemList::GetCount() const
+{
+    T_Locker lock(pvMutex);
+    return static_cast<unsigned>(Items.size());
+}
+
+T_UPD_SystemItemPTR T_UPD_SystemList::GetItemByID(E_UPD_SoftWareID pID) const
+{
+    T_Locker lock(pvMutex);
+    const auto it = Items.find(pID);
+    return it == Items.end() ? nullptr : it->second;
+}
+
+T_UPD_SystemItemPTR T_UPD_SystemList::GetItemOnIndex(unsigned pIdx) const
+{
+    T_Locker lock(pvMutex);
+    if (pIdx >= Items.size()) return nullptr;
+    return std::next(Items.begin(), pIdx)->second;
+}
+
+T_UPD_SystemItemPTR T_UPD_SystemList::AddWare(E_UPD_SoftWareID pID)
+{
+    try {
+        T_Locker lock(pvMutex);
+        T_UPD_SystemItemPTR& ware = Items[pID];
+        if (!ware) ware = std::make_shared<T_UPD_SystemItem>(pID);
+        return ware;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+T_UPD_SystemItem_OSPTR T_UPD_SystemList::GetOS(E_UPD_SoftWareID pWare_ID, E_UPD_OperatingSystem pOS,
+                                               bool CreateIfNone)
+{
+    T_Locker lock(pvMutex);
+    const T_UPD_SystemItemPTR ware = GetItemByID(pWare_ID);
+    return ware ? ware->GetOS(pOS, CreateIfNone) : nullptr;
+}
+
+TDateTime T_UPD_SystemList::Get_LastFileSaved() const
+{
+    T_Locker lock(pvMutex);
+    return LastFileSaved;
+}
+
+TDateTime T_UPD_SystemList::Get_LastUpload() const
+{
+    T_Locker lock(pvMutex);
+    return LastUpload;
+}
+
+void T_UPD_SystemList::CopyFrom(const T_UPD_SystemList* pSrc, bool /*pWithFilesList*/)
+{
+    if (pSrc == this) return;
+    T_Locker lock(pvMutex);
+    Clear();
+    if (pSrc != nullptr) WareCopyByZRS(*this, *pSrc);
+}
+
+void T_UPD_SystemList::LogMes(const UnicodeString& pStr)
+{
+    if (Log != nullptr) Log->Mes(pStr, true);
+}
+
+void T_UPD_SystemList::LogErr(const UnicodeString& pStr)
+{
+    if (Log != nullptr) Log->Err(pStr, true);
+}
+
+} // namespace Korvel::System

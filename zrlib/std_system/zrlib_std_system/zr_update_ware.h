@@ -1,0 +1,125 @@
+#pragma once
+
+// The catalogue of the software packages an update server holds: per software a ware, per system a
+// package with its files. The catalogue file and the body of the ware-list answer are the same ZRS
+// tagged structure. The catalogue and each ware guard themselves with a recursive mutex, taken
+// catalogue before ware; a package has none.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "zr_update_classes.h"
+#include "zr_update_filelist.h"
+
+namespace Korvel::System {
+
+class TLog;
+
+// One ware on one system.
+class T_UPD_SystemItem_OS {
+public:
+    E_UPD_SoftWareID WareID = C_SoftWare_Unknown;
+    E_UPD_OperatingSystem WareOS = C_UPD_OS_Unknown;
+    TDateTime LastUpload;
+    uint32_t UploadID = 0; // uploads so far, shown as the package's update number
+    UnicodeString LastUpdater;
+    bool Enabled = true; // the package may be downloaded
+    T_UPD_FilesList Files;
+    std::vector<UnicodeString> dellist; // storage paths the last storage inspection removed
+
+    // Empties the package; Enabled and dellist stay.
+    void Clear();
+    // A structure without field 1 fails with no error of its own and leaves the package as it was.
+    bool Parse(TError& pErr, ZRS_TagStruct8& pStruct);
+    bool Encode(TError& pErr, ZRS_TagStruct8& pStruct) const;
+    void CopyFrom(const T_UPD_SystemItem_OS* pSrc);
+    // The software and system, then the file count and the last upload, or " Не заливалась".
+    UnicodeString GetFrStr() const;
+};
+
+using T_UPD_SystemItem_OSPTR = std::shared_ptr<T_UPD_SystemItem_OS>;
+
+// One software with its packages, ascending by system.
+class T_UPD_SystemItem {
+public:
+    explicit T_UPD_SystemItem(E_UPD_SoftWareID pID);
+    T_UPD_SystemItem(const T_UPD_SystemItem&) = delete;
+    T_UPD_SystemItem& operator=(const T_UPD_SystemItem&) = delete;
+
+    E_UPD_SoftWareID Get_ID() const;
+    void GetOSList(std::vector<E_UPD_OperatingSystem>& pResult) const;
+    // Copies of the package's file records; nothing when the ware has no such package.
+    void GetOsFiles(E_UPD_OperatingSystem pOS, std::vector<T_UPD_FileInfo>& pResult) const;
+    // The package of pOS; a missing one is made only when CreateIfNone is set, else null.
+    T_UPD_SystemItem_OSPTR GetOS(E_UPD_OperatingSystem pOS, bool CreateIfNone);
+    bool Add_OS(E_UPD_OperatingSystem pOS);
+
+    // A structure without field 1 fails with no error of its own and leaves the ware as it was.
+    bool Parse(TError& pErr, ZRS_TagStruct8& pStruct);
+    bool Encode(TError& pErr, ZRS_TagStruct8& pStruct) const;
+    void CopyFrom(const T_UPD_SystemItem* pSrc);
+    void GetFrStr_Info(std::vector<UnicodeString>& pRes) const;
+
+protected:
+    using T_Locker = std::lock_guard<std::recursive_mutex>;
+
+    // Reads field 2 into the ware; packages already held stay unless replaced.
+    bool ParseItemsNT(TError& pErr, ZRS_TagStruct8& pStruct);
+
+    mutable std::recursive_mutex pvMutex;
+    E_UPD_SoftWareID ID;
+    std::map<E_UPD_OperatingSystem, T_UPD_SystemItem_OSPTR> Items;
+};
+
+using T_UPD_SystemItemPTR = std::shared_ptr<T_UPD_SystemItem>;
+
+// The catalogue, ascending by software.
+class T_UPD_SystemList {
+public:
+    UnicodeString FileName; // the file Save writes
+
+    T_UPD_SystemList();
+    ~T_UPD_SystemList();
+    // Copies go through the encoding: they take both time stamps and every ware, never the file or log.
+    T_UPD_SystemList(const T_UPD_SystemList& pSrc);
+    T_UPD_SystemList& operator=(const T_UPD_SystemList& pSrc);
+
+    // Loads the catalogue from a file and makes it the current one; notices and errors go to pLog.
+    bool Init(TError& pErr, const UnicodeString& pFileName, TLog* pLog);
+    // Stamps LastFileSaved and writes the catalogue to FileName.
+    bool Save(TError& pErr);
+    // Fails without field 1, with no error of its own; field 3 is read in every case.
+    bool Parse(TError& pErr, ZRS_TagStruct8& pStruct);
+    // Adds the catalogue's fields to pStruct, which the caller hands over empty.
+    bool Encode(TError& pErr, ZRS_TagStruct8& pStruct) const;
+
+    void Clear(); // drops the wares; the time stamps stay
+    unsigned GetCount() const;
+    T_UPD_SystemItemPTR GetItemByID(E_UPD_SoftWareID pID) const;
+    T_UPD_SystemItemPTR GetItemOnIndex(unsigned pIdx) const;
+    T_UPD_SystemItemPTR AddWare(E_UPD_SoftWareID pID);
+    // Null when the ware is missing: a ware is never made here.
+    T_UPD_SystemItem_OSPTR GetOS(E_UPD_SoftWareID pWare_ID, E_UPD_OperatingSystem pOS, bool CreateIfNone);
+    TDateTime Get_LastFileSaved() const;
+    TDateTime Get_LastUpload() const;
+    // The file lists are always copied: no caller wants a copy without them.
+    void CopyFrom(const T_UPD_SystemList* pSrc, bool pWithFilesList);
+
+protected:
+    using T_Locker = std::lock_guard<std::recursive_mutex>;
+
+    // Reads field 2; no lock and no exception handling of its own.
+    bool ParseItems_NT(TError& pErr, ZRS_TagStruct8& pStruct);
+    void LogMes(const UnicodeString& pStr);
+    void LogErr(const UnicodeString& pStr);
+
+    TDateTime LastFileSaved;
+    std::map<E_UPD_SoftWareID, T_UPD_SystemItemPTR> Items;
+    TDateTime LastUpload{1900, 1, 1};
+    TLog* Log = nullptr; // not owned
+    mutable std::recursive_mutex pvMutex;
+};
+
+} // namespace Korvel::System
