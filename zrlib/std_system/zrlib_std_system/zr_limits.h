@@ -2,6 +2,7 @@
 
 // Limits and defaults of the system library, in one place.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -59,6 +60,11 @@ constexpr unsigned C_ZRS_MaxNestingDepth = 64;
 // The most bytes a ZRS parse reports as missing (CtxCode is 32-bit signed); a body that declares
 // more than this beyond the bytes at hand is refused as malformed instead of waited for.
 constexpr uint64_t C_ZRS_MaxMissingBytes = 0x7FFFFFFF;
+
+// ---- update client ----
+// The signature of every Hello unless the client's settings give another; the update server must
+// expect the same bytes.
+constexpr std::array<uint8_t, 8> C_UPD_DefHelloSign = {0x4F, 0x56, 0x52, 0x41, 0x2D, 0x55, 0x50, 0x44};
 
 // ---- A-XDR data ----
 // Arrays and structures nested deeper than this are refused on parse (the parser recurses per level).
