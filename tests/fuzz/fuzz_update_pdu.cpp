@@ -1,0 +1,89 @@
+// libFuzzer entry point for the update protocol: any bytes read as one unit the way the update client reads
+// an answer, and the same bytes read as a ZRS element, a tagged structure as a ware catalogue and an array
+// as a file list, as the catalogue file and the messages hold them. Whatever parses must encode, and its
+// encoding must read back and encode to the same bytes. The sanitizers do the rest.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "zr_update_cmd.h"
+
+using namespace Korvel::System;
+
+namespace {
+
+// Encodes, reads back and encodes again; a second encoding that differs from the first is a fault.
+template <typename TEncode, typename TReadBack>
+void CheckStable(TEncode pEncode, TReadBack pReadBack)
+{
+    TError err;
+    TSmartBuffer first;
+    if (!pEncode(err, first)) std::abort();
+    TSmartBuffer second;
+    if (!pReadBack(err, first, second) || first != second) std::abort();
+}
+
+void ReadAsUnit(TSmartBuffer& pBytes)
+{
+    TError err;
+    T_UPD_Pdu pdu;
+    if (!pdu.Parse(err, pBytes)) return;
+    pdu.GetFrStr_TagAndCmd();
+    pdu.SetErrorOnGoodbye(err);
+    CheckStable([&](TError& e, TSmartBuffer& out) { return pdu.Encode(e, out); },
+                [](TError& e, TSmartBuffer& in, TSmartBuffer& out) {
+                    T_UPD_Pdu again;
+                    return again.Parse(e, in) && again.Encode(e, out);
+                });
+}
+
+void ReadAsCatalogue(ZRS_TagStruct8& pStruct)
+{
+    TError err;
+    T_UPD_SystemList wares;
+    if (!wares.Parse(err, pStruct)) return;
+    const T_UPD_SystemList copy(wares);
+    for (unsigned i = 0; i < copy.GetCount(); ++i) {
+        std::vector<UnicodeString> info;
+        copy.GetItemOnIndex(i)->GetFrStr_Info(info);
+    }
+    CheckStable(
+        [&](TError& e, TSmartBuffer& out) {
+            ZRS_TagStruct8 body;
+            return wares.Encode(e, body) && body.Encode(e, out, true);
+        },
+        [](TError& e, TSmartBuffer& in, TSmartBuffer& out) {
+            ZRS_TagStruct8 body;
+            T_UPD_SystemList again;
+            ZRS_TagStruct8 encoded;
+            return body.Parse(e, in, true) && again.Parse(e, body) && again.Encode(e, encoded) &&
+                   encoded.Encode(e, out, true);
+        });
+}
+
+void ReadAsFileList(ZRS_ArrayBase& pArray)
+{
+    TError err;
+    T_UPD_FilesList files;
+    if (!files.ParseFromZRS(err, pArray)) return;
+    const T_UPD_FilesList copy(files);
+    for (const T_UPD_FileInfoPTR& file : copy.Files) file->GetTargetFullRelName();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize)
+{
+    TSmartBuffer bytes;
+    bytes.Put_Buffer(pData, static_cast<unsigned int>(pSize), false);
+    ReadAsUnit(bytes);
+
+    bytes.SetIndex(0);
+    TError err;
+    ZRS_Variant element;
+    if (!element.Parse(err, bytes)) return 0;
+    if (ZRS_TagStruct8* structure = element.TagStruct8(false)) ReadAsCatalogue(*structure);
+    if (ZRS_ArrayBase* array = element.ArrayBase()) ReadAsFileList(*array);
+    return 0;
+}
