@@ -307,6 +307,23 @@ def chevrons(direction):
     return lambda x, y: near(x, y) or far(x, y)
 
 
+def chevron(direction):
+    # One caret: a display frame moves a line up or down.
+    points = {"up": [(3, 10.5), (8, 5.5), (13, 10.5)], "down": [(3, 5.5), (8, 10.5), (13, 5.5)]}[direction]
+    return stroke(points, 1.8)
+
+
+def corner_left(direction):
+    # An arrow coming in from the right that turns up or down on the left: a frame taken into the list.
+    sign = -1 if direction == "up" else 1
+    y0 = 8 - sign * 5.5
+    bend = [(6 + 2.7 * (1 - math.cos(a)), y0 + sign * 2.7 * (1 - math.sin(a)))
+            for a in (i * math.pi / 12 for i in range(7))]
+    shaft = stroke([(13.5, y0)] + bend[::-1] + [(6, 8 + sign * 5.5)], 1.8)
+    head = stroke([(2.5, 8 + sign * 2), (6, 8 + sign * 5.5), (9.5, 8 + sign * 2)], 1.8)
+    return lambda x, y: shaft(x, y) or head(x, y)
+
+
 def tick():
     return stroke([(3, 8.5), (6.5, 12), (13, 4.5)], 2.2)
 
@@ -337,6 +354,10 @@ SMALL = [
     ("chevrons-right.png", chevrons("right"), "pale-grey"),
     ("chevrons-up.png", chevrons("up"), "pale-grey"),
     ("chevrons-down.png", chevrons("down"), "pale-grey"),
+    ("chevron-up.png", chevron("up"), "pale-grey"),
+    ("chevron-down.png", chevron("down"), "pale-grey"),
+    ("corner-left-up.png", corner_left("up"), "pale-grey"),
+    ("corner-left-down.png", corner_left("down"), "pale-grey"),
 ]
 
 
