@@ -584,6 +584,13 @@ void TestMeter_AddDisplay(T_DlmsTestMeter& pMeter, const S_TestDisplay& pDisplay
         TestMeter_AddProfile(pMeter, list, std::move(display));
         pMeter.AddObject(C_Class_Profile, list, 4, T_AxdrWriter().DoubleLongUnsigned(5).Bytes(), C_ReaderAndConfig);
     }
+    // The frames the display can show: the measurement profile both lists take their frames from.
+    T_TestProfile frames;
+    frames.Columns = {{C_Class_Clock, C_Obis_Clock, 2, 0},         {C_Class_Data, "0.0.0.9.1.255", 2, 0},
+                      {C_Class_Data, "0.0.0.9.2.255", 2, 0},       {C_Class_Register, "1.0.1.8.0.255", 2, 0},
+                      {C_Class_Register, "1.0.2.8.0.255", 2, 0},   {C_Class_Register, "1.0.32.7.0.255", 2, 0},
+                      {C_Class_Register, "1.0.31.7.0.255", 2, 0},  {C_Class_Register, "1.0.14.7.0.255", 2, 0}};
+    TestMeter_AddProfile(pMeter, "1.0.94.7.128.255", std::move(frames));
 }
 
 } // namespace Korvel::Test

@@ -200,8 +200,11 @@ void TestMeter_AddPassport(T_DlmsTestMeter& pMeter);
 
 // The display: the frozen-symbol state and filter (bit strings, "1" the first bit sent), the display
 // configuration (an A-XDR value: an unsigned of flags or a bit string), the button delay (unsigned) and the
-// two display lists 0.0.21.0.1.255 and 0.0.21.0.2.255 with a capture period of 5 s (double-long-unsigned);
-// read by the reader and the configurator, written by the configurator.
+// two display lists 0.0.21.0.1.255 and 0.0.21.0.2.255 with a capture period of 5 s (double-long-unsigned),
+// each holding the clock and 1.0.1.8.0.255; read by the reader and the configurator, written by the
+// configurator. The frames the lists may hold are the capture objects of the measurement profile
+// 1.0.94.7.128.255: the clock, the time and date objects 0.0.0.9.1.255 and 0.0.0.9.2.255, the active energy
+// import and export, the voltage and current of phase 1 and the frequency.
 struct S_TestDisplay {
     std::string FrozenState = "00000011";
     std::string FrozenFilter = "00001111";
