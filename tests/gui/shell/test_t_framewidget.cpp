@@ -689,7 +689,7 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
     const QString unit = connected(meter);
     T_CommModuleWidget module(nullptr);
     T_ProfileWriteWidget profile_write(nullptr, nullptr, frame->get_profile_keeper(), nullptr);
-    T_DisplayCadreWidget cadre(nullptr);
+    T_DisplayCadreWidget cadre(nullptr, nullptr, frame->get_profile_keeper(), C_LCDType_Main);
     T_EventWidget cm_events(nullptr, nullptr, nullptr, C_DevType_CM);
     T_PushCommonWidget cm_push(nullptr, nullptr, nullptr, nullptr, C_DevType_CM);
     QWidget stranger;
@@ -739,7 +739,8 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
         // The push page takes its result itself: its own tests follow it to the asking tab.
         {"push", write().push_widget, {}, "2|1|0", {}},
         {"module push", &cm_push, record(cm, {}, 2), "4|2|6", {}},
-        {"display", write().display_widget, {}, "2|2|0", {&write().display_widget->record}},
+        // So does the display page: its own tests follow it through the frame.
+        {"display", write().display_widget, {}, "2|2|0", {}},
         {"display frames", &cadre, {}, "2|2|0", {profiles}},
         {"commands", write().command_widget, {}, "2|3|0", {}},
         {"calendar write", write().calendar_w_widget, {}, "2|4|0", {calendars}},

@@ -99,7 +99,9 @@ std::vector<PageRef> pages_of(T_UniRWWidget& c)
         pages.push_back({"command", c.command_widget, nullptr, nullptr,
                          [page = c.command_widget] { return page->firmware_page()->settings_of("U").has_value(); }});
     add_shown_page(pages, "push", c.push_widget, "update_button");
-    add_page(pages, "display", c.display_widget);
+    if (c.display_widget)
+        pages.push_back({"display", c.display_widget, nullptr, nullptr,
+                         [page = c.display_widget] { return page->current_unit() == "U"; }});
     return pages;
 }
 
@@ -228,7 +230,7 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 {
     const std::pair<E_RWMode, QStringList> cases[] = {
         {C_RWMode_Read, {}},
-        {C_RWMode_Write, {"identification", "display"}},
+        {C_RWMode_Write, {"identification"}},
     };
     for (const auto& [mode, order] : cases) {
         SCOPED_TRACE(mode);
@@ -257,6 +259,9 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
             }
             if (container->command_widget) {
                 EXPECT_EQ(container->command_widget->firmware_page()->settings_of("U").has_value(), call == "add_unit");
+            }
+            if (container->display_widget) {
+                EXPECT_EQ(container->display_widget->settings_of("U").has_value(), call == "add_unit");
             }
             // The configuration page's thresholds tab, showing U, keeps a place for U's sets while it knows U.
             if (T_ConfigurationWidget* config = container->config_w_widget) {
