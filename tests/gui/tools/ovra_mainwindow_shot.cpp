@@ -13,7 +13,9 @@
 // tab read, or with "flags" its flags tab read. For the configuration page ("Конфигурирование/Конфигурация") the
 // meter is a model with the Ethernet adapter and the configuration objects, the unit connects as the configurator
 // and TAB (load, thresholds, profiles, interfaces or ethernet; load without one) is shown after its "Обновить", the
-// load profile chosen on the profiles tab. Works in a temporary folder; exit code 1 when the unit does not connect,
+// load profile chosen on the profiles tab. For the display page ("Конфигурирование/Дисплей") the meter is a SPODES 4.0
+// model with the display objects, the configurator reads the settings and both frame lists, and TAB (main, button or
+// settings; main without one) is shown. Works in a temporary folder; exit code 1 when the unit does not connect,
 // the node is missing, the readings are not read, the script does not start or the file cannot be written.
 
 #include "pages/configuration/t_commandwidget.h"
@@ -23,6 +25,7 @@
 #include "pages/configuration/t_profilewritewidget.h"
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/connection/t_ipporttreewidget.h"
+#include "pages/identification/t_displaywidget.h"
 #include "pages/profiles/t_editableprofilekeeper.h"
 #include "pages/profiles/t_eventwidget.h"
 #include "pages/profiles/t_historywidget.h"
@@ -158,6 +161,9 @@ const QString history_node = QStringLiteral("Чтение/История");
 const QString status_node = QStringLiteral("Чтение/Конфигурация");
 const QString push_node = QStringLiteral("Конфигурирование/PUSH");
 const QString configuration_node = QStringLiteral("Конфигурирование/Конфигурация");
+const QString display_node = QStringLiteral("Конфигурирование/Дисплей");
+// The display page's tabs a picture may show, in tab order.
+const QStringList display_tabs{"main", "button", "settings"};
 // The configuration page's tabs a picture may show, in tab order.
 const QStringList configuration_tabs{"load", "thresholds", "profiles", "interfaces", "ethernet"};
 const std::string load_profile = "1.0.99.1.0.255";
@@ -360,6 +366,27 @@ bool read_configuration_tab(T_FrameWidget& frame, const QString& unit, int tab)
     return wait_until([&] { return frame.get_unit_state(unit) == C_UnitState_Idle; }, 20000);
 }
 
+// The display page's settings and both frame lists read as a user reads them, each list in its two reads;
+// then the tab is shown.
+bool read_display(T_DisplayWidget& page, T_FrameWidget& frame, const QString& unit, int shown_tab)
+{
+    auto* tabs = page.findChild<QTabWidget*>("display_tab_widget");
+    auto* update = page.findChild<QPushButton*>("update_button");
+    for (const int tab : {T_DisplayWidget::C_DispTab_Settings, T_DisplayWidget::C_DispTab_ButtonList,
+                          T_DisplayWidget::C_DispTab_MainList}) {
+        tabs->setCurrentIndex(tab);
+        auto* list = tabs->widget(tab)->findChild<QTableWidget*>("new_settings_table");
+        update->click();
+        const bool read = wait_until([&] {
+            return frame.get_unit_state(unit) == C_UnitState_Idle && (!list || list->rowCount() > 0);
+        }, 20000);
+        if (!read)
+            return false;
+    }
+    tabs->setCurrentIndex(shown_tab);
+    return true;
+}
+
 int fail(const char* what)
 {
     std::fprintf(stderr, "ovra_mainwindow_shot: %s\n", what);
@@ -388,17 +415,21 @@ int main(int argc, char* argv[])
     const QString extra = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     const bool push = node_path == push_node;
     const bool configuration = node_path == configuration_node;
+    const bool display = node_path == display_node;
     const int configuration_tab = extra.isEmpty() ? 0 : static_cast<int>(configuration_tabs.indexOf(extra));
     if (configuration && configuration_tab < 0)
         return fail("no such tab of the configuration page");
+    const int display_tab = extra.isEmpty() ? 0 : static_cast<int>(display_tabs.indexOf(extra));
+    if (display && display_tab < 0)
+        return fail("no such tab of the display page");
 
     T_ShotMeter meter;
     Korvel::Test::S_TestIdentity identity;
-    // Only a SPODES 4 meter has the push setups the page reads.
-    if (push)
+    // Only a SPODES 4 meter has the push setups the page reads, and the button wait of the display.
+    if (push || display)
         identity.SpodesVersion = "4.0";
-    // The model with the Ethernet adapter.
-    if (configuration)
+    // The model with the Ethernet adapter, and the actions of the display's button.
+    if (configuration || display)
         identity.LDN = Korvel::Test::TestAscii("ZRCOVRA1120044123456");
     for (const Korvel::Test::S_TestObject& object : Korvel::Test::TestMeter_IdentityObjects(identity))
         meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
@@ -420,12 +451,14 @@ int main(int argc, char* argv[])
                                        Korvel::Test::TestMeter_LoadProfile(3, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0)));
     if (configuration)
         Korvel::Test::TestMeter_AddConfiguration(meter);
+    if (display)
+        Korvel::Test::TestMeter_AddDisplay(meter);
     const QByteArray key = configurator_key.toLatin1();
     meter.AddClient(Korvel::Test::C_TestClient_Configurator, Korvel::Test::E_DlmsAuth::HLS_AES,
                     Korvel::System::TByteVector(key.begin(), key.end()));
-    const auto tcp = Korvel::Test::T_TcpPeer::Serving([&meter](Korvel::Test::T_FdChannel& channel) {
-        meter.Serve(channel);
-    });
+    // Served once the window is up: the peer stops listening after a while without a connection, and a
+    // window under Xvfb on a busy machine can take longer than that to come up.
+    std::unique_ptr<Korvel::Test::T_TcpPeer> tcp;
     T_IconKeeper::init();
     int result = 0;
     {
@@ -441,8 +474,10 @@ int main(int argc, char* argv[])
                          [&unit](const QString& device) { unit = device; });
         const bool as_reader = node_path == profiles_node || node_path == events_node || node_path == history_node
                                || node_path == status_node;
+        tcp = Korvel::Test::T_TcpPeer::Serving([&meter](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); });
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
-                             extra == QLatin1String("firmware") || push || configuration ? E_ShotClient::Configurator
+                             extra == QLatin1String("firmware") || push || configuration || display
+                                 ? E_ShotClient::Configurator
                              : as_reader                        ? E_ShotClient::Reader
                                                                 : E_ShotClient::Public);
         wait_until([&] { return !unit.isEmpty(); }, 20000);
@@ -480,6 +515,9 @@ int main(int argc, char* argv[])
                     result = fail("the status word was not read");
                 if (configuration && !read_configuration_tab(*frame->get_frame(), unit, configuration_tab))
                     result = fail("the configuration tab was not read");
+                if (display
+                    && !read_display(*frame->get_write_widget()->display_widget, *frame->get_frame(), unit, display_tab))
+                    result = fail("the display page was not read");
                 wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
             }
         } else {
