@@ -122,6 +122,9 @@ bool T_FileManager::parsing_from_file_by_symbol(Korvel::System::TError* error, Q
             line += symbol;
             continue;
         }
+        // Files edited on Windows end their lines with CR LF; the CR belongs to no key or value.
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         if (!record_open) {
             const int mark = line.indexOf(special_elem_ident);
             if (mark >= 0) {

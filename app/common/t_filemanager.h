@@ -13,7 +13,8 @@ class TError;
 namespace Korvel::GUI {
 
 // The GUI's list files: keyed records of text lines in Windows-1251, one key line followed by the value
-// lines, LF only. The chosen record carries " special" behind its key. Static operations only.
+// lines, written with LF only; a CR that ends a line is dropped when reading. The chosen record carries
+// " special" behind its key. Static operations only.
 class T_FileManager {
 public:
     using T_List = QMap<QString, QVector<QString>>;

@@ -97,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoadCase{"fixed_four_padding_comes_back", "41 0a 31 0a 0a 0a  c1 20 73 70 65 63 69 61 6c 0a 32 0a 0a 0a", 4,
                  {{"A", {"1", "", ""}}, {"Б", {"2", "", ""}}}, 1},
-        LoadCase{"cr_kept", "41 0d 0a 31 0d 0a", 2, {{"A\r", {"1\r"}}}, -1},
+        LoadCase{"crlf_line_ends_lose_their_cr", "41 0d 0a 31 0d 0a", 2, {{"A", {"1"}}}, -1},
+        LoadCase{"crlf_marked_key", "41 20 73 70 65 63 69 61 6c 0d 0a 31 0d 0a 42 0d 0a 32 0d 0a", 2,
+                 {{"A", {"1"}}, {"B", {"2"}}}, 0},
+        LoadCase{"cr_inside_a_line_and_second_cr_kept", "41 0d 42 0a 31 0d 0d 0a", 2, {{"A\rB", {"1\r"}}}, -1},
         LoadCase{"truncated_last_record_dropped", "41 0a 31 0a 0a 0a  42 0a 32 0a", 4, {{"A", {"1", "", ""}}}, -1},
         LoadCase{"cut_marked_record_marks_one_past_the_end", "41 0a 31 0a  42 20 73 70 65 63 69 61 6c 0a", 2,
                  {{"A", {"1"}}}, 1},
