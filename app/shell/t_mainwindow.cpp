@@ -39,6 +39,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <limits>
 
 namespace Korvel::GUI {
 
@@ -432,11 +433,15 @@ T_MainWindow::S_StoredGeometry T_MainWindow::stored_geometry(const QRect& frame,
     return {frame.x(), frame.y(), client.width(), client.height()};
 }
 
+// A stored size is held to the largest a window may have and a position to half the int range, so neither the
+// frame nor its far corner leaves the int range; a window out there is off every screen anyway.
 QRect T_MainWindow::restored_frame(const S_StoredGeometry& stored, const QMargins& frame_margins,
                                    const QVector<QRect>& screens)
 {
-    const QRect frame(stored.x, stored.y, stored.width + frame_margins.left() + frame_margins.right(),
-                      stored.height + frame_margins.top() + frame_margins.bottom());
+    constexpr int far = std::numeric_limits<int>::max() / 2;
+    const QRect frame(std::clamp(stored.x, -far, far), std::clamp(stored.y, -far, far),
+                      std::min(stored.width, QWIDGETSIZE_MAX) + frame_margins.left() + frame_margins.right(),
+                      std::min(stored.height, QWIDGETSIZE_MAX) + frame_margins.top() + frame_margins.bottom());
     const bool on_a_screen =
         std::any_of(screens.cbegin(), screens.cend(), [&frame](const QRect& area) { return area.intersects(frame); });
     if (screens.isEmpty() || on_a_screen)
@@ -449,8 +454,8 @@ QRect T_MainWindow::restored_frame(const S_StoredGeometry& stored, const QMargin
 }
 
 // The frame's corner and the client area's size, as save() writes them. Every key must be there and the
-// size greater than 0; any position is taken, the screen's edge at 0 and a second screen left of the first
-// among them.
+// size greater than 0 and no larger than a window may be; any position is taken, the screen's edge at 0 and a
+// second screen left of the first among them.
 void T_MainWindow::load()
 {
     QSettings settings(config_file_path(), QSettings::IniFormat);
@@ -465,7 +470,8 @@ void T_MainWindow::load()
             return;
     }
     const S_StoredGeometry stored{values[0], values[1], values[2], values[3]};
-    if (stored.width <= 0 || stored.height <= 0)
+    // A size no window may have comes from a damaged file, not from a window.
+    if (stored.width <= 0 || stored.height <= 0 || stored.width > QWIDGETSIZE_MAX || stored.height > QWIDGETSIZE_MAX)
         return;
 
     QVector<QRect> screens;
@@ -479,7 +485,7 @@ void T_MainWindow::load()
     const QMargins margins(client_now.left() - frame_now.left(), client_now.top() - frame_now.top(),
                            frame_now.right() - client_now.right(), frame_now.bottom() - client_now.bottom());
     const QRect frame = restored_frame(stored, margins, screens);
-    resize(stored.width, stored.height);
+    resize(frame.size().shrunkBy(margins));
     // A window's move places its frame.
     move(frame.topLeft());
 }

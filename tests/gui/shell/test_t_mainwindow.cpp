@@ -44,6 +44,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -744,6 +745,28 @@ TEST_F(MainWindowTest, AWindowOffEveryScreenIsMovedOntoOne)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(area.intersects(window->frameGeometry())) << window->frameGeometry().x();
     EXPECT_EQ(window->size(), QSize(900, 650));
+}
+
+// A stored size near the int limit: the frame margins are added without overflow to a size held to the
+// largest a window may have; a size no window may have is no stored place, and the window comes up on a screen
+// in its first size.
+TEST_F(MainWindowTest, AHugeStoredSizeOverflowsNothing)
+{
+    const int huge = std::numeric_limits<int>::max();
+    const QMargins margins(5, 28, 5, 5);
+    const QVector<QRect> screens{QRect(0, 0, 1920, 1080)};
+    EXPECT_EQ(T_MainWindow::restored_frame({0, 0, huge, huge}, margins, screens),
+              QRect(0, 0, QWIDGETSIZE_MAX + 10, QWIDGETSIZE_MAX + 33));
+    EXPECT_EQ(T_MainWindow::restored_frame({huge, -huge, huge, 600}, margins, screens).topLeft(), QPoint(0, 0));
+    EXPECT_EQ(T_MainWindow::restored_frame({-huge, huge, 800, huge}, margins, screens).topLeft(), QPoint(0, 0));
+
+    store_settings(work_path("config/config.cfg"), geometry_group,
+                   {{"x", huge}, {"y", huge}, {"width", huge}, {"height", huge}});
+    open();
+    QCoreApplication::processEvents();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.intersects(window->frameGeometry())) << window->frameGeometry().x();
+    EXPECT_EQ(window->size(), QSize(1050, 800));
 }
 
 // ================= the window with the test meter =================
