@@ -235,6 +235,13 @@ bool T_ElmeterManager::get_device_name_str(QString& name) const
     return true;
 }
 
+QString T_ElmeterManager::shown_name(const QString& name)
+{
+    if (name.size() <= shown_name_length)
+        return name;
+    return name.left(shown_name_length - 1) + QChar(0x2026);
+}
+
 std::wstring T_ElmeterManager::get_err_str(const TError& err)
 {
     const TError::Item* item = err.GetLastItem();

@@ -73,6 +73,11 @@ public:
     bool is_has_name(const QString& name) const { return name == unit_name; }
     // Model sign, ", № ", serial number, ", " and maker; false, the name untouched, without start information.
     bool get_device_name_str(QString& name) const;
+    // A unit's name as the window shows it: the meter's texts may be tens of thousands of characters, so a
+    // name longer than shown_name_length is cut to that many, its last one "…". The unit keeps its full name
+    // as its key; where it is shown, its tool tip shows it whole.
+    static QString shown_name(const QString& name);
+    static constexpr int shown_name_length = 64;
     // Texts of the error's last item: main code, sub-code, message, details, separated by blanks.
     static std::wstring get_err_str(const Korvel::System::TError& err);
     // The short mark of a DLMS client address.

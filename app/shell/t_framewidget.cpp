@@ -1039,7 +1039,7 @@ void T_FrameWidget::exec_msg(const QString& name, const QString& line, const QSt
     // The frame may go while the dialog runs; the dialog then goes with it.
     const QPointer<T_UniDialog> dialog = new T_UniDialog(this, false, QString(), false);
     if (!name.isEmpty())
-        dialog->set_title_txt(device_txt + QLatin1Char('\n') + name);
+        dialog->set_title_txt(device_txt + QLatin1Char('\n') + T_ElmeterManager::shown_name(name));
     if (!line.isEmpty())
         dialog->set_line_txt(script_status_txt + QLatin1Char('\n') + line);
     if (!add.isEmpty())

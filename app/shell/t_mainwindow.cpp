@@ -11,6 +11,7 @@
 #include "pages/modems/t_modemwritewidget.h"
 #include "pages/profiles/t_profilecurvesdialog.h"
 #include "pages/profiles/t_profilewidget.h"
+#include "bridge/t_elmetermanager.h"
 #include "bridge/t_scriptprogresswidget.h"
 #include "common/t_settingsmenu.h"
 #include "shell/t_unirwwidget.h"
@@ -293,7 +294,7 @@ void T_MainWindow::set_title(const QString& connection)
 {
     QString text = title + QLatin1Char(' ') + GUI::version + version;
     if (!connection.isEmpty())
-        text += cnct_with + connection + QLatin1Char(')');
+        text += cnct_with + T_ElmeterManager::shown_name(connection) + QLatin1Char(')');
     setWindowTitle(text);
 }
 
@@ -840,7 +841,8 @@ QTreeWidgetItem* T_MainWindow::add_single_unit_content(const QString& device_nam
     } else {
         unit = new QTreeWidgetItem(root, C_TreeItem_Unit);
     }
-    unit->setText(0, device_name);
+    unit->setText(0, T_ElmeterManager::shown_name(device_name));
+    unit->setToolTip(0, device_name);
     unit->setIcon(0, T_IconKeeper::mtr_unit_pm_icon);
     unit->setExpanded(true);
     add_single_units_mode_content(unit, mode);

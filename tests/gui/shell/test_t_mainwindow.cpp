@@ -806,6 +806,27 @@ TEST_F(MainWindowOnMeter, TheUnitsNodeFollowsTheConnectedMeter)
     EXPECT_TRUE(dialogs.seen.empty());
 }
 
+// A meter whose serial number is tens of thousands of digits long: the unit keeps its full name as its key,
+// while the tree and the title show it cut to 64 characters, the node's tool tip whole.
+TEST_F(MainWindowOnMeter, AHugeIdentificationIsShownCutShort)
+{
+    open();
+    T_MeterOnTcp huge(engine_test::IdentificationOf(std::string(60000, '7'), "ZRCOVRA3110044123456"));
+    const QString unit = connect_through_tree(huge.params());
+    ASSERT_GT(unit.size(), 60000);
+    QTreeWidgetItem* node = root(0)->child(0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0).size(), 64);
+    EXPECT_TRUE(node->text(0).endsWith(QChar(0x2026)));
+    EXPECT_TRUE(unit.startsWith(node->text(0).chopped(1)));
+    EXPECT_EQ(node->toolTip(0), unit);
+    EXPECT_EQ(window->windowTitle(), titled(node->text(0)));
+    EXPECT_NE(frame().get_frame()->get_elmeter(unit), nullptr);
+    click(node->child(1)->child(1));
+    EXPECT_EQ(window->windowTitle(), titled(node->text(0)));
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
 // The engine's worker meets the GUI thread here: the call-back queue, the statistics the strip polls and the
 // cancel request.
 class MainWindowConcurrency : public MainWindowOnMeter {};
