@@ -1,6 +1,7 @@
 #include "common/gui_constants.h"
 #include "common/t_iconkeeper.h"
 #include "shell/t_program.h"
+#include "common/t_settingsfiles.h"
 #include "common/t_workfolder.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ int main(int argc, char* argv[])
         QMessageBox::critical(nullptr, Korvel::GUI::err_msg_title, work_folder_error);
         return 1;
     }
+    Korvel::GUI::T_StartNotes notes;
+    Korvel::GUI::T_WorkFolder::check_files(notes);
 
-    return Korvel::GUI::run_program(app, title, version);
+    return Korvel::GUI::run_program(app, title, version, notes);
 }

@@ -4,7 +4,6 @@
 #include "values/zr_meterstructs.h"
 
 #include <QAction>
-#include <QDebug>
 #include <QDir>
 #include <QSettings>
 #include <QVariant>
@@ -213,7 +212,7 @@ void T_BaseMenu::load_menus(const std::vector<T_BaseMenu*>& menus)
             menu->sett_to_act(settings);
 }
 
-bool T_BaseMenu::save_menus(const std::vector<const T_BaseMenu*>& menus)
+bool T_BaseMenu::save_menus(const std::vector<const T_BaseMenu*>& menus, T_SettingsFiles::E_SaveMoment moment)
 {
     if (menus.empty())
         return true;
@@ -223,11 +222,7 @@ bool T_BaseMenu::save_menus(const std::vector<const T_BaseMenu*>& menus)
     for (const T_BaseMenu* menu : menus)
         if (menu)
             menu->act_to_sett(settings);
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
-        return true;
-    qDebug() << "Не удалось сохранить настройки меню в" << settings.fileName();
-    return false;
+    return T_SettingsFiles::save(settings, moment);
 }
 
 } // namespace Korvel::GUI

@@ -4,6 +4,8 @@
 // (the data view of energy and power values, the design of the window) and the menu base that reads and
 // writes all its actions in one go.
 
+#include "common/t_settingsfiles.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -165,7 +167,9 @@ public:
     // Read or write every menu of the list from or into the settings file. Saving writes a temporary file
     // and renames it over the old one; false (with a debug line) when the file could not be written.
     static void load_menus(const std::vector<T_BaseMenu*>& menus);
-    static bool save_menus(const std::vector<const T_BaseMenu*>& menus);
+    // A failed save is told (T_SettingsFiles::save).
+    static bool save_menus(const std::vector<const T_BaseMenu*>& menus,
+                           T_SettingsFiles::E_SaveMoment moment = T_SettingsFiles::C_Save_Running);
 
     std::vector<T_AbsBaseAction*> actions;
 };

@@ -95,9 +95,9 @@ void T_SettingsMenu::load()
     default_menu.rf_default_act.action->setChecked(default_menu.rf_default_act.state);
 }
 
-bool T_SettingsMenu::save() const
+bool T_SettingsMenu::save(T_SettingsFiles::E_SaveMoment moment) const
 {
-    return T_BaseMenu::save_menus(std::vector<const T_BaseMenu*>(menus.begin(), menus.end()));
+    return T_BaseMenu::save_menus(std::vector<const T_BaseMenu*>(menus.begin(), menus.end()), moment);
 }
 
 void T_SettingsMenu::updated(E_SettMenuActionType type)
@@ -106,9 +106,10 @@ void T_SettingsMenu::updated(E_SettMenuActionType type)
     emit update(type);
 }
 
+// The program ends after this: no message can show any more.
 void T_SettingsMenu::app_finishing()
 {
-    save();
+    save(T_SettingsFiles::C_Save_AtEnd);
 }
 
 } // namespace Korvel::GUI

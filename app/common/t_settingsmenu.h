@@ -44,7 +44,8 @@ public:
     ~T_SettingsMenu() override;
 
     void load();
-    bool save() const;
+    // A failed save is told: in a message while the program runs, on stderr as it ends.
+    bool save(T_SettingsFiles::E_SaveMoment moment = T_SettingsFiles::C_Save_Running) const;
 
     bool rf_default() const { return default_menu.rf_default_act.state; }
     const T_DataViewCustomStruct& data_view() const { return default_menu.data_view_act.data_view; }

@@ -1,5 +1,7 @@
 #include "common/t_workfolder.h"
 
+#include "common/t_settingsfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,11 @@ bool T_WorkFolder::enter(QString& error_text)
         return false;
     }
     return true;
+}
+
+void T_WorkFolder::check_files(T_StartNotes& notes)
+{
+    T_SettingsFiles::check(QDir(path()), notes);
 }
 
 bool T_WorkFolder::copy_missing(const QString& source_dir, const QString& target_dir, QString& error_text)

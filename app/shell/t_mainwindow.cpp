@@ -2,6 +2,7 @@
 
 #include "common/gui_constants.h"
 #include "common/t_basewidget.h"
+#include "common/t_commonfcns.h"
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/modems/t_commmodulewrite.h"
 #include "shell/t_commonframe.h"
@@ -13,6 +14,7 @@
 #include "pages/profiles/t_profilewidget.h"
 #include "bridge/t_elmetermanager.h"
 #include "bridge/t_scriptprogresswidget.h"
+#include "common/t_settingsfiles.h"
 #include "common/t_settingsmenu.h"
 #include "shell/t_unirwwidget.h"
 #include "pages/update/t_updatemanager.h"
@@ -304,6 +306,18 @@ void T_MainWindow::check_updating()
         update_manager->check(T_Checker::C_CheckType_Hidden);
 }
 
+void T_MainWindow::tell_start_notes(const T_StartNotes& notes)
+{
+    if (log_ready) {
+        for (const QString& line : notes.messages)
+            log->Wrn(line.toStdWString());
+        for (const QString& line : notes.log_lines)
+            log->Mes(line.toStdWString());
+    }
+    if (!notes.messages.isEmpty())
+        T_CommonFcns::post_msg(msg_title, notes.messages.join(QStringLiteral("\n\n")));
+}
+
 void T_MainWindow::setting_one_cnct_act_enabled(bool enabled)
 {
     form->one_cnct_button->setEnabled(enabled);
@@ -501,10 +515,9 @@ void T_MainWindow::save()
     settings.setValue(geometry_width_key, stored.width);
     settings.setValue(geometry_height_key, stored.height);
     settings.endGroup();
-    // Written under a temporary name and renamed over the old file: the other groups survive.
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        qDebug() << "Не удалось сохранить положение окна в" << settings.fileName();
+    // Written under a temporary name and renamed over the old file: the other groups survive. The window
+    // goes as the program ends, when no message can show any more.
+    T_SettingsFiles::save(settings, T_SettingsFiles::C_Save_AtEnd, log_ready ? log.data() : nullptr);
 }
 
 // ================= tree =================

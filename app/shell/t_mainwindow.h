@@ -87,6 +87,8 @@ public:
     void set_title(const QString& connection);
     // The hidden update check after start-up.
     void check_updating();
+    // What the start found wrong in the work folder: written to the log, the messages told in one posted box.
+    void tell_start_notes(const T_StartNotes& notes);
     // The four roots and the tree's signals.
     void init_tree();
     // A registered unit's node, not the connection being set up.

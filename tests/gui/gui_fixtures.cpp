@@ -145,6 +145,18 @@ void shoot(QWidget* widget, const QString& name, QSize size)
     EXPECT_TRUE(widget->grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));
 }
 
+QByteArray whole_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool write_whole_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 bool wait_until(const std::function<bool()>& condition, int timeout_ms)
 {
     QDeadlineTimer deadline(timeout_ms);

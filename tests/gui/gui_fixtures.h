@@ -161,6 +161,11 @@ T* child(QWidget* page, const char* name)
 
 QPushButton* button(QWidget* page, const char* name);
 
+// The whole file; "<missing>" when it cannot be read.
+QByteArray whole_file(const QString& path);
+// The bytes as the whole file; false when they could not be written.
+bool write_whole_file(const QString& path, const QByteArray& bytes);
+
 // Processes events until the condition holds or the time is up.
 bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000);
 

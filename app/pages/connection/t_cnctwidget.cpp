@@ -3,6 +3,7 @@
 #include "common/gui_constants.h"
 #include "common/t_actions.h"
 #include "common/t_helphandler.h"
+#include "common/t_settingsfiles.h"
 #include "common/t_settingsmenu.h"
 #include "common/t_unidialog.h"
 #include "pages/connection/t_comportlistwidget.h"
@@ -497,10 +498,9 @@ void T_CnctWidget::save_widgts() const
     settings.setValue(type_client_key, QString::number(type_client->get_current_type()));
     settings.setValue(method_key, QString::number(method == C_CnctMethod_None ? -1 : method));
     settings.endGroup();
-    // Written under a temporary name and renamed over the old file: the other groups survive.
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        qDebug() << "Не удалось сохранить настройки способа подключения в" << settings.fileName();
+    // Written under a temporary name and renamed over the old file: the other groups survive. Saved only as
+    // the program ends, when no message can show any more.
+    T_SettingsFiles::save(settings, T_SettingsFiles::C_Save_AtEnd, log.get());
 }
 
 // ================= the connect road =================

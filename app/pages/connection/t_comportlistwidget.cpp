@@ -109,7 +109,7 @@ T_ComPortListWidget::T_ComPortListWidget(QWidget* parent, Korvel::System::TLog* 
 T_ComPortListWidget::~T_ComPortListWidget()
 {
     lists.removeOne(this);
-    save();
+    write_file(T_SettingsFiles::C_Save_AtEnd);
 }
 
 void T_ComPortListWidget::load()
@@ -126,6 +126,11 @@ void T_ComPortListWidget::load()
 }
 
 void T_ComPortListWidget::save() const
+{
+    write_file(T_SettingsFiles::C_Save_Running);
+}
+
+void T_ComPortListWidget::write_file(T_SettingsFiles::E_SaveMoment moment) const
 {
     const QString path = com_ports_path();
     // With no records no file is left, so the next start asks the system again.
@@ -144,8 +149,7 @@ void T_ComPortListWidget::save() const
         write_record(settings, port);
         settings.endGroup();
     }
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
+    if (!T_SettingsFiles::save(settings, moment))
         log->Err(L"Не удалось записать список портов в " + path.toStdWString(), true);
 }
 

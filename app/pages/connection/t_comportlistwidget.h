@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/t_settingsfiles.h"
 #include "pages/connection/t_comportsettingsdialog.h"
 #include "pages/connection/t_guiconnectparams.h"
 #include "zr_log.h"
@@ -27,6 +28,7 @@ public:
     ~T_ComPortListWidget() override;
 
     void load();
+    // Rewrites the file; a failure is logged and told.
     void save() const;
     void update_list();
     void set_browsing_mode(bool browsing);
@@ -58,6 +60,7 @@ private:
     static void records_changed();
     const T_COM_Port* chosen() const;
     int row_of(const QString& name) const;
+    void write_file(T_SettingsFiles::E_SaveMoment moment) const;
 
     std::unique_ptr<Ui::T_ComPortListWidget> form;
     std::shared_ptr<Korvel::System::TLog> log;

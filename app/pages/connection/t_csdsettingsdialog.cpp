@@ -2,6 +2,7 @@
 
 #include "common/gui_constants.h"
 #include "common/t_filemanager.h"
+#include "common/t_settingsfiles.h"
 #include "common/t_tablewidget.h"
 #include "ui_t_csdsettingsdialog.h"
 
@@ -257,8 +258,11 @@ void T_CSDSettingsDialog::search_button_clicked()
 
 void T_CSDSettingsDialog::save() const
 {
-    if (!T_FileManager::save_to_file(error.get(), book_path.constData(), lines_per_record, &book, no_marked_record))
-        write_last_err(save_err_txt);
+    if (T_FileManager::save_to_file(error.get(), book_path.constData(), lines_per_record, &book, no_marked_record))
+        return;
+    write_last_err(save_err_txt);
+    T_SettingsFiles::report_save_failure(QString::fromUtf8(book_path), T_SettingsFiles::write_failure_reason,
+                                         T_SettingsFiles::C_Save_Running);
 }
 
 void T_CSDSettingsDialog::write_last_err(const wchar_t* failed) const

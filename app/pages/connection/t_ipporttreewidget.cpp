@@ -149,7 +149,7 @@ T_IPPortTreeWidget::~T_IPPortTreeWidget()
 {
     // An editor still open commits its text while the table is torn down, after this object is gone.
     table->disconnect(this);
-    save();
+    write_file(T_SettingsFiles::C_Save_AtEnd);
 }
 
 void T_IPPortTreeWidget::set_browsing_mode(bool browsing)
@@ -217,6 +217,11 @@ uint32_t T_IPPortTreeWidget::get_cnct_timeout() const
 
 bool T_IPPortTreeWidget::save() const
 {
+    return write_file(T_SettingsFiles::C_Save_Running);
+}
+
+bool T_IPPortTreeWidget::write_file(T_SettingsFiles::E_SaveMoment moment) const
+{
     const int selected = std::max(current_record(), 0);
     // clear() and sync() rewrite through a temporary file renamed over the old one.
     QSettings settings(ip_connections_path(), QSettings::IniFormat);
@@ -236,8 +241,7 @@ bool T_IPPortTreeWidget::save() const
         settings.setValue("special", index == selected);
         settings.endGroup();
     }
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
+    if (T_SettingsFiles::save(settings, moment))
         return true;
     log->Err(L"Не удалось записать список IP-соединений в " + ip_connections_path().toStdWString(), true);
     return false;

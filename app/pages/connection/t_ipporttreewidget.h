@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/t_settingsfiles.h"
 #include "common/t_tablewidget.h"
 #include "pages/connection/t_guiconnectparams.h"
 #include "pages/connection/t_ipportsettingsdialog.h"
@@ -45,7 +46,7 @@ public:
     QString get_imei() const;
     uint32_t get_cnct_timeout() const;
 
-    // Rewrites the settings file; false (and a log line) when it could not be written.
+    // Rewrites the settings file; false, a log line and a message when it could not be written.
     bool save() const;
     void load();
     // Converts the older list file once; true when there was one and it was read.
@@ -67,6 +68,7 @@ private:
     void select_record(int index);
     QStringList names_except(int index) const;
     void fit_columns();
+    bool write_file(T_SettingsFiles::E_SaveMoment moment) const;
 
     std::unique_ptr<Ui::T_IPPortTreeWidget> form;
     std::shared_ptr<Korvel::System::TLog> log;

@@ -1,4 +1,5 @@
 #include "gui_fixtures.h"
+#include "store_fixtures.h"
 #include "shell/t_dataviewactiondialog.h"
 #include "common/t_settingsmenu.h"
 #include "values/zr_meterstructs.h"
@@ -120,6 +121,25 @@ TEST_F(SettingsMenuTest, WithoutMenuBarNothingIsShownLoadedOrSaved)
     EXPECT_TRUE(menu.menus.empty());
     menu.app_finishing();
     EXPECT_FALSE(stored(default_group, "state").toBool());
+}
+
+// A change the disk cannot take is told in a posted message; the save as the program ends goes to stderr.
+TEST_F(SettingsMenuTest, AFailedSaveIsToldInAMessageAndAtTheEndOnStderr)
+{
+    T_SettingsMenu menu(&bar);
+    const QString told = "Не удалось сохранить настройки в файл " + config();
+    gui_test::MessageAnswer message;
+    const gui_test::DebugLines lines;
+    {
+        const gui_test::NoFileGrowth full_disk;
+        menu.default_menu.rf_default_act.action->trigger();
+        ASSERT_TRUE(message.wait());
+        menu.app_finishing();
+    }
+    EXPECT_EQ(message.title, "Ошибка");
+    EXPECT_TRUE(message.text.startsWith(told)) << message.text.toStdString();
+    EXPECT_EQ(lines.with(told).size(), 1) << "the end's save only";
+    EXPECT_FALSE(QFile::exists(config()));
 }
 
 struct DataViewCase {

@@ -769,6 +769,29 @@ TEST_F(MainWindowTest, AHugeStoredSizeOverflowsNothing)
     EXPECT_EQ(window->size(), QSize(1050, 800));
 }
 
+// The window's place is saved as the program ends, when no message can show: a failure goes to stderr and
+// to the application log.
+TEST_F(MainWindowTest, APlaceThatCannotBeSavedIsToldOnStderrAndInTheLog)
+{
+    open();
+    // A folder where the file should be: the write cannot replace it.
+    ASSERT_TRUE(QDir(work_path("config")).mkpath("config.cfg"));
+    const gui_test::DebugLines lines;
+    gui_test::MessageAnswer message;
+    window.reset();
+    const QString told = "Не удалось сохранить настройки в файл " + work_path("config/config.cfg");
+    EXPECT_GE(lines.with(told).size(), 1) << lines.lines.join('\n').toStdString();
+    gui_test::wait_until([] { return false; }, 300);
+    EXPECT_FALSE(message.answered());
+    QString logged;
+    for (const QString& name : QDir(work_path("log")).entryList({"OvraMeter*"}, QDir::Files)) {
+        QFile log(work_path("log/" + name));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        logged += QString::fromUtf8(log.readAll());
+    }
+    EXPECT_TRUE(logged.contains(told)) << logged.toStdString();
+}
+
 // ================= the window with the test meter =================
 
 // The unit's node is built from what the meter says of itself: a public client sees no configuration, a

@@ -295,7 +295,7 @@ TEST_F(ComPortListTest, HandEditedGroupsReadMissingAndBadNumbersAsZero)
     EXPECT_EQ(port_rows(*list), QStringList({"ttyS3 "}));
 }
 
-TEST_F(ComPortListTest, AFailedSaveIsLoggedAndKeepsTheRecords)
+TEST_F(ComPortListTest, AFailedSaveIsLoggedToldAndKeepsTheRecords)
 {
     ports.ports = {acm0};
     Korvel::System::TLog log(64, L"Тест");
@@ -303,7 +303,11 @@ TEST_F(ComPortListTest, AFailedSaveIsLoggedAndKeepsTheRecords)
     // A folder where the file should be: the write cannot replace it.
     ASSERT_TRUE(QFile::remove(file()));
     ASSERT_TRUE(QDir().mkpath(file()));
+    gui_test::MessageAnswer message;
     list_button(*list, "com_port_upd_button")->click();
+    ASSERT_TRUE(message.wait());
+    EXPECT_TRUE(message.text.startsWith("Не удалось сохранить настройки в файл " + file()))
+        << message.text.toStdString();
     std::wstring logged;
     ASSERT_TRUE(log.GetConsole(logged, true));
     EXPECT_NE(logged.find(L"Не удалось записать список портов"), std::wstring::npos);

@@ -242,14 +242,19 @@ TEST_F(PhoneBookDialogTest, SearchShowsMatchesOfNameOrNumberInAnyCase)
     EXPECT_EQ(book(), unchanged);
 }
 
-TEST_F(PhoneBookDialogTest, FailedSaveKeepsTheFormerFileAndIsLogged)
+TEST_F(PhoneBookDialogTest, FailedSaveKeepsTheFormerFileIsLoggedAndTold)
 {
     open_two();
     const QByteArray before = book();
+    gui_test::MessageAnswer message;
     {
         gui_test::NoFileGrowth failing;
         edit(row_of(ivanov_text), 0, QStringLiteral("Сидоров"));
     }
+    ASSERT_TRUE(message.wait());
+    EXPECT_TRUE(message.text.startsWith("Не удалось сохранить настройки в файл "
+                                        + QDir::current().filePath("config/telephone.cfg")))
+        << message.text.toStdString();
     EXPECT_EQ(book(), before);
     EXPECT_EQ(shown_rows(table), (QStringList{"Петров|111", "Сидоров|222"})) << "the dialog goes on in memory";
     const std::wstring text = logged();

@@ -208,12 +208,17 @@ TEST_F(IPListTest, OlderFileStaysWhenTheNewFileCannotBeWritten)
     old.close();
 
     Korvel::System::TLog memory(4096, L"Тест");
+    gui_test::MessageAnswer message;
     list = std::make_unique<T_IPPortTreeWidget>(nullptr, &memory);
     EXPECT_EQ(column(0), QStringList{"A"});
     EXPECT_TRUE(QFile::exists(work_path("config/ip_connections.txt")));
     std::wstring console;
     memory.GetConsole(console, true);
     EXPECT_NE(console.find(L"Не удалось записать список IP-соединений"), std::wstring::npos);
+    ASSERT_TRUE(message.wait());
+    EXPECT_EQ(message.title, "Ошибка");
+    EXPECT_TRUE(message.text.startsWith("Не удалось сохранить настройки в файл " + cfg_path()))
+        << message.text.toStdString();
 }
 
 TEST_F(IPListTest, AfterAHeaderSortChangeAndRemoveActOnTheRecordTheRowShows)

@@ -1,0 +1,213 @@
+#include "common/t_settingsfiles.h"
+
+#include "common/gui_constants.h"
+#include "common/t_commonfcns.h"
+#include "zr_log.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTextCodec>
+
+#include <cstdio>
+
+namespace Korvel::GUI {
+
+namespace {
+
+enum E_SettingsKind { C_Kind_Ini, C_Kind_List };
+
+struct S_SettingsFile {
+    const char* path; // relative to the work folder
+    E_SettingsKind kind;
+};
+
+// The older connection list lies beside config/ or, in some installations, in it.
+const S_SettingsFile checked_settings_files[] = {
+    {"config/config.cfg", C_Kind_Ini},          {"config/com_port_list.cfg", C_Kind_Ini},
+    {"config/ip_connections.cfg", C_Kind_Ini},  {"config/telephone.cfg", C_Kind_List},
+    {"config/ip_connections.txt", C_Kind_List}, {"ip_connections.txt", C_Kind_List},
+};
+
+const QString sf_unreadable_reason = QStringLiteral("unreadable");
+const QString sf_aside_stamp_format = QStringLiteral("yyyyMMdd-HHmmss");
+const QString sf_moved_aside_txt = QStringLiteral(
+    "Не удалось прочитать файл настроек %1. Он сохранён целиком как %2; настройки из него не загружены.");
+const QString sf_not_moved_txt = QStringLiteral(
+    "Не удалось прочитать файл настроек %1, а переименовать его не удалось: программа может записать свои "
+    "настройки поверх него.");
+const QString sf_no_access_txt = QStringLiteral(
+    "Нет прав на чтение файла настроек %1. Файл оставлен как есть; настройки из него не загружены.");
+const QString sf_converted_txt =
+    QStringLiteral("Файл настроек %1 был записан в UTF-16; он прочитан и записан заново в кодировке программы.");
+const QString sf_save_failed_txt = QStringLiteral("Не удалось сохранить настройки в файл %1: %2");
+const QString sf_access_error_txt = QStringLiteral("нет доступа к файлу или не хватило места на диске");
+
+bool sf_has_utf16_bom(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+bool sf_all_nul(const QByteArray& line)
+{
+    return !line.isEmpty() && line.count('\0') == line.size();
+}
+
+// Text holds no control byte but TAB, CR and LF. A line of NUL bytes alone (an interrupted write leaves one)
+// is read as an empty line, so it is taken as text.
+bool sf_is_text(const QByteArray& bytes)
+{
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (sf_all_nul(line))
+            continue;
+        for (const char symbol : line) {
+            const auto byte = static_cast<unsigned char>(symbol);
+            if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F)
+                return false;
+        }
+    }
+    return true;
+}
+
+// An INI file with lines that are neither blank, comments nor section headers, none of them a key with its
+// value, holds nothing QSettings can take.
+bool sf_has_ini_keys_or_nothing(const QByteArray& bytes)
+{
+    bool content = false;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || sf_all_nul(line) || line.startsWith(';') || line.startsWith('#') || line.startsWith('['))
+            continue;
+        if (line.contains('='))
+            return true;
+        content = true;
+    }
+    return !content;
+}
+
+bool sf_readable(const QByteArray& bytes, E_SettingsKind kind)
+{
+    return sf_is_text(bytes) && (kind == C_Kind_List || sf_has_ini_keys_or_nothing(bytes));
+}
+
+// The keys of an INI text go through QSettings into a new file beside the old one, which then holds them as
+// QSettings writes them (ASCII with escapes), and that file replaces the old one.
+bool sf_write_ini_text(const QString& path, const QString& text)
+{
+    QTemporaryFile source;
+    if (!source.open() || source.write(text.toUtf8()) < 0 || !source.flush())
+        return false;
+    QSettings read(source.fileName(), QSettings::IniFormat);
+    read.setIniCodec("UTF-8");
+    const QString converted = path + QStringLiteral(".converted");
+    QFile::remove(converted);
+    // QSettings writes no file without a key.
+    if (read.allKeys().isEmpty() && !QFile(converted).open(QIODevice::WriteOnly))
+        return false;
+    {
+        QSettings written(converted, QSettings::IniFormat);
+        for (const QString& key : read.allKeys())
+            written.setValue(key, read.value(key));
+        written.sync();
+        if (written.status() != QSettings::NoError) {
+            QFile::remove(converted);
+            return false;
+        }
+    }
+    // rename(2) replaces the old file in one step.
+    return std::rename(QFile::encodeName(converted).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+bool sf_write_list_text(const QString& path, const QString& text)
+{
+    QTextCodec* codec = QTextCodec::codecForName("Windows-1251");
+    if (!codec->canEncode(text))
+        return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(codec->fromUnicode(text)) >= 0 && file.commit();
+}
+
+bool sf_convert_utf16(const QString& path, const QByteArray& bytes, E_SettingsKind kind)
+{
+    const QString text = QTextCodec::codecForName("UTF-16")->toUnicode(bytes);
+    if (!sf_readable(text.toUtf8(), kind))
+        return false;
+    return kind == C_Kind_Ini ? sf_write_ini_text(path, text) : sf_write_list_text(path, text);
+}
+
+void sf_check_file(const QString& path, E_SettingsKind kind, T_StartNotes& notes)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!info.isReadable() || !file.open(QIODevice::ReadOnly)) {
+        notes.messages << sf_no_access_txt.arg(shown);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (sf_has_utf16_bom(bytes)) {
+        if (sf_convert_utf16(path, bytes, kind)) {
+            notes.log_lines << sf_converted_txt.arg(shown);
+            return;
+        }
+    } else if (sf_readable(bytes, kind)) {
+        return;
+    }
+    const QString aside = T_SettingsFiles::move_aside(path, sf_unreadable_reason);
+    notes.messages << (aside.isEmpty() ? sf_not_moved_txt.arg(shown)
+                                       : sf_moved_aside_txt.arg(shown, QDir::toNativeSeparators(aside)));
+}
+
+} // namespace
+
+const QString T_SettingsFiles::write_failure_reason = QStringLiteral("запись не удалась");
+
+void T_SettingsFiles::check(const QDir& work, T_StartNotes& notes)
+{
+    for (const S_SettingsFile& file : checked_settings_files)
+        sf_check_file(work.filePath(QString::fromLatin1(file.path)), file.kind, notes);
+}
+
+QString T_SettingsFiles::move_aside(const QString& path, const QString& reason)
+{
+    const QString base = path + QLatin1Char('.') + reason + QLatin1Char('-')
+                         + QDateTime::currentDateTime().toString(sf_aside_stamp_format);
+    QString aside = base;
+    for (int counter = 2; QFileInfo::exists(aside); ++counter)
+        aside = base + QLatin1Char('-') + QString::number(counter);
+    return QFile::rename(path, aside) ? aside : QString();
+}
+
+void T_SettingsFiles::report_save_failure(const QString& path, const QString& reason, E_SaveMoment moment,
+                                          Korvel::System::TLog* log)
+{
+    const QString text = sf_save_failed_txt.arg(QDir::toNativeSeparators(path), reason);
+    if (log)
+        log->Err(text.toStdWString());
+    if (moment == C_Save_AtEnd)
+        qWarning().noquote() << text;
+    else
+        T_CommonFcns::post_msg(err_msg_title, text);
+}
+
+// QSettings keeps the first error it meets: a FormatError from reading the former file hides whether the
+// write failed. A file QSettings wrote reads back without one, the former file still there does not.
+bool T_SettingsFiles::save(QSettings& settings, E_SaveMoment moment, Korvel::System::TLog* log)
+{
+    settings.sync();
+    bool written = settings.status() == QSettings::NoError;
+    if (settings.status() == QSettings::FormatError)
+        written = QSettings(settings.fileName(), QSettings::IniFormat).status() == QSettings::NoError;
+    if (!written)
+        report_save_failure(settings.fileName(), sf_access_error_txt, moment, log);
+    return written;
+}
+
+} // namespace Korvel::GUI
