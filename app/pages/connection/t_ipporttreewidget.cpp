@@ -1,6 +1,7 @@
 #include "pages/connection/t_ipporttreewidget.h"
 
 #include "common/gui_constants.h"
+#include "common/t_commonfcns.h"
 #include "common/t_filemanager.h"
 #include "pages/connection/t_settingsgroup.h"
 #include "ui_t_ipporttreewidget.h"
@@ -30,6 +31,10 @@ const std::wstring ip_log_pref = L"IP-соединение";
 enum E_IpColumn { C_Name = 0, C_Addr = 1, C_Port = 2, C_RS8N1 = 3, C_Protocol = 4, C_IMEI = 5, C_Columns = 6 };
 // A record of the older list file: the name line and seven value lines.
 constexpr int old_record_lines = 8;
+const QString old_list_aside_reason = QStringLiteral("unconverted");
+const QString old_list_skipped_txt =
+    QStringLiteral("Старый список IP-соединений %1 перенесён не полностью: записи %2 оборваны или не читаются и "
+                   "пропущены. Файл сохранён как %3.");
 constexpr int record_role = Qt::UserRole;
 
 QString ip_connections_path()
@@ -58,24 +63,50 @@ QString group_name(const QString& name, QSet<QString>& used)
     return group;
 }
 
-// The name the older list file marks as selected: the key line of a complete record carrying the mark,
-// the last one winning, as the list-file reader takes it.
-QString old_marked_name(const QString& path)
+// What the list-file reader does not say of the older file: the name of the record it marks (the key line of
+// a complete record carrying the mark, the last one winning, as the reader takes it) and the key of a last
+// record cut short, which the reader drops.
+struct S_OldListLines {
+    QString marked;
+    QStringList cut;
+};
+
+S_OldListLines old_list_lines(const QString& path)
 {
+    S_OldListLines result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QStringList lines =
+        return result;
+    QStringList lines =
         QTextCodec::codecForName("Windows-1251")->toUnicode(file.readAll()).split(QLatin1Char('\n'));
-    QString marked;
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    const auto key_of = [](QString line) {
+        const int mark = line.indexOf(special_elem_ident);
+        return mark < 0 ? line : line.remove(mark, special_elem_ident.size());
+    };
     // The last element is what follows the last LF, never a complete line.
-    for (int line = 0; line + old_record_lines < lines.size(); line += old_record_lines) {
-        QString key = lines.at(line);
-        const int mark = key.indexOf(special_elem_ident);
-        if (mark >= 0)
-            marked = key.remove(mark, special_elem_ident.size());
+    const int complete = lines.size() - 1;
+    int line = 0;
+    for (; line + old_record_lines <= complete; line += old_record_lines)
+        if (lines.at(line).contains(special_elem_ident))
+            result.marked = key_of(lines.at(line));
+    if (line < complete || !lines.last().isEmpty())
+        result.cut << key_of(lines.at(line));
+    return result;
+}
+
+// Port, 8N1, protocol, time-out and pause of an older record are decimal numbers.
+bool old_record_reads(const QVector<QString>& values)
+{
+    for (int index : {1, 2, 3, 5, 6}) {
+        bool ok = false;
+        values.value(index).toULongLong(&ok);
+        if (!ok)
+            return false;
     }
-    return marked;
+    return true;
 }
 
 QStringList cell_texts(const T_IP_Connection& connection)
@@ -249,9 +280,16 @@ bool T_IPPortTreeWidget::write_file(T_SettingsFiles::E_SaveMoment moment) const
 
 void T_IPPortTreeWidget::load()
 {
+    const int marked = read_settings();
+    fill_widget();
+    select_record(std::max(marked, 0));
+}
+
+int T_IPPortTreeWidget::read_settings()
+{
     QSettings settings(ip_connections_path(), QSettings::IniFormat);
     connections.clear();
-    int selected = 0;
+    int marked = -1;
     for (const QString& group : settings.childGroups()) {
         T_IP_Connection connection;
         settings.beginGroup(group);
@@ -264,14 +302,15 @@ void T_IPPortTreeWidget::load()
         connection.timeout = number_value(settings, "timeout");
         connection.pause = number_value(settings, "pause");
         if (settings.value("special").toBool())
-            selected = connections.size();
+            marked = connections.size();
         settings.endGroup();
         connections.append(connection);
     }
-    fill_widget();
-    select_record(selected);
+    return marked;
 }
 
+// The older file's connections join those of the settings file, which all stay: one whose name is there
+// already is not taken, nor one cut short or holding a number that does not read, and those two are named.
 bool T_IPPortTreeWidget::old_load()
 {
     const QString path = old_file_path();
@@ -284,21 +323,38 @@ bool T_IPPortTreeWidget::old_load()
         log->Err(L"Не удалось прочитать старый список IP-соединений " + path.toStdWString(), true);
         return false;
     }
-    connections = T_IP_Connection::get_vector(records);
-    fill_widget();
-    // The reader counts the mark in file order, the list is in name order: the marked record is found by name.
-    int selected = 0;
-    if (special >= 0) {
-        const QString marked = old_marked_name(path);
-        const auto found = std::find_if(connections.cbegin(), connections.cend(),
-                                        [&marked](const T_IP_Connection& record) { return record.name == marked; });
-        if (found != connections.cend())
-            selected = static_cast<int>(found - connections.cbegin());
+    int selected = read_settings();
+    const S_OldListLines lines = old_list_lines(path);
+    QStringList skipped = lines.cut;
+    for (auto record = records.cbegin(); record != records.cend(); ++record) {
+        if (!old_record_reads(record.value())) {
+            skipped << record.key();
+            continue;
+        }
+        const bool known = std::any_of(connections.cbegin(), connections.cend(),
+                                       [&record](const T_IP_Connection& c) { return c.name == record.key(); });
+        if (known)
+            continue;
+        if (selected < 0 && record.key() == lines.marked)
+            selected = connections.size();
+        connections.append(T_IP_Connection::get_object(record.key(), record.value()));
     }
-    select_record(selected);
-    // The older file goes only once its records are safe in the new one.
-    if (save() && !QFile::remove(path))
-        log->Err(L"Не удалось удалить старый список IP-соединений " + path.toStdWString(), true);
+    fill_widget();
+    select_record(std::max(selected, 0));
+    // The older file goes only once its records are safe in the new one; with records skipped it is kept
+    // aside for the user to look at.
+    if (!save())
+        return true;
+    if (skipped.isEmpty()) {
+        if (!QFile::remove(path))
+            log->Err(L"Не удалось удалить старый список IP-соединений " + path.toStdWString(), true);
+        return true;
+    }
+    const QString aside = T_SettingsFiles::move_aside(path, old_list_aside_reason);
+    const QString text = old_list_skipped_txt.arg(QDir::toNativeSeparators(path), skipped.join(QStringLiteral(", ")),
+                                                  QDir::toNativeSeparators(aside.isEmpty() ? path : aside));
+    log->Err(text.toStdWString(), true);
+    T_CommonFcns::post_msg(msg_title, text);
     return true;
 }
 

@@ -49,7 +49,8 @@ public:
     // Rewrites the settings file; false, a log line and a message when it could not be written.
     bool save() const;
     void load();
-    // Converts the older list file once; true when there was one and it was read.
+    // Adds the connections of the older list file to those of the settings file; true when there was an older
+    // file and it was read.
     bool old_load();
     void fill_widget();
 
@@ -62,6 +63,8 @@ public slots:
     void clearing();
 
 private:
+    // Reads the settings file into the list; the index of the record it marks, -1 for none.
+    int read_settings();
     // The record index a row carries; -1 for a row that shows none.
     int record_of_row(int row) const;
     int current_record() const;

@@ -179,24 +179,106 @@ TEST_F(IPListTest, SelectionFromTheSpecialMark)
     }
 }
 
-TEST_F(IPListTest, OlderFileIsConvertedAndRemovedOnceTheNewFileHoldsIt)
+struct S_OlderCase {
+    const char* name;
+    std::vector<S_Group> current; // the settings file; none when empty
+    const char* older;            // the older file's text, Windows-1251
+    QStringList rows;
+    QString selected;
+    QStringList addresses;
+    const char* skipped; // named in the message; none when empty
+};
+
+class OlderList : public IPListTest, public ::testing::WithParamInterface<S_OlderCase> {};
+
+// The older file's connections join the current list, which keeps all of its own; a record cut short or
+// holding no number is named and skipped, and the older file then stays aside.
+TEST_P(OlderList, JoinsTheCurrentListAndNamesWhatItSkips)
 {
-    write_cfg({{"Old", "Old", "9.9.9.9", "9", true}});
+    const S_OlderCase& c = GetParam();
+    if (!c.current.empty())
+        write_cfg(c.current);
     QFile old(work_path("ip_connections.txt"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(QTextCodec::codecForName("Windows-1251")
-                  ->fromUnicode("Б special\n10.0.0.2\n502\n1\n2\n860002\n15000\n20\n"
-                                "А\n10.0.0.1\n4059\n0\n0\n-\n10000\n0\n"));
+    old.write(QTextCodec::codecForName("Windows-1251")->fromUnicode(QString::fromUtf8(c.older)));
     old.close();
 
+    gui_test::MessageAnswer message;
     make_list();
-    EXPECT_EQ(column(0), (QStringList{"А", "Б"}));
-    EXPECT_EQ(list->get_name(), "Б");
+    EXPECT_EQ(column(0), c.rows);
+    EXPECT_EQ(column(1), c.addresses);
+    EXPECT_EQ(list->get_name(), c.selected);
+    std::map<QString, bool> expected;
+    for (const QString& row : c.rows)
+        expected.emplace(row, row == c.selected);
+    EXPECT_EQ(saved(), expected);
+    EXPECT_FALSE(QFile::exists(work_path("ip_connections.txt")));
+    const QStringList aside = QDir(work.path()).entryList({"ip_connections.txt.unconverted-*"});
+    if (*c.skipped) {
+        ASSERT_TRUE(message.wait());
+        EXPECT_TRUE(message.text.contains(QString::fromUtf8(c.skipped))) << message.text.toStdString();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(message.text.contains(aside.first())) << message.text.toStdString();
+    } else {
+        gui_test::wait_until([] { return false; }, 300);
+        EXPECT_FALSE(message.answered()) << message.text.toStdString();
+        EXPECT_TRUE(aside.isEmpty());
+    }
+}
+
+const char* const older_two = "Б special\n10.0.0.2\n502\n1\n2\n860002\n15000\n20\n"
+                              "А\n10.0.0.1\n4059\n0\n0\n-\n10000\n0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OlderList,
+    ::testing::Values(
+        S_OlderCase{"AloneTakesItsMark", {}, older_two, {"А", "Б"}, "Б", {"10.0.0.1", "10.0.0.2"}, ""},
+        S_OlderCase{"BesideACurrentListKeepsItAndItsChoice",
+                    {{"Old", "Old", "9.9.9.9", "9", true}, {"A", "А", "1.1.1.1", "1", false}},
+                    older_two,
+                    {"А", "Old", "Б"},
+                    "Old",
+                    {"1.1.1.1", "9.9.9.9", "10.0.0.2"},
+                    ""},
+        S_OlderCase{"CutShort",
+                    {{"Old", "Old", "9.9.9.9", "9", true}},
+                    "А\n10.0.0.1\n4059\n0\n0\n-\n10000\n0\nБ\n10.0.0.2\n50",
+                    {"Old", "А"},
+                    "Old",
+                    {"9.9.9.9", "10.0.0.1"},
+                    "Б"},
+        S_OlderCase{"ARecordWithoutItsNumbers",
+                    {},
+                    "А\n10.0.0.1\nпорт\n0\n0\n-\n10000\n0\nБ\n10.0.0.2\n502\n0\n0\n-\n\n0\n"
+                    "В\n10.0.0.3\n503\n0\n0\n-\n10000\n0\n",
+                    {"В"},
+                    "В",
+                    {"10.0.0.3"},
+                    "А, Б"},
+        S_OlderCase{"WindowsLineEnds",
+                    {},
+                    "А special\r\n10.0.0.1\r\n4059\r\n0\r\n2\r\n860001\r\n10000\r\n0\r\n",
+                    {"А"},
+                    "А",
+                    {"10.0.0.1"},
+                    ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A converted record carries every field; an address keeps no CR of a Windows line end.
+TEST_F(IPListTest, OlderRecordsCarryEveryField)
+{
+    QFile old(work_path("ip_connections.txt"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("A special\r\n10.0.0.2\r\n502\r\n1\r\n2\r\n860002\r\n15000\r\n20\r\n");
+    old.close();
+    make_list();
+    EXPECT_EQ(list->get_name(), "A");
+    EXPECT_EQ(list->get_ip_addr(), "10.0.0.2");
+    EXPECT_EQ(list->get_port(), 502u);
     EXPECT_EQ(list->get_imei(), "860002");
     EXPECT_EQ(list->get_protocol(), Korvel::Elmeter::C_TrPr_Ident_ZRS);
     EXPECT_EQ(list->get_cnct_timeout(), 15000u);
-    EXPECT_FALSE(QFile::exists(work_path("ip_connections.txt")));
-    EXPECT_EQ(saved(), (std::map<QString, bool>{{"А", false}, {"Б", true}}));
+    EXPECT_EQ(list->get_connection().pause, 20u);
 }
 
 TEST_F(IPListTest, OlderFileStaysWhenTheNewFileCannotBeWritten)
