@@ -31,6 +31,8 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    Korvel::GUI::quiet_debug_output();
+    Korvel::GUI::install_qt_translation(app);
     // Icons need the application and are used by the main window's constructor.
     Korvel::GUI::T_IconKeeper::init();
 

@@ -6,12 +6,31 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QTranslator>
 
 namespace Korvel::GUI {
 
 namespace {
 const QString app_icon_path = QStringLiteral(":/styles_resources/styles/ZRMeter_Icon.ico");
+const QString qt_translation_name = QStringLiteral("qtbase_ru");
 } // namespace
+
+void quiet_debug_output()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
+}
+
+QTranslator* install_qt_translation(QCoreApplication& application)
+{
+    auto* translator = new QTranslator(&application);
+    if (translator->load(qt_translation_name, QLibraryInfo::location(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(translator))
+        return translator;
+    delete translator;
+    return nullptr;
+}
 
 int run_program(QApplication& application, const QString& title, const QString& version)
 {

@@ -6,18 +6,95 @@
 #include "shell/t_program.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 
 using namespace Korvel::GUI;
 
 namespace {
 
+// What the program wrote to the terminal from its start until its window showed.
+struct S_Terminal {
+    bool shown = false;
+    QString out;
+    QString err;
+};
+
 QString terminal_text(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+// Starts the built program under Xvfb in a work folder of its own, as the test run photographs it, and ends
+// it by its process id once its window showed. logging_rules: QT_LOGGING_RULES, none when empty.
+S_Terminal run_in_xvfb(const QString& logging_rules)
+{
+    QTemporaryDir home;
+    const QDir dir(home.path());
+    dir.mkpath("runtime");
+    QFile::setPermissions(dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "QT_LOGGING_RULES"})
+        environment.remove(name);
+    environment.insert("OVRA_HOME", dir.filePath("work"));
+    environment.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    if (!logging_rules.isEmpty())
+        environment.insert("QT_LOGGING_RULES", logging_rules);
+
+    const QString script = QStringLiteral(R"("$1" >"$2" 2>"$3" &
+        pid=$!
+        "$4" "$5" 60
+        status=$?
+        kill -0 "$pid" || status=1
+        kill "$pid"
+        wait "$pid"
+        exit "$status")");
+    QProcess xvfb;
+    xvfb.setProcessEnvironment(environment);
+    xvfb.start("xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "bash", "-c", script, "terminal",
+                            QStringLiteral(OVRA_PROGRAM), dir.filePath("out"), dir.filePath("err"),
+                            QStringLiteral(OVRA_SCREEN_GRAB), dir.filePath("shot.png")});
+    S_Terminal seen;
+    seen.shown = xvfb.waitForFinished(120000) && xvfb.exitStatus() == QProcess::NormalExit && xvfb.exitCode() == 0;
+    seen.out = terminal_text(dir.filePath("out"));
+    seen.err = terminal_text(dir.filePath("err"));
+    return seen;
+}
+
+// The developer traces stay out of the terminal; a support engineer brings them back with QT_LOGGING_RULES.
+TEST(ProgramTerminal, StaysQuietUnlessTheDebugLinesAreAskedFor)
+{
+    const S_Terminal quiet = run_in_xvfb(QString());
+    ASSERT_TRUE(quiet.shown) << quiet.err.toStdString();
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+
+    const S_Terminal asked = run_in_xvfb("default.debug=true");
+    ASSERT_TRUE(asked.shown) << asked.err.toStdString();
+    EXPECT_TRUE(asked.err.contains("in uni ctror")) << asked.err.toStdString();
+    EXPECT_TRUE(asked.err.contains("Реагирую на изменение настроек меню Вид")) << asked.err.toStdString();
+}
+
+// Qt's own dialogs speak Russian once the start-up code ran; removing the translator gives Qt's English back.
+TEST(ProgramStartUp, QtsStandardButtonsSpeakRussian)
+{
+    QTranslator* translator = install_qt_translation(*qApp);
+    ASSERT_NE(translator, nullptr) << "qttranslations5-l10n is installed by scripts/install-deps.sh";
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "Отмена");
+    EXPECT_EQ(box.button(QDialogButtonBox::Save)->text(), "Сохранить");
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    QDialogButtonBox english(QDialogButtonBox::Cancel);
+    EXPECT_EQ(english.button(QDialogButtonBox::Cancel)->text(), "Cancel");
 }
 
 class ProgramStartNotes : public gui_test::WorkFolderTest {};
