@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QStandardPaths>
+#include <QTextBrowser>
 #include <QUrl>
 
 namespace Korvel::GUI {
@@ -15,7 +16,12 @@ namespace Korvel::GUI {
 namespace {
 const char* const viewer_env = "OVRA_HELP_VIEWER";
 const QString start_page = QStringLiteral("index.html");
+const QString help_window_title = QStringLiteral("Справка Ovra-Setup3");
+constexpr int help_window_width = 760;
+constexpr int help_window_height = 640;
 } // namespace
+
+T_HelpHandler::T_UrlOpener T_HelpHandler::open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
 T_HelpHandler::T_HelpHandler(QObject* parent, const QString& file_name)
     : QObject(parent)
@@ -99,16 +105,37 @@ void T_HelpHandler::start_viewer(const QString& program)
 void T_HelpHandler::open_html_page()
 {
     const QDir help_dir = QFileInfo(file_name).absoluteDir();
-    const QString page = help_dir.filePath(topic.isEmpty() ? start_page : topic + format);
-    if (!QFileInfo::exists(page)) {
+    QString page = help_dir.filePath(topic.isEmpty() ? start_page : topic + format);
+    const bool topic_page = QFileInfo::exists(page);
+    if (!topic_page) {
         qDebug() << "Нет страницы справки " << page;
-        return;
+        page = help_dir.filePath(start_page);
+        if (!QFileInfo::exists(page))
+            return;
     }
     QUrl url = QUrl::fromLocalFile(page);
-    if (!topic.isEmpty() && !anchor.isEmpty())
+    if (topic_page && !topic.isEmpty() && !anchor.isEmpty())
         url.setFragment(anchor);
-    if (!QDesktopServices::openUrl(url))
+    if (!open_url(url)) {
         qDebug() << "Не удалось открыть страницу справки " << url.toString();
+        show_in_browser(url);
+    }
+}
+
+// Read-only, its links lead from page to page; it never keeps the program running on its own.
+void T_HelpHandler::show_in_browser(const QUrl& url)
+{
+    if (!help_browser) {
+        help_browser = std::make_unique<QTextBrowser>();
+        help_browser->setObjectName(QStringLiteral("help_browser"));
+        help_browser->setWindowTitle(help_window_title);
+        help_browser->setAttribute(Qt::WA_QuitOnClose, false);
+        help_browser->resize(help_window_width, help_window_height);
+    }
+    help_browser->setSource(url);
+    help_browser->show();
+    help_browser->raise();
+    help_browser->activateWindow();
 }
 
 void T_HelpHandler::process_started()
@@ -121,9 +148,12 @@ void T_HelpHandler::process_finished(int, QProcess::ExitStatus)
     qDebug() << "Завершаю процесс";
 }
 
+// A viewer that cannot be started leaves the pages beside the help file.
 void T_HelpHandler::process_err(QProcess::ProcessError error)
 {
     qDebug() << "Не удалось запустить файл справки " << QMetaEnum::fromType<QProcess::ProcessError>().valueToKey(error);
+    if (error == QProcess::FailedToStart)
+        open_html_page();
 }
 
 } // namespace Korvel::GUI

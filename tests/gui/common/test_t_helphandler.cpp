@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QTextBrowser>
 #include <QUrl>
 
 #include <signal.h>
@@ -93,7 +94,7 @@ public slots:
 
 class HelpPages : public gui_test::WorkFolderTest {};
 
-TEST_F(HelpPages, WithoutViewerOrHelpFileTheShippedPageOpens)
+TEST_F(HelpPages, WithoutViewerOrHelpFileTheShippedPageOrTheIndexOpens)
 {
     ASSERT_TRUE(QDir(work.path()).mkpath("documentation"));
     for (const char* page : {"documentation/index.html", "documentation/Events.html"}) {
@@ -108,10 +109,77 @@ TEST_F(HelpPages, WithoutViewerOrHelpFileTheShippedPageOpens)
     handler.open("");
     handler.open("Absent_topic");
 
-    ASSERT_EQ(recorder.urls.size(), 2);
+    // A topic without a page of its own shows the index.
+    ASSERT_EQ(recorder.urls.size(), 3);
     EXPECT_EQ(recorder.urls[0].toLocalFile(), work_path("documentation/Events.html"));
     EXPECT_EQ(recorder.urls[0].fragment(), "filter");
     EXPECT_EQ(recorder.urls[1].toLocalFile(), work_path("documentation/index.html"));
+    EXPECT_EQ(recorder.urls[2].toLocalFile(), work_path("documentation/index.html"));
+}
+
+// Pages beside the help file: the index and one topic with an anchor.
+void write_help_pages(const QString& folder)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::pair<const char*, const char*> pages[] = {
+        {"index.html", "<html><head><meta charset=\"utf-8\"></head>"
+                       "<body><h1>Справка</h1><a href=\"Events.html\">События</a></body></html>"},
+        {"Events.html", "<html><head><meta charset=\"utf-8\"></head>"
+                        "<body><h1>События</h1><h2 id=\"filter\">Фильтр</h2></body></html>"}};
+    for (const auto& [name, text] : pages) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+}
+
+// Where the desktop cannot show a page, the program's own read-only window shows it at its anchor; a topic
+// without a page shows the index.
+TEST_F(HelpPages, WhereTheDesktopCannotShowAPageTheProgramsOwnWindowDoes)
+{
+    write_help_pages(work_path("documentation"));
+    const T_HelpHandler::T_UrlOpener former = T_HelpHandler::open_url;
+    QList<QUrl> offered;
+    T_HelpHandler::open_url = [&offered](const QUrl& url) {
+        offered.append(url);
+        return false;
+    };
+    QObject window;
+    T_HelpHandler handler(&window, work_path("documentation/Ovra-Setup3.chm"));
+    EXPECT_EQ(handler.browser(), nullptr);
+
+    handler.open("Events", "filter");
+    QTextBrowser* browser = handler.browser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_TRUE(browser->isReadOnly());
+    EXPECT_EQ(browser->source().toLocalFile(), work_path("documentation/Events.html"));
+    EXPECT_EQ(browser->source().fragment(), "filter");
+    EXPECT_TRUE(browser->toPlainText().contains("Фильтр"));
+
+    handler.open("Absent_topic", "filter");
+    EXPECT_EQ(handler.browser(), browser) << "one window for every page";
+    EXPECT_EQ(browser->source().toLocalFile(), work_path("documentation/index.html"));
+    EXPECT_EQ(browser->source().fragment(), "");
+    EXPECT_EQ(offered.size(), 2) << "the desktop is asked first";
+    EXPECT_FALSE(browser->testAttribute(Qt::WA_QuitOnClose)) << "it never keeps the program running";
+    T_HelpHandler::open_url = former;
+}
+
+// A named viewer that cannot be started leaves the pages beside the help file.
+TEST_F(HelpPages, AViewerThatCannotStartLeavesThePages)
+{
+    write_help_pages(work_path("documentation"));
+    qputenv("OVRA_HELP_VIEWER", work_path("no-such-viewer").toUtf8());
+    UrlRecorder recorder;
+    QObject window;
+    T_HelpHandler handler(&window, work_path("documentation/Ovra-Setup3.chm"));
+    handler.open("Events", "filter");
+    EXPECT_TRUE(gui_test::wait_until([&] { return !recorder.urls.isEmpty(); }));
+    qunsetenv("OVRA_HELP_VIEWER");
+    ASSERT_EQ(recorder.urls.size(), 1);
+    EXPECT_EQ(recorder.urls[0].toLocalFile(), work_path("documentation/Events.html"));
+    EXPECT_EQ(recorder.urls[0].fragment(), "filter");
 }
 
 } // namespace

@@ -1,0 +1,139 @@
+#include "engine_fixtures.h"
+
+#include "common/t_helphandler.h"
+#include "pages/configuration/t_commandwidget.h"
+#include "pages/configuration/t_configurationwidget.h"
+#include "pages/push/t_pushcommonwidget.h"
+#include "shell/t_commonframe.h"
+#include "shell/t_framewidget.h"
+#include "shell/t_mainwindow.h"
+#include "shell/t_unirwwidget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace Korvel::GUI;
+
+namespace {
+
+QString help_page_text(const QString& name)
+{
+    QFile file(QDir(QStringLiteral(OVRA_HELP_PAGES)).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class HelpTopics : public gui_test::MainWindowFixture {
+protected:
+    // The page the viewer was started at: "/<topic>.html[#anchor]", or "" for the help file alone.
+    QString asked_page(const std::function<void()>& ask)
+    {
+        ask();
+        const QList<QStringList> starts = viewer.wait_for_starts(++asked);
+        EXPECT_EQ(starts.size(), asked);
+        const QStringList last = starts.value(asked - 1);
+        return last.size() > 3 ? last.at(2) : QString();
+    }
+
+    QString f1_on(QTreeWidgetItem* item)
+    {
+        click(item);
+        return asked_page([this] { QTest::keyClick(tree(), Qt::Key_F1); });
+    }
+
+    gui_test::FakeViewer viewer;
+    int asked = 0;
+};
+
+// Every topic the program opens, driven as the user does: F1 on each node of a configurator's unit and on each
+// tab of the pages with tabs, and the push page of a communication module. Each has its page, with the
+// anchors asked for, the index links them all, and none is a placeholder.
+TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
+{
+    open();
+    QStringList pages;
+    pages << asked_page([this] { QTest::keyClick(tree(), Qt::Key_F1); });
+    emit frame().get_frame()->have_new_cnct("U", "Запрос", C_TOC_Configurator, C_Prot_DLMS, 0);
+    QTreeWidgetItem* unit = root(0)->child(0);
+    ASSERT_NE(unit, nullptr);
+    pages << f1_on(unit);
+    for (int page = 0; page < unit->child(1)->childCount(); ++page)
+        pages << f1_on(unit->child(1)->child(page));
+    pages << f1_on(unit->child(3));
+
+    // The write pages: PUSH, then its flags tab; the commands and their firmware tab; the calendar; the
+    // configuration and its tabs. The identification and display pages bring their own help later.
+    QTreeWidgetItem* write = unit->child(2);
+    T_UniRWWidget* writing = frame().get_write_widget();
+    pages << f1_on(write->child(1));
+    writing->push_widget->findChild<QTabWidget*>("push_tab_widget")->setCurrentIndex(T_PushCommonWidget::flags_tab);
+    pages << asked_page([this] { QTest::keyClick(tree(), Qt::Key_F1); });
+    pages << f1_on(write->child(3));
+    writing->command_widget->findChild<QTabWidget*>("command_tab_widget")->setCurrentIndex(1);
+    pages << asked_page([this] { QTest::keyClick(tree(), Qt::Key_F1); });
+    pages << f1_on(write->child(4));
+    pages << f1_on(write->child(5));
+    for (const auto tab : {T_ConfigurationWidget::C_CfgTab_Limit, T_ConfigurationWidget::C_CfgTab_Profiles,
+                           T_ConfigurationWidget::C_CfgTab_Interfaces, T_ConfigurationWidget::C_CfgTab_Ethernet,
+                           T_ConfigurationWidget::C_CfgTab_Other}) {
+        writing->config_w_widget->set_current_tab(tab);
+        pages << asked_page([this] { QTest::keyClick(tree(), Qt::Key_F1); });
+    }
+    T_PushCommonWidget module_push(nullptr, nullptr, nullptr, window->get_help_handler(), C_DevType_CM);
+    pages << asked_page([&module_push] { module_push.help(); });
+
+    EXPECT_EQ(pages, (QStringList{"/Main_window.html",
+                                  "/Single_connection.html",
+                                  "/Information.html",
+                                  "/Meter_readings.html",
+                                  "/History.html",
+                                  "/Profiles.html",
+                                  "/Events.html",
+                                  "/Calendar_read.html",
+                                  "/Configuration_read.html",
+                                  "/Clock.html",
+                                  "/PUSH_common.html#PUSH_general",
+                                  "/PUSH_common.html#PUSH_flags",
+                                  "/Clear_profile.html",
+                                  "/FW_updating.html",
+                                  "/Calendar_write.html",
+                                  "/Load.html",
+                                  "/Quality.html",
+                                  "/Profile_write.html",
+                                  "/Interfaces.html",
+                                  "/Ethernet.html",
+                                  "",
+                                  "/CM_PUSH.html#PUSH_CM_general"}));
+
+    const QString index = help_page_text("index.html");
+    ASSERT_FALSE(index.isEmpty());
+    QSet<QString> topics;
+    for (const QString& asked_for : pages) {
+        if (asked_for.isEmpty())
+            continue;
+        const QStringList parts = asked_for.mid(1).split('#');
+        const QString text = help_page_text(parts.at(0));
+        SCOPED_TRACE(asked_for.toStdString());
+        ASSERT_FALSE(text.isEmpty()) << "no page";
+        if (parts.size() > 1) {
+            EXPECT_TRUE(text.contains("id=\"" + parts.at(1) + "\"")) << "no anchor";
+        }
+        EXPECT_TRUE(index.contains("href=\"" + asked_for.mid(1) + "\"")) << "not in the index";
+        EXPECT_TRUE(text.contains("href=\"index.html\"")) << "no way back to the index";
+        EXPECT_FALSE(text.contains("готовится")) << "a placeholder";
+        topics.insert(parts.at(0));
+    }
+    // Every page the index names is there.
+    const QRegularExpression link("href=\"([^\"#]+)");
+    for (auto match = link.globalMatch(index); match.hasNext();) {
+        const QString linked = match.next().captured(1);
+        EXPECT_FALSE(help_page_text(linked).isEmpty()) << linked.toStdString();
+    }
+    EXPECT_EQ(topics.size(), 20);
+}
+
+} // namespace
