@@ -3,6 +3,7 @@
 #include "common/t_helphandler.h"
 #include "pages/configuration/t_commandwidget.h"
 #include "pages/configuration/t_configurationwidget.h"
+#include "pages/identification/t_displaywidget.h"
 #include "pages/push/t_pushcommonwidget.h"
 #include "shell/t_commonframe.h"
 #include "shell/t_framewidget.h"
@@ -65,12 +66,17 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
         pages << f1_on(unit->child(1)->child(page));
     pages << f1_on(unit->child(3));
 
-    // The write pages: PUSH, then its flags tab; the commands and their firmware tab; the calendar; the
-    // configuration and its tabs. The identification and display pages bring their own help later.
+    // The write pages: PUSH, then its flags tab; the display's settings, then its lists; the commands and their
+    // firmware tab; the calendar; the configuration and its tabs. The identification page brings its own help
+    // later.
     QTreeWidgetItem* write = unit->child(2);
     T_UniRWWidget* writing = frame().get_write_widget();
     pages << f1_on(write->child(1));
     writing->push_widget->findChild<QTabWidget*>("push_tab_widget")->setCurrentIndex(T_PushCommonWidget::flags_tab);
+    pages << asked_page([this] { QTest::keyClick(tree(), Qt::Key_F1); });
+    pages << f1_on(write->child(2));
+    writing->display_widget->findChild<QTabWidget*>("display_tab_widget")
+        ->setCurrentIndex(T_DisplayWidget::C_DispTab_MainList);
     pages << asked_page([this] { QTest::keyClick(tree(), Qt::Key_F1); });
     pages << f1_on(write->child(3));
     writing->command_widget->findChild<QTabWidget*>("command_tab_widget")->setCurrentIndex(1);
@@ -98,6 +104,8 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
                                   "/Clock.html",
                                   "/PUSH_common.html#PUSH_general",
                                   "/PUSH_common.html#PUSH_flags",
+                                  "/Display.html#Display_general",
+                                  "/Display.html#Display_cadre",
                                   "/Clear_profile.html",
                                   "/FW_updating.html",
                                   "/Calendar_write.html",
@@ -133,7 +141,7 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
         const QString linked = match.next().captured(1);
         EXPECT_FALSE(help_page_text(linked).isEmpty()) << linked.toStdString();
     }
-    EXPECT_EQ(topics.size(), 20);
+    EXPECT_EQ(topics.size(), 21);
 }
 
 } // namespace
