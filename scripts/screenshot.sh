@@ -18,7 +18,7 @@ OVRA_HOME="$home/work" XDG_RUNTIME_DIR="$home/runtime" ASAN_OPTIONS=detect_leaks
     "$1" &
     pid=$!
     status=0
-    "$2" "$3" 30 || status=$?
+    "$2" "$3" 120 || status=$?
     if ! kill -0 "$pid" 2>/dev/null; then
       echo "Ovra-Setup3 ended before its screenshot was taken" >&2
       status=1
