@@ -163,6 +163,16 @@ TEST(MvSimpleParse, String)
         {C_Other, L"00 02 00", C_MVS_Bad, C_ERC_Convert, L""},
         {C_Other, L"01 03", C_MVS_Bad, C_Denied, L""},
     });
+    // A text that stands for bytes: an octet string in hexadecimal, zero bytes included.
+    RunParseTable<T_MeterValue_String>(
+        {
+            {C_Other, L"00 09 08 5A5243000000002A", C_MVS_Good, C_ERC_NoError, L"5A 52 43 00 00 00 00 2A"},
+            {C_Other, L"00 09 03 414243", C_MVS_Good, C_ERC_NoError, L"41 42 43"},
+            {C_Other, L"00 09 00", C_MVS_Good, C_ERC_NoError, L""},
+            {C_Other, L"00 0A 03 414243", C_MVS_Good, C_ERC_NoError, L"ABC"},
+            {C_Other, L"01 03", C_MVS_Bad, C_Denied, L""},
+        },
+        [](T_MeterValue_String& value) { value.IsHex = true; });
 }
 
 TEST(MvSimpleParse, NullObisOctetString)

@@ -597,6 +597,12 @@ UnicodeString T_MeterValue_String::VM_GetFrStr_Value() const
 
 bool T_MeterValue_String::VM_ParseFromResult(TError& pErr, T_DLMS_DataResult& pResult)
 {
+    // A text that stands for bytes (a system title) shows every octet, printable or not.
+    if (const TXDR_OctetString* octets = IsHex ? pResult.Data.OctetString() : nullptr) {
+        const TSmartBuffer& bytes = *octets->GetRAW();
+        SetGood(bytes.GetAsHexString(static_cast<unsigned int>(bytes.size())));
+        return true;
+    }
     UnicodeString value;
     if (!pResult.Data.GetAsAnyString(pErr, value))
         return false;
