@@ -1,15 +1,19 @@
 #include "common/t_commonfcns.h"
 
+#include "common/gui_constants.h"
 #include "common/t_datetimemanager.h"
 #include "values/zr_meterstructs.h"
 #include "zr_variant.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QSaveFile>
@@ -20,6 +24,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <initializer_list>
 #include <thread>
@@ -44,6 +49,13 @@ const QString clock_invalid = QStringLiteral("Информация о стату
 const QString clock_normal_status = QStringLiteral("Норма. ");
 const QString clock_day_lght = QStringLiteral("Летнее время. ");
 const QString clock_no_day_lght = QStringLiteral("Зимнее время. ");
+
+// The eye of a secret field shows what a click does.
+const char* const reveal_action_name = "reveal_action";
+const QString reveal_show_icon = styles_folder + QStringLiteral("Visible-ZR-dark-grey-48.png");
+const QString reveal_hide_icon = styles_folder + QStringLiteral("Invisible-ZR-dark-grey-48.png");
+const QString reveal_show_tip = QStringLiteral("Показать");
+const QString reveal_hide_tip = QStringLiteral("Скрыть");
 
 constexpr int kilo_precision = 3;
 constexpr unsigned short max_wrap_width = 255;
@@ -169,6 +181,31 @@ void T_CommonFcns::post_msg(QString title, QString text)
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [title, text] { exec_msg(title, text); }, Qt::QueuedConnection);
+}
+
+QAction* T_CommonFcns::add_reveal_action(QLineEdit* edit)
+{
+    auto* eye = new QAction(QIcon(reveal_show_icon), reveal_show_tip, edit);
+    eye->setObjectName(reveal_action_name);
+    eye->setCheckable(true);
+    QObject::connect(eye, &QAction::toggled, edit, [edit, eye](bool shown) {
+        edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        eye->setIcon(QIcon(shown ? reveal_hide_icon : reveal_show_icon));
+        eye->setToolTip(shown ? reveal_hide_tip : reveal_show_tip);
+    });
+    edit->addAction(eye, QLineEdit::TrailingPosition);
+    edit->setEchoMode(QLineEdit::Password);
+    return eye;
+}
+
+void T_CommonFcns::set_secret_text(QLineEdit* edit, const QString& text, bool secret)
+{
+    if (auto* eye = edit->findChild<QAction*>(reveal_action_name)) {
+        eye->setChecked(false);
+        eye->setVisible(secret);
+    }
+    edit->setEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    edit->setText(text);
 }
 
 bool T_CommonFcns::succeeded(const Korvel::Elmeter::T_ScriptCmdResult& result)
@@ -422,6 +459,18 @@ void T_CommonFcns::clear_table(QTableWidget* table)
         table->removeRow(row);
 }
 
+int T_CommonFcns::fit_column(std::initializer_list<QWidget*> column)
+{
+    int width = 0;
+    for (QWidget* widget : column) {
+        widget->ensurePolished();
+        width = std::max({width, widget->minimumWidth(), widget->sizeHint().width()});
+    }
+    for (QWidget* widget : column)
+        widget->setFixedWidth(width);
+    return width;
+}
+
 uint8_t T_CommonFcns::get_length(QWidget* w)
 {
     if (!w)
@@ -627,6 +676,28 @@ void T_CommonFcns::set_write_autocnct_mode(Korvel::Elmeter::T_ScriptCmd_CM_SetSe
         else if (value.AccessMode_Write)
             value.WriteMode = 1;
     });
+}
+
+namespace {
+std::array<Korvel::Elmeter::T_MeterValueBase*, 8> security_values(Korvel::Elmeter::T_ScriptCmd_GetSecurity& cmd)
+{
+    return {&cmd.PasswordRDR,   &cmd.PasswordCFG,   &cmd.CipherKey,     &cmd.SecurityPolice,
+            &cmd.SecuritySite,  &cmd.ClientSystemT, &cmd.ServerSystemT, &cmd.InvocationCounter};
+}
+} // namespace
+
+void T_CommonFcns::set_security_read_mode(Korvel::Elmeter::T_ScriptCmd_GetSecurity* cmd, uint16_t mode)
+{
+    if (cmd)
+        for (Korvel::Elmeter::T_MeterValueBase* value : security_values(*cmd))
+            value->ReadMode = mode;
+}
+
+void T_CommonFcns::set_security_write_mode(Korvel::Elmeter::T_ScriptCmd_GetSecurity* cmd, uint16_t mode)
+{
+    if (cmd)
+        for (Korvel::Elmeter::T_MeterValueBase* value : security_values(*cmd))
+            value->WriteMode = mode;
 }
 
 bool T_CommonFcns::has_push(const Korvel::Elmeter::T_ScriptCmd_CM_GetSettings* cmd)

@@ -19,7 +19,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
+class QAction;
+class QLineEdit;
 class QTableWidget;
 class QWidget;
 
@@ -40,6 +43,13 @@ public:
     // The message box of exec_msg, opened from the event loop once the caller has returned: for a result
     // handled inside the call-back queue's drain, where no modal box may open.
     static void post_msg(QString title, QString text);
+
+    // A secret in a line edit: masked, with an eye at its end that shows the text while it is checked. Returns
+    // the eye (named "reveal_action").
+    static QAction* add_reveal_action(QLineEdit* edit);
+    // A secret is shown masked, the eye unchecked; a status text in its place ("Нет данных") plainly, without
+    // the eye.
+    static void set_secret_text(QLineEdit* edit, const QString& text, bool secret);
 
     // The question for the name of a file to save to: the parent, caption, start folder and filter; empty
     // when the user cancels. A Qt save dialog unless a test answers it.
@@ -119,10 +129,19 @@ public:
     // Write the auto-connect items the module has and lets write; without on, none of those it has.
     static void set_write_autocnct_mode(Korvel::Elmeter::T_ScriptCmd_CM_SetSettings* cmd, bool on);
 
+    // The eight values of a security command (passwords, key, policy, suite, titles, counter) read (mode 1) or
+    // left out (0); the write modes likewise. A null command is ignored.
+    static void set_security_read_mode(Korvel::Elmeter::T_ScriptCmd_GetSecurity* cmd, uint16_t mode);
+    static void set_security_write_mode(Korvel::Elmeter::T_ScriptCmd_GetSecurity* cmd, uint16_t mode);
+
     // True when the module has a push channel; a null command: true.
     static bool has_push(const Korvel::Elmeter::T_ScriptCmd_CM_GetSettings* cmd);
     // True when the model's push support is SPODES 4 or later; a null command: true.
     static bool has_push(const Korvel::Elmeter::T_ScriptCmd_GetPushSettings* cmd);
+
+    // The widgets of one column of separate layouts at one width, the widest any of them asks for and never
+    // below a minimum of theirs: rows of separate groups stay aligned whatever the font. Returns the width.
+    static int fit_column(std::initializer_list<QWidget*> column);
 
     // How many characters "W" of the widget's font fit into its width, at most 255.
     static uint8_t get_length(QWidget* w);
