@@ -221,7 +221,15 @@ TEST_F(Frame, EachFillFormReachesItsPageAndOnlyOneChangesTheTab)
          },
          "U|Активная мощность (Активная мощность)", 0},
         {"writing page", [&] { frame->fill("U", C_TabMode_Write, 0, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
-         [&] { return calls(write().identification_widget->record); }, "fill|U|2|2", 0},
+         [&] {
+             // The unit, its algorithm and the buttons of the state it was given.
+             const T_IdentificationCommonWidget* page = write().identification_widget;
+             const bool idle = page->findChild<QPushButton*>("update_button")->isEnabled() &&
+                               !page->findChild<QPushButton*>("cancel_button")->isEnabled();
+             return QStringList{page->get_current_unit() + '|' + QString::number(page->get_algorithm()) +
+                                (idle ? "|idle" : "|busy")};
+         },
+         "U|2|idle", 0},
         {"module tab only", [&] { frame->fill("U", C_TabMode_CM, 3, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
          [&] { return calls(frame->get_cm_widget()->record); }, "set_current_tab|3|12", 0},
     };
@@ -735,7 +743,8 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
         {"calendar read", read().calendar_r_widget, {}, "1|5|0", {calendars}},
         // The status page takes its result itself: its own tests read the meter's status through the frame.
         {"configuration read", read().config_r_widget, {}, "1|6|0", {}},
-        {"identification", write().identification_widget, {}, "2|0|0", {&write().identification_widget->record}},
+        // The identification page takes its result itself: its own tests follow it to the asking tab.
+        {"identification", write().identification_widget, {}, "2|0|0", {}},
         // The push page takes its result itself: its own tests follow it to the asking tab.
         {"push", write().push_widget, {}, "2|1|0", {}},
         {"module push", &cm_push, record(cm, {}, 2), "4|2|6", {}},

@@ -1,5 +1,6 @@
 #include "calendar_fixtures.h"
 #include "gui_fixtures.h"
+#include "request_fixtures.h"
 
 #include "pages/calendar/t_calendarkeeper.h"
 #include "pages/calendar/t_calendarreadwidget.h"
@@ -14,6 +15,7 @@
 #include "common/t_helphandler.h"
 #include "pages/profiles/t_historywidget.h"
 #include "pages/identification/t_identificationcommonwidget.h"
+#include "pages/identification/t_identificationwidget.h"
 #include "pages/readings/t_informationwidget.h"
 #include "pages/interfaces/t_interfaceskeeper.h"
 #include "pages/readings/t_meterrdwidget.h"
@@ -92,7 +94,11 @@ std::vector<PageRef> pages_of(T_UniRWWidget& c)
         pages.push_back({"config_r", c.config_r_widget, nullptr, nullptr, [page = c.config_r_widget] {
                              return !page->findChild<QPushButton*>("cancel_button")->isEnabled();
                          }});
-    add_page(pages, "identification", c.identification_widget);
+    // The identification page shows a unit on its tab, with the algorithm it was given.
+    if (c.identification_widget)
+        pages.push_back({"identification", c.identification_widget, nullptr, nullptr, [page = c.identification_widget] {
+                             return page->get_current_unit() == "U" && page->get_algorithm() == C_Alg_GMAC;
+                         }});
     add_shown_page(pages, "history", c.history_widget, nullptr);
     add_shown_page(pages, "profile", c.profile_widget, nullptr);
     if (c.command_widget)
@@ -195,7 +201,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
         {C_RWMode_Read, 5, "calendar_r", ""},
         {C_RWMode_Read, 6, "config_r", ""},
         {C_RWMode_Read, 7, "", ""},
-        {C_RWMode_Write, 0, "identification", "fill|U|1|1"},
+        {C_RWMode_Write, 0, "identification", ""},
         {C_RWMode_Write, 1, "push", ""},
         {C_RWMode_Write, 2, "display", "fill|U|1|1|1|1"},
         {C_RWMode_Write, 3, "command", "fill|U|1|1|1"},
@@ -230,7 +236,7 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 {
     const std::pair<E_RWMode, QStringList> cases[] = {
         {C_RWMode_Read, {}},
-        {C_RWMode_Write, {"identification"}},
+        {C_RWMode_Write, {}},
     };
     for (const auto& [mode, order] : cases) {
         SCOPED_TRACE(mode);
@@ -243,6 +249,14 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
                 page.record->on_call = [&seen, name = page.name](const QString& line) { seen << name + " " + line; };
 
         ASSERT_TRUE(gui_test::keep_calendar(calendars, "U"));
+        // The identification page keeps a record of U from a result of its own.
+        T_IdentificationCommonWidget* identification = container->identification_widget;
+        if (identification) {
+            gui_test::PageRequests requests(container.get());
+            identification->fill("U", C_UnitState_Idle, C_Alg_AES128);
+            identification->get_identification_widget()->update();
+            gui_test::inject_result(identification, requests.last());
+        }
         for (const QString call : {"add_unit", "rm_unit"}) {
             seen.clear();
             call == "add_unit" ? container->add_unit("U") : container->rm_unit("U");
@@ -256,6 +270,9 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
                 if (auto* archive = qobject_cast<T_ArchiveWidget*>(page.page)) {
                     EXPECT_EQ(archive->get_hidden_columns().contains("U"), call == "add_unit") << page.name.toStdString();
                 }
+            }
+            if (identification) {
+                EXPECT_EQ(identification->get_identification_widget()->has_unit_data(), call == "add_unit");
             }
             if (container->command_widget) {
                 EXPECT_EQ(container->command_widget->firmware_page()->settings_of("U").has_value(), call == "add_unit");
