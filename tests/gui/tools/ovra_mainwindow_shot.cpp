@@ -1,4 +1,4 @@
-// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware|flags|TAB]]
+// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware|flags|security|TAB]]
 // The program's main window with a unit of the test meter connected over 127.0.0.1 through the connection
 // page, grabbed into a PNG for a person to look at (best under xvfb-run). Without NODE the readings page shows
 // its current readings read and a script running; with NODE, the path of the unit's tree node ("Подключение",
@@ -15,7 +15,9 @@
 // and TAB (load, thresholds, profiles, interfaces or ethernet; load without one) is shown after its "Обновить", the
 // load profile chosen on the profiles tab. For the display page ("Конфигурирование/Дисплей") the meter is a SPODES 4.0
 // model with the display objects, the configurator reads the settings and both frame lists, and TAB (main, button or
-// settings; main without one) is shown. Works in a temporary folder; exit code 1 when the unit does not connect,
+// settings; main without one) is shown. The identification page ("Конфигурирование/Идентификация") shows the
+// configurator of a meter with the security and interface objects its identification tab read, or with
+// "security" its security tab read. Works in a temporary folder; exit code 1 when the unit does not connect,
 // the node is missing, the readings are not read, the script does not start or the file cannot be written.
 
 #include "pages/configuration/t_commandwidget.h"
@@ -26,6 +28,7 @@
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/connection/t_ipporttreewidget.h"
 #include "pages/identification/t_displaywidget.h"
+#include "pages/identification/t_identificationcommonwidget.h"
 #include "pages/profiles/t_editableprofilekeeper.h"
 #include "pages/profiles/t_eventwidget.h"
 #include "pages/profiles/t_historywidget.h"
@@ -164,6 +167,7 @@ const QString configuration_node = QStringLiteral("Конфигурирован�
 const QString display_node = QStringLiteral("Конфигурирование/Дисплей");
 // The display page's tabs a picture may show, in tab order.
 const QStringList display_tabs{"main", "button", "settings"};
+const QString identification_node = QStringLiteral("Конфигурирование/Идентификация");
 // The configuration page's tabs a picture may show, in tab order.
 const QStringList configuration_tabs{"load", "thresholds", "profiles", "interfaces", "ethernet"};
 const std::string load_profile = "1.0.99.1.0.255";
@@ -346,6 +350,18 @@ void read_push(T_PushCommonWidget& page, bool flags)
     wait_until([&] { return update->isEnabled(); }, 20000);
 }
 
+// The identification page on its identification tab, or on the security tab, read by "Обновить".
+void read_identification(T_IdentificationCommonWidget& page, bool security)
+{
+    page.findChild<QTabWidget*>("identification_tab_widget")
+        ->setCurrentIndex(security ? T_IdentificationCommonWidget::security_tab
+                                   : T_IdentificationCommonWidget::identification_tab);
+    auto* update = page.findChild<QPushButton*>("update_button");
+    update->click();
+    wait_until([] { return false; }, 500);
+    wait_until([&] { return update->isEnabled(); }, 20000);
+}
+
 // The configuration page on the tab, its "Обновить" done; on the profiles tab the load profile chosen first.
 bool read_configuration_tab(T_FrameWidget& frame, const QString& unit, int tab)
 {
@@ -399,7 +415,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2)
-        return fail("usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware|flags|TAB]]");
+        return fail(
+            "usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware|flags|security|TAB]]");
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir work;
     if (!work.isValid() || !QDir(work.path()).mkpath("config") || !QDir::setCurrent(work.path()))
@@ -416,6 +433,7 @@ int main(int argc, char* argv[])
     const bool push = node_path == push_node;
     const bool configuration = node_path == configuration_node;
     const bool display = node_path == display_node;
+    const bool identification = node_path == identification_node;
     const int configuration_tab = extra.isEmpty() ? 0 : static_cast<int>(configuration_tabs.indexOf(extra));
     if (configuration && configuration_tab < 0)
         return fail("no such tab of the configuration page");
@@ -453,6 +471,12 @@ int main(int argc, char* argv[])
         Korvel::Test::TestMeter_AddConfiguration(meter);
     if (display)
         Korvel::Test::TestMeter_AddDisplay(meter);
+    if (identification) {
+        Korvel::Test::S_TestSecurity security;
+        security.Policy = 12;
+        Korvel::Test::TestMeter_AddSecurity(meter, security);
+        Korvel::Test::TestMeter_AddInterfaces(meter);
+    }
     const QByteArray key = configurator_key.toLatin1();
     meter.AddClient(Korvel::Test::C_TestClient_Configurator, Korvel::Test::E_DlmsAuth::HLS_AES,
                     Korvel::System::TByteVector(key.begin(), key.end()));
@@ -476,7 +500,7 @@ int main(int argc, char* argv[])
                                || node_path == status_node;
         tcp = Korvel::Test::T_TcpPeer::Serving([&meter](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); });
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
-                             extra == QLatin1String("firmware") || push || configuration || display
+                             extra == QLatin1String("firmware") || push || configuration || display || identification
                                  ? E_ShotClient::Configurator
                              : as_reader                        ? E_ShotClient::Reader
                                                                 : E_ShotClient::Public);
@@ -518,6 +542,9 @@ int main(int argc, char* argv[])
                 if (display
                     && !read_display(*frame->get_write_widget()->display_widget, *frame->get_frame(), unit, display_tab))
                     result = fail("the display page was not read");
+                if (identification)
+                    read_identification(*frame->get_write_widget()->identification_widget,
+                                        extra == QLatin1String("security"));
                 wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
             }
         } else {
