@@ -49,7 +49,6 @@ public:
         int32_t config_password_state = state_never;
         Korvel::Elmeter::T_MeterValue_UInt hdlc_addr;
         int32_t hdlc_addr_state = state_never;
-        QString device_place;
     };
 
     explicit T_IdentificationWidget(QWidget* parent);
