@@ -66,11 +66,11 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
         pages << f1_on(unit->child(1)->child(page));
     pages << f1_on(unit->child(3));
 
-    // The write pages: PUSH, then its flags tab; the display's settings, then its lists; the commands and their
-    // firmware tab; the calendar; the configuration and its tabs. The identification page brings its own help
-    // later.
+    // The write pages: identification; PUSH, then its flags tab; the display's settings, then its lists; the commands and their
+    // firmware tab; the calendar; the configuration and its tabs.
     QTreeWidgetItem* write = unit->child(2);
     T_UniRWWidget* writing = frame().get_write_widget();
+    pages << f1_on(write->child(0));
     pages << f1_on(write->child(1));
     writing->push_widget->findChild<QTabWidget*>("push_tab_widget")->setCurrentIndex(T_PushCommonWidget::flags_tab);
     pages << asked_page([this] { QTest::keyClick(tree(), Qt::Key_F1); });
@@ -102,6 +102,7 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
                                   "/Calendar_read.html",
                                   "/Configuration_read.html",
                                   "/Clock.html",
+                                  "/Identification.html#Identification_ident",
                                   "/PUSH_common.html#PUSH_general",
                                   "/PUSH_common.html#PUSH_flags",
                                   "/Display.html#Display_general",
@@ -141,7 +142,7 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
         const QString linked = match.next().captured(1);
         EXPECT_FALSE(help_page_text(linked).isEmpty()) << linked.toStdString();
     }
-    EXPECT_EQ(topics.size(), 21);
+    EXPECT_EQ(topics.size(), 22);
 }
 
 } // namespace
