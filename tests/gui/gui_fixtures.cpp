@@ -65,6 +65,24 @@ bool MessageAnswer::wait() const
     return wait_until([this] { return answerer.answered(); });
 }
 
+MessageBoxDriver::MessageBoxDriver()
+{
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen << box->windowTitle() + "|" + box->text();
+        box->accept();
+    });
+    timer.start();
+}
+
+bool MessageBoxDriver::wait(int count) const
+{
+    return wait_until([&] { return seen.size() >= count; });
+}
+
 namespace {
 QString label_text(QDialog* dialog, const char* label)
 {

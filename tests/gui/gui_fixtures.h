@@ -75,6 +75,19 @@ private:
     ModalAnswerer answerer;
 };
 
+// Answers every message box with OK once it is up, while it lives; each kept as its title, '|' and its text.
+class MessageBoxDriver {
+public:
+    MessageBoxDriver();
+    // Processes events until count boxes were answered, bounded.
+    bool wait(int count) const;
+
+    QStringList seen;
+
+private:
+    QTimer timer;
+};
+
 // A help viewer that records the arguments of each start as one line (fields separated by '|') and then
 // stays up, so that a later request has a running viewer to end. OVRA_HELP_VIEWER names it.
 class FakeViewer {

@@ -236,6 +236,9 @@ TByteVector T_MostModemEmulator::AnswerServerCmd(uint8_t pObjNum, uint8_t pIndex
     const auto code = pvSettings.ResultCodes.find({pObjNum, pIndex});
     if (code != pvSettings.ResultCodes.end())
         return refused(code->second);
+    const auto writeCode = pvSettings.WriteResultCodes.find({pObjNum, pIndex});
+    if (pCmdType == C_WriteData && writeCode != pvSettings.WriteResultCodes.end())
+        return refused(writeCode->second);
     if (pObjNum >= pvSettings.Objects.size())
         return refused(C_RC_NoObject);
     const S_Object object = pvSettings.Objects[pObjNum];

@@ -5,8 +5,8 @@
 // or a PDU of no known kind. The long HoldSession is then checked (index and verification bytes) and
 // answered, and every server command is answered from the modem's objects, each found by its position in
 // the modem's object list. Switches make it slow, split or join its answers, send a size byte 0, refuse a
-// record with a result code, lack an object, answer with the wrong PDU or fall silent. Every request is
-// recorded, the switch first.
+// record (or only its writes) with a result code, lack an object, answer with the wrong PDU or fall silent.
+// Every request is recorded, the switch first.
 //
 // Its PDUs come from its own small encoder below, never from the code under test; the verification bytes
 // come from ZRF_MOST_CalcVerification, the one rule both sides of the wire must share.
@@ -103,6 +103,8 @@ public:
         int SilentFrom = -1;
         // Every command on the record (object number, index) refused with the result code.
         std::map<std::pair<uint8_t, uint8_t>, uint8_t> ResultCodes;
+        // Only the writes of the record refused with the result code: it reads as ever.
+        std::map<std::pair<uint8_t, uint8_t>, uint8_t> WriteResultCodes;
         // A WriteData answered with a HoldSession.
         bool WriteAnsweredWrongTag = false;
     };
