@@ -257,6 +257,21 @@ def icon_file(c):
     return [(sheet, c, 1), (fold, c, 1)] + [(line, c, 1) for line in lines]
 
 
+def icon_refresh(c):
+    # Two arcs chasing each other round, each with its head at the end it turns towards (clockwise).
+    cx, cy, r = 24, 24, 15
+
+    def head(deg):
+        a = math.radians(deg)
+        px, py = cx + r * math.cos(a), cy - r * math.sin(a)
+        tx, ty = math.sin(a), math.cos(a)
+        nx, ny = math.cos(a), -math.sin(a)
+        return polygon([(px + 7 * tx, py + 7 * ty), (px - 2 * tx + 7 * nx, py - 2 * ty + 7 * ny),
+                        (px - 2 * tx - 7 * nx, py - 2 * ty - 7 * ny)])
+    arcs = [ring(cx, cy, r, 4, start_deg=28, end_deg=160), ring(cx, cy, r, 4, start_deg=208, end_deg=340)]
+    return [(shape, c, 1) for shape in arcs + [head(25), head(205)]]
+
+
 ICONS = [
     ("Close-ZR-dark-grey-48.png", icon_close, "dark-grey"),
     ("Minimized-ZR-dark-grey-48.png", icon_minimized, "dark-grey"),
@@ -280,6 +295,7 @@ ICONS = [
     ("settings.png", icon_settings, "pale-grey"),
     ("table.png", icon_table, "pale-grey"),
     ("file.png", icon_file, "pale-grey"),
+    ("refresh-cw.png", icon_refresh, "pale-grey"),
 ]
 
 
