@@ -77,7 +77,8 @@ void T_CommonFrame::connect_relays()
     connect(frame, qOverload<const QString&, uint8_t, uint8_t, uint8_t>(&T_FrameWidget::script_stopped), this,
             &T_CommonFrame::script_stopped);
     connect(frame, &T_FrameWidget::script_started, this, &T_CommonFrame::script_started);
-    connect(modem_widget, &T_ModemWriteWidget::script_stopped, this, &T_CommonFrame::modem_script_stopped);
+    connect(modem_widget, qOverload<const QString&, uint8_t>(&T_ModemWriteWidget::script_stopped), this,
+            &T_CommonFrame::modem_script_stopped);
     connect(modem_widget, &T_ModemWriteWidget::script_started, this, &T_CommonFrame::modem_script_started);
     connect(cm_modem_widget, &T_CommModuleWrite::script_stopped, this, &T_CommonFrame::cm_modem_script_stopped);
     connect(cm_modem_widget, &T_CommModuleWrite::script_started, this, &T_CommonFrame::cm_modem_script_started);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -129,7 +130,14 @@ TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
             seen << "profile shows U";
         profile_title->clear();
     };
-    follow("most", frame->get_modem_widget()->record);
+    // The MOST page shows a fill by its time-out box, which a fill sets back to 15 s.
+    auto* most_timeout = frame->get_modem_widget()->findChild<QSpinBox*>("read_timeout_spin_box");
+    const auto most_filled = [&] {
+        if (most_timeout->value() == 15)
+            seen << "most fill";
+        most_timeout->setValue(99);
+    };
+    most_timeout->setValue(99);
     follow("at", frame->get_cm_modem_widget()->record);
     // The clock page holds a read of the unit and shows it once a fill reaches it.
     T_ClockWidget* clock = unit_frame->get_clock_widget();
@@ -142,40 +150,53 @@ TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
     for (const E_CFrameMode mode : {C_CFrameMode_OneCnct, C_CFrameMode_GroupCnct, C_CFrameMode_Most, C_CFrameMode_CM,
                                     C_CFrameMode_Init}) {
         frame->fill("U", mode, C_TabMode_Clock, C_TOC_Reader, C_Prot_DLMS, C_MPh_Phases);
+        most_filled();
         frame->fill("U", mode, C_TabMode_Read, 3, C_TOC_Reader, C_Prot_DLMS, C_MPh_Phases);
         profile_shown();
+        most_filled();
         frame->fill("U", mode, C_TabMode_CM, 2, C_CMTab_Push, C_TOC_Reader);
+        most_filled();
     }
-    EXPECT_EQ(seen, (QStringList{"profile shows U", "cm fill|U|2|2|6|1", "most fill|U", "most fill|U",
-                                 "most fill|U", "at fill|U", "at fill|U", "at fill|U"}));
+    EXPECT_EQ(seen, (QStringList{"profile shows U", "cm fill|U|2|2|6|1", "most fill", "most fill", "most fill",
+                                 "at fill|U", "at fill|U", "at fill|U"}));
     EXPECT_EQ(clock->findChild<QLineEdit*>("time_zone_edit")->text(), "180");
 
     seen.clear();
     frame->rm_unit("U");
     frame->rm_modem("M");
-    EXPECT_EQ(seen.filter("most ") + seen.filter("at "), (QStringList{"most rm_unit|M", "at rm_unit|M"}));
+    EXPECT_EQ(seen.filter("at "), QStringList{"at rm_unit|M"});
 
     seen.clear();
     frame->set_tab(C_CFrameMode_OneCnct, C_TabMode_Cnct);
-    for (const E_CFrameMode mode : {C_CFrameMode_Init, C_CFrameMode_GroupCnct, C_CFrameMode_Most, C_CFrameMode_CM}) {
+    for (const E_CFrameMode mode : {C_CFrameMode_Init, C_CFrameMode_GroupCnct}) {
         frame->set_tab(mode);
         frame->help();
     }
     // Each start is waited for: the next request ends a running viewer.
     ASSERT_EQ(viewer.wait_for_starts(1).size(), 1);
+    frame->set_tab(C_CFrameMode_Most);
+    frame->help();
+    ASSERT_EQ(viewer.wait_for_starts(2).size(), 2);
+    frame->set_tab(C_CFrameMode_CM);
+    frame->help();
     frame->set_tab(C_CFrameMode_OneCnct);
     frame->help();
-    EXPECT_EQ(seen, (QStringList{"most help", "at help"}));
-    const QList<QStringList> starts = viewer.wait_for_starts(2);
-    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(seen, QStringList{"at help"});
+    const QList<QStringList> starts = viewer.wait_for_starts(3);
+    ASSERT_EQ(starts.size(), 3);
     EXPECT_EQ(starts[0].mid(1), (QStringList{"-showPage", "/Main_window.html", "/opt/ovra/documentation/Ovra-Setup3.chm"}));
-    EXPECT_EQ(starts[1].value(2), "/Single_connection.html");
+    // The MOST page opens on its client-mode tab.
+    EXPECT_EQ(starts[1].value(2), "/Client_modem_GSM_MOST.html");
+    EXPECT_EQ(starts[2].value(2), "/Single_connection.html");
 
     T_CommonFrame unhelped(nullptr, nullptr, nullptr, nullptr);
-    follow("alone", unhelped.get_modem_widget()->record);
-    unhelped.set_tab(C_CFrameMode_Most);
-    unhelped.help();
+    follow("alone", unhelped.get_cm_modem_widget()->record);
+    for (const E_CFrameMode mode : {C_CFrameMode_Most, C_CFrameMode_CM}) {
+        unhelped.set_tab(mode);
+        unhelped.help();
+    }
     EXPECT_EQ(seen.filter("alone"), QStringList());
+    EXPECT_EQ(viewer.starts().size(), 3);
 }
 
 // The signals of the unit frame and the modem pages reach the top frame's own.

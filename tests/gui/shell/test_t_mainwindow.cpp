@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -545,11 +546,14 @@ TEST_F(MainWindowTest, TheModemRootsShowTheirPagesAndTheStripFollowsTheirScripts
     open();
     T_ModemWriteWidget* most = frame().get_modem_widget();
     T_CommModuleWrite* at = frame().get_cm_modem_widget();
+    // The MOST page shows its fill by its time-out box, which a fill sets back to 15 s.
+    auto* most_timeout = most->findChild<QSpinBox*>("read_timeout_spin_box");
+    most_timeout->setValue(99);
     click(root(0));
     click(root(2));
     EXPECT_EQ(children(root(0)), QStringList());
     EXPECT_EQ(frame().get_tab(), C_CFrameMode_Most);
-    EXPECT_EQ(most->record.calls, QStringList{"fill|"});
+    EXPECT_EQ(most_timeout->value(), 15);
     click(root(3));
     EXPECT_EQ(frame().get_tab(), C_CFrameMode_CM);
     EXPECT_EQ(at->record.calls, QStringList{"fill|"});
