@@ -17,8 +17,11 @@
 // model with the display objects, the configurator reads the settings and both frame lists, and TAB (main, button or
 // settings; main without one) is shown. The identification page ("Конфигурирование/Идентификация") shows the
 // configurator of a meter with the security and interface objects its identification tab read, or with
-// "security" its security tab read. Works in a temporary folder; exit code 1 when the unit does not connect,
-// the node is missing, the readings are not read, the script does not start or the file cannot be written.
+// "security" its security tab read. NODE may also be the root "Модем GSM (MOST)": then the test MOST modem is
+// served on 127.0.0.1 in place of the meter, the root clicked, the modem's address and port typed and read, and TAB
+// (main, client or network; client without one) shown. Works in a temporary folder; exit code 1 when the unit does
+// not connect, the node is missing, the readings are not read, the script does not start or the file cannot be
+// written.
 
 #include "pages/configuration/t_commandwidget.h"
 #include "pages/configuration/t_configurationreadwidget.h"
@@ -45,6 +48,8 @@
 #include "common/t_visualmanager.h"
 #include "common/t_workfolder.h"
 
+#include "most_modem_emulator.h"
+#include "pages/modems/t_modemwritewidget.h"
 #include "tcp_peer.h"
 #include "test_image_transfer.h"
 #include "test_meter_objects.h"
@@ -72,6 +77,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -409,6 +415,59 @@ int fail(const char* what)
     return 1;
 }
 
+const QString most_root = QStringLiteral("Модем GSM (MOST)");
+// The MOST page's tabs a picture may show, in tab order.
+const QStringList most_tabs{"main", "client", "network"};
+
+// The MOST modem page read from the test modem, on the tab.
+int shoot_most_modem(QApplication& app, const QString& output, int tab)
+{
+    Korvel::Test::T_MostModemEmulator modem(Korvel::Test::T_MostModemEmulator::FullModem());
+    std::unique_ptr<Korvel::Test::T_TcpPeer> tcp;
+    T_IconKeeper::init();
+    int result = 0;
+    {
+        T_MainWindow window("Ovra-Setup3", "1.3.1", nullptr);
+        window.show();
+        T_VisualManager style_manager(&app, &window);
+        auto* tree = window.findChild<QTreeWidget*>("main_tree");
+        const QList<QTreeWidgetItem*> roots = tree->findItems(most_root, Qt::MatchExactly);
+        if (roots.isEmpty())
+            return fail("no MOST modem root");
+        tree->setCurrentItem(roots.first());
+        emit tree->itemClicked(roots.first(), 0);
+        T_ModemWriteWidget* page = window.get_common_frame()->get_modem_widget();
+        // Served only now: a peer that waits long for its first connection gives up.
+        tcp = modem.Listen();
+        page->findChild<QLineEdit*>("ip_edit")->setText("127.0.0.1");
+        page->findChild<QSpinBox*>("port_spin_box")->setValue(tcp->Port());
+        // A box the read brings (an error) is closed and fails the picture: it would wait for a person.
+        QTimer boxes;
+        QObject::connect(&boxes, &QTimer::timeout, [&boxes, &result] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                boxes.stop();
+                dialog->accept();
+                result = fail("the read brought a message");
+            }
+        });
+        boxes.start(20);
+        auto* update = page->findChild<QPushButton*>("update_button");
+        update->click();
+        auto* info = page->findChild<QTableWidget*>("info_table");
+        if (!wait_until([&] { return update->isEnabled() && info->rowCount() > 0; }, 20000))
+            result = fail("the modem was not read");
+        page->findChild<QTabWidget*>("modem_write_tab_widget")->setCurrentIndex(tab);
+        auto* servers = page->findChild<QTableWidget*>("servers_table");
+        servers->setCurrentCell(0, 0);
+        wait_until([] { return false; }, 500);
+        if (result == 0 && !window.grab().save(output, "PNG"))
+            result = fail("cannot write the picture");
+    }
+    if (result == 0)
+        std::printf("%s\n", output.toLocal8Bit().constData());
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -430,6 +489,12 @@ int main(int argc, char* argv[])
 
     const QString node_path = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     const QString extra = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    if (node_path == most_root) {
+        const int most_tab = extra.isEmpty() ? 1 : static_cast<int>(most_tabs.indexOf(extra));
+        if (most_tab < 0)
+            return fail("no such tab of the MOST modem page");
+        return shoot_most_modem(app, output, most_tab);
+    }
     const bool push = node_path == push_node;
     const bool configuration = node_path == configuration_node;
     const bool display = node_path == display_node;
