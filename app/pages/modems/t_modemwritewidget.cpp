@@ -308,6 +308,7 @@ void T_ModemWriteWidget::script_has_result()
     emit script_stopped(unit, 0);
 }
 
+// A read the modem failed while the script went on brought nothing: it is named, and what the page shows stays.
 void T_ModemWriteWidget::get_script_to_container(const QString& unit, T_MeterScript& script)
 {
     if (!script.Result)
@@ -316,6 +317,11 @@ void T_ModemWriteWidget::get_script_to_container(const QString& unit, T_MeterScr
         auto* cmd = dynamic_cast<T_MostGetCmd*>(script.GetItemOnIndex(i));
         if (!cmd || dynamic_cast<T_MostSetCmd*>(cmd))
             continue;
+        if (cmd->ResultSummary == Korvel::Elmeter::C_ResSum_CompleteError ||
+            cmd->ResultSummary == Korvel::Elmeter::C_ResSum_NotStarted) {
+            T_CommonFcns::post_msg(err_msg_title, QString::fromStdWString(cmd->ResultError.GetFrStr()));
+            continue;
+        }
         cmd_to_main_info(cmd);
         cmd_to_main_settings(cmd);
         cmd_to_most_client_settings(cmd);

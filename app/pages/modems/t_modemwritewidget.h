@@ -62,8 +62,8 @@ public:
     // "address:port" of the typed modem: the key of the engine owner and the name in the signals.
     QString get_modem_name() const;
 
-    // A finished script into the caches (a read's commands, when the script succeeded), and its write
-    // failures in a posted message.
+    // A finished script into the caches (a read's commands, when the script and the read succeeded), and its
+    // write failures in a posted message.
     void get_script_to_container(const QString& unit, Korvel::Elmeter::T_MeterScript& script);
     void set_script_to_container(const QString& unit, Korvel::Elmeter::T_MeterScript& script);
     // The parts of the write that failed, one a line; empty when every part asked for was written.

@@ -427,15 +427,27 @@ TEST_F(MostPageTest, AnUnreachableModemKeepsItsOwnerForTheNextRead)
     EXPECT_EQ(boxes.seen.size(), 2);
 }
 
-// A busy modem is named in the error box; a cancelled slow read ends as cancelled and the buttons come back.
-TEST_F(MostPageTest, ABusyModemAndACancelledRead)
+// A busy modem, and a read the modem spoils while the script goes on, are named in the error box, and the
+// page keeps what it showed; a cancelled slow read ends as cancelled and the buttons come back.
+TEST_F(MostPageTest, FailedAndCancelledReadsKeepWhatThePageShows)
 {
+    serve(T_MostModemEmulator::FullModem());
+    ASSERT_TRUE(run("update_button"));
+    const QStringList shown = most_rows(servers());
     T_MostModemEmulator::S_Settings busy = T_MostModemEmulator::FullModem();
     busy.SwitchAnswer = T_MostModemEmulator::C_SA_Busy;
     serve(busy);
     ASSERT_TRUE(run("update_button"));
-    ASSERT_TRUE(boxes.wait(1));
-    EXPECT_EQ(boxes.seen, QStringList{"Ошибка|Устройство занято"});
+    T_MostModemEmulator::S_Settings spoiled = T_MostModemEmulator::FullModem();
+    spoiled.ZeroSizeAt = 2;
+    serve(spoiled);
+    ASSERT_TRUE(run("update_button"));
+    ASSERT_TRUE(boxes.wait(2));
+    EXPECT_EQ(boxes.seen, (QStringList{"Ошибка|Устройство занято",
+                                       "Ошибка|Неправильный размер PDU в ответе модема (байт размера меньше 2)"}));
+    EXPECT_EQ(most_rows(servers()), shown);
+    EXPECT_EQ(child<QTableWidget>(page, "info_table")->rowCount(), 11);
+    boxes.seen.clear();
 
     T_MostModemEmulator::S_Settings slow = T_MostModemEmulator::FullModem();
     slow.Delay = Korvel::Test::TMs(300);
@@ -447,9 +459,9 @@ TEST_F(MostPageTest, ABusyModemAndACancelledRead)
     gui_test::button(page, "cancel_button")->click();
     ASSERT_TRUE(wait_until([&] { return lines.size() == 2; }, most_run_wait_ms));
     EXPECT_EQ(lines, pairs(1));
-    ASSERT_TRUE(boxes.wait(2));
+    ASSERT_TRUE(boxes.wait(1));
     const std::wstring cancelled = Korvel::System::TError::GetErrText(Korvel::System::C_ERC_UserCancel);
-    EXPECT_EQ(boxes.seen.value(1), "Ошибка|" + QString::fromStdWString(cancelled));
+    EXPECT_EQ(boxes.seen, QStringList{"Ошибка|" + QString::fromStdWString(cancelled)});
     EXPECT_EQ(buttons(), "110");
 }
 
@@ -477,6 +489,7 @@ TEST_F(MostPageTest, TheLimitsOfASettingMakeItsList)
         cmd->TimeOutMeter.SetGood(c.value);
         cmd->TimeOutMeter.MinValue = c.min;
         cmd->TimeOutMeter.MaxValue = c.max;
+        cmd->ResultSummary = Korvel::Elmeter::C_ResSum_CompleteSuccess;
         read.Result = true;
         page->get_script_to_container("m:1", read);
         page->fill_widget();
