@@ -465,6 +465,24 @@ TEST_F(MostPageTest, FailedAndCancelledReadsKeepWhatThePageShows)
     EXPECT_EQ(buttons(), "110");
 }
 
+// A result that cannot be fetched still ends the page's wait: its stop is signalled and the buttons come back;
+// the result the engine hands in later is taken as ever.
+TEST_F(MostPageTest, AResultThatCannotBeFetchedStillEndsTheWait)
+{
+    T_MostModemEmulator::S_Settings slow = T_MostModemEmulator::FullModem();
+    slow.Delay = Korvel::Test::TMs(100);
+    serve(slow);
+    gui_test::button(page, "update_button")->click();
+    ASSERT_NE(page->elmeter_manager, nullptr);
+    // Before the engine has finished: nothing to fetch.
+    emit page->elmeter_manager->script_has_result();
+    EXPECT_EQ(lines, pairs(1));
+    EXPECT_EQ(buttons(), "110");
+    ASSERT_TRUE(wait_until([&] { return lines.size() == 3; }, most_run_wait_ms));
+    EXPECT_EQ(child<QTableWidget>(page, "info_table")->rowCount(), 11);
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
 // The tab 0 lists follow the modem's limits; a range too long for a list gives a spin box with the step.
 TEST_F(MostPageTest, TheLimitsOfASettingMakeItsList)
 {
