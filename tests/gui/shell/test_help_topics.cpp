@@ -4,6 +4,7 @@
 #include "pages/configuration/t_commandwidget.h"
 #include "pages/configuration/t_configurationwidget.h"
 #include "pages/identification/t_displaywidget.h"
+#include "pages/modems/t_modemwritewidget.h"
 #include "pages/push/t_pushcommonwidget.h"
 #include "shell/t_commonframe.h"
 #include "shell/t_framewidget.h"
@@ -51,8 +52,8 @@ protected:
 };
 
 // Every topic the program opens, driven as the user does: F1 on each node of a configurator's unit and on each
-// tab of the pages with tabs, and the push page of a communication module. Each has its page, with the
-// anchors asked for, the index links them all, and none is a placeholder.
+// tab of the pages with tabs, the push page of a communication module and each tab of the MOST modem page. Each
+// has its page, with the anchors asked for, the index links them all, and none is a placeholder.
 TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
 {
     open();
@@ -91,6 +92,12 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
     }
     T_PushCommonWidget module_push(nullptr, nullptr, nullptr, window->get_help_handler(), C_DevType_CM);
     pages << asked_page([&module_push] { module_push.help(); });
+    // The MOST modem page, by its root, on each of its tabs.
+    auto* most_tabs = frame().get_modem_widget()->findChild<QTabWidget*>("modem_write_tab_widget");
+    for (int tab = 0; tab < most_tabs->count(); ++tab) {
+        most_tabs->setCurrentIndex(tab);
+        pages << f1_on(root(2));
+    }
 
     EXPECT_EQ(pages, (QStringList{"/Main_window.html",
                                   "/Single_connection.html",
@@ -116,7 +123,10 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
                                   "/Interfaces.html",
                                   "/Ethernet.html",
                                   "",
-                                  "/CM_PUSH.html#PUSH_CM_general"}));
+                                  "/CM_PUSH.html#PUSH_CM_general",
+                                  "/Main_GSM_MOST_options.html",
+                                  "/Client_modem_GSM_MOST.html",
+                                  "/GSM_MOST_network.html"}));
 
     const QString index = help_page_text("index.html");
     ASSERT_FALSE(index.isEmpty());
@@ -142,7 +152,7 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
         const QString linked = match.next().captured(1);
         EXPECT_FALSE(help_page_text(linked).isEmpty()) << linked.toStdString();
     }
-    EXPECT_EQ(topics.size(), 22);
+    EXPECT_EQ(topics.size(), 25);
 }
 
 } // namespace
