@@ -1,0 +1,288 @@
+#include "pages/modules/t_autoanswerwidget.h"
+
+#include "common/t_iconkeeper.h"
+#include "ui_t_autoanswerwidget.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace Korvel::GUI {
+
+using Korvel::Elmeter::T_MeterScript;
+using Korvel::Elmeter::T_ScriptCmd_CM_GetSettings;
+
+namespace {
+
+const std::wstring cm_autoanswer_log_pref = L"АвтоОтвет КМ";
+const QStringList h_autoanswer_addrs_headers{QStringLiteral("id"), QStringLiteral("Номер"),
+                                             QStringLiteral("Цель звонка")};
+const QStringList h_autoanswer_comm_window_headers{QStringLiteral("id"), QStringLiteral("Начало"),
+                                                   QStringLiteral("Окончание")};
+const QString autoanswer_no_unit_data_txt = QStringLiteral("Требуется сначала обновить данные");
+const QString autoanswer_max_addrs_txt = QStringLiteral("Достигнуто максимальное количество адресатов");
+const QString rm_autoanswer_addr_param_txt = QStringLiteral("Удалить адресата?");
+const QString rm_autoanswer_interval_txt = QStringLiteral("Удалить интервал?");
+const QString autoanswer_no_write_tip = QStringLiteral(
+    "Запись недоступна: команды модуля не содержат настроек автоответа, а настройки автоподключения "
+    "записываются на вкладке \"Автоподключение\"");
+const QString autoanswer_no_numbers_tip =
+    QStringLiteral("Не прочитано: команды модуля не содержат доверенных адресатов");
+const QString autoanswer_not_read_txt = QStringLiteral("не прочитано");
+
+constexpr int autoanswer_max_addrs = 10;
+constexpr int autoanswer_count_top = 999999999;
+
+} // namespace
+
+T_AutoAnswerWidget::T_AutoAnswerWidget(QWidget* parent, Korvel::System::TLog* parent_log, E_DeviceType type)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::T_AutoAnswerWidget>())
+    , log(std::make_shared<Korvel::System::TLog>(parent_log, cm_autoanswer_log_pref))
+    , device_type(type)
+{
+    ui->setupUi(this);
+    autocnct::setup_table(ui->addrs_table, h_autoanswer_addrs_headers);
+    autocnct::setup_table(ui->comm_window_table, h_autoanswer_comm_window_headers);
+    for (QPushButton* b : {ui->add_addrs_button, ui->add_comm_window_button})
+        b->setIcon(T_IconKeeper::add_icon);
+    for (QPushButton* b : {ui->edit_addrs_button, ui->edit_comm_window_button})
+        b->setIcon(T_IconKeeper::edit_icon);
+    for (QPushButton* b : {ui->rm_addrs_button, ui->rm_comm_window_button})
+        b->setIcon(T_IconKeeper::rm_icon);
+    ui->status_combo_box->addItem(autoanswer_not_read_txt);
+    ui->status_combo_box->setEnabled(false);
+    ui->write_button->setToolTip(autoanswer_no_write_tip);
+
+    connect(ui->update_button, &QPushButton::clicked, this, &T_AutoAnswerWidget::update_button_clicked);
+    connect(ui->write_button, &QPushButton::clicked, this, &T_AutoAnswerWidget::write_button_clicked);
+    connect(ui->cancel_button, &QPushButton::clicked, this, &T_AutoAnswerWidget::cancel_button_clicked);
+    connect(ui->add_addrs_button, &QPushButton::clicked, this, &T_AutoAnswerWidget::add_addrs_button_clicked);
+    connect(ui->edit_addrs_button, &QPushButton::clicked, this, &T_AutoAnswerWidget::edit_addrs_button_clicked);
+    connect(ui->rm_addrs_button, &QPushButton::clicked, this, &T_AutoAnswerWidget::rm_addrs_button_clicked);
+    connect(ui->add_comm_window_button, &QPushButton::clicked, this,
+            &T_AutoAnswerWidget::add_comm_window_button_clicked);
+    connect(ui->edit_comm_window_button, &QPushButton::clicked, this,
+            &T_AutoAnswerWidget::edit_comm_window_button_clicked);
+    connect(ui->rm_comm_window_button, &QPushButton::clicked, this,
+            &T_AutoAnswerWidget::rm_comm_window_button_clicked);
+    connect_parent_signal(parent, SIGNAL(unit_has_state(QString, Korvel::GUI::E_UnitState)), this,
+                          SLOT(unit_has_state(QString, Korvel::GUI::E_UnitState)));
+    ui->write_button->setEnabled(false);
+}
+
+T_AutoAnswerWidget::~T_AutoAnswerWidget() = default;
+
+// ================= units =================
+
+void T_AutoAnswerWidget::fill(const QString& unit, E_UnitState state)
+{
+    qDebug() << "АвтоОтвет КМ: показываю" << unit;
+    cur_unit = unit;
+    fill_widget();
+    unit_has_state(unit, state);
+}
+
+void T_AutoAnswerWidget::add_unit(const QString&) {}
+
+void T_AutoAnswerWidget::rm_unit(const QString& unit)
+{
+    addrs.remove(unit);
+    comm_windows.remove(unit);
+    auto_answers.remove(unit);
+}
+
+void T_AutoAnswerWidget::unit_has_state(QString name, E_UnitState state)
+{
+    if (name == cur_unit)
+        set_doing_script_buttons_mode(state == C_UnitState_Script);
+}
+
+void T_AutoAnswerWidget::set_doing_script_buttons_mode(bool is_doing)
+{
+    ui->cancel_button->setEnabled(is_doing);
+    ui->update_button->setEnabled(!is_doing);
+    ui->write_button->setEnabled(false);
+}
+
+void T_AutoAnswerWidget::cancel_has_result(const QString&, bool)
+{
+    qDebug() << "Скрипт был отменен у автоответа КМ";
+}
+
+// ================= showing =================
+
+void T_AutoAnswerWidget::fill_widget()
+{
+    fill_comm_window_table();
+    fill_addrs_table();
+    fill_settings();
+}
+
+void T_AutoAnswerWidget::fill_addrs_table()
+{
+    const auto found = addrs.constFind(cur_unit);
+    autocnct::show_list<T_AddrCalls>(ui->addrs_table, {ui->add_addrs_button, ui->edit_addrs_button, ui->rm_addrs_button},
+                                     found == addrs.cend() ? nullptr : &*found, [](const T_AddrCalls& a) {
+                                         return QStringList{a.number,
+                                                            T_EditAddrCallTypeDialog::get_call_type(a.call_type)};
+                                     });
+    if (found != addrs.cend())
+        ui->addrs_table->setToolTip(autoanswer_no_numbers_tip);
+}
+
+void T_AutoAnswerWidget::fill_comm_window_table()
+{
+    const auto found = comm_windows.constFind(cur_unit);
+    autocnct::show_list<T_CommWindow>(
+        ui->comm_window_table, {ui->add_comm_window_button, ui->edit_comm_window_button, ui->rm_comm_window_button},
+        found == comm_windows.cend() ? nullptr : &*found, autocnct::window_cells);
+}
+
+void T_AutoAnswerWidget::fill_settings()
+{
+    const T_AutoAnswerObject settings = auto_answers.value(cur_unit);
+    autocnct::show_mode(ui->mode_combo_box, settings.mode, settings.possible_modes);
+    autocnct::show_count(ui->max_retries_spin_box, settings.attempts, 0, autoanswer_count_top, autoanswer_count_top);
+    autocnct::show_count(ui->in_rings_spin_box, settings.rings_in_window, 0, autoanswer_count_top,
+                         autoanswer_count_top);
+    autocnct::show_count(ui->out_rings_spin_box, settings.rings_out_of_window, 0, autoanswer_count_top,
+                         autoanswer_count_top);
+}
+
+// ================= scripts =================
+
+void T_AutoAnswerWidget::update_button_clicked()
+{
+    update();
+}
+
+void T_AutoAnswerWidget::write_button_clicked()
+{
+    write();
+}
+
+void T_AutoAnswerWidget::cancel_button_clicked()
+{
+    emit cancel_has_state(cur_unit, true, this);
+}
+
+void T_AutoAnswerWidget::update()
+{
+    T_MeterScript script(-1);
+    auto* cmd = dynamic_cast<T_ScriptCmd_CM_GetSettings*>(script.AddNewItem(Korvel::Elmeter::C_SCTag_CM_Get));
+    if (!cmd)
+        return;
+    autocnct::ask_read(*cmd);
+    autocnct::request(this, cur_unit, script);
+}
+
+void T_AutoAnswerWidget::write() {}
+
+// Only reads are taken: a write command of the auto-connect tab is none of this tab's business.
+void T_AutoAnswerWidget::script_has_result(const QString& unit, T_MeterScript& script, QWidget*, QVariant)
+{
+    if (!script.Result) {
+        qDebug() << "Результаты скрипта не вывожу - т.к. он завершился полным обломом";
+        return;
+    }
+    if (!unit.isEmpty())
+        autocnct::for_each_read(script, [&](const T_ScriptCmd_CM_GetSettings& cmd) {
+            script_to_addrs_container(unit, &cmd);
+            script_to_comm_windows_container(unit, &cmd);
+            script_to_auto_answers_container(unit, &cmd);
+        });
+    if (unit == cur_unit)
+        fill_widget();
+}
+
+// The module's flags for its list, and no entries: its list holds addressees, not trusted numbers.
+void T_AutoAnswerWidget::script_to_addrs_container(const QString& unit, const T_ScriptCmd_CM_GetSettings* cmd)
+{
+    T_UnitList<T_AddrCalls> list = autocnct::list_of<T_AddrCalls>(cmd->AC_AddrList);
+    list.not_read.clear();
+    addrs[unit] = list;
+}
+
+void T_AutoAnswerWidget::script_to_comm_windows_container(const QString& unit, const T_ScriptCmd_CM_GetSettings* cmd)
+{
+    comm_windows[unit] = autocnct::windows_of(cmd->AC_CommWin);
+}
+
+void T_AutoAnswerWidget::script_to_auto_answers_container(const QString& unit, const T_ScriptCmd_CM_GetSettings* cmd)
+{
+    T_AutoAnswerObject& settings = auto_answers[unit];
+    settings.mode = cmd->AC_Mode;
+    settings.possible_modes = cmd->PossibleACModes;
+    settings.attempts = cmd->AC_Attempts;
+    settings.rings_in_window = cmd->AC_RepetitionDelay;
+}
+
+// ================= the lists =================
+
+void T_AutoAnswerWidget::add_addrs_button_clicked()
+{
+    const auto list = addrs.constFind(cur_unit);
+    if (list == addrs.cend()) {
+        autocnct::msg(autoanswer_no_unit_data_txt);
+        return;
+    }
+    if (list->entries.size() >= autoanswer_max_addrs) {
+        autocnct::msg(autoanswer_max_addrs_txt);
+        return;
+    }
+    T_EditAddrCallTypeDialog dialog(this, false, T_AddrCalls());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    auto again = addrs.find(cur_unit);
+    if (again == addrs.end() || !autocnct::key_room(again->entries))
+        return;
+    again->entries.insert(autocnct::next_key(again->entries), dialog.get_addr_port());
+    fill_addrs_table();
+}
+
+void T_AutoAnswerWidget::edit_addrs_button_clicked()
+{
+    const std::optional<T_ListKey> key = autocnct::selected_key(ui->addrs_table);
+    if (!key || !addrs.value(cur_unit).entries.contains(*key))
+        return;
+    T_EditAddrCallTypeDialog dialog(this, true, addrs.value(cur_unit).entries.value(*key));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    auto list = addrs.find(cur_unit);
+    if (list == addrs.end() || !list->entries.contains(*key))
+        return;
+    list->entries.insert(*key, dialog.get_addr_port());
+    fill_addrs_table();
+}
+
+void T_AutoAnswerWidget::rm_addrs_button_clicked()
+{
+    if (autocnct::rm_entry(addrs, cur_unit, autocnct::selected_key(ui->addrs_table), rm_autoanswer_addr_param_txt))
+        fill_addrs_table();
+}
+
+void T_AutoAnswerWidget::add_comm_window_button_clicked()
+{
+    autocnct::add_comm_window(this, comm_windows, cur_unit);
+    fill_comm_window_table();
+}
+
+void T_AutoAnswerWidget::edit_comm_window_button_clicked()
+{
+    if (const std::optional<T_ListKey> key = autocnct::selected_key(ui->comm_window_table)) {
+        autocnct::edit_comm_window(this, comm_windows, cur_unit, *key);
+        fill_comm_window_table();
+    }
+}
+
+void T_AutoAnswerWidget::rm_comm_window_button_clicked()
+{
+    if (autocnct::rm_entry(comm_windows, cur_unit, autocnct::selected_key(ui->comm_window_table),
+                           rm_autoanswer_interval_txt))
+        fill_comm_window_table();
+}
+
+} // namespace Korvel::GUI
