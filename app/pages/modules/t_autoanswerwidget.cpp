@@ -1,6 +1,5 @@
 #include "pages/modules/t_autoanswerwidget.h"
 
-#include "common/t_iconkeeper.h"
 #include "ui_t_autoanswerwidget.h"
 
 #include <QComboBox>
@@ -24,7 +23,6 @@ const QStringList h_autoanswer_comm_window_headers{QStringLiteral("id"), QString
 const QString autoanswer_no_unit_data_txt = QStringLiteral("Требуется сначала обновить данные");
 const QString autoanswer_max_addrs_txt = QStringLiteral("Достигнуто максимальное количество адресатов");
 const QString rm_autoanswer_addr_param_txt = QStringLiteral("Удалить адресата?");
-const QString rm_autoanswer_interval_txt = QStringLiteral("Удалить интервал?");
 const QString autoanswer_no_write_tip = QStringLiteral(
     "Запись недоступна: команды модуля не содержат настроек автоответа, а настройки автоподключения "
     "записываются на вкладке \"Автоподключение\"");
@@ -38,44 +36,25 @@ constexpr int autoanswer_count_top = 999999999;
 } // namespace
 
 T_AutoAnswerWidget::T_AutoAnswerWidget(QWidget* parent, Korvel::System::TLog* parent_log, E_DeviceType type)
-    : QWidget(parent)
+    : T_AutoCnctBase(parent, parent_log, cm_autoanswer_log_pref, false)
     , ui(std::make_unique<Ui::T_AutoAnswerWidget>())
-    , log(std::make_shared<Korvel::System::TLog>(parent_log, cm_autoanswer_log_pref))
     , device_type(type)
 {
     ui->setupUi(this);
-    autocnct::setup_table(ui->addrs_table, h_autoanswer_addrs_headers);
-    autocnct::setup_table(ui->comm_window_table, h_autoanswer_comm_window_headers);
-    for (QPushButton* b : {ui->add_addrs_button, ui->add_comm_window_button})
-        b->setIcon(T_IconKeeper::add_icon);
-    for (QPushButton* b : {ui->edit_addrs_button, ui->edit_comm_window_button})
-        b->setIcon(T_IconKeeper::edit_icon);
-    for (QPushButton* b : {ui->rm_addrs_button, ui->rm_comm_window_button})
-        b->setIcon(T_IconKeeper::rm_icon);
+    take_form({ui->addrs_table, h_autoanswer_addrs_headers, ui->add_addrs_button, ui->edit_addrs_button,
+               ui->rm_addrs_button, ui->comm_window_table, h_autoanswer_comm_window_headers, ui->add_comm_window_button,
+               ui->edit_comm_window_button, ui->rm_comm_window_button, ui->write_button, ui->cancel_button,
+               ui->update_button});
     ui->status_combo_box->addItem(autoanswer_not_read_txt);
     ui->status_combo_box->setEnabled(false);
     ui->write_button->setToolTip(autoanswer_no_write_tip);
-
-    connect(ui->update_button, &QPushButton::clicked, this, &T_AutoAnswerWidget::update_button_clicked);
     connect(ui->write_button, &QPushButton::clicked, this, &T_AutoAnswerWidget::write_button_clicked);
-    connect(ui->cancel_button, &QPushButton::clicked, this, &T_AutoAnswerWidget::cancel_button_clicked);
     connect(ui->add_addrs_button, &QPushButton::clicked, this, &T_AutoAnswerWidget::add_addrs_button_clicked);
     connect(ui->edit_addrs_button, &QPushButton::clicked, this, &T_AutoAnswerWidget::edit_addrs_button_clicked);
     connect(ui->rm_addrs_button, &QPushButton::clicked, this, &T_AutoAnswerWidget::rm_addrs_button_clicked);
-    connect(ui->add_comm_window_button, &QPushButton::clicked, this,
-            &T_AutoAnswerWidget::add_comm_window_button_clicked);
-    connect(ui->edit_comm_window_button, &QPushButton::clicked, this,
-            &T_AutoAnswerWidget::edit_comm_window_button_clicked);
-    connect(ui->rm_comm_window_button, &QPushButton::clicked, this,
-            &T_AutoAnswerWidget::rm_comm_window_button_clicked);
-    connect_parent_signal(parent, SIGNAL(unit_has_state(QString, Korvel::GUI::E_UnitState)), this,
-                          SLOT(unit_has_state(QString, Korvel::GUI::E_UnitState)));
-    ui->write_button->setEnabled(false);
 }
 
 T_AutoAnswerWidget::~T_AutoAnswerWidget() = default;
-
-// ================= units =================
 
 void T_AutoAnswerWidget::fill(const QString& unit, E_UnitState state)
 {
@@ -85,8 +64,6 @@ void T_AutoAnswerWidget::fill(const QString& unit, E_UnitState state)
     unit_has_state(unit, state);
 }
 
-void T_AutoAnswerWidget::add_unit(const QString&) {}
-
 void T_AutoAnswerWidget::rm_unit(const QString& unit)
 {
     addrs.remove(unit);
@@ -94,25 +71,10 @@ void T_AutoAnswerWidget::rm_unit(const QString& unit)
     auto_answers.remove(unit);
 }
 
-void T_AutoAnswerWidget::unit_has_state(QString name, E_UnitState state)
-{
-    if (name == cur_unit)
-        set_doing_script_buttons_mode(state == C_UnitState_Script);
-}
-
-void T_AutoAnswerWidget::set_doing_script_buttons_mode(bool is_doing)
-{
-    ui->cancel_button->setEnabled(is_doing);
-    ui->update_button->setEnabled(!is_doing);
-    ui->write_button->setEnabled(false);
-}
-
 void T_AutoAnswerWidget::cancel_has_result(const QString&, bool)
 {
     qDebug() << "Скрипт был отменен у автоответа КМ";
 }
-
-// ================= showing =================
 
 void T_AutoAnswerWidget::fill_widget()
 {
@@ -124,21 +86,13 @@ void T_AutoAnswerWidget::fill_widget()
 void T_AutoAnswerWidget::fill_addrs_table()
 {
     const auto found = addrs.constFind(cur_unit);
-    autocnct::show_list<T_AddrCalls>(ui->addrs_table, {ui->add_addrs_button, ui->edit_addrs_button, ui->rm_addrs_button},
-                                     found == addrs.cend() ? nullptr : &*found, [](const T_AddrCalls& a) {
+    autocnct::show_list<T_AddrCalls>(ui->addrs_table, addrs_buttons(), found == addrs.cend() ? nullptr : &*found,
+                                     [](const T_AddrCalls& a) {
                                          return QStringList{a.number,
                                                             T_EditAddrCallTypeDialog::get_call_type(a.call_type)};
                                      });
     if (found != addrs.cend())
         ui->addrs_table->setToolTip(autoanswer_no_numbers_tip);
-}
-
-void T_AutoAnswerWidget::fill_comm_window_table()
-{
-    const auto found = comm_windows.constFind(cur_unit);
-    autocnct::show_list<T_CommWindow>(
-        ui->comm_window_table, {ui->add_comm_window_button, ui->edit_comm_window_button, ui->rm_comm_window_button},
-        found == comm_windows.cend() ? nullptr : &*found, autocnct::window_cells);
 }
 
 void T_AutoAnswerWidget::fill_settings()
@@ -152,31 +106,9 @@ void T_AutoAnswerWidget::fill_settings()
                          autoanswer_count_top);
 }
 
-// ================= scripts =================
-
-void T_AutoAnswerWidget::update_button_clicked()
-{
-    update();
-}
-
 void T_AutoAnswerWidget::write_button_clicked()
 {
     write();
-}
-
-void T_AutoAnswerWidget::cancel_button_clicked()
-{
-    emit cancel_has_state(cur_unit, true, this);
-}
-
-void T_AutoAnswerWidget::update()
-{
-    T_MeterScript script(-1);
-    auto* cmd = dynamic_cast<T_ScriptCmd_CM_GetSettings*>(script.AddNewItem(Korvel::Elmeter::C_SCTag_CM_Get));
-    if (!cmd)
-        return;
-    autocnct::ask_read(*cmd);
-    autocnct::request(this, cur_unit, script);
 }
 
 void T_AutoAnswerWidget::write() {}
@@ -204,11 +136,6 @@ void T_AutoAnswerWidget::script_to_addrs_container(const QString& unit, const T_
     T_UnitList<T_AddrCalls> list = autocnct::list_of<T_AddrCalls>(cmd->AC_AddrList);
     list.not_read.clear();
     addrs[unit] = list;
-}
-
-void T_AutoAnswerWidget::script_to_comm_windows_container(const QString& unit, const T_ScriptCmd_CM_GetSettings* cmd)
-{
-    comm_windows[unit] = autocnct::windows_of(cmd->AC_CommWin);
 }
 
 void T_AutoAnswerWidget::script_to_auto_answers_container(const QString& unit, const T_ScriptCmd_CM_GetSettings* cmd)
@@ -262,27 +189,6 @@ void T_AutoAnswerWidget::rm_addrs_button_clicked()
 {
     if (autocnct::rm_entry(addrs, cur_unit, autocnct::selected_key(ui->addrs_table), rm_autoanswer_addr_param_txt))
         fill_addrs_table();
-}
-
-void T_AutoAnswerWidget::add_comm_window_button_clicked()
-{
-    autocnct::add_comm_window(this, comm_windows, cur_unit);
-    fill_comm_window_table();
-}
-
-void T_AutoAnswerWidget::edit_comm_window_button_clicked()
-{
-    if (const std::optional<T_ListKey> key = autocnct::selected_key(ui->comm_window_table)) {
-        autocnct::edit_comm_window(this, comm_windows, cur_unit, *key);
-        fill_comm_window_table();
-    }
-}
-
-void T_AutoAnswerWidget::rm_comm_window_button_clicked()
-{
-    if (autocnct::rm_entry(comm_windows, cur_unit, autocnct::selected_key(ui->comm_window_table),
-                           rm_autoanswer_interval_txt))
-        fill_comm_window_table();
 }
 
 } // namespace Korvel::GUI

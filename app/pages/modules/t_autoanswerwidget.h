@@ -25,7 +25,7 @@ namespace Korvel::GUI {
 // repetition delay as the in-window counter) and names the rest as not read. Its trusted numbers and windows
 // may be edited here, but nothing is written until the commands carry auto-answer values, so the module's
 // auto-connect settings are never touched from this tab.
-class T_AutoAnswerWidget : public QWidget {
+class T_AutoAnswerWidget : public T_AutoCnctBase {
     Q_OBJECT
 
 public:
@@ -42,52 +42,31 @@ public:
     ~T_AutoAnswerWidget() override;
 
     void fill(const QString& unit, E_UnitState state);
-    void add_unit(const QString& unit);
     void rm_unit(const QString& unit);
     void script_has_result(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* widget,
                            QVariant waiter);
     void cancel_has_result(const QString& unit, bool cancelled);
-    void update();
     // Sends nothing: see the class.
     void write();
 
-signals:
-    // The script lives on the tab's stack while the signal runs: receivers copy it at once.
-    void has_script_request(const QString& name, Korvel::Elmeter::T_MeterScript* script, QWidget* waiter,
-                            QVariant filed);
-    void cancel_has_state(const QString& name, bool cancel_state, QWidget* widget);
-
 public slots:
-    void update_button_clicked();
     void write_button_clicked();
-    void cancel_button_clicked();
     void add_addrs_button_clicked();
     void rm_addrs_button_clicked();
     void edit_addrs_button_clicked();
-    void add_comm_window_button_clicked();
-    void rm_comm_window_button_clicked();
-    void edit_comm_window_button_clicked();
-    // The write stays off either way.
-    void set_doing_script_buttons_mode(bool is_doing);
-    void unit_has_state(QString name, Korvel::GUI::E_UnitState state);
 
 private:
     void fill_widget();
     void fill_addrs_table();
-    void fill_comm_window_table();
     void fill_settings();
 
     void script_to_addrs_container(const QString& unit, const Korvel::Elmeter::T_ScriptCmd_CM_GetSettings* cmd);
-    void script_to_comm_windows_container(const QString& unit, const Korvel::Elmeter::T_ScriptCmd_CM_GetSettings* cmd);
     void script_to_auto_answers_container(const QString& unit,
                                           const Korvel::Elmeter::T_ScriptCmd_CM_GetSettings* cmd);
 
     std::unique_ptr<Ui::T_AutoAnswerWidget> ui;
-    std::shared_ptr<Korvel::System::TLog> log;
     E_DeviceType device_type;
-    QString cur_unit;
     QMap<QString, T_UnitList<T_AddrCalls>> addrs;
-    QMap<QString, T_UnitList<T_CommWindow>> comm_windows;
     QMap<QString, T_AutoAnswerObject> auto_answers;
 };
 
