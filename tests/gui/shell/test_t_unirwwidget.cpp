@@ -13,6 +13,7 @@
 #include "pages/identification/t_displaywidget.h"
 #include "pages/profiles/t_eventwidget.h"
 #include "common/t_helphandler.h"
+#include "common/t_standinrecord.h"
 #include "pages/profiles/t_historywidget.h"
 #include "pages/identification/t_identificationcommonwidget.h"
 #include "pages/identification/t_identificationwidget.h"
