@@ -38,6 +38,8 @@ const QString limits_no_write_msg_txt = QStringLiteral("Не удалось за
 const QString limits_txt = QStringLiteral("Пороги качества");
 const QString need_update_limits_msg_txt = QStringLiteral("Требуется сначала прочитать данные из устройства.");
 const QString limits_msg_title = QStringLiteral("Сообщение");
+const QString set_gone_msg_txt =
+    QStringLiteral("Набор порогов «%1» (%2) отсутствует в последних данных устройства. Изменения не сохранены.");
 
 enum E_QualityColumn : int {
     C_QualityCol_Name = 0,
@@ -92,6 +94,12 @@ QString pause_text(const T_MeterValue_Scaled& value)
 bool same_register_value(const T_MeterValue_Scaled& read, const T_MeterValue_Scaled& edited)
 {
     return read.Status == Korvel::Elmeter::C_MVS_Good && read.GetRAWInt() == edited.GetRAWInt();
+}
+
+// The same value, status and number alike.
+bool same_value(const T_MeterValue_Scaled& a, const T_MeterValue_Scaled& b)
+{
+    return a.Status == b.Status && a.Value == b.Value;
 }
 
 // The set as read, asking the meter to write only the values the user changed; an untouched value keeps its
@@ -341,26 +349,53 @@ T_LimitWidget::T_Pair* T_LimitWidget::selected_pair()
         exec_ok_msg(need_update_limits_msg_txt);
         return nullptr;
     }
-    for (T_Pair& pair : limits[current_unit])
-        if (obis_text(pair.first) == obis->text())
-            return &pair;
+    if (T_Pair* pair = find_pair(current_unit, obis->text()))
+        return pair;
     qDebug() << "Не могу найти в контейнере элемент, соответствующий строке таблицы";
     return nullptr;
 }
 
-// A second edit starts from the first.
+T_LimitWidget::T_Pair* T_LimitWidget::find_pair(const QString& unit, const QString& obis)
+{
+    const auto sets = limits.find(unit);
+    if (sets == limits.end())
+        return nullptr;
+    for (T_Pair& pair : *sets)
+        if (obis_text(pair.first) == obis)
+            return &pair;
+    return nullptr;
+}
+
+// A second edit starts from the first. The dialog runs the event loop: a result may replace the unit's sets
+// meanwhile, so the set is looked up again by its unit and OBIS code afterwards, and the values the user left
+// alone take what the set holds then.
 void T_LimitWidget::edit_button_clicked()
 {
-    T_Pair* pair = selected_pair();
+    const T_Pair* pair = selected_pair();
     if (!pair)
         return;
     const int row = ui->limit_table->currentRow();
+    const QString unit = current_unit;
+    const QString obis = obis_text(pair->first);
     if (is_edited(pair->second))
         qDebug() << "второй элемент пары в гуд состоянии, значит он уже редактирвоался и беру за шаблон его";
-    T_QualityDialog dialog(this, is_edited(pair->second) ? pair->second : pair->first, data_view_stat);
+    const T_MeterValue_QualitySet opened = is_edited(pair->second) ? pair->second : pair->first;
+    T_QualityDialog dialog(this, opened, data_view_stat);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    pair->second = dialog.get_obj();
+    T_Pair* again = find_pair(unit, obis);
+    if (!again) {
+        T_CommonFcns::exec_msg(limits_msg_title, set_gone_msg_txt.arg(T_QualityDialog::get_name(opened), obis));
+        return;
+    }
+    T_MeterValue_QualitySet edited = dialog.get_obj();
+    const T_MeterValue_QualitySet& now = is_edited(again->second) ? again->second : again->first;
+    for (unsigned i = 0; i < 3; ++i)
+        if (same_value(edited.Val(i), opened.Val(i)))
+            edited.Val(i) = now.Val(i);
+    again->second = edited;
+    if (unit != current_unit)
+        return;
     fill_limit_table(current_unit);
     ui->limit_table->setCurrentCell(row, 0);
 }

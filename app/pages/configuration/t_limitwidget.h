@@ -78,6 +78,8 @@ private:
     void exec_ok_msg(const QString& text);
     // The pair of the selected row; null (with the user told where it helps) when there is none.
     T_Pair* selected_pair();
+    // The pair of the unit's set with that OBIS code; null when there is none.
+    T_Pair* find_pair(const QString& unit, const QString& obis);
 
     std::unique_ptr<Ui::T_LimitWidget> ui;
     T_HelpHandler* help_handler;

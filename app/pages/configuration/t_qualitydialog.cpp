@@ -304,13 +304,13 @@ void T_QualityDialog::pause_check_box_checked(bool on)
 
 // ================= the result =================
 
-// A value the meter did not give and the user left as the dialog opened stays as it came, so that nothing
-// the user did not enter is written.
+// A value the user left as the dialog opened stays exactly as it came, so that nothing the user did not enter
+// is written: neither a value the meter did not give nor one the editor had to round or bound.
 T_MeterValue_QualitySet T_QualityDialog::get_obj() const
 {
     T_MeterValue_QualitySet result = set;
     const auto take = [](T_MeterValue_Scaled& value, double entered, bool touched) {
-        if (value.AccessMode_Present && (touched || value.Status == Korvel::Elmeter::C_MVS_Good))
+        if (value.AccessMode_Present && touched)
             value.SetGood(entered);
     };
     const double min = ui->min_limit_spin_box->value();

@@ -349,7 +349,15 @@ void T_InterfacesWidget::meter_write()
             return;
         reconnect_pending = true;
     }
-    *port = *cached;
+    // The question runs the event loop, where a result may replace or remove the unit's settings: they are
+    // looked up again.
+    const auto now = units_settings.constFind(cur_unit);
+    if (now == units_settings.constEnd()) {
+        reconnect_pending = false;
+        exec_msg(interfaces_no_unit_data_txt);
+        return;
+    }
+    *port = *now;
     if (fill_hdl_setup(port))
         request(script);
 }

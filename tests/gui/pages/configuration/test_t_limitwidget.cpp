@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -336,6 +337,45 @@ TEST_F(QualityPage, WholeRefusalNamesTheThresholds)
     page.script_has_result("U", written, &page);
     ASSERT_TRUE(message.wait());
     EXPECT_EQ(message.text, "Не удалось записать: \nПороги качества");
+}
+
+// A read that ends while the threshold dialog is open replaces the unit's sets under it. The edit lands on the
+// set of the same OBIS code as it is now: the minimum the meter changed meanwhile is not written back, only the
+// maximum typed; and when the new read lacks the set, the user is told and nothing is kept.
+TEST_F(QualityOnMeter, AResultWhileTheDialogIsOpen)
+{
+    open();
+    run([&] { page->update(); });
+    edit_set(page.get(), voltage_set, [&](QDialog* dialog) {
+        meter.meter.AddObject(register_class, voltage_low, 2, T_AxdrWriter().LongUnsigned(2100).Bytes());
+        const long before = signals_.lines.count("state|" + unit + "|1");
+        page->update();
+        ASSERT_TRUE(gui_test::wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > before; },
+                                         20000));
+        child<QDoubleSpinBox>(dialog, "max_limit_spin_box")->setValue(250.1);
+    });
+    EXPECT_EQ(row_of(page.get(), voltage_set).section('|', 2),
+              "210.000 В|253.000 В|60 с|Min: 210.000 В, Max: 250.100 В, Время выхода за порог: 60 с");
+    meter.meter.ClearExchange();
+    run([&] { page->write(); });
+    EXPECT_EQ(sets_sent(), std::vector<std::string>{"SET 3 " + voltage_high + " 2"});
+    EXPECT_EQ(held(voltage_low), T_AxdrWriter().LongUnsigned(2100).Bytes());
+    EXPECT_EQ(held(voltage_high), T_AxdrWriter().LongUnsigned(2501).Bytes());
+
+    const QString frequency_name = row_of(page.get(), frequency_set).section('|', 0, 0);
+    std::optional<MessageAnswer> gone;
+    edit_set(page.get(), frequency_set, [&](QDialog* dialog) {
+        // A read that found none of the sets.
+        T_MeterScript none = read_result({});
+        page->script_has_result(unit, none, page.get());
+        child<QDoubleSpinBox>(dialog, "max_limit_spin_box")->setValue(50.1);
+        gone.emplace();
+    });
+    ASSERT_TRUE(gone && gone->wait());
+    EXPECT_EQ(gone->title, "Сообщение");
+    EXPECT_EQ(gone->text, "Набор порогов «" + frequency_name + "» (" + QString::fromStdString(frequency_set) +
+                              ") отсутствует в последних данных устройства. Изменения не сохранены.");
+    EXPECT_TRUE(gui_test::table_rows(table_of(page.get())).isEmpty());
 }
 
 } // namespace

@@ -624,6 +624,24 @@ TEST(InterfacesWrite, AddressQuestions)
     }
 }
 
+// The unit's settings removed while the reconnect question is open: the write looks them up again after it,
+// says they are missing and sends nothing.
+TEST(InterfacesWrite, SettingsGoneDuringTheQuestionSendNothing)
+{
+    auto page = read_page(3);
+    Sent sent(*page);
+    tick(page.get(), "addr_check_box");
+    Dialogs dialogs({[&page](QDialog* dialog) {
+                         page->rm_unit("U");
+                         dialog->accept();
+                     },
+                     Dialogs::ok()});
+    page->write();
+    EXPECT_TRUE(dialogs.wait());
+    EXPECT_EQ(dialogs.lines, (QStringList{reconnect_question + "|0", "Сообщение|Требуется сначала обновить данные|-"}));
+    EXPECT_TRUE(sent.scripts.empty());
+}
+
 // The check box state the reconnect question was closed with is offered next time, whatever the answer.
 TEST(InterfacesWrite, ReconnectAnswerIsRemembered)
 {
