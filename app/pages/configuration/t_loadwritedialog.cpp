@@ -4,9 +4,13 @@
 #include "pages/configuration/t_loadwritewidget.h"
 #include "ui_t_loadwritedialog.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLayout>
+#include <QSpinBox>
 
 #include <algorithm>
+#include <limits>
 
 namespace Korvel::GUI {
 
@@ -23,6 +27,7 @@ const QString relay_off_command_txt = QStringLiteral("Выключить рел�
 
 // A threshold without bounds of its own is held to this magnitude, in shown units.
 constexpr double threshold_magnitude = 100000000.0;
+constexpr int pause_maximum = 999999999;
 
 QString condition_text(int type)
 {
@@ -65,6 +70,14 @@ T_LoadWriteDialog::T_LoadWriteDialog(QWidget* parent, const T_UniValMeasureNVObj
     for (const QString& text : action_items)
         ui->action_combo_box->addItem(text);
     ui->command_combo_box->addItem(relay_off_command_txt);
+    // Connected before the fill, which then clears the marks: only the user's own edits count.
+    connect(ui->limit_spin_box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            [this] { touched.threshold = true; });
+    connect(ui->pause_spin_box, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { touched.pause = true; });
+    connect(ui->action_combo_box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { touched.action = true; });
+    connect(ui->command_combo_box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { touched.command = true; });
     fill(row);
 }
 
@@ -104,8 +117,12 @@ void T_LoadWriteDialog::fill(const T_UniValMeasureNVObject& shown)
     const bool pause = limiter.pause_present && !energy;
     ui->pause_label->setVisible(pause);
     ui->pause_spin_box->setVisible(pause);
-    if (pause)
-        ui->pause_spin_box->setValue(static_cast<int>(std::min<uint64_t>(limiter.pause, 999999999)));
+    if (pause) {
+        // Wide enough for the pause read, as far as the editor reaches.
+        const auto shown_pause = static_cast<int>(std::min<uint64_t>(limiter.pause, std::numeric_limits<int>::max()));
+        ui->pause_spin_box->setRange(0, std::max(pause_maximum, shown_pause));
+        ui->pause_spin_box->setValue(shown_pause);
+    }
 
     const bool chosen = limiter.action == T_LimiterObject::C_Action_Off ||
                         limiter.action == T_LimiterObject::C_Action_Command;
@@ -114,17 +131,20 @@ void T_LoadWriteDialog::fill(const T_UniValMeasureNVObject& shown)
     if (limiter.action == T_LimiterObject::C_Action_Command)
         ui->command_combo_box->setCurrentIndex(
             limiter.command == T_LimiterObject::relay_off_command ? T_LimiterObject::relay_off_command : -1);
+    touched = S_Touched();
 }
 
-// The field shows the meter's value to its last step and lets a negative threshold be typed; bounds that the
-// limiter carries narrow the range the dialog accepts.
+// The field shows the meter's value to its last step, widened where the value read lies beyond the usual
+// magnitude, and lets a negative threshold be typed; bounds that the limiter carries narrow the range the
+// dialog accepts of a typed value.
 void T_LoadWriteDialog::set_threshold_field(const T_MeterValue_Scaled& threshold, double shown)
 {
     const int decimals = threshold_decimals(data_view, row.scaler);
+    const double value = T_CommonFcns::to_val(data_view, shown, row.scaler);
     ui->limit_spin_box->setDecimals(decimals);
-    ui->limit_spin_box->setRange(-threshold_magnitude, threshold_magnitude);
+    ui->limit_spin_box->setRange(std::min(-threshold_magnitude, value), std::max(threshold_magnitude, value));
     ui->limit_spin_box->setSingleStep(decimals == 0 ? 1.0 : 0.01);
-    ui->limit_spin_box->setValue(T_CommonFcns::to_val(data_view, shown, row.scaler));
+    ui->limit_spin_box->setValue(value);
     ui->measure_edit->setText(T_CommonFcns::to_edizm_str(data_view, row.scaler));
     const bool bounded = threshold.MaxValue > threshold.MinValue;
     lowest = bounded ? T_CommonFcns::to_val(data_view, threshold.MinValue, row.scaler) : -threshold_magnitude;
@@ -136,10 +156,11 @@ void T_LoadWriteDialog::obj_current_action_changed(int index)
     ui->command_combo_box->setEnabled(index == T_LimiterObject::C_Action_Command);
 }
 
+// A threshold as read stays whatever the bounds: only a typed one is checked.
 void T_LoadWriteDialog::accept()
 {
     const double typed = ui->limit_spin_box->value();
-    if (ui->limit_spin_box->isVisibleTo(this) && (typed < lowest || typed > highest)) {
+    if (touched.threshold && ui->limit_spin_box->isVisibleTo(this) && (typed < lowest || typed > highest)) {
         const int decimals = ui->limit_spin_box->decimals();
         T_CommonFcns::exec_msg(load_dialog_msg_title,
                                out_of_range_txt.arg(QString::number(lowest, 'f', decimals),
@@ -156,14 +177,19 @@ T_UniValMeasureNVObject T_LoadWriteDialog::get_object() const
     const QVariant& value = edited_value();
     if (!value.canConvert<T_LimiterObject>())
         return result;
+    // A field the user left alone goes back exactly as it came, whatever its editor could show.
     auto limiter = value.value<T_LimiterObject>();
-    const double typed = T_CommonFcns::to_cmd_val(data_view, ui->limit_spin_box->value(), row.scaler);
-    // The meter keeps a negative limiter's magnitude: what the user typed is the shown value.
-    limiter.threshold.Value = limiter.negative ? -typed : typed;
+    if (touched.threshold) {
+        const double typed = T_CommonFcns::to_cmd_val(data_view, ui->limit_spin_box->value(), row.scaler);
+        // The meter keeps a negative limiter's magnitude: what the user typed is the shown value.
+        limiter.threshold.Value = limiter.negative ? -typed : typed;
+    }
     limiter.pause_present = limiter.pause_present && limiter.type != T_MeterValue_Limiter::C_LimType_Energy;
-    limiter.pause = static_cast<uint64_t>(ui->pause_spin_box->value());
-    limiter.action = ui->action_combo_box->currentIndex();
-    if (limiter.action == T_LimiterObject::C_Action_Command)
+    if (touched.pause)
+        limiter.pause = static_cast<uint64_t>(ui->pause_spin_box->value());
+    if (touched.action)
+        limiter.action = ui->action_combo_box->currentIndex();
+    if (limiter.action == T_LimiterObject::C_Action_Command && (touched.action || touched.command))
         limiter.command = ui->command_combo_box->currentIndex();
     result.new_value = QVariant::fromValue(limiter);
     return result;

@@ -29,7 +29,7 @@ public:
 
 public slots:
     void obj_current_action_changed(int index);
-    // Refuses a threshold outside the limiter's range, saying so; accepts otherwise.
+    // Refuses a typed threshold outside the limiter's range, saying so; accepts otherwise.
     void accept() override;
 
 private:
@@ -43,6 +43,14 @@ private:
     // The threshold's permitted range, in shown units.
     double lowest = 0;
     double highest = 0;
+    // The fields the user edited since the last fill.
+    struct S_Touched {
+        bool threshold = false;
+        bool pause = false;
+        bool action = false;
+        bool command = false;
+    };
+    S_Touched touched;
 };
 
 } // namespace Korvel::GUI

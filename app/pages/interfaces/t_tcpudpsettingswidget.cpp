@@ -6,8 +6,10 @@
 #include "script/zr_scmd_ethernet.h"
 #include "ui_t_tcpudpsettingswidget.h"
 
+#include <QCheckBox>
 #include <QDebug>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -50,6 +52,8 @@ const QString tcpudp_settings_no_data_txt = QStringLiteral("Требуется �
 const QString tcpudp_settings_no_changes_txt = QStringLiteral("Нет изменённых значений для записи");
 const QString tcpudp_settings_bad_addr_txt =
     QStringLiteral("Неверно задано значение «%1»: нужны четыре числа от 0 до 255, разделённые точками.");
+const QString tcpudp_settings_bad_number_txt =
+    QStringLiteral("Неверно задано значение «%1»: допустимо от %2 до %3.");
 
 // What the wire carries: 16-bit port, MSS and time-out, an 8-bit connection count.
 constexpr int field16_max = std::numeric_limits<uint16_t>::max();
@@ -122,9 +126,16 @@ T_TCPUDPSettingsWidget::T_TCPUDPSettingsWidget(QWidget* parent, uint8_t channel_
         {&T_MeterValue_TCPUDPSSetup::IATimeOut, tcpudp_settings_no_active_txt, form->no_active_time_edit,
          form->new_no_active_spin_box, true},
     };
-    for (const S_AddrRow& row : addr_rows)
+    for (const S_AddrRow& row : addr_rows) {
         row.editor->setInputMask(addr_input_mask);
-    set_ranges(nullptr);
+        connect(row.editor, &QLineEdit::textChanged, this, [this, editor = row.editor] { touched.insert(editor); });
+    }
+    for (const S_NumberRow& row : number_rows)
+        connect(row.editor, QOverload<int>::of(&QSpinBox::valueChanged), this,
+                [this, editor = row.editor] { touched.insert(editor); });
+    connect(form->use_dhcp_check_box, &QCheckBox::toggled, this,
+            [this] { touched.insert(form->use_dhcp_check_box); });
+    set_ranges();
     fit_columns();
 }
 
@@ -308,7 +319,7 @@ bool T_TCPUDPSettingsWidget::fill_changed(T_MeterValue_TCPUDPSSetup& tcp, T_Mete
     for (const S_AddrRow& row : addr_rows) {
         (ip4.*row.field).WriteMode = 0;
         const T_MeterValue_UInt& read = (*stored_ip4).*row.field;
-        if (!editable(read, row.module_writes))
+        if (!editable(read, row.module_writes) || !touched.contains(row.editor))
             continue;
         const std::optional<uint32_t> address = get_addr(row.editor->text());
         if (!address) {
@@ -320,13 +331,23 @@ bool T_TCPUDPSettingsWidget::fill_changed(T_MeterValue_TCPUDPSSetup& tcp, T_Mete
     for (const S_NumberRow& row : number_rows) {
         (tcp.*row.field).WriteMode = 0;
         const T_MeterValue_UInt& read = (*stored_tcp).*row.field;
-        if (editable(read, row.module_writes))
-            take(tcp.*row.field, read, static_cast<uint64_t>(row.editor->value()));
+        if (!editable(read, row.module_writes) || !touched.contains(row.editor))
+            continue;
+        // The meter's limits hold what the user types; a value read outside them is shown and kept as it is.
+        const auto typed = static_cast<uint64_t>(row.editor->value());
+        const bool limited = read.MaxValue > 0 && read.MinValue <= read.MaxValue;
+        if (typed != read.Value && limited && (typed < read.MinValue || typed > read.MaxValue)) {
+            refusal = tcpudp_settings_bad_number_txt.arg(row.name, QString::number(read.MinValue),
+                                                         QString::number(read.MaxValue));
+            return false;
+        }
+        take(tcp.*row.field, read, typed);
     }
     ip4.DHCP_Use.WriteMode = 0;
     const Korvel::Elmeter::T_MeterValue_Bool& dhcp = stored_ip4->DHCP_Use;
     const bool dhcp_wanted = form->use_dhcp_check_box->isChecked();
-    if (is_meter() && dhcp.IsGood() && dhcp.AccessMode_Write && dhcp.AccessMode_Present && dhcp_wanted != dhcp.Value) {
+    if (is_meter() && touched.contains(form->use_dhcp_check_box) && dhcp.IsGood() && dhcp.AccessMode_Write &&
+        dhcp.AccessMode_Present && dhcp_wanted != dhcp.Value) {
         ip4.DHCP_Use = dhcp;
         ip4.DHCP_Use.SetGood(dhcp_wanted);
         ip4.DHCP_Use.WriteMode = 1;
@@ -460,6 +481,7 @@ void T_TCPUDPSettingsWidget::clear()
     form->use_dhcp_check_box->setChecked(false);
     for (int row = form->multicast_table->rowCount() - 1; row >= 0; --row)
         form->multicast_table->removeRow(row);
+    touched.clear();
 }
 
 void T_TCPUDPSettingsWidget::fill_widget()
@@ -468,16 +490,13 @@ void T_TCPUDPSettingsWidget::fill_widget()
     const auto ip4 = units_ip4_settings.constFind(cur_unit);
     if (ip4 == units_ip4_settings.constEnd()) {
         qDebug() << "Отсутствуют данные IP";
-        set_ranges(nullptr);
         return;
     }
     const auto tcp = units_tcpudp_setups.constFind(cur_unit);
     if (tcp == units_tcpudp_setups.constEnd()) {
         qDebug() << "Отсутствуют данные TCP/UDP";
-        set_ranges(nullptr);
         return;
     }
-    set_ranges(&*tcp);
     for (const S_AddrRow& row : addr_rows) {
         const QString text = shown((*ip4).*row.field, true);
         row.current->setText(text);
@@ -487,7 +506,7 @@ void T_TCPUDPSettingsWidget::fill_widget()
         const T_MeterValue_UInt& value = (*tcp).*row.field;
         row.current->setText(shown(value, false));
         if (value.IsGood())
-            row.editor->setValue(static_cast<int>(std::min<uint64_t>(value.Value, field16_max)));
+            row.editor->setValue(static_cast<int>(value.Value));
     }
     if (ip4->DHCP_Use.IsGood()) {
         form->dhcp_edit->setText(ip4->DHCP_Use.Value ? tcp_udp_dhcp_on_str : tcp_udp_dhcp_off_str);
@@ -502,25 +521,16 @@ void T_TCPUDPSettingsWidget::fill_widget()
     }
     set_widgets(*ip4);
     set_widgets(*tcp);
+    // What the fill put into the editors is the meter's, not the user's.
+    touched.clear();
 }
 
-// The meter states its limits with the values it reads; the port and a module's fields are bounded by the
-// width they travel in.
-void T_TCPUDPSettingsWidget::set_ranges(const T_MeterValue_TCPUDPSSetup* tcp)
+// Each editor spans the width its field travels in, so that every value the device can hold is shown as it
+// is; the meter's own limits check only what the user types (fill_changed).
+void T_TCPUDPSettingsWidget::set_ranges()
 {
-    for (const S_NumberRow& row : number_rows) {
-        const bool narrow = row.field == &T_MeterValue_TCPUDPSSetup::MaxConn;
-        int low = 0;
-        int high = narrow ? field8_max : field16_max;
-        const T_MeterValue_UInt* value = tcp ? &(tcp->*row.field) : nullptr;
-        const bool limited = is_meter() && value && row.field != &T_MeterValue_TCPUDPSSetup::Port &&
-                             value->MaxValue > 0 && value->MinValue <= value->MaxValue;
-        if (limited) {
-            low = static_cast<int>(std::min<uint64_t>(value->MinValue, static_cast<uint64_t>(high)));
-            high = static_cast<int>(std::min<uint64_t>(value->MaxValue, static_cast<uint64_t>(high)));
-        }
-        row.editor->setRange(low, high);
-    }
+    for (const S_NumberRow& row : number_rows)
+        row.editor->setRange(0, row.field == &T_MeterValue_TCPUDPSSetup::MaxConn ? field8_max : field16_max);
 }
 
 void T_TCPUDPSettingsWidget::set_widgets(const T_MeterValue_IP4Settings& ip4)

@@ -5,6 +5,7 @@
 #include "values/zr_metervalue_net.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -97,7 +98,7 @@ private:
     void exec_msg(const QString& text) const;
 
     // Fills the command's setups with the fields the user changed from a value read good and marks only
-    // those; false with a message when an address is not one.
+    // those; false with the refusal when an address is not one or a number lies outside the meter's limits.
     // Sends the script when the user changed something and every changed address is one; else says why not.
     void send_changed(Korvel::Elmeter::T_MeterScript& script, Korvel::Elmeter::T_MeterValue_TCPUDPSSetup& tcp,
                       Korvel::Elmeter::T_MeterValue_IP4Settings& ip4);
@@ -113,7 +114,7 @@ private:
 
     void fit_columns();
     void fill_widget();
-    void set_ranges(const Korvel::Elmeter::T_MeterValue_TCPUDPSSetup* tcp);
+    void set_ranges();
     void set_widgets(const Korvel::Elmeter::T_MeterValue_IP4Settings& ip4);
     void set_widgets(const Korvel::Elmeter::T_MeterValue_TCPUDPSSetup& tcp);
 
@@ -126,6 +127,8 @@ private:
     std::vector<S_NumberRow> number_rows;
     QMap<QString, Korvel::Elmeter::T_MeterValue_IP4Settings> units_ip4_settings;
     QMap<QString, Korvel::Elmeter::T_MeterValue_TCPUDPSSetup> units_tcpudp_setups;
+    // The editors the user changed since the shown unit's setups were put into them.
+    QSet<const QWidget*> touched;
 };
 
 } // namespace Korvel::GUI

@@ -138,8 +138,8 @@ TEST(LoadWriteDialog, RefusesAThresholdOutOfRange)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
-// The action box: an action other than off and command selects nothing and comes back as -1; the command box
-// is open exactly for "Команда", where the relay-off command is chosen.
+// The action box: an action other than off and command selects nothing and comes back as it was read while the
+// user chooses none; the command box is open exactly for "Команда", where the relay-off command is chosen.
 TEST(LoadWriteDialog, ActionAndCommand)
 {
     T_LimiterObject limiter = limiter_of(T_MeterValue_Limiter::C_LimType_Over, 500);
@@ -157,7 +157,48 @@ TEST(LoadWriteDialog, ActionAndCommand)
     T_LoadWriteDialog other(nullptr, read_row(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(false));
     EXPECT_EQ(child<QComboBox>(&other, "action_combo_box")->currentIndex(), -1);
     EXPECT_FALSE(child<QComboBox>(&other, "command_combo_box")->isEnabled());
-    EXPECT_EQ(edited(other).action, -1);
+    EXPECT_EQ(edited(other).action, T_LimiterObject::C_Action_Other);
+}
+
+// A threshold or pause read beyond the editors' usual reach is shown and comes back exactly when the user
+// changes another field; a threshold the user types beyond the usual magnitude is still refused.
+TEST(LoadWriteDialog, ValuesBeyondTheEditorsComeBackAsRead)
+{
+    struct Case {
+        const char* name;
+        double threshold;
+        uint64_t pause;
+    };
+    const Case cases[] = {
+        {"4 000 000 000", 4000000000.0, 60},
+        {"-2 000 000 000", -2000000000.0, 60},
+        {"a pause of 1 000 000 000 s", 5000.0, 1000000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        T_LimiterObject limiter = limiter_of(T_MeterValue_Limiter::C_LimType_Over, c.threshold);
+        limiter.pause_present = true;
+        limiter.pause = c.pause;
+        T_LoadWriteDialog dialog(nullptr, read_row(limiter, Korvel::Elmeter::C_COSEM_Unit_Watt), data_view(false));
+        EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(&dialog, "limit_spin_box")->value(), c.threshold);
+        EXPECT_EQ(child<QSpinBox>(&dialog, "pause_spin_box")->value(), static_cast<int>(c.pause));
+        child<QComboBox>(&dialog, "action_combo_box")->setCurrentIndex(0);
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_DOUBLE_EQ(edited(dialog).threshold.Value, c.threshold);
+        EXPECT_EQ(edited(dialog).pause, c.pause);
+        EXPECT_EQ(edited(dialog).action, T_LimiterObject::C_Action_Off);
+    }
+    T_LoadWriteDialog typed(nullptr,
+                            read_row(limiter_of(T_MeterValue_Limiter::C_LimType_Over, 4000000000.0),
+                                     Korvel::Elmeter::C_COSEM_Unit_Watt),
+                            data_view(false));
+    child<QDoubleSpinBox>(&typed, "limit_spin_box")->setValue(200000000);
+    MessageAnswer message;
+    typed.accept();
+    EXPECT_TRUE(message.answered());
+    EXPECT_EQ(message.text, "Порог должен лежать в пределах от -100000000 до 100000000 Вт");
+    EXPECT_NE(typed.result(), QDialog::Accepted);
 }
 
 } // namespace

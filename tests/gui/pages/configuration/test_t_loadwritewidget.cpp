@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -261,6 +262,62 @@ TEST_F(LoadControlOnMeter, WritesOnlyWhatWasEdited)
     ASSERT_NE(dynamic_cast<const T_ScriptCmd_GetLimiters*>(sent.GetItemOnIndex(1)), nullptr);
     for (const T_MeterValue_Limiter& limiter : cmd->Limiters)
         EXPECT_FALSE(limiter.ActionWriteNeeded) << "no action was changed";
+}
+
+// A threshold or pause the meter holds beyond what the dialog's editors usually reach: shown as it is and, when
+// only another field changes, left as the meter holds it. In units as the meter gives them.
+TEST_F(LoadControlOnMeter, AValueBeyondTheEditorIsKept)
+{
+    struct Case {
+        const char* name;
+        std::string obis;
+        Korvel::Test::S_TestLimiter limiter;
+        std::function<void(QDialog*)> change;
+        uint8_t untouched;  // the attribute that must stay
+        uint8_t written;    // the only one sent
+        double shown;       // the threshold the dialog shows, or the pause
+    };
+    Korvel::Test::S_TestLimiter big = power;
+    big.MonitoredScaler = 0;
+    big.Threshold = T_AxdrWriter().DoubleLongUnsigned(4000000000U).Bytes();
+    Korvel::Test::S_TestLimiter negative = namesake(first_namesake, T_AxdrWriter().DoubleLong(-2000000000).Bytes());
+    Korvel::Test::S_TestLimiter long_pause = big;
+    long_pause.Threshold = T_AxdrWriter().DoubleLongUnsigned(5000).Bytes();
+    long_pause.Duration = 1000000000;
+    const auto pause_to = [](int seconds) {
+        return [seconds](QDialog* dialog) { child<QSpinBox>(dialog, "pause_spin_box")->setValue(seconds); };
+    };
+    const auto action_off = [](QDialog* dialog) { child<QComboBox>(dialog, "action_combo_box")->setCurrentIndex(0); };
+    const Case cases[] = {
+        {"4 000 000 000 W, the pause changed", power_limiter, big, pause_to(61), 3, 6, 4000000000.0},
+        {"-2 000 000 000 W, the action changed", first_namesake, negative, action_off, 3, 11, -2000000000.0},
+        {"a pause of 1 000 000 000 s, the threshold changed", power_limiter, long_pause, threshold_to(7000), 6, 3,
+         1000000000.0},
+    };
+    open();
+    T_BaseWidget::init(gui_test::data_view(false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Korvel::Test::TestMeter_AddLimiter(meter.meter, c.limiter);
+        run([&] { page->update(); });
+        const auto kept = held(limiter_class, c.obis, c.untouched);
+        double shown = 0;
+        edit_limiter(page.get(), c.obis, [&](QDialog* dialog) {
+            shown = c.untouched == 3 ? child<QDoubleSpinBox>(dialog, "limit_spin_box")->value()
+                                     : child<QSpinBox>(dialog, "pause_spin_box")->value();
+            c.change(dialog);
+        });
+        EXPECT_EQ(shown, c.shown);
+        meter.meter.ClearExchange();
+        run([&] { page->write(); });
+        std::vector<std::string> sets;
+        for (const std::string& line : meter.meter.Exchange())
+            if (line.rfind("SET", 0) == 0)
+                sets.push_back(line);
+        EXPECT_EQ(sets, std::vector<std::string>{"SET 71 " + c.obis + " " + std::to_string(c.written)});
+        EXPECT_EQ(held(limiter_class, c.obis, c.untouched), kept);
+    }
+    T_BaseWidget::reset();
 }
 
 // A limiter the meter will not let write: named in the message, and the table shows what the meter holds.

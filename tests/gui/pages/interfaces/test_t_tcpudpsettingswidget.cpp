@@ -249,7 +249,7 @@ QStringList current_column_cells(QWidget* page)
     return texts;
 }
 
-// The read shows the setups; the connection count stops at the meter's limits 1 and 8.
+// The read shows the setups; each editor spans its field's width, the connection count one byte.
 TEST_F(TcpUdpOnMeter, ReadsTheMetersSetups)
 {
     open_meter();
@@ -260,14 +260,61 @@ TEST_F(TcpUdpOnMeter, ReadsTheMetersSetups)
     EXPECT_EQ(line_text(page.get(), "new_addr_gate_edit"), "192.168.010.001");
     gui_test::shoot(page.get(), "ovra-tcpudp-meter.png");
     auto* count = child<QSpinBox>(page.get(), "cnt_cncts_spin_box");
-    EXPECT_EQ(count->minimum(), 1);
-    EXPECT_EQ(count->maximum(), 8);
-    count->setValue(0);
-    EXPECT_EQ(count->value(), 1);
-    count->setValue(9);
-    EXPECT_EQ(count->value(), 8);
+    EXPECT_EQ(count->minimum(), 0);
+    EXPECT_EQ(count->maximum(), 255);
     EXPECT_EQ(child<QSpinBox>(page.get(), "new_port_spin_box")->maximum(), 65535);
-    EXPECT_EQ(child<QSpinBox>(page.get(), "new_no_active_spin_box")->minimum(), 10);
+    EXPECT_EQ(child<QSpinBox>(page.get(), "new_no_active_spin_box")->minimum(), 0);
+    EXPECT_EQ(child<QSpinBox>(page.get(), "new_no_active_spin_box")->maximum(), 65535);
+}
+
+// A value the meter holds outside what its limits let a user type is shown as it is and, when only the
+// gateway changes, neither written nor changed on the meter. A value typed outside the limits is refused,
+// naming the field and the limits, and nothing is sent.
+TEST_F(TcpUdpOnMeter, AValueReadOutsideTheLimitsIsShownAndKept)
+{
+    struct Case {
+        const char* name;
+        uint8_t attribute;
+        Korvel::System::TByteVector held;
+        const char* editor;
+        int shown;
+    };
+    const Case cases[] = {
+        {"no inactivity time-out", 6, T_AxdrWriter().LongUnsigned(0).Bytes(), "new_no_active_spin_box", 0},
+        {"no connection", 5, T_AxdrWriter().Unsigned(0).Bytes(), "cnt_cncts_spin_box", 0},
+        {"nine connections", 5, T_AxdrWriter().Unsigned(9).Bytes(), "cnt_cncts_spin_box", 9},
+        {"a segment below 128", 4, T_AxdrWriter().LongUnsigned(100).Bytes(), "max_segment_size_spin_box", 100},
+    };
+    open_meter();
+    uint32_t gateway = 0xC0A80A10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        meter.meter.AddObject(tcp_class, tcp_obis, c.attribute, c.held,
+                              {{Korvel::Test::C_TestClient_Reader, Korvel::Test::C_TestClient_Configurator},
+                               {Korvel::Test::C_TestClient_Configurator}});
+        run([&] { page->update(); });
+        EXPECT_EQ(child<QSpinBox>(page.get(), c.editor)->value(), c.shown);
+        meter.meter.ClearExchange();
+        T_MeterValue_UInt address;
+        address.Value = ++gateway;
+        type_into(page.get(), "new_addr_gate_edit", get_addr(address));
+        run([&] { page->write(); });
+        QStringList sets;
+        for (const std::string& line : meter.meter.Exchange())
+            if (line.rfind("SET", 0) == 0)
+                sets << QString::fromStdString(line);
+        EXPECT_EQ(sets, QStringList{"SET 42 0.3.25.1.0.255 7"});
+        EXPECT_EQ(meter.meter.Value(tcp_class, tcp_obis, c.attribute), c.held);
+        EXPECT_EQ(meter.meter.Value(ip4_class, ip4_obis, 7), T_AxdrWriter().DoubleLongUnsigned(gateway).Bytes());
+    }
+
+    CommandRequests requests(*page);
+    child<QSpinBox>(page.get(), "cnt_cncts_spin_box")->setValue(12);
+    MessageAnswer answer;
+    page->write();
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(answer.text, "Неверно задано значение «Максимальное кол-во подключений»: допустимо от 1 до 8.");
+    EXPECT_TRUE(requests.lines.isEmpty());
 }
 
 // Changing the gateway sends the gateway alone: the meter's other attributes stay as they were, and the
