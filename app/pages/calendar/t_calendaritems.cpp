@@ -54,7 +54,7 @@ QString truncate_before(const QString& text, const QString& separator)
 void show_tariff(QComboBox* combo, const QStringList& labels, int tariff)
 {
     combo->addItems(labels);
-    if (tariff > labels.size()) {
+    if (tariff < 1 || tariff > labels.size()) {
         // A tariff the meter knows but the list does not: shown, and kept unless the user picks another.
         combo->setPlaceholderText(QStringLiteral("T") + QString::number(tariff));
         combo->setCurrentIndex(-1);
@@ -67,6 +67,36 @@ int chosen_tariff(const QComboBox* combo, int shown)
 {
     const int index = combo->currentIndex();
     return index < 0 ? shown : index + 1;
+}
+
+T_TimeField::T_TimeField(QSpinBox* spin) : spin(spin)
+{
+}
+
+void T_TimeField::show(unsigned value)
+{
+    received = value;
+    if (value == wildcard) {
+        spin->setMinimum(shown_wildcard);
+        spin->setSpecialValueText(QStringLiteral("**"));
+        spin->setValue(shown_wildcard);
+        return;
+    }
+    if (static_cast<int>(value) > spin->maximum())
+        spin->setMaximum(static_cast<int>(value));
+    spin->setValue(static_cast<int>(value));
+}
+
+void T_TimeField::watch(QObject* owner)
+{
+    QObject::connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), owner, [this] { is_touched = true; });
+}
+
+unsigned T_TimeField::value() const
+{
+    if (!is_touched)
+        return received;
+    return spin->value() == shown_wildcard ? wildcard : static_cast<unsigned>(spin->value());
 }
 
 T_DateField::T_DateField(QSpinBox* spin, QCheckBox* any, unsigned wildcard) : spin(spin), any(any), wildcard(wildcard)

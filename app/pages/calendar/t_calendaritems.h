@@ -40,11 +40,35 @@ std::string name_bytes(const QString& text);
 // The text up to, not including, the first separator; empty without one.
 QString truncate_before(const QString& text, const QString& separator);
 
-// Fills the combo with "T1" .. "T4" and shows the tariff: tariffs below 1 show "T1"; one above the list is
-// shown as a hint with no item chosen.
+// Fills the combo with "T1" .. "T4" and shows the tariff; one the list does not hold (0, or above the list)
+// is shown as a hint with no item chosen.
 void show_tariff(QComboBox* combo, const QStringList& labels, int tariff);
 // The tariff chosen; the one shown at the start while the user has chosen none.
 int chosen_tariff(const QComboBox* combo, int shown);
+
+// An hour or a minute of a switch: the spin box shows the value as it came, widened for a value beyond the
+// clock and as "**" for the wildcard, and the value comes back unchanged until the user changes it.
+class T_TimeField {
+public:
+    explicit T_TimeField(QSpinBox* spin);
+    T_TimeField(const T_TimeField&) = delete;
+    T_TimeField& operator=(const T_TimeField&) = delete;
+
+    // Before watch.
+    void show(unsigned received);
+    // Marks the field touched on every later change; the owner stays the receiver.
+    void watch(QObject* owner);
+    unsigned value() const;
+
+private:
+    static constexpr unsigned wildcard = 0xFF;
+    // The spin box holds the wildcard one below its least value, under the special text "**".
+    static constexpr int shown_wildcard = -1;
+
+    QSpinBox* spin;
+    unsigned received = 0;
+    bool is_touched = false;
+};
 
 // One part of a date: a spin box for a value and a check box for the wildcard. On edit it keeps the value
 // received and gives it back until the user changes the spin box or the check box, so a value the form cannot

@@ -343,6 +343,7 @@ void T_CalendarWriteWidget::update_cur_data()
 {
     if (!keeper)
         return;
+    shown_built = read_mode == C_Read_Buffer ? built_buf.value(current_unit) : S_Built();
     switch (read_mode) {
     case C_Read_Active:
         cur_data = keeper->get_data(current_unit, C_CalKind_Active);
@@ -449,6 +450,7 @@ bool T_CalendarWriteWidget::weeks_shown() const
 void T_CalendarWriteWidget::show_changes(QListWidget* changed, int row)
 {
     mark_edited();
+    (changed == form->spec_days_list ? shown_built.spec_days : shown_built.calendar) = true;
     QListWidget* const lists[] = {form->daily_list, form->week_list, form->season_list, form->spec_days_list};
     int rows[std::size(lists)];
     for (std::size_t i = 0; i < std::size(lists); ++i)
@@ -486,7 +488,7 @@ void T_CalendarWriteWidget::add_daily_button_clicked()
         exec_ok_msg(add_dialog_exist_text);
         return;
     }
-    cur_data.calendar.AddSutras(id).AddSwitch(0, 0, static_cast<uint8_t>(dialog.get_id_tariff()));
+    cur_data.calendar.AddSutras(id).AddSwitch(0, 0, static_cast<uint16_t>(dialog.get_id_tariff()));
     show_changes(form->daily_list, last_row);
 }
 
@@ -505,7 +507,7 @@ void T_CalendarWriteWidget::edit_daily_button_clicked()
         return;
     }
     const int row = form->daily_list->currentRow();
-    T_DailyEditDilog dialog(this, old_id, static_cast<uint8_t>(midnight->Tarif), true);
+    T_DailyEditDilog dialog(this, old_id, midnight->Tarif, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const auto id = static_cast<uint8_t>(dialog.get_id());
@@ -516,7 +518,7 @@ void T_CalendarWriteWidget::edit_daily_button_clicked()
     T_MeterValue_Calendar::T_DaySwitch* again = midnight_of(old_id);
     if (!again)
         return;
-    again->Tarif = static_cast<uint8_t>(dialog.get_id_tariff());
+    again->Tarif = static_cast<uint16_t>(dialog.get_id_tariff());
     T_CalendarKeeper::get_sutras(&cur_data.calendar, old_id)->ID = id;
     rename_day(cur_data.calendar, cur_data.spec_days, old_id, id);
     show_changes(form->daily_list, row);
@@ -573,7 +575,7 @@ void T_CalendarWriteWidget::add_switch_button_clicked()
         exec_ok_msg(add_switch_dialog_exist_text);
         return;
     }
-    day->AddSwitch(hours, minutes, static_cast<uint8_t>(dialog.get_id_tariff()));
+    day->AddSwitch(hours, minutes, static_cast<uint16_t>(dialog.get_id_tariff()));
     show_changes(form->daily_list, day_row);
 }
 
@@ -617,7 +619,7 @@ void T_CalendarWriteWidget::edit_switch_button_clicked()
         return;
     edited->Start.Hours = new_hours;
     edited->Start.Minutes = new_minutes;
-    edited->Tarif = static_cast<uint8_t>(dialog.get_id_tariff());
+    edited->Tarif = static_cast<uint16_t>(dialog.get_id_tariff());
     show_changes(form->daily_list, day_row);
 }
 
@@ -876,7 +878,8 @@ T_CalendarKeeper::T_CalendarData T_CalendarWriteWidget::get_calendar() const
 }
 
 // The unit's buffer starts from the store's passive calendar, even an empty one, and is never replaced here;
-// it outlives the unit, so a unit connected again under the same name finds it.
+// it outlives the unit, so a unit connected again under the same name finds it. What it holds counts as the
+// meter's only where it came from a good read, and as the user's only where the user built it.
 void T_CalendarWriteWidget::add_buf(const QString& unit)
 {
     if (!keeper)
@@ -895,6 +898,7 @@ void T_CalendarWriteWidget::park(const QString& unit)
     calendar.Name = calendar_items::name_bytes(form->name_edit->text());
     calendar_buf.insert(unit, calendar);
     spec_days_buf.insert(unit, cur_data.spec_days);
+    built_buf.insert(unit, shown_built);
     act_time_buf.insert(unit, cur_data.act_time);
 }
 
@@ -918,7 +922,8 @@ void T_CalendarWriteWidget::update_button_clicked()
         keeper->update(current_unit, this);
 }
 
-// The buffer's copy is the user's own work: it is written whether or not it was ever read from a meter.
+// A part goes when it was read good or the user built it in this editor; the store refuses any other, so
+// that an empty table the meter never gave is never written over the meter's.
 void T_CalendarWriteWidget::write_button_clicked()
 {
     if (!keeper)
@@ -931,8 +936,8 @@ void T_CalendarWriteWidget::write_button_clicked()
     cur_data.calendar.Name = calendar_items::name_bytes(form->name_edit->text());
     S_CalendarWriteChoice choice;
     choice.act_date = form->activate_date_edit->date();
-    choice.calendar_built = cur_data.kind == C_CalKind_Buffer;
-    choice.spec_days_built = choice.calendar_built;
+    choice.calendar_built = shown_built.calendar;
+    choice.spec_days_built = shown_built.spec_days;
     if (keeper->write(current_unit, cur_data, this, mode, choice))
         own_writes.insert(current_unit);
 }

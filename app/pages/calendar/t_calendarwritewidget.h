@@ -111,6 +111,14 @@ private:
     QMap<QString, Korvel::Elmeter::T_MeterValue_Calendar> calendar_buf;
     QMap<QString, Korvel::Elmeter::T_MeterValue_SpecialDays> spec_days_buf;
     QMap<QString, Korvel::Elmeter::T_MeterValue_DateTime> act_time_buf;
+    // The parts the user changed in this editor (an element added, edited or removed).
+    struct S_Built {
+        bool calendar = false;
+        bool spec_days = false;
+    };
+    // Those of the shown copy, and those parked with each unit's buffer.
+    S_Built shown_built;
+    QMap<QString, S_Built> built_buf;
     int read_mode = 0;
     // The unit whose shown copy has edits not parked in the buffer; empty for none.
     QString edits_of;

@@ -12,7 +12,7 @@ const QStringList daily_tariff_labels = {QStringLiteral("T1"), QStringLiteral("T
 const QString daily_edit_dlg_title = QString();
 } // namespace
 
-T_DailyEditDilog::T_DailyEditDilog(QWidget* parent, unsigned char id, unsigned char tariff, bool)
+T_DailyEditDilog::T_DailyEditDilog(QWidget* parent, unsigned char id, uint16_t tariff, bool)
     : QDialog(parent), ui(calendar_items::built_form<Ui::T_DailyEditDilog>(this)), tariff(tariff)
 {
     setModal(true);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 namespace Ui {
@@ -17,8 +18,8 @@ class T_DailyEditDilog : public QDialog {
     Q_OBJECT
 
 public:
-    // edit is not read: adding and editing look the same.
-    T_DailyEditDilog(QWidget* parent, unsigned char id, unsigned char tariff, bool edit);
+    // edit is not read: adding and editing look the same. The tariff is the switch's script selector.
+    T_DailyEditDilog(QWidget* parent, unsigned char id, uint16_t tariff, bool edit);
     ~T_DailyEditDilog() override;
 
     int get_id() const;

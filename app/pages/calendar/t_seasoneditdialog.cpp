@@ -58,12 +58,25 @@ T_SeasonEditDialog::T_SeasonEditDialog(QWidget* parent, T_MeterValue_Calendar::T
     connect(ui->all_month_check_box, &QCheckBox::toggled, this, &T_SeasonEditDialog::all_month_check_box_clicked);
     day.watch(this);
     month.watch(this);
-
-    ui->year_spin_box->hide();
-    ui->year_label->hide();
+    show_year();
 }
 
 T_SeasonEditDialog::~T_SeasonEditDialog() = default;
+
+// The year has no editor of its own: a wildcard shows as "Любой год", a stored year as itself, and either goes
+// back as it came.
+void T_SeasonEditDialog::show_year()
+{
+    const bool any = year == TDateTime::C_AnyYear;
+    ui->all_year_check_box->setChecked(any);
+    ui->year_spin_box->setVisible(!any);
+    ui->year_label->setVisible(!any);
+    ui->year_spin_box->setEnabled(false);
+    if (!any) {
+        ui->year_spin_box->setRange(0, TDateTime::C_AnyYear - 1);
+        ui->year_spin_box->setValue(year);
+    }
+}
 
 void T_SeasonEditDialog::show_start(const TDateTime& start)
 {

@@ -46,6 +46,7 @@ private slots:
 
 private:
     void show_start(const Korvel::System::TDateTime& start);
+    void show_year();
     const Korvel::Elmeter::T_MeterValue_Calendar::T_Week* chosen_week() const;
 
     std::unique_ptr<Ui::T_SeasonEditDialog> ui;
@@ -54,7 +55,7 @@ private:
     std::vector<Korvel::Elmeter::T_MeterValue_Calendar::T_Sutras> days;
     calendar_items::T_DateField day;
     calendar_items::T_DateField month;
-    // The year has no control: an edited season keeps the year it came with.
+    // Shown, never edited: an edited season keeps the year it came with.
     uint16_t year = Korvel::System::TDateTime::C_AnyYear;
     // Kept only while the start is untouched.
     uint8_t day_of_week = Korvel::System::TDateTime::C_AnyByte;

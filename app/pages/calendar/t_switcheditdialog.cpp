@@ -13,24 +13,30 @@ const QString switch_edit_dlg_title = QString();
 } // namespace
 
 T_SwitchEditDialog::T_SwitchEditDialog(QWidget* parent, int hours, int minutes, int tariff)
-    : QDialog(parent), ui(calendar_items::built_form<Ui::T_SwitchEditDialog>(this)), tariff(tariff)
+    : QDialog(parent),
+      ui(calendar_items::built_form<Ui::T_SwitchEditDialog>(this)),
+      tariff(tariff),
+      hours(ui->hours_spin_box),
+      minutes(ui->minutes_spin_box)
 {
     setWindowTitle(switch_edit_dlg_title);
     calendar_items::show_tariff(ui->tariff_combo_box, switch_tariff_labels, tariff);
-    ui->hours_spin_box->setValue(hours);
-    ui->minutes_spin_box->setValue(minutes);
+    this->hours.show(static_cast<unsigned>(hours));
+    this->minutes.show(static_cast<unsigned>(minutes));
+    this->hours.watch(this);
+    this->minutes.watch(this);
 }
 
 T_SwitchEditDialog::~T_SwitchEditDialog() = default;
 
 int T_SwitchEditDialog::get_hours() const
 {
-    return ui->hours_spin_box->value();
+    return static_cast<int>(hours.value());
 }
 
 int T_SwitchEditDialog::get_minutes() const
 {
-    return ui->minutes_spin_box->value();
+    return static_cast<int>(minutes.value());
 }
 
 int T_SwitchEditDialog::get_id_tariff() const

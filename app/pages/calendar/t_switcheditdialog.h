@@ -2,6 +2,8 @@
 
 // One tariff switch of a day schedule: the time of day and the tariff it switches to.
 
+#include "pages/calendar/t_calendaritems.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -20,6 +22,7 @@ public:
     T_SwitchEditDialog(QWidget* parent, int hours, int minutes, int tariff);
     ~T_SwitchEditDialog() override;
 
+    // As given until the user changes them: 255 for the wildcard.
     int get_hours() const;
     int get_minutes() const;
     // The tariff chosen; a tariff beyond the list stays as given while none is chosen.
@@ -29,6 +32,8 @@ public:
 private:
     std::unique_ptr<Ui::T_SwitchEditDialog> ui;
     int tariff;
+    calendar_items::T_TimeField hours;
+    calendar_items::T_TimeField minutes;
 };
 
 } // namespace Korvel::GUI

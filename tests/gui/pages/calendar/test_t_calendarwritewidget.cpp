@@ -1,3 +1,4 @@
+#include "calendar_dialog_fixtures.h"
 #include "calendar_fixtures.h"
 
 #include "common/t_helphandler.h"
@@ -241,16 +242,33 @@ TEST_F(CalendarWritePage, AWriteNeedsAGoodActiveCalendar)
     EXPECT_EQ(requests.waiters, std::vector<QWidget*>{&page});
 }
 
-// The buffer is the user's own work: written though it never came from a meter.
-TEST_F(CalendarWritePage, TheBufferIsWrittenAsBuilt)
+// The buffer made before any read holds nothing of the meter's: untouched, it is refused naming both parts; a
+// part the user builds in it goes, once both are built the write does.
+TEST_F(CalendarWritePage, TheBufferWritesOnlyWhatWasBuilt)
 {
     StoreRequests requests(store);
     page.fill("A", C_UnitState_Idle);
     read("A");
     source(&page)->setCurrentIndex(2);
     type_name(&page, "Новый");
+    MessageAnswer untouched;
     button(&page, "write_button")->click();
-    ASSERT_EQ(requests.lines, QStringList{"A|P 1/3 A 0/1 S 1/3 act 0|2"});
+    ASSERT_TRUE(untouched.wait());
+    EXPECT_EQ(untouched.text, "Запись не выполнена: \nПассивный календарь - не прочитан со счётчика\nСпециальные дни - не "
+                              "прочитаны со счётчика");
+    gui_test::ModalSteps day({gui_test::edit_dialog({})});
+    button(&page, "add_daily_button")->click();
+    ASSERT_EQ(day.answered(), 1u);
+    MessageAnswer days_unread;
+    button(&page, "write_button")->click();
+    ASSERT_TRUE(days_unread.wait());
+    EXPECT_EQ(days_unread.text, "Запись не выполнена: \nСпециальные дни - не прочитаны со счётчика");
+    EXPECT_TRUE(requests.lines.isEmpty());
+    gui_test::ModalSteps special_day({gui_test::edit_dialog({})});
+    button(&page, "add_spec_days_button")->click();
+    ASSERT_EQ(special_day.answered(), 1u);
+    button(&page, "write_button")->click();
+    EXPECT_EQ(requests.lines, QStringList{"A|P 1/3 A 0/1 S 1/3 act 0|2"});
 }
 
 // The buttons follow the unit shown only; Cancel names it.
@@ -424,6 +442,95 @@ TEST_F(CalendarWriteOnMeter, EachModeReachesTheMeterAndShowsOnBothPages)
         EXPECT_EQ(texts(*child<QListWidget>(&reader(), "tariff_list")), texts(list));
     }
     EXPECT_FALSE(none.answered());
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
+// The unit's buffer made before any read: neither "В буфер" nor a read makes its empty special days the
+// meter's, so a calendar built in it is refused naming them, in mode 0 and mode 4 alike, and the meter's
+// special days stay as they were.
+TEST_F(CalendarWriteOnMeter, ABufferMadeBeforeAReadWritesNoSpecialDays)
+{
+    const TByteVector days_before = meter_value(11, "0.0.11.0.0.255", 2);
+    show_editor(unit);
+    run(button(page(), "update_button"), unit);
+    source(page())->setCurrentIndex(2);
+    gui_test::ModalSteps day({gui_test::edit_dialog({})});
+    button(page(), "add_daily_button")->click();
+    ASSERT_EQ(day.answered(), 1u);
+    button(page(), "save_buffer")->click();
+    for (const E_CalendarWriteModes m : {C_CalWrite_Write, C_CalWrite_SpecDays}) {
+        SCOPED_TRACE(m);
+        mode(page())->setCurrentIndex(m);
+        MessageAnswer refused;
+        button(page(), "write_button")->click();
+        ASSERT_TRUE(refused.wait());
+        EXPECT_EQ(refused.text, "Запись не выполнена: \nСпециальные дни - не прочитаны со счётчика");
+    }
+    EXPECT_EQ(meter_value(11, "0.0.11.0.0.255", 2), days_before);
+    EXPECT_EQ(frame().get_frame()->get_unit_state(unit), C_UnitState_Idle);
+}
+
+// Values of the meter's passive calendar the element dialogs cannot show in their usual form: a midnight
+// switch of tariff 0, a switch at a wildcard time, one of tariff 300, a season of a stored year. Each dialog
+// changes only another field; written back in mode 0, the meter holds those values as they were.
+TEST_F(CalendarWriteOnMeter, ValuesTheDialogsCannotShowAreKept)
+{
+    const TByteVector script{0, 0, 10, 0, 100, 255};
+    T_AxdrWriter days;
+    days.Array(2).Structure(2).Unsigned(1).Array(4);
+    days.Structure(3).OctetString({0, 0, 0, 0}).OctetString(script).LongUnsigned(0);
+    days.Structure(3).OctetString({0xFF, 0xFF, 0xFF, 0xFF}).OctetString(script).LongUnsigned(3);
+    days.Structure(3).OctetString({7, 0, 0, 0}).OctetString(script).LongUnsigned(300);
+    days.Structure(3).OctetString({23, 0, 0, 0}).OctetString(script).LongUnsigned(2);
+    days.Structure(2).Unsigned(2).Array(1).Structure(3).OctetString({0, 0, 0, 0}).OctetString(script).LongUnsigned(2);
+    T_AxdrWriter seasons;
+    seasons.Array(1).Structure(3).OctetString(Korvel::Test::TestAscii("PAS-S1"))
+        .OctetString(Korvel::Test::TestDateTime(2025, 1, 1, 0, 0))
+        .OctetString(Korvel::Test::TestAscii("PAS-W1"));
+    const Korvel::Test::S_DlmsAccess written{{Korvel::Test::C_TestClient_Reader, Korvel::Test::C_TestClient_Configurator},
+                                             {Korvel::Test::C_TestClient_Configurator}};
+    meter.meter.AddObject(calendar_class, calendar_obis, 9, days.Bytes(), written);
+    meter.meter.AddObject(calendar_class, calendar_obis, 7, seasons.Bytes(), written);
+    show_editor(unit);
+    run(button(page(), "update_button"), unit);
+    source(page())->setCurrentIndex(1);
+
+    struct Edit {
+        const char* list;
+        QVariant key;
+        const char* button;
+        gui_test::Edits edits;
+    };
+    const Edit edits[] = {
+        {"daily_list", 1u, "edit_daily_button", {{"name_spin_box", "5"}}},
+        {"switch_list", 0xFFFFu, "edit_switch_button", {{"tariff_combo_box", "1"}}},
+        {"switch_list", 7u, "edit_switch_button", {{"hours_spin_box", "8"}}},
+        {"season_list", QStringLiteral("PAS-S1"), "edit_season_button", {{"day_spin_box", "2"}}},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.button);
+        auto* list = child<QListWidget>(page(), e.list);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toString() == e.key.toString())
+                list->setCurrentRow(i);
+        ASSERT_EQ(list->currentItem() ? list->currentItem()->data(Qt::UserRole).toString() : QString(),
+                  e.key.toString());
+        gui_test::ModalSteps steps({gui_test::edit_dialog(e.edits)});
+        button(page(), e.button)->click();
+        EXPECT_EQ(steps.answered(), 1u);
+    }
+    mode(page())->setCurrentIndex(C_CalWrite_Write);
+    run(button(page(), "write_button"), unit);
+
+    const Korvel::Elmeter::T_MeterValue_Calendar passive = store().get_calendar(unit, C_CalKind_Passive);
+    QStringList switches;
+    for (const auto& day : passive.Days)
+        for (const auto& s : day.Switchs)
+            switches << QString("%1 %2:%3 T%4").arg(day.ID).arg(s.Start.Hours).arg(s.Start.Minutes).arg(s.Tarif);
+    EXPECT_EQ(switches, (QStringList{"5 0:0 T0", "5 255:255 T2", "5 8:0 T300", "5 23:0 T2", "2 0:0 T2"}));
+    ASSERT_EQ(passive.Seasons.size(), 1u);
+    EXPECT_EQ(passive.Seasons[0].Start.Year, 2025);
+    EXPECT_EQ(passive.Seasons[0].Start.Day, 2);
     EXPECT_TRUE(dialogs.seen.empty());
 }
 

@@ -14,7 +14,8 @@ TEST(DailyEditDilog, AddAndEdit)
 {
     struct Case {
         const char* what;
-        unsigned char id, tariff;
+        unsigned char id;
+        uint16_t tariff;
         bool edit;
         Edits edits;
         QString returned; // id tariff
@@ -26,7 +27,9 @@ TEST(DailyEditDilog, AddAndEdit)
         {"id 0", 0, 1, true, {}, "0 T1"},
         {"tariff 6 stays", 7, 6, true, {}, "7 T6"},
         {"tariff 6 replaced by a choice", 7, 6, true, {{"tariff_combo_box", "0"}}, "7 T1"},
-        {"tariff 0 shows T1", 7, 0, true, {}, "7 T1"},
+        {"tariff 0 stays", 7, 0, true, {}, "7 T0"},
+        {"tariff 0 stays when the id changes", 7, 0, true, {{"name_spin_box", "9"}}, "9 T0"},
+        {"tariff 300 stays", 7, 300, true, {}, "7 T300"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

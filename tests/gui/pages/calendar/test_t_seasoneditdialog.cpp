@@ -84,14 +84,15 @@ TEST(SeasonEditDialog, AddAndEdit)
         {"typing again turns it on", winter, true, {{"name_edit", ""}, {"name_edit", "З"}},
          "day_spin_box month_spin_box OK", "З 1.12.65535 255 Будни"},
         {"any day cleared shows 1", season("С", 2025, any, any, "Будни"), true,
-         {{"all_day_check_box", ""}, {"all_month_check_box", ""}}, "day_spin_box month_spin_box OK",
-         "С 1.1.2025 255 Будни"},
+         {{"all_day_check_box", ""}, {"all_month_check_box", ""}},
+         "day_spin_box month_spin_box year_spin_box year_label OK", "С 1.1.2025 255 Будни"},
         {"last and second-last kept with the year", season("К", 2025, 0xFD, 0xFE, "Будни", 3), true, {},
-         "day_spin_box month_spin_box OK", "К 254.253.2025 3 Будни"},
+         "day_spin_box month_spin_box year_spin_box year_label OK", "К 254.253.2025 3 Будни"},
         {"only the touched day changes", season("К", 2025, 0xFD, 0xFE, "Будни", 3), true,
-         {{"day_spin_box", "10"}}, "day_spin_box month_spin_box OK", "К 10.253.2025 255 Будни"},
+         {{"day_spin_box", "10"}}, "day_spin_box month_spin_box year_spin_box year_label OK",
+         "К 10.253.2025 255 Будни"},
         {"an unknown week gives the first", season("Н", 2025, 4, 2, "нет"), true, {},
-         "day_spin_box month_spin_box OK", "Н 2.4.2025 255 Будни"},
+         "day_spin_box month_spin_box year_spin_box year_label OK", "Н 2.4.2025 255 Будни"},
     };
     const T_MeterValue_Calendar cal = calendar();
     for (const Case& c : cases) {
@@ -132,6 +133,21 @@ TEST(SeasonEditDialog, FormAndWeekInformation)
     gui_test::child<QComboBox>(&dialog, "week_combo_box")->setCurrentIndex(1);
     EXPECT_EQ(gui_test::texts(*list).first(), "Информация о недельном профиле Выходные:");
     EXPECT_EQ(gui_test::texts(*list).size(), 8);
+}
+
+// A stored year is shown, not to be edited, and "Любой год" is not ticked: the season goes back with it.
+TEST(SeasonEditDialog, AStoredYearIsShown)
+{
+    const T_MeterValue_Calendar cal = calendar();
+    T_SeasonEditDialog dialog(nullptr, season("Лето", 2025, 6, 1, "Будни"), cal.Weeks, cal.Days, true);
+    auto* any_year = gui_test::child<QCheckBox>(&dialog, "all_year_check_box");
+    auto* year = gui_test::child<QSpinBox>(&dialog, "year_spin_box");
+    EXPECT_FALSE(any_year->isChecked());
+    EXPECT_FALSE(any_year->isEnabled());
+    EXPECT_TRUE(year->isVisibleTo(&dialog));
+    EXPECT_FALSE(year->isEnabled());
+    EXPECT_EQ(year->value(), 2025);
+    EXPECT_TRUE(gui_test::child<QLabel>(&dialog, "year_label")->isVisibleTo(&dialog));
 }
 
 TEST(SeasonEditDialog, NoWeekProfile)

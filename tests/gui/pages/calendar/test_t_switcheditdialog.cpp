@@ -25,9 +25,14 @@ TEST(SwitchEditDialog, AddAndEdit)
          "8:15 T3"},
         {"tariff 6 stays", 12, 0, 6, {}, "", "12:0 T6"},
         {"tariff 6 replaced by a choice", 12, 0, 6, {{"tariff_combo_box", "3"}}, "", "12:0 T4"},
-        {"tariff 0 shows T1", 5, 0, 0, {}, "T1", "5:0 T1"},
-        {"a negative tariff shows T1", 5, 0, -1, {}, "T1", "5:0 T1"},
-        {"beyond the day", 24, 60, 4, {}, "T4", "23:59 T4"},
+        {"tariff 0 stays", 5, 0, 0, {}, "", "5:0 T0"},
+        {"tariff 0 replaced by a choice", 5, 0, 0, {{"tariff_combo_box", "1"}}, "", "5:0 T2"},
+        {"a negative tariff stays", 5, 0, -1, {}, "", "5:0 T-1"},
+        {"tariff 300 stays when the hour changes", 7, 0, 300, {{"hours_spin_box", "8"}}, "", "8:0 T300"},
+        {"beyond the day stays", 24, 60, 4, {}, "T4", "24:60 T4"},
+        {"beyond the day, the tariff changed", 24, 60, 4, {{"tariff_combo_box", "0"}}, "T4", "24:60 T1"},
+        {"a wildcard time stays", 255, 255, 3, {{"tariff_combo_box", "1"}}, "T3", "255:255 T2"},
+        {"a wildcard minute stays when the hour changes", 6, 255, 3, {{"hours_spin_box", "9"}}, "T3", "9:255 T3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -52,6 +57,21 @@ TEST(SwitchEditDialog, Form)
     EXPECT_EQ(combo->itemText(3), "T4");
     // The tariff read is shown although the list lacks it.
     EXPECT_EQ(combo->placeholderText(), "T6");
+    T_SwitchEditDialog zero(nullptr, 1, 0, 0);
+    EXPECT_EQ(gui_test::child<QComboBox>(&zero, "tariff_combo_box")->placeholderText(), "T0");
+    EXPECT_EQ(gui_test::child<QComboBox>(&zero, "tariff_combo_box")->currentIndex(), -1);
+}
+
+// A time the day has no hour or minute for is shown as the meter holds it: the wildcard as "**", a value
+// beyond the clock as its number.
+TEST(SwitchEditDialog, TimesBeyondTheClockAreShown)
+{
+    T_SwitchEditDialog any(nullptr, 255, 255, 1);
+    EXPECT_EQ(gui_test::child<QSpinBox>(&any, "hours_spin_box")->text(), "**");
+    EXPECT_EQ(gui_test::child<QSpinBox>(&any, "minutes_spin_box")->text(), "**");
+    T_SwitchEditDialog late(nullptr, 24, 60, 1);
+    EXPECT_EQ(gui_test::child<QSpinBox>(&late, "hours_spin_box")->text(), "24");
+    EXPECT_EQ(gui_test::child<QSpinBox>(&late, "minutes_spin_box")->text(), "60");
 }
 
 } // namespace

@@ -467,7 +467,7 @@ const std::array<const wchar_t*, T_MeterValue_Calendar::C_DaysInWeek> T_MeterVal
 
 T_MeterValue_Calendar::T_DaySwitch& T_MeterValue_Calendar::T_Sutras::AddSwitch(unsigned char pHour,
                                                                                unsigned char pMinutes,
-                                                                               unsigned char pTarif)
+                                                                               uint16_t pTarif)
 {
     T_DaySwitch item;
     item.Start.Hours = pHour;

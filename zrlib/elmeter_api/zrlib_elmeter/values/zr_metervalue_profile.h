@@ -190,7 +190,7 @@ public:
 
         // Start pHour:pMinutes:00.000 with empty date fields. The reference lives in Switchs: valid
         // until the next append.
-        T_DaySwitch& AddSwitch(unsigned char pHour, unsigned char pMinutes, unsigned char pTarif);
+        T_DaySwitch& AddSwitch(unsigned char pHour, unsigned char pMinutes, uint16_t pTarif);
     };
 
     std::string Name;
