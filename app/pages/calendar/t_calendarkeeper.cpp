@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace Korvel::GUI {
 
@@ -38,11 +39,12 @@ QString time_text(const TDateTime& t)
     return T_DateTimeManager::get_time(t.Hours, t.Minutes, t.Seconds, t.mSeconds, true, false);
 }
 
-void add_row(QListWidget* list, const QString& text, const QVariant& key = QVariant())
+QListWidgetItem* add_row(QListWidget* list, const QString& text, const QVariant& key = QVariant())
 {
     auto* item = new QListWidgetItem(text, list);
     if (key.isValid())
         item->setData(Qt::UserRole, key);
+    return item;
 }
 
 bool begin(QListWidget* list, bool clear)
@@ -92,15 +94,34 @@ T* first_of(std::vector<T>& items, F matches)
     return it == items.end() ? nullptr : &*it;
 }
 
-// A title row, then the kept value of the unit, whatever its status.
+// Why a part was not read, for its row's tool tip.
+QString not_read_reason(const Korvel::Elmeter::T_MeterValueBase& value)
+{
+    switch (value.Status) {
+    case Korvel::Elmeter::C_MVS_Bad:
+        return QStringLiteral("Ошибка: ") + QString::fromStdWString(Korvel::System::TError::GetErrText(value.BadReason));
+    case Korvel::Elmeter::C_MVS_NotSupported:
+    case Korvel::Elmeter::C_MVS_AccessDenied:
+        return QString::fromStdWString(Korvel::Elmeter::T_MeterValueBase::GetFrStr_StatusName(value.Status));
+    default:
+        return QStringLiteral("Значение не получено от счётчика");
+    }
+}
+
+// A title row, then the kept value of the unit; a kept part that is not good is named as not read, with the
+// reason as its tool tip and nothing under it, never shown as an empty part.
 template <class T>
-void fill_kept(QListWidget* list, const QString& title, const QMap<QString, T>& kept, const QString& unit,
-               void (*fill)(const T&, QListWidget*))
+void fill_kept(QListWidget* list, const QString& title, const QString& not_read, const QMap<QString, T>& kept,
+               const QString& unit, void (*fill)(const T&, QListWidget*))
 {
     if (!list)
         return;
-    add_row(list, ck_spacer + title);
     const auto it = kept.constFind(unit);
+    if (it != kept.cend() && !it->IsGood()) {
+        add_row(list, ck_spacer + title + not_read)->setToolTip(not_read_reason(*it));
+        return;
+    }
+    add_row(list, ck_spacer + title);
     if (it != kept.cend())
         fill(*it, list);
 }
@@ -248,23 +269,60 @@ void T_CalendarKeeper::get_script_to_container(const QString& unit, T_MeterScrip
     }
 }
 
+// A part never sent says so; a refused one is named, the passive calendar with what it wrote, refused and did
+// not send when the attribute it stopped at is known.
 QString T_CalendarKeeper::get_err_str(const T_ScriptCmd_SetCalendar* cmd)
 {
     if (!cmd)
         return QString();
-    const auto failed = [](uint16_t write_mode, const Korvel::Elmeter::T_ScriptCmdResult& result) {
-        return write_mode != 0 && result.Result != Korvel::Elmeter::C_ResSum_CompleteSuccess;
+    using Korvel::Elmeter::T_ScriptCmdResult;
+    const auto line = [](bool asked, const T_ScriptCmdResult& result, const QString& refused,
+                         const QString& not_sent) -> QString {
+        if (!asked || result.Result == Korvel::Elmeter::C_ResSum_CompleteSuccess)
+            return QString();
+        return result.Result == Korvel::Elmeter::C_ResSum_NotStarted ? not_sent : refused;
+    };
+    const QString lines[] = {
+        line(cmd->CalendarPassive.WriteMode != 0, cmd->SetRes_CalendarPassive, passive_refusal(*cmd),
+             ck_passive_calendar_txt + ck_passive_not_sent_txt),
+        line(cmd->ActivationTime.WriteMode != 0, cmd->SetRes_ActivationTime, ck_activation_time_txt,
+             ck_activation_time_txt + ck_activation_time_not_sent_txt),
+        line(cmd->SpecialDays.WriteMode != 0, cmd->SetRes_SpecialDays, ck_specdays_txt,
+             ck_specdays_txt + ck_specdays_not_sent_txt),
+        line(cmd->ActivateCalendar, cmd->SetRes_ActivateCalendar, ck_activate_calendar_txt, ck_activate_not_sent_txt),
     };
     QStringList parts;
-    if (failed(cmd->CalendarPassive.WriteMode, cmd->SetRes_CalendarPassive))
-        parts << ck_passive_calendar_txt;
-    if (failed(cmd->ActivationTime.WriteMode, cmd->SetRes_ActivationTime))
-        parts << ck_activation_time_txt;
-    if (failed(cmd->SpecialDays.WriteMode, cmd->SetRes_SpecialDays))
-        parts << ck_specdays_txt;
-    if (failed(cmd->ActivateCalendar ? 1 : 0, cmd->SetRes_ActivateCalendar))
-        parts << ck_activate_calendar_txt;
+    for (const QString& text : lines)
+        if (!text.isEmpty())
+            parts << text;
     return parts.join(QLatin1Char('\n'));
+}
+
+QString T_CalendarKeeper::passive_refusal(const T_ScriptCmd_SetCalendar& cmd)
+{
+    // The passive calendar's attributes in the order they are written.
+    static const std::pair<uint8_t, const char*> attributes[] = {
+        {6, "имя календаря"}, {7, "сезонные профили"}, {8, "недельные профили"}, {9, "дневные профили"}};
+    QStringList written;
+    QStringList not_sent;
+    QString refused;
+    for (const auto& [number, name] : attributes) {
+        if (number < cmd.PassiveStoppedAt)
+            written << QString::fromUtf8(name);
+        else if (number == cmd.PassiveStoppedAt)
+            refused = ck_refused_attr_txt.arg(number).arg(QString::fromUtf8(name));
+        else
+            not_sent << QString::fromUtf8(name);
+    }
+    if (refused.isEmpty())
+        return ck_passive_calendar_txt;
+    QStringList steps;
+    if (!written.isEmpty())
+        steps << ck_written_attrs_txt + written.join(QStringLiteral(", "));
+    steps << refused;
+    if (!not_sent.isEmpty())
+        steps << ck_not_sent_attrs_txt + not_sent.join(QStringLiteral(", "));
+    return ck_passive_calendar_txt + QStringLiteral(": ") + steps.join(QStringLiteral("; "));
 }
 
 // ================= accessors =================
@@ -616,18 +674,19 @@ void T_CalendarKeeper::fill_widget(QString unit, QListWidget* list, bool clear) 
 
 void T_CalendarKeeper::fill_active(QString unit, QListWidget* list) const
 {
-    fill_kept(list, ck_active_calendar_txt, active_calendars, unit, &T_CalendarKeeper::fill_calendar);
+    fill_kept(list, ck_active_calendar_txt, ck_not_read_txt, active_calendars, unit, &T_CalendarKeeper::fill_calendar);
 }
 
 void T_CalendarKeeper::fill_passive(QString unit, QListWidget* list) const
 {
-    fill_kept(list, ck_passive_calendar_txt, passive_calendars, unit, &T_CalendarKeeper::fill_calendar);
+    fill_kept(list, ck_passive_calendar_txt, ck_not_read_txt, passive_calendars, unit,
+              &T_CalendarKeeper::fill_calendar);
 }
 
 void T_CalendarKeeper::fill_specdays(QString unit, QListWidget* list) const
 {
     void (*fill)(const T_MeterValue_SpecialDays&, QListWidget*) = &T_CalendarKeeper::fill_specdays;
-    fill_kept(list, ck_specdays_txt, special_days, unit, fill);
+    fill_kept(list, ck_specdays_txt, ck_not_read_pl_txt, special_days, unit, fill);
 }
 
 void T_CalendarKeeper::fill_calendar(const T_MeterValue_Calendar& calendar, QListWidget* list)

@@ -84,7 +84,8 @@ public:
                const S_CalendarWriteChoice& choice = S_CalendarWriteChoice());
     // A finished script asked through the store. A script that failed as a whole changes nothing.
     void script_has_result(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* waiter);
-    // The parts of a write the meter did not take, one a line; empty for none or a null command.
+    // The parts of a write the meter did not take or that were never sent, one a line; empty for none or a
+    // null command.
     static QString get_err_str(const Korvel::Elmeter::T_ScriptCmd_SetCalendar* cmd);
 
     // Copies; empty values for a unit without data.
@@ -168,6 +169,8 @@ private:
     // The lines of a write to refuse, empty when it may go.
     static QStringList refusals(const T_CalendarData& data, E_CalendarWriteModes mode,
                                 const S_CalendarWriteChoice& choice);
+    // The refused passive calendar's line: the attributes written, the one refused and those not sent.
+    static QString passive_refusal(const Korvel::Elmeter::T_ScriptCmd_SetCalendar& cmd);
     static void fill_command(Korvel::Elmeter::T_ScriptCmd_SetCalendar& cmd, const T_CalendarData& data,
                              E_CalendarWriteModes mode, const QDate& act_date);
     void get_script_to_container(const QString& unit, Korvel::Elmeter::T_MeterScript& script);

@@ -14,6 +14,14 @@ inline const QString ck_passive_calendar_txt = QStringLiteral("Пассивны�
 inline const QString ck_activation_time_txt = QStringLiteral("Время активации");
 inline const QString ck_specdays_txt = QStringLiteral("Специальные дни");
 inline const QString ck_activate_calendar_txt = QStringLiteral("Не удалось активировать календарь");
+// A part of a write that was never sent, and what became of the passive calendar's attributes.
+inline const QString ck_passive_not_sent_txt = QStringLiteral(" - не отправлен");
+inline const QString ck_activation_time_not_sent_txt = QStringLiteral(" - не отправлено");
+inline const QString ck_specdays_not_sent_txt = QStringLiteral(" - не отправлены");
+inline const QString ck_activate_not_sent_txt = QStringLiteral("Активация календаря - не отправлена");
+inline const QString ck_written_attrs_txt = QStringLiteral("записано: ");
+inline const QString ck_refused_attr_txt = QStringLiteral("не записан атрибут %1 (%2)");
+inline const QString ck_not_sent_attrs_txt = QStringLiteral("не отправлено: ");
 
 // A write refused before anything is sent.
 inline const QString ck_write_refused_txt = QStringLiteral("Запись не выполнена: ");

@@ -180,7 +180,8 @@ TEST_P(MetPrCalendar, TheWriteSendsEveryStepInOrder)
 }
 
 // The meter refuses the seasons: the weeks and day profiles are not sent, the passive result says which
-// attribute failed, and the activation time and special days are still written.
+// attribute failed, the special days are still written, and the calendar not written whole gets no activation
+// date: that step stays not started.
 TEST_P(MetPrCalendar, ARefusedPassivePartStopsThePassiveWritesOnly)
 {
     TestMeter_AddCalendar(Rig.Meter);
@@ -195,17 +196,58 @@ TEST_P(MetPrCalendar, ARefusedPassivePartStopsThePassiveWritesOnly)
     cmd.SpecialDays.SetGood();
     EXPECT_TRUE(Rig.Run(cmd));
 
-    EXPECT_EQ(Rig.Meter.Exchange(), (std::vector<std::string>{CalendarOp("SET", 6), CalendarOp("SET", 7),
-                                                              CalendarOp("SET", 10), C_SetSpecialDays}));
+    EXPECT_EQ(Rig.Meter.Exchange(),
+              (std::vector<std::string>{CalendarOp("SET", 6), CalendarOp("SET", 7), C_SetSpecialDays}));
     const TError& passive = cmd.SetRes_CalendarPassive.Error;
     EXPECT_EQ(cmd.SetRes_CalendarPassive.Result, C_ResSum_CompleteError);
     ASSERT_TRUE(passive.IsDevError());
     EXPECT_EQ(passive.GetLastCtxCode(), C_DLMS_DARes_RWDenied);
     EXPECT_EQ(passive.GetLastItem()->MesDetails, L"Пассивный календарь: не записан атрибут 7 (сезонные профили)");
-    EXPECT_EQ(cmd.SetRes_ActivationTime.Result, C_ResSum_CompleteSuccess);
+    EXPECT_EQ(cmd.PassiveStoppedAt, 7);
+    EXPECT_EQ(cmd.SetRes_ActivationTime.Result, C_ResSum_NotStarted);
     EXPECT_EQ(cmd.SetRes_SpecialDays.Result, C_ResSum_CompleteSuccess);
     EXPECT_EQ(cmd.SetRes_ActivateCalendar.Result, C_ResSum_NotNeeded);
     EXPECT_EQ(cmd.ResultSummary, C_ResSum_PartialSuccess);
+}
+
+// The week profiles refused in a write that also activates at once: the day profiles and the activation are
+// never sent, while the reset of the activation time and the special days still go. A later write whose
+// passive calendar is written whole activates again.
+TEST_P(MetPrCalendar, APassiveCalendarNotWrittenWholeIsNotActivated)
+{
+    TestMeter_AddCalendar(Rig.Meter);
+    const TByteVector weeks = Rig.Meter.Value(20, C_Calendar, 8);
+    Rig.Meter.AddObject(20, C_Calendar, 8, weeks, {{C_DlmsAnyone}, {}});
+    Rig.Start(GetParam());
+    Rig.AsHlsAes();
+    Open();
+    T_ScriptCmd_SetCalendar cmd;
+    FillPassive(cmd);
+    cmd.ActivationTime.WriteMode = T_ScriptCmd_SetCalendar::C_WriteMode_ResetActivation;
+    cmd.SpecialDays.AddDay(1, 1, 2);
+    cmd.SpecialDays.SetGood();
+    cmd.ActivateCalendar = true;
+    EXPECT_TRUE(Rig.Run(cmd));
+    EXPECT_EQ(Rig.Meter.Exchange(), (std::vector<std::string>{CalendarOp("SET", 6), CalendarOp("SET", 7),
+                                                              CalendarOp("SET", 8), CalendarOp("SET", 10),
+                                                              C_SetSpecialDays}));
+    EXPECT_EQ(cmd.PassiveStoppedAt, 8);
+    EXPECT_EQ(cmd.SetRes_CalendarPassive.Result, C_ResSum_CompleteError);
+    EXPECT_EQ(cmd.SetRes_ActivationTime.Result, C_ResSum_CompleteSuccess);
+    EXPECT_EQ(cmd.SetRes_SpecialDays.Result, C_ResSum_CompleteSuccess);
+    EXPECT_EQ(cmd.SetRes_ActivateCalendar.Result, C_ResSum_NotStarted);
+    EXPECT_TRUE(Rig.Meter.Calls(20, C_Calendar, 1).empty());
+    EXPECT_EQ(Rig.Meter.Value(20, C_Calendar, 8), weeks);
+
+    Rig.Meter.AddObject(20, C_Calendar, 8, weeks, {{C_DlmsAnyone}, {C_DlmsAnyone}});
+    Rig.Meter.ClearExchange();
+    T_ScriptCmd_SetCalendar whole;
+    FillPassive(whole);
+    whole.ActivateCalendar = true;
+    EXPECT_TRUE(Rig.Run(whole)) << Rig.Err.GetFrStr();
+    EXPECT_EQ(whole.PassiveStoppedAt, 0);
+    EXPECT_EQ(whole.SetRes_ActivateCalendar.Result, C_ResSum_CompleteSuccess);
+    EXPECT_EQ(Rig.Meter.Calls(20, C_Calendar, 1).size(), 1u);
 }
 
 // Write mode 2 clears the activation whatever the value holds: every field "not specified".

@@ -272,7 +272,8 @@ TEST_F(CalendarKeeper, ResultsReplaceTheUnitsDataOnlyOnSuccess)
                                         "updated|U", "finished|U"}));
 }
 
-// The failed parts of a write, in their order; only parts asked for count.
+// The failed parts of a write, in their order; only parts asked for count. A part never sent says so; a
+// refused passive calendar whose stop is known says what it wrote, refused and did not send.
 TEST_F(CalendarKeeper, TheFailedPartsOfAWrite)
 {
     using Korvel::Elmeter::C_ResSum_CompleteError;
@@ -285,12 +286,27 @@ TEST_F(CalendarKeeper, TheFailedPartsOfAWrite)
         bool activate;
         Korvel::Elmeter::E_ResultSummary result; // of every part
         QString expected;
+        uint8_t passive_stopped_at = 0;
     };
     const Case cases[] = {
         {"all failed", 1, 1, 1, true, C_ResSum_CompleteError,
          "Пассивный календарь\nВремя активации\nСпециальные дни\nНе удалось активировать календарь"},
-        {"only activation asked", 0, 2, 0, true, C_ResSum_NotStarted,
-         "Время активации\nНе удалось активировать календарь"},
+        {"only activation asked, never sent", 0, 2, 0, true, C_ResSum_NotStarted,
+         "Время активации - не отправлено\nАктивация календаря - не отправлена"},
+        {"nothing sent", 1, 1, 1, false, C_ResSum_NotStarted,
+         "Пассивный календарь - не отправлен\nВремя активации - не отправлено\nСпециальные дни - не отправлены"},
+        {"the name refused", 1, 0, 0, false, C_ResSum_CompleteError,
+         "Пассивный календарь: не записан атрибут 6 (имя календаря); не отправлено: сезонные профили, недельные "
+         "профили, дневные профили",
+         6},
+        {"the weeks refused", 1, 0, 0, false, C_ResSum_CompleteError,
+         "Пассивный календарь: записано: имя календаря, сезонные профили; не записан атрибут 8 (недельные "
+         "профили); не отправлено: дневные профили",
+         8},
+        {"the day profiles refused", 1, 0, 0, false, C_ResSum_CompleteError,
+         "Пассивный календарь: записано: имя календаря, сезонные профили, недельные профили; не записан атрибут 9 "
+         "(дневные профили)",
+         9},
         {"nothing asked", 0, 0, 0, false, C_ResSum_NotNeeded, ""},
         {"all written", 1, 2, 1, true, C_ResSum_CompleteSuccess, ""},
     };
@@ -300,6 +316,7 @@ TEST_F(CalendarKeeper, TheFailedPartsOfAWrite)
         cmd.ActivationTime.WriteMode = c.activation;
         cmd.SpecialDays.WriteMode = c.days;
         cmd.ActivateCalendar = c.activate;
+        cmd.PassiveStoppedAt = c.passive_stopped_at;
         for (Korvel::Elmeter::T_ScriptCmdResult* r : {&cmd.SetRes_CalendarPassive, &cmd.SetRes_ActivationTime,
                                                        &cmd.SetRes_SpecialDays, &cmd.SetRes_ActivateCalendar})
             r->Result = c.result;
@@ -579,6 +596,98 @@ TEST_F(CalendarKeeperOnMeter, EachWriteModeAndItsReadBack)
     EXPECT_TRUE(dialogs.seen.empty());
 }
 
+// The meter refuses the passive week profiles: the name and seasons are written, the day profiles never sent,
+// and neither an activation at once (mode 1) nor an activation date (mode 2) follows; the special days still
+// go, as does mode 1's reset of the activation time. The message names each part's fate; the store, and so the
+// pages, hold the read-back.
+TEST_F(CalendarKeeperOnMeter, APassiveCalendarRefusedHalfWayIsNotActivated)
+{
+    const TByteVector cleared =
+        T_AxdrWriter().OctetString({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0xFF}).Bytes();
+    const QString passive_line = "Пассивный календарь: записано: имя календаря, сезонные профили; не записан атрибут "
+                                 "8 (недельные профили); не отправлено: дневные профили";
+    struct Case {
+        E_CalendarWriteModes mode;
+        bool activation_cleared;
+        QString message;
+    };
+    const Case cases[] = {
+        {C_CalWrite_WriteActivate, true,
+         "Не удалось записать: \n" + passive_line + "\nАктивация календаря - не отправлена"},
+        {C_CalWrite_WriteFromDate, false, "Не удалось записать: \n" + passive_line + "\nВремя активации - не отправлено"},
+    };
+    meter.meter.AddObject(calendar_class, calendar_obis, 8, meter_value(calendar_class, calendar_obis, 8),
+                          {{Korvel::Test::C_TestClient_Reader, Korvel::Test::C_TestClient_Configurator}, {}});
+    await([&] { store().update(unit, editor()); });
+    S_CalendarWriteChoice choice;
+    choice.act_date = QDate(2026, 5, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const TByteVector days_before = meter_value(calendar_class, calendar_obis, 9);
+        const TByteVector activation_before = meter_value(calendar_class, calendar_obis, activation_attr);
+        const std::size_t calls_before = meter.meter.Calls(calendar_class, calendar_obis, 1).size();
+        T_CalendarKeeper::T_CalendarData data = store().get_data(unit, C_CalKind_Passive);
+        data.calendar.Name = "N" + std::to_string(c.mode);
+        data.calendar.Weeks[0].Days[6] = 1;
+        data.calendar.Days[1].AddSwitch(12, 30, 3);
+        data.spec_days.Items[0].DayID = static_cast<uint8_t>(c.mode);
+        MessageAnswer answer;
+        await([&] { store().write(unit, data, editor(), c.mode, choice); });
+        ASSERT_TRUE(answer.wait());
+        EXPECT_EQ(answer.text, c.message);
+        EXPECT_EQ(meter_value(calendar_class, calendar_obis, 6), T_AxdrWriter().OctetString(bytes_of(data.calendar.Name)).Bytes());
+        EXPECT_EQ(meter_value(calendar_class, calendar_obis, 9), days_before) << "the day profiles are never sent";
+        EXPECT_EQ(meter.meter.Calls(calendar_class, calendar_obis, 1).size(), calls_before) << "never activated";
+        EXPECT_EQ(meter_value(calendar_class, calendar_obis, activation_attr),
+                  c.activation_cleared ? cleared : activation_before);
+        EXPECT_EQ(meter_value(special_days_class, special_days_obis, 2), special_days_bytes(data.spec_days));
+        expect_store_is_meter();
+    }
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
+// A part the meter refuses to read is named as not read, its reason as the row's tool tip, and the others are
+// shown; a part of a legal but unexpected type ends the read, so it and the parts after it are named as not
+// read, never shown as empty, also over an earlier good read.
+TEST_F(CalendarKeeperOnMeter, PartsNotReadAreNamed)
+{
+    await([&] { store().update(unit, reader()); });
+    const auto rows = [this] {
+        QListWidget list;
+        store().fill_widget(unit, &list, true);
+        QStringList texts;
+        for (int i = 0; i < list.count(); ++i)
+            texts << list.item(i)->text().trimmed() + (list.item(i)->toolTip().isEmpty() ? "" : " [" + list.item(i)->toolTip() + "]");
+        return texts;
+    };
+    const QStringList good = rows();
+    ASSERT_TRUE(good.contains("Специальные дни")) << good.join('\n').toStdString();
+
+    // The configurator may no longer read the special days.
+    meter.meter.AddObject(special_days_class, special_days_obis, 2, meter_value(special_days_class, special_days_obis, 2),
+                          {{Korvel::Test::C_TestClient_Reader}, {}});
+    await([&] { store().update(unit, reader()); });
+    QStringList refused = rows();
+    ASSERT_FALSE(refused.isEmpty());
+    EXPECT_TRUE(refused.last().startsWith("Специальные дни - не прочитаны со счётчика [")) << refused.last().toStdString();
+    EXPECT_EQ(refused.mid(0, refused.size() - 1), good.mid(0, good.indexOf("Специальные дни")));
+
+    // The passive seasons as a number: the read ends there.
+    meter.meter.AddObject(calendar_class, calendar_obis, 7, T_AxdrWriter().Unsigned(5).Bytes(),
+                          {{Korvel::Test::C_TestClient_Reader, Korvel::Test::C_TestClient_Configurator}, {}});
+    await([&] { store().update(unit, reader()); });
+    const QStringList stopped = rows();
+    const int passive = good.indexOf("Пассивный календарь");
+    ASSERT_GT(passive, 0);
+    EXPECT_EQ(stopped.mid(0, passive), good.mid(0, passive)) << "the active calendar is shown";
+    ASSERT_EQ(stopped.size(), passive + 3);
+    EXPECT_TRUE(stopped[passive].startsWith("Пассивный календарь - не прочитан со счётчика [Ошибка: "))
+        << stopped[passive].toStdString();
+    EXPECT_EQ(stopped[passive + 1], "");
+    EXPECT_EQ(stopped[passive + 2], "Специальные дни - не прочитаны со счётчика [Значение не получено от счётчика]");
+    EXPECT_FALSE(store().has_data(unit, C_CalKind_Passive));
+}
+
 // Refused before anything is sent: mode 2 without a date, and a passive calendar that failed to read; the
 // meter's special days stay as they were.
 TEST_F(CalendarKeeperOnMeter, RefusedWritesLeaveTheMeterAlone)
@@ -654,8 +763,9 @@ TEST_F(CalendarKeeperOnRefusingMeter, EveryRefusedPartIsNamed)
     ASSERT_TRUE(answer.wait());
     EXPECT_EQ(opened_in_drain, false);
     EXPECT_EQ(answer.title, "Сообщение");
-    EXPECT_EQ(answer.text, "Не удалось записать: \nПассивный календарь\nВремя активации\nСпециальные дни\nНе удалось "
-                           "активировать календарь");
+    EXPECT_EQ(answer.text, "Не удалось записать: \nПассивный календарь: не записан атрибут 6 (имя календаря); не "
+                           "отправлено: сезонные профили, недельные профили, дневные профили\nВремя "
+                           "активации\nСпециальные дни\nАктивация календаря - не отправлена");
     EXPECT_EQ(heard.lines, (QStringList{"updated|" + unit, "finished|" + unit}));
     EXPECT_EQ(store().get_calendar(unit, C_CalKind_Passive).Name, "PAS");
     expect_store_is_meter();

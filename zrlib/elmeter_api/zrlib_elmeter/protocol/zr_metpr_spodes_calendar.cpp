@@ -1,7 +1,8 @@
 // The tariff calendar commands of the SPODES handler: the activity calendar (class 20, 0.0.13.0.0.255) and
 // the special days table (class 11, 0.0.11.0.0.255), read in one with-list request. The write sends only the
 // passive calendar, its activation time and the special days, and can activate the passive calendar at once;
-// each of these steps keeps its own outcome.
+// each of these steps keeps its own outcome, and a passive calendar the meter did not take whole is never
+// activated.
 
 #include <cstdint>
 #include <exception>
@@ -149,27 +150,38 @@ bool T_MetPr_Spodes::ExecCMD_SetCalendar(TError& pErr, T_ScriptCmd_SetCalendar* 
         bool Asked;
         T_ScriptCmdResult* Result;
         bool (T_MetPr_Spodes::*Run)(TError&, T_ScriptCmd_SetCalendar*);
+        // The step would put into force a passive calendar that was not written whole.
+        bool ActivatesPassive;
     };
+    const bool datedActivation = pCmd->ActivationTime.WriteMode == 1;
     const S_Step steps[] = {
         {pCmd->CalendarPassive.IsWriteNeeded(), &pCmd->SetRes_CalendarPassive,
-         &T_MetPr_Spodes::ECMD_SetCalendar_Passive},
-        {IsActivationAsked(*pCmd), &pCmd->SetRes_ActivationTime, &T_MetPr_Spodes::ECMD_SetCalendar_ActTime},
-        {pCmd->SpecialDays.IsWriteNeeded(), &pCmd->SetRes_SpecialDays, &T_MetPr_Spodes::ECMD_SetCalendar_SpecDays},
-        {pCmd->ActivateCalendar, &pCmd->SetRes_ActivateCalendar, &T_MetPr_Spodes::ECMD_SetCalendar_Activate},
+         &T_MetPr_Spodes::ECMD_SetCalendar_Passive, false},
+        {IsActivationAsked(*pCmd), &pCmd->SetRes_ActivationTime, &T_MetPr_Spodes::ECMD_SetCalendar_ActTime,
+         datedActivation},
+        {pCmd->SpecialDays.IsWriteNeeded(), &pCmd->SetRes_SpecialDays, &T_MetPr_Spodes::ECMD_SetCalendar_SpecDays,
+         false},
+        {pCmd->ActivateCalendar, &pCmd->SetRes_ActivateCalendar, &T_MetPr_Spodes::ECMD_SetCalendar_Activate, true},
     };
+    pCmd->PassiveStoppedAt = 0;
     for (const S_Step& step : steps) {
         step.Result->Clear();
         if (step.Asked)
             step.Result->Set_NotStarted();
     }
 
-    // Each step runs whatever the steps before it gave; only a lost link (a time-out, a cancel) stops the
+    // Each step runs whatever the steps before it gave, but for an activation (at once or dated) after a
+    // passive calendar that failed: it stays not started. Only a lost link (a time-out, a cancel) stops the
     // walk, and the steps after it stay not started.
     bool last = true;
     TError lastErr;
     for (const S_Step& step : steps) {
         if (!step.Asked)
             continue;
+        if (step.ActivatesPassive && pCmd->SetRes_CalendarPassive.IsError()) {
+            LogWrn(L"Пассивный календарь записан не полностью: активация не выполняется");
+            continue;
+        }
         TError stepErr;
         last = (this->*step.Run)(stepErr, pCmd);
         step.Result->Set(last, stepErr);
@@ -196,11 +208,16 @@ bool T_MetPr_Spodes::SetPassiveCalendarPart(TError& pErr, unsigned pAttribute, c
 bool T_MetPr_Spodes::ECMD_SetCalendar_Passive(TError& pErr, T_ScriptCmd_SetCalendar* pCmd)
 {
     const T_MeterValue_Calendar& calendar = pCmd->CalendarPassive;
+    // The attributes are written in order; the first one not taken ends the step.
+    const auto stopped = [pCmd](uint8_t pAttribute) {
+        pCmd->PassiveStoppedAt = pAttribute;
+        return false;
+    };
 
     TXDR_OctetString name;
     name.Value.Put_StrAnsi(calendar.Name);
     if (!SetPassiveCalendarPart(pErr, C_Attr_PassiveName, name, L"имя календаря"))
-        return false;
+        return stopped(C_Attr_PassiveName);
 
     LogMes(L"Буду записывать сезонные расписания. Кол-во: " + std::to_wstring(calendar.Seasons.size()));
     TXDR_Array seasons;
@@ -214,7 +231,7 @@ bool T_MetPr_Spodes::ECMD_SetCalendar_Passive(TError& pErr, T_ScriptCmd_SetCalen
     bool ok = SetPassiveCalendarPart(pErr, C_Attr_PassiveSeasons, seasons, L"сезонные профили");
     LogRes(L"Запись сезонных профилей", ok, pErr);
     if (!ok)
-        return false;
+        return stopped(C_Attr_PassiveSeasons);
 
     LogMes(L"Буду записывать недельные расписания. Кол-во: " + std::to_wstring(calendar.Weeks.size()));
     TXDR_Array weeks;
@@ -227,7 +244,7 @@ bool T_MetPr_Spodes::ECMD_SetCalendar_Passive(TError& pErr, T_ScriptCmd_SetCalen
     ok = SetPassiveCalendarPart(pErr, C_Attr_PassiveWeeks, weeks, L"недельные профили");
     LogRes(L"Запись недельных профилей", ok, pErr);
     if (!ok)
-        return false;
+        return stopped(C_Attr_PassiveWeeks);
 
     LogMes(L"Буду записывать дневные расписания. Кол-во: " + std::to_wstring(calendar.Days.size()));
     TXDR_Array days;
@@ -245,7 +262,7 @@ bool T_MetPr_Spodes::ECMD_SetCalendar_Passive(TError& pErr, T_ScriptCmd_SetCalen
     }
     ok = SetPassiveCalendarPart(pErr, C_Attr_PassiveDays, days, L"дневные профили");
     LogRes(L"Запись дневных профилей", ok, pErr);
-    return ok;
+    return ok || stopped(C_Attr_PassiveDays);
 }
 
 bool T_MetPr_Spodes::ECMD_SetCalendar_ActTime(TError& pErr, T_ScriptCmd_SetCalendar* pCmd)

@@ -128,6 +128,7 @@ bool T_ScriptCmd_SetCalendar::VM_Assign(const T_ScriptCmdBase& pSrc)
     if (src == nullptr)
         return false;
     ActivateCalendar = src->ActivateCalendar;
+    PassiveStoppedAt = src->PassiveStoppedAt;
     return T_ScriptCmd_GetCalendar::VM_Assign(pSrc);
 }
 

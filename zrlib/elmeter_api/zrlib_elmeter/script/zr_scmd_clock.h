@@ -90,12 +90,16 @@ protected:
 };
 
 // Writes the passive calendar, the activation time (write mode 1 sets it, 2 resets it), the special days
-// and, with ActivateCalendar, activates the passive calendar at once.
+// and, with ActivateCalendar, activates the passive calendar at once. A passive calendar not written whole
+// is neither activated nor given an activation date: those steps stay not started.
 class T_ScriptCmd_SetCalendar : public T_ScriptCmd_GetCalendar {
 public:
     static constexpr uint16_t C_WriteMode_ResetActivation = 2;
 
     bool ActivateCalendar = false;
+    // The attribute of the passive calendar its write stopped at (6 name, 7 seasons, 8 weeks, 9 day
+    // profiles): those before it were written, those after it not sent; 0 when none stopped it.
+    uint8_t PassiveStoppedAt = 0;
     T_ScriptCmdResult SetRes_CalendarPassive;
     T_ScriptCmdResult SetRes_ActivationTime;
     T_ScriptCmdResult SetRes_SpecialDays;
