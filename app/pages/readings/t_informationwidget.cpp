@@ -81,6 +81,7 @@ const char* const meter_utc = "UTC: ";
 const char* const meter_status = "Статус: ";
 const char* const meter_base = "Источник сигналов: ";
 
+const QString inf_no_difference_txt = QStringLiteral("Не определено");
 const QString inf_auto_jump_on = QStringLiteral("Включен");
 const QString inf_auto_jump_off = QStringLiteral("Выключен");
 // The clock sources by their COSEM number: the program's shared table.
@@ -133,11 +134,15 @@ bool good(const T_MeterValueBase& value)
     return value.Status == C_MVS_Good;
 }
 
-// 5 March 2024 14:07:09 reads 05-3-2024 14:07:09.
+// 5 March 2024 14:07:09 reads 05-3-2024 14:07:09; a field the meter left open shows as stars, as it came.
 QString meter_date_text(const Korvel::System::TDateTime& t)
 {
-    return QStringLiteral("%1-%2-%3 ").arg(t.Day, 2, 10, QLatin1Char('0')).arg(t.Month).arg(t.Year)
-           + QString::fromStdWString(t.GetFrStr_HHMMSS(false));
+    using Korvel::System::TDateTime;
+    const QString day = t.Day == TDateTime::C_AnyByte ? QStringLiteral("**")
+                                                      : QStringLiteral("%1").arg(t.Day, 2, 10, QLatin1Char('0'));
+    const QString month = t.Month == TDateTime::C_AnyByte ? QStringLiteral("**") : QString::number(t.Month);
+    const QString year = t.Year == TDateTime::C_AnyYear ? QStringLiteral("****") : QString::number(t.Year);
+    return day + '-' + month + '-' + year + ' ' + T_DateTimeManager::get_time(t.Hours, t.Minutes, t.Seconds, 0, true, false);
 }
 
 QString jump_text(const Korvel::System::TDateTime& t)
@@ -273,9 +278,11 @@ void T_InformationWidget::clock_script_to_container(T_Labels& labels, const T_Sc
     labels.insert(system_date, QDateTime::currentDateTime().toString(inf_date_format));
     if (good(cmd->MeterClock))
         labels.insert(meter_date, meter_date_text(cmd->MeterClock.Value));
-    // Milliseconds to whole seconds, truncated toward zero.
+    // Milliseconds to whole seconds, truncated toward zero. A clock read without a definite time gives none.
     if (good(cmd->DeltaSystem))
         labels.insert(system_deley, QString::number(cmd->DeltaSystem.Value / 1000));
+    else if (good(cmd->MeterClock))
+        labels.insert(system_deley, inf_no_difference_txt);
     if (good(cmd->DST_Enabled))
         labels.insert(meter_jump, cmd->DST_Enabled.Value ? inf_auto_jump_on : inf_auto_jump_off);
     if (good(cmd->DST_Deviation))

@@ -2,6 +2,8 @@
 
 #include "common/t_unidialog.h"
 #include "pages/readings/t_clockwidget.h"
+#include "pages/readings/t_informationwidget.h"
+#include "shell/t_unirwwidget.h"
 #include "script/zr_scmd_clock.h"
 #include "test_meter_objects.h"
 
@@ -536,6 +538,63 @@ TEST_F(ClockPageOnMeter, UpdateFillsAllEightTexts)
     child<QComboBox>(page(), "time_zone_combo_box")->setCurrentIndex(0);
     child<QCheckBox>(page(), "set_offset_check_box")->setChecked(true);
     shoot(page(), "ovra-clock-page-write.png");
+}
+
+// A meter clock with a wildcard or an impossible value from the year to the second has no definite time: the
+// clock page shows no difference and the marker of a time not known, the information page no difference and
+// the fields as the meter gave them. Hundredths, weekday, deviation and status left open still give one.
+TEST_F(ClockPageOnMeter, NoDifferenceFromAnIndefiniteClock)
+{
+    struct Case {
+        const char* name;
+        Korvel::Test::TByteVector time;
+        bool definite;
+        QString information; // the information page's meter date
+    };
+    const Case cases[] = {
+        {"every field open", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0xFF}, false,
+         "**-**-**** **:**:**"},
+        {"the hour open", {0x07, 0xE8, 0x05, 0x14, 0x01, 0xFF, 0x1E, 0x0F, 0x00, 0xFF, 0x4C, 0x00}, false,
+         "20-5-2024 **:30:15"},
+        {"the year open", {0xFF, 0xFF, 0x05, 0x14, 0x01, 0x0C, 0x1E, 0x0F, 0x00, 0xFF, 0x4C, 0x00}, false,
+         "20-5-**** 12:30:15"},
+        {"the 31st of April", {0x07, 0xE8, 0x04, 0x1F, 0xFF, 0x0C, 0x1E, 0x0F, 0x00, 0xFF, 0x4C, 0x00}, false,
+         "31-4-2024 12:30:15"},
+        {"hundredths, weekday, deviation and status open",
+         {0x07, 0xE8, 0x05, 0x14, 0xFF, 0x0C, 0x1E, 0x0F, 0xFF, 0x80, 0x00, 0xFF}, true, "20-5-2024 12:30:15"},
+    };
+    T_InformationWidget* information = read().inf_widget;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        meter.meter.AddObject(8, "0.0.1.0.0.255", 2, Korvel::Test::T_AxdrWriter().OctetString(c.time).Bytes());
+        update();
+        const QStringList row = shown_row(page());
+        if (c.definite) {
+            EXPECT_LT(row[0].toLongLong(), -1000000) << row[0].toStdString();
+            EXPECT_NE(meter_time_shown(page()), "01.01.1950 0:00:00");
+        } else {
+            EXPECT_EQ(row[0], no_data);
+            EXPECT_EQ(meter_time_shown(page()), "01.01.1950 0:00:00");
+        }
+        frame->fill(unit, C_TabMode_Read, 0, C_TOC_Configurator, C_Prot_DLMS, C_MPh_Phases);
+        information->findChild<QPushButton*>("update_button")->click();
+        ASSERT_TRUE(gui_test::wait_until(
+            [&] {
+                return frame->get_unit_state(unit) == C_UnitState_Idle &&
+                       information->get_data(unit).contains(C_InfCat_Main);
+            },
+            20000));
+        const T_InformationWidget::T_Labels labels = information->get_data(unit).value(C_InfCat_Main);
+        EXPECT_EQ(labels.value("Дата и время счётчика: "), c.information);
+        const QString difference = labels.value("Разница с системным, с: ");
+        if (c.definite) {
+            EXPECT_LT(difference.toLongLong(), -1000000) << difference.toStdString();
+        } else {
+            EXPECT_EQ(difference, no_data);
+        }
+        frame->fill(unit, C_TabMode_Clock, 0, C_CMTab_None, C_TOC_Configurator);
+    }
+    EXPECT_TRUE(dialogs.seen.empty());
 }
 
 // Each write as the configurator: the command's choices and the row afterwards. A time shift sets the

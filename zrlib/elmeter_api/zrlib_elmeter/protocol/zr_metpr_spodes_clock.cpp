@@ -83,6 +83,15 @@ bool ReadAllAttributes(T_MetPr_Spodes& pSelf, TError& pErr, T_ScriptCmd_GetClock
     return true;
 }
 
+// A clock a difference can be taken from: every field from the year to the second given and possible. A
+// wildcard or an impossible value there leaves the meter's time unknown; the hundredths, weekday, deviation
+// and status do not.
+bool IsDefiniteTime(const TDateTime& pTime)
+{
+    return pTime.Year != TDateTime::C_AnyYear && TDateTime::CheckDate(pTime.Year, pTime.Month, pTime.Day, false) &&
+           TDateTime::CheckTime(pTime.Hours, pTime.Minutes, pTime.Seconds, 0, false);
+}
+
 // A number that an item sends in a narrower type: refused into the item's error, never cut.
 bool FitsItem(TError& pItemErr, int64_t pValue, int64_t pMin, int64_t pMax)
 {
@@ -114,7 +123,7 @@ bool T_MetPr_Spodes::ExecCMD_GetClock(TError& pErr, T_ScriptCmd_GetClock* pCmd)
         for (const auto& flag : StatusFlags(*pCmd))
             flag.first->SetAccDen();
     }
-    if (pCmd->MeterClock.IsGood())
+    if (pCmd->MeterClock.IsGood() && IsDefiniteTime(pCmd->MeterClock.Value))
         pCmd->DeltaSystem.SetGood(pCmd->MeterClock.Value.MillisecondsBeetween(TDateTime::Now(), true));
     else
         pCmd->DeltaSystem.SetNull();
