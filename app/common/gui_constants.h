@@ -33,6 +33,8 @@ inline const QString standard_only_date_format = QStringLiteral("dd.MM.yyyy");
 inline const QString TOP_column_txt = QStringLiteral("Время операции");
 inline const QString invalid_date_txt = QStringLiteral("-");
 inline const QString invalid_data_txt = QStringLiteral("-");
+// A value the meter did not send, or sent in a form that cannot be shown.
+inline const QString no_value_txt = QStringLiteral("нет значения");
 inline const QString addr_input_mask = QStringLiteral("000.000.000.000;");
 inline const QString msg_title = QStringLiteral("Сообщение");
 inline const QString err_msg_title = QStringLiteral("Ошибка");

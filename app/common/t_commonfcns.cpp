@@ -75,6 +75,8 @@ QDateTime to_qdatetime(const TDateTime& t)
 
 QString variant_text(const TVariant& v, const QString& format)
 {
+    if (T_CommonFcns::cannot_show(v))
+        return no_value_txt;
     switch (v.GetTag()) {
     case TVariant::Tag_DT:
         return v.Value.DT ? to_qdatetime(*v.Value.DT).toString(format) : QString();
@@ -206,6 +208,18 @@ void T_CommonFcns::set_secret_text(QLineEdit* edit, const QString& text, bool se
     }
     edit->setEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
     edit->setText(text);
+}
+
+bool T_CommonFcns::cannot_show(const TVariant& v)
+{
+    switch (v.GetTag()) {
+    case TVariant::Tag_Unknown:
+    case TVariant::Tag_XDRVariant:
+    case TVariant::Tag_XDRBase:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool T_CommonFcns::succeeded(const Korvel::Elmeter::T_ScriptCmdResult& result)

@@ -75,8 +75,10 @@ public:
     static QString to_str(const T_DataViewCustomStruct& data_view, const Korvel::System::TVariant& v,
                           const Korvel::Elmeter::T_DLMS_Scaler& scaler, int precision, const QString& format);
 
-    // Values as they are.
+    // Values as they are. A value that cannot be shown (cannot_show) reads "нет значения".
     static QString to_str(const Korvel::System::TVariant& v, int precision, const QString& format);
+    // A cell the meter did not send (a placeholder) or sent as a structure, array or other form with no text.
+    static bool cannot_show(const Korvel::System::TVariant& v);
     static QVariant tvariant_to_variant(const Korvel::System::TVariant& v);
     static QDateTime tdatetime_to_datetime(const Korvel::System::TDateTime& t);
 

@@ -316,6 +316,17 @@ QString T_ProfileKeeper::get_edizm(const T_DataViewCustomStruct& view, const Kor
     return T_CommonFcns::to_edizm_str(view, scaler);
 }
 
+QString T_ProfileKeeper::cell_tool_tip(const Korvel::System::TVariant& cell, const QString& row_shape)
+{
+    if (!T_CommonFcns::cannot_show(cell))
+        return row_shape;
+    // A placeholder says why it is empty; anything else shows what the meter sent.
+    const QString why = cell.GetTag() == Korvel::System::TVariant::Tag_Unknown
+                            ? QString::fromStdWString(cell.Details)
+                            : QStringLiteral("Значение счётчика: ") + QString::fromStdWString(cell.GetFrStr());
+    return row_shape.isEmpty() ? why : why + '\n' + row_shape;
+}
+
 // ================= requests =================
 
 namespace {
@@ -329,6 +340,9 @@ using Korvel::Elmeter::TObis;
 using T_Selector = T_MeterValue_ProfileRows::S_Selector;
 
 const char* const unknown_type_txt = "Передан неизвестный тип профиля:";
+const QString rows_mismatched_txt =
+    QStringLiteral("Строки профиля не совпали со списком захвата (недостающие значения показаны как «нет значения», "
+                   "лишние отброшены):");
 
 // A new command of the class at the end of the script; null, with a debug line, when none can be made.
 template <class TCommand>
@@ -554,6 +568,7 @@ void T_ProfileKeeper::script_has_result(const QString& unit, T_MeterScript& scri
     const S_Request request = request_of(field).value_or(S_Request());
     // The profile commands lead the script; a write command is a read command too.
     QVector<QString> log_names;
+    QStringList mismatched;
     for (unsigned i = 0; i < script.GetCount(); ++i) {
         const auto* command = dynamic_cast<const T_ScriptCmd_GetProfile*>(script.GetItemOnIndex(i));
         if (!command)
@@ -564,8 +579,11 @@ void T_ProfileKeeper::script_has_result(const QString& unit, T_MeterScript& scri
         else if (request.captured)
             editable_keeper->get_scipt_to_cptr_container(unit, command, request.profile_type);
         else
-            scipt_to_info_container(unit, *command, request);
+            scipt_to_info_container(unit, *command, request, mismatched);
     }
+    // Once per read; posted, as the result arrives inside the call-back queue's drain.
+    if (!mismatched.isEmpty())
+        T_CommonFcns::post_msg(QStringLiteral("Сообщение"), rows_mismatched_txt + '\n' + mismatched.join('\n'));
     // The pages know a request by its profile type.
     const QVariant page_field = request_of(field) ? QVariant(static_cast<int>(request.profile_type)) : field;
     emit device_updated(unit, log_names, request.script_type, page_field, waiter);
@@ -592,7 +610,7 @@ T_ProfileObject* T_ProfileKeeper::result_profile(const QString& unit, const QStr
 }
 
 void T_ProfileKeeper::scipt_to_info_container(const QString& unit, const T_ScriptCmd_GetProfile& command,
-                                              const S_Request& request)
+                                              const S_Request& request, QStringList& mismatched)
 {
     const QString log_name = log_name_text(command.LN);
     T_ProfileObject* profile = result_profile(unit, log_name, request);
@@ -618,7 +636,10 @@ void T_ProfileKeeper::scipt_to_info_container(const QString& unit, const T_Scrip
     const bool columns_read = rows.Status == Korvel::Elmeter::C_MVS_Empty && rows.ProfileColumns.IsGood() &&
                               rows.ProfileColumns.ReadMode != 0;
     if (rows_read || columns_read) {
-        rows_to_container(*profile, rows, columns_to_container(*profile, unit, rows.ProfileColumns));
+        const int reshaped = rows_to_container(*profile, rows, columns_to_container(*profile, unit, rows.ProfileColumns));
+        if (reshaped > 0)
+            mismatched << profile->shown_name() + QStringLiteral(" (") + log_name + QStringLiteral("): ") +
+                              QString::number(reshaped) + QStringLiteral(" шт.");
         profile->info_state = T_ProfileObject::C_Info_Known;
     }
 }
@@ -628,8 +649,10 @@ void T_ProfileKeeper::set_script_to_container(const QString& unit, const T_Scrip
 {
     const T_MeterValue_ProfileColumns& columns = command.Rows.ProfileColumns;
     QStringList failed;
+    const bool erased = command.WriteResult_ClearProfile.Result == Korvel::Elmeter::C_ResSum_CompleteSuccess;
+    // The list is written after the buffer's reset: a refused list leaves the records erased all the same.
     if (refused(columns, command.WriteResult_CaptureObjects))
-        failed << QStringLiteral("Список захвата");
+        failed << QStringLiteral("Список захвата") + (erased ? QStringLiteral(" (записи профиля стёрты)") : QString());
     if (refused(command.Period, command.WriteResult_CapturePeriod))
         failed << QStringLiteral("Период захвата");
     if (!failed.isEmpty())
@@ -646,9 +669,10 @@ void T_ProfileKeeper::set_script_to_container(const QString& unit, const T_Scrip
     if (written(columns, command.WriteResult_CaptureObjects))
         columns_to_container(*profile, unit, columns);
     // The buffer is emptied before a new capture list is written, even when the list is then refused.
-    if (command.WriteResult_ClearProfile.Result == Korvel::Elmeter::C_ResSum_CompleteSuccess) {
+    if (erased) {
         profile->time_stamps.clear();
         profile->operating_times.clear();
+        profile->row_shapes.clear();
         for (T_ProfileSubObject& column : profile->sub_objects)
             column.values.clear();
     }
@@ -680,13 +704,16 @@ std::vector<std::size_t> T_ProfileKeeper::columns_to_container(T_ProfileObject& 
     return sources;
 }
 
-void T_ProfileKeeper::rows_to_container(T_ProfileObject& profile, const T_MeterValue_ProfileRows& rows,
-                                        const std::vector<std::size_t>& sources)
+int T_ProfileKeeper::rows_to_container(T_ProfileObject& profile, const T_MeterValue_ProfileRows& rows,
+                                       const std::vector<std::size_t>& sources)
 {
     profile.time_stamps.clear();
     profile.operating_times.clear();
+    profile.row_shapes.clear();
+    int reshaped = 0;
     const auto row_count = static_cast<int>(rows.Items.size());
     profile.time_stamps.reserve(row_count);
+    profile.row_shapes.reserve(row_count);
     for (T_ProfileSubObject& column : profile.sub_objects)
         column.values.reserve(row_count);
     const std::size_t items = rows.ProfileColumns.Items.size();
@@ -695,6 +722,9 @@ void T_ProfileKeeper::rows_to_container(T_ProfileObject& profile, const T_MeterV
             qDebug() << "items != profile_columns";
             continue;
         }
+        // The library has filled or cut the row to one cell per column already; the row keeps saying so.
+        profile.row_shapes << QString::fromStdWString(row.GetFrStr_Reshape());
+        reshaped += row.IsReshaped() ? 1 : 0;
         for (int c = 0; c < profile.sub_objects.size(); ++c) {
             T_ProfileSubObject& column = profile.sub_objects[c];
             const Korvel::System::TVariant& cell = row.Cells[sources[static_cast<std::size_t>(c)]];
@@ -705,7 +735,7 @@ void T_ProfileKeeper::rows_to_container(T_ProfileObject& profile, const T_MeterV
                                             : QDateTime());
             if (column.is_operating_time)
                 profile.operating_times << (row.TimeOper.IsGood() ? row.TimeOper.Value : 0);
-            if (!column.is_event_code) {
+            if (!column.is_event_code || T_CommonFcns::cannot_show(cell)) {
                 column.values << cell;
                 continue;
             }
@@ -720,6 +750,7 @@ void T_ProfileKeeper::rows_to_container(T_ProfileObject& profile, const T_MeterV
             column.values << named;
         }
     }
+    return reshaped;
 }
 
 // ================= tables =================
@@ -879,7 +910,8 @@ void T_ProfileKeeper::fill_rows(QTableWidget* table, const QString& unit, const 
     for (const T_ProfileSubObject& column : profile->sub_objects)
         if (!column.is_time_stamp)
             columns << &column;
-    const int rows = columns.isEmpty() ? 0 : columns.first()->values.size();
+    // A capture list of the clock alone still has its records: one row each, labelled with its time.
+    const int rows = columns.isEmpty() ? profile->time_stamps.size() : columns.first()->values.size();
     // The stored row a table row shows.
     const auto stored = [rows, newest_first](int row) { return newest_first ? rows - 1 - row : row; };
     table->setColumnCount(columns.size());
@@ -896,10 +928,13 @@ void T_ProfileKeeper::fill_rows(QTableWidget* table, const QString& unit, const 
             if (j >= column.values.size())
                 continue;
             const Korvel::System::TVariant& value = column.values[j];
-            table->setItem(row, c,
-                           new T_ProfileTableItem(
-                               T_CommonFcns::to_str(view, value, column.scaler, digits, standard_date_format),
-                               sort_value(view, column, value), alignment));
+            auto* item =
+                new T_ProfileTableItem(T_CommonFcns::to_str(view, value, column.scaler, digits, standard_date_format),
+                                       sort_value(view, column, value), alignment);
+            const QString tip = cell_tool_tip(value, profile->row_shapes.value(j));
+            if (!tip.isEmpty())
+                item->setToolTip(tip);
+            table->setItem(row, c, item);
         }
     }
     // In the descending order a time stamp that is not valid has no label.
@@ -911,6 +946,9 @@ void T_ProfileKeeper::fill_rows(QTableWidget* table, const QString& unit, const 
         labels << (stamp.isValid() || newest_first ? stamp.toString(standard_date_format) : invalid_date_txt);
     }
     table->setVerticalHeaderLabels(labels);
+    for (int row = 0; row < rows; ++row)
+        if (const QString shape = profile->row_shapes.value(stored(row)); !shape.isEmpty())
+            table->verticalHeaderItem(row)->setToolTip(shape);
     finish_horizontal(*table, headers);
 }
 
@@ -1056,7 +1094,7 @@ int write_value(T_XlsxWorksheet& sheet, int row, int column, const Korvel::Syste
         text = value.toString();
         break;
     default:
-        text = QString::fromStdWString(cell.GetFrStr());
+        text = T_CommonFcns::cannot_show(cell) ? no_value_txt : QString::fromStdWString(cell.GetFrStr());
         break;
     }
     if (text.isEmpty())

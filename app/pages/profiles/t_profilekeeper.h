@@ -107,6 +107,8 @@ public:
     uint32_t entries_used = 0;                // the base of a request for the last N rows
     QVector<QDateTime> time_stamps;           // one per stored row that has a clock column
     QVector<quint64> operating_times;         // one per stored row that has an operating-time column
+    // One per stored row: how the meter's row was filled or cut to the capture list; empty when it matched.
+    QVector<QString> row_shapes;
     QString log_name;                         // six dotted decimal groups A to F
     QString extra_log_name;                   // the profile-writing pages' own; copied, never read here
     QString full_name;
@@ -214,6 +216,9 @@ public:
     // A logical name as the store keys its profiles and columns: six dotted decimal groups.
     static QString log_name_text(const Korvel::Elmeter::TObis& obis);
     static QString get_edizm(const T_DataViewCustomStruct& view, const Korvel::Elmeter::T_DLMS_Scaler& scaler);
+    // The tool tip of a cell: why it has no value (what the meter sent instead, or why nothing came), then how
+    // its row was reshaped; empty for a value of a row that matched its capture list.
+    static QString cell_tool_tip(const Korvel::System::TVariant& cell, const QString& row_shape);
 
     // Tables of the pages, filled with the table's sorting switched off: a page that sorts switches it on again.
     // Every call clears the table first and leaves a valid, possibly empty one. with_top adds the operating-time
@@ -310,16 +315,18 @@ private:
     // The profile a result of the request stores into; created for a registered unit that lacks it, null for a
     // unit the request's container does not hold.
     T_ProfileObject* result_profile(const QString& unit, const QString& log_name, const S_Request& request);
+    // The rows that did not match the capture list, counted into mismatched as the profile's line.
     void scipt_to_info_container(const QString& unit, const Korvel::Elmeter::T_ScriptCmd_GetProfile& command,
-                                 const S_Request& request);
+                                 const S_Request& request, QStringList& mismatched);
     // What a write command did: the parts the meter took are stored, the parts it refused are told.
     void set_script_to_container(const QString& unit, const Korvel::Elmeter::T_ScriptCmd_SetProfile& command,
                                  const S_Request& request);
     // Replaces the columns by the capture list; the capture item each column was taken from, in column order.
     std::vector<std::size_t> columns_to_container(T_ProfileObject& profile, const QString& unit,
                                                   const Korvel::Elmeter::T_MeterValue_ProfileColumns& columns) const;
-    static void rows_to_container(T_ProfileObject& profile, const Korvel::Elmeter::T_MeterValue_ProfileRows& rows,
-                                  const std::vector<std::size_t>& sources);
+    // The number of rows the meter sent in another shape than the capture list's.
+    static int rows_to_container(T_ProfileObject& profile, const Korvel::Elmeter::T_MeterValue_ProfileRows& rows,
+                                 const std::vector<std::size_t>& sources);
 };
 
 // ---- export ----

@@ -233,9 +233,14 @@ void T_ProfileWidget::filling_table()
             continue;
         QList<QStandardItem*> cells;
         cells.reserve(column.values.size());
-        for (const Korvel::System::TVariant& value : column.values)
+        for (int row = 0; row < column.values.size(); ++row) {
+            const Korvel::System::TVariant& value = column.values[row];
             cells << centred_cell(T_CommonFcns::to_str(T_BaseWidget::data_view_stat, value, column.scaler, 3,
                                                        standard_date_format));
+            if (const QString tip = T_ProfileKeeper::cell_tool_tip(value, profile->row_shapes.value(row));
+                !tip.isEmpty())
+                cells.last()->setToolTip(tip);
+        }
         model->appendColumn(cells);
     }
     if (protocol == C_Prot_DLMS)
@@ -247,6 +252,7 @@ void T_ProfileWidget::filling_table()
         const QDateTime& stamp = profile->time_stamps[row];
         auto* header = new QStandardItem(stamp.toString(standard_date_format));
         header->setData(stamp, stamp_role);
+        header->setToolTip(profile->row_shapes.value(row));
         model->setVerticalHeaderItem(row, header);
     }
 }

@@ -4,6 +4,7 @@
 #include "engine_fixtures.h"
 #include "gui_fixtures.h"
 #include "store_fixtures.h"
+#include "xlsx_fixtures.h"
 
 #include "common/t_workfolder.h"
 #include "pages/configuration/t_profilewritewidget.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -512,7 +514,8 @@ TEST_F(ProfileStoreScripts, AWriteStoresWhatTheMeterTookAndNamesWhatItRefused)
     constexpr E_ResultSummary untried = Korvel::Elmeter::C_ResSum_NotNeeded;
     const S_Case cases[] = {
         {true, done, done, done, {}},
-        {false, done, failed, untried, "Не удалось записать: \nСписок захвата"},
+        // The buffer was reset before the list was refused: its records are gone, and the message says so.
+        {false, done, failed, untried, "Не удалось записать: \nСписок захвата (записи профиля стёрты)"},
         // The period is never tried once the capture list was refused: it is not written either.
         {true, untried, failed, untried, "Не удалось записать: \nСписок захвата\nПериод захвата"},
         {true, done, done, failed, "Не удалось записать: \nПериод захвата"},
@@ -778,6 +781,85 @@ TEST_F(ProfileStoreOnMeter, AnEmptyCaptureSlotShiftsNoColumn)
     }
 }
 
+// Rows the capture list does not describe: one short, one long, one with a structure where a number belongs.
+// The store keeps each row's reshape text; the table and the xlsx export show "нет значения" where a value is
+// missing or cannot be shown, the cell's tool tip says why and the row's tells how it was reshaped; the read
+// says once that rows did not match.
+TEST_F(ProfileStoreOnMeter, RowsThatDoNotMatchTheCaptureListAreMarked)
+{
+    gui_test::T_MeterOnTcp meter;
+    T_TestProfile profile = Korvel::Test::TestMeter_LoadProfile(4, script_may20);
+    profile.Rows[1].pop_back();
+    profile.Rows[2].push_back(T_AxdrWriter().Unsigned(7).Bytes());
+    profile.Rows[3][2] = T_AxdrWriter().Structure(2).Unsigned(1).Unsigned(2).Bytes();
+    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(), profile);
+    const QString device = reader_of(meter);
+    ASSERT_FALSE(device.isEmpty());
+
+    gui_test::MessageAnswer told;
+    ask(device, [&] {
+        store().update(device, profile_page(), {main_profile}, C_ProfType_Profiles_P0,
+                       selector_of(T_Selector::C_None), 0);
+    });
+    ASSERT_TRUE(told.wait());
+    const T_ProfileObject rows = store().get_profile_info(device, main_profile, C_ProfType_Profiles_P0);
+    EXPECT_EQ(told.text, "Строки профиля не совпали со списком захвата (недостающие значения показаны как «нет "
+                         "значения», лишние отброшены):\n" + rows.shown_name() + " (" + main_profile + "): 2 шт.");
+    const QString short_row = "В строке значений 4, столбцов в списке захвата 5: недостающие ячейки пусты";
+    const QString long_row = "В строке значений 6, столбцов в списке захвата 5: лишние значения отброшены";
+    EXPECT_EQ(rows.row_shapes, (QVector<QString>{"", short_row, long_row, ""}));
+
+    QTableWidget table;
+    store().fill_table(&table, device, main_profile, C_ProfType_Profiles_P0, false, 3, T_BaseWidget::data_view_stat);
+    ASSERT_EQ(table.rowCount(), 4);
+    ASSERT_EQ(table.columnCount(), 4);
+    EXPECT_EQ(table.item(1, 3)->text(), "нет значения");
+    EXPECT_EQ(table.item(1, 3)->toolTip(), "Нет значения: строка короче списка захвата\n" + short_row);
+    EXPECT_EQ(table.item(1, 0)->toolTip(), short_row);
+    EXPECT_EQ(table.verticalHeaderItem(1)->toolTip(), short_row);
+    EXPECT_EQ(table.verticalHeaderItem(2)->toolTip(), long_row);
+    EXPECT_NE(table.item(2, 3)->text(), "нет значения");
+    EXPECT_EQ(table.item(3, 1)->text(), "нет значения");
+    EXPECT_TRUE(table.item(3, 1)->toolTip().startsWith("Значение счётчика: ")) << table.item(3, 1)->toolTip().toStdString();
+    EXPECT_EQ(table.verticalHeaderItem(3)->toolTip(), "");
+    EXPECT_EQ(table.item(0, 0)->toolTip(), "");
+
+    gui_test::SaveQuestion question([](QWidget*) { return QString(); });
+    question.answer = work_path("rows.xlsx");
+    gui_test::MessageAnswer saved;
+    store().save(device, {main_profile}, C_ProfType_Profiles_P0, 0, {}, T_BaseWidget::data_view_stat);
+    const gui_test::S_XlsxBook book = gui_test::read_xlsx(work_path("rows.xlsx"));
+    ASSERT_EQ(book.sheets.size(), 1u);
+    QStringList no_values;
+    for (auto it = book.sheets[0].cells.cbegin(); it != book.sheets[0].cells.cend(); ++it)
+        if (it->value.toString() == "нет значения")
+            no_values << it.key();
+    EXPECT_EQ(no_values, (QStringList{"C5", "E3"}));
+}
+
+// A capture list of the clock alone: one row per record, labelled with its time, though no column has values.
+TEST_F(ProfileStoreOnMeter, AClockOnlyListShowsOneRowPerRecord)
+{
+    gui_test::T_MeterOnTcp meter;
+    T_TestProfile profile = Korvel::Test::TestMeter_LoadProfile(3, script_may20);
+    profile.Columns.erase(profile.Columns.begin() + 1, profile.Columns.end());
+    for (auto& row : profile.Rows)
+        row.erase(row.begin() + 1, row.end());
+    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(), profile);
+    const QString device = reader_of(meter);
+    ASSERT_FALSE(device.isEmpty());
+    ask(device, [&] {
+        store().update(device, profile_page(), {main_profile}, C_ProfType_Profiles_P0,
+                       selector_of(T_Selector::C_None), 0);
+    });
+    QTableWidget table;
+    store().fill_table(&table, device, main_profile, C_ProfType_Profiles_P0, false, 3, T_BaseWidget::data_view_stat);
+    ASSERT_EQ(table.rowCount(), 3);
+    EXPECT_EQ(table.columnCount(), 0);
+    EXPECT_EQ(table.verticalHeaderItem(0)->text(), "20.05.2024 00:00:00");
+    EXPECT_EQ(table.verticalHeaderItem(2)->text(), "20.05.2024 01:00:00");
+}
+
 // A read cancelled from the frame ends as cancelled by the user and stores nothing; the next request of the
 // store is taken as usual.
 TEST_F(ProfileStoreOnMeter, ACancelledReadStoresNothingAndTheNextIsTaken)
@@ -878,7 +960,7 @@ TEST_F(ProfileStoreOnMeter, ARefusedCaptureListIsNamed)
     const std::vector<S_Update> updates =
         ask(device, [&] { store().write(device, written, &write_page, C_Prot_DLMS, C_ProfType_Profiles_P0); });
     ASSERT_TRUE(gui_test::wait_until([&] { return answerer.answered(); }));
-    EXPECT_EQ(shown, "Не удалось записать: \nСписок захвата");
+    EXPECT_EQ(shown, "Не удалось записать: \nСписок захвата (записи профиля стёрты)");
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].script_type, T_ProfileKeeper::C_PST_Write_P0);
     EXPECT_EQ(store().get_profile_info(device, main_profile, C_ProfType_Profiles_P0).sub_objects.size(), 5);
