@@ -90,6 +90,16 @@ QString describe(const T_ProfileSubObject& object)
     return caption_of(object.full_name, object.logical_name);
 }
 
+// A capture object of the meter that is not among the possible ones: its name where the reference knows one,
+// its class and attribute, and its logical name.
+QString unknown_caption(const T_ProfileSubObject& object)
+{
+    const QString name = object.full_name.isEmpty() ? QStringLiteral("Объект счётчика") : object.full_name;
+    return caption_of(name + QStringLiteral(", класс ") + QString::number(object.class_id) +
+                          QStringLiteral(", атрибут ") + QString::number(object.attribute),
+                      object.logical_name);
+}
+
 QTreeWidgetItem* checked_item(const QString& text)
 {
     auto* item = new QTreeWidgetItem(QStringList{text});
@@ -490,6 +500,11 @@ void T_ProfileWriteWidget::fill_new_profile_objects()
     QStringList taken;
     for (const T_ProfileSubObject& object : meter_list.sub_objects) {
         const auto entry = boxes->constFind(object.logical_name);
+        // An object the possible ones do not hold stays in the list as the meter has it.
+        if (entry == boxes->cend() && !taken.contains(object.logical_name) && keep_unknown_object(object)) {
+            taken << object.logical_name;
+            continue;
+        }
         if (entry == boxes->cend() || !entry->box || taken.contains(object.logical_name)) {
             meter_dropped << object;
             continue;
@@ -587,16 +602,38 @@ void T_ProfileWriteWidget::create_new_profile_object(QCheckBox* sender_box)
     for (const T_SubObjectWidgetInfo& info : *boxes) {
         if (info.box != sender_box)
             continue;
-        T_SubObjectWidgetInfo copy = info;
-        copy.box = new QCheckBox(caption_of(info.name, info.log_name), this);
-        copy.box->setToolTip(copy.box->text());
-        copy.box->setChecked(true);
-        connect(copy.box, &QCheckBox::toggled, this, &T_ProfileWriteWidget::new_object_check_box_toggled);
-        new_objects_layout->insertWidget(new_objects_layout->indexOf(spacer), copy.box);
-        added->insert(info.log_name, copy);
-        set_new_object_cnct_label();
+        add_new_box(*added, info, caption_of(info.name, info.log_name));
         return;
     }
+}
+
+void T_ProfileWriteWidget::add_new_box(T_BoxMap& added, T_SubObjectWidgetInfo info, const QString& caption)
+{
+    info.box = new QCheckBox(caption, this);
+    info.box->setToolTip(caption);
+    info.box->setChecked(true);
+    connect(info.box, &QCheckBox::toggled, this, &T_ProfileWriteWidget::new_object_check_box_toggled);
+    new_objects_layout->insertWidget(new_objects_layout->indexOf(spacer), info.box);
+    added.insert(info.log_name, info);
+    set_new_object_cnct_label();
+}
+
+// Counted against the maximum like any other; removed by unticking it.
+bool T_ProfileWriteWidget::keep_unknown_object(const T_ProfileSubObject& object)
+{
+    T_BoxMap* added = new_boxes();
+    if (!added || added->contains(object.logical_name) || static_cast<uint32_t>(added->size()) >= max_objects)
+        return false;
+    T_SubObjectWidgetInfo info;
+    info.class_id = object.class_id;
+    info.attribute = object.attribute;
+    info.log_name = object.logical_name;
+    info.name = object.full_name;
+    info.short_name = object.short_name;
+    info.physical_type = object.physical_type;
+    info.mandatory = object.is_mandatory;
+    add_new_box(*added, info, unknown_caption(object));
+    return true;
 }
 
 void T_ProfileWriteWidget::new_object_check_box_toggled(bool)

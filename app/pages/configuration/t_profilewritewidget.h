@@ -103,6 +103,10 @@ private:
     void fill_dlms_periods();
     void set_write_period();
     void create_new_profile_object(QCheckBox* sender_box);
+    // A ticked box of the new list for the object, under the caption.
+    void add_new_box(T_BoxMap& added, T_SubObjectWidgetInfo info, const QString& caption);
+    // Puts a meter's capture object the possible objects lack into the new list; false when there is no room.
+    bool keep_unknown_object(const T_ProfileSubObject& object);
     void set_new_object_cnct_label();
     // Takes the object off the new list unless it is mandatory; from_new: the user unticked it there.
     void remove_new_object(const QString& log_name, QCheckBox* sender_box, bool from_new);

@@ -416,8 +416,9 @@ TEST_F(ProfileWritePage, AWriteThatCannotGoSaysWhy)
     EXPECT_EQ(count, 0);
 }
 
-// The list goes out sorted by logical name with the period in seconds and the flags ticked; an object of the
-// meter's list the page cannot keep is asked about first, and "No" sends nothing.
+// The list goes out sorted by logical name with the period in seconds and the flags ticked; an object the
+// possible ones lack is kept and goes with it; one the page cannot keep (a second object of one logical name)
+// is asked about first, and "No" sends nothing.
 TEST_F(ProfileWritePage, AWriteSendsTheSortedListAndAsksAboutDroppedObjects)
 {
     set_meter_list(90, {column(L"0.0.1.0.0.255", 8, "Часы"), column(L"1.0.3.8.0.255", 3, "Реактивная энергия"),
@@ -425,6 +426,8 @@ TEST_F(ProfileWritePage, AWriteSendsTheSortedListAndAsksAboutDroppedObjects)
                         column(L"1.0.21.7.0.255", 3, "Активная мощность фазы A")});
     MessageBoxes messages;
     messages.answer = QMessageBox::No;
+    // Room for the object kept and the two ticked.
+    set_max(5);
     show();
     possible_box("1.0.32.7.0.255")->setChecked(true);
     possible_box("1.0.1.8.0.255")->setChecked(true);
@@ -434,7 +437,7 @@ TEST_F(ProfileWritePage, AWriteSendsTheSortedListAndAsksAboutDroppedObjects)
     const QStringList asked = messages.wait(1);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].contains("Реактивная энергия, другой класс (1.0.3.8.0.255)")) << asked[0].toStdString();
-    EXPECT_TRUE(asked[0].contains("Активная мощность фазы A (1.0.21.7.0.255)")) << asked[0].toStdString();
+    EXPECT_FALSE(asked[0].contains("1.0.21.7.0.255")) << asked[0].toStdString();
     EXPECT_FALSE(asked[0].contains("Часы")) << asked[0].toStdString();
     EXPECT_TRUE(sent.empty());
 
@@ -450,7 +453,7 @@ TEST_F(ProfileWritePage, AWriteSendsTheSortedListAndAsksAboutDroppedObjects)
     QStringList written;
     for (const auto& item : command->Rows.ProfileColumns.Items)
         written << QString::fromStdWString(item.ColObject.LN.GetAsDecString());
-    EXPECT_EQ(written, (QStringList{clock_ln, "1.0.1.8.0.255", "1.0.3.8.0.255", "1.0.32.7.0.255"}));
+    EXPECT_EQ(written, (QStringList{clock_ln, "1.0.1.8.0.255", "1.0.21.7.0.255", "1.0.3.8.0.255", "1.0.32.7.0.255"}));
 }
 
 // Ticks of the filter trees and the boxes they leave shown; both trees follow each other. "активная" is a word
@@ -660,8 +663,10 @@ TEST_F(ProfileWriteOnMeter, ReadsAndWritesTheLoadProfile)
     EXPECT_TRUE(dialogs.seen.empty());
 }
 
-// A meter list holding an object the model does not offer: the write asks first and names it.
-TEST_F(ProfileWriteOnMeter, AListWithAnObjectNotOfferedAsksFirst)
+// A meter list holding an object the model does not offer: it stays in the new list, named by its class and
+// attribute beside its logical name and counted against the maximum, and a list write sends it back with the
+// others without asking; unticked, it is not written.
+TEST_F(ProfileWriteOnMeter, AnObjectNotOfferedIsKeptAndWrittenBack)
 {
     gui_test::T_MeterOnTcp meter;
     Korvel::Test::T_TestProfile odd = Korvel::Test::TestMeter_LoadProfile(0, may20_bytes);
@@ -671,18 +676,24 @@ TEST_F(ProfileWriteOnMeter, AListWithAnObjectNotOfferedAsksFirst)
     ASSERT_FALSE(device.isEmpty());
     show(device, load_profile);
     await(2, [&] { page->update(); });
-    EXPECT_EQ(new_list().size(), 5);
+    ASSERT_EQ(new_list(), (QStringList{"0.0.1.0.0.255", "1.0.1.29.0.255", "1.0.2.29.0.255", "1.0.3.29.0.255",
+                                       "1.0.4.29.0.255", "1.0.9.29.0.255"}));
+    EXPECT_TRUE(new_list_of(*page).last().contains(", класс 3, атрибут 2 (1.0.9.29.0.255)"))
+        << new_list_of(*page).last().toStdString();
+    EXPECT_TRUE(page->findChild<QLabel*>("new_objects_cnct_label")->text().startsWith("Отмечено элементов 6 "));
 
     MessageBoxes messages;
     messages.answer = QMessageBox::No;
     page->findChild<QCheckBox*>("write_objects_list_check_box")->setChecked(true);
-    page->write();
-    const QStringList asked = messages.wait(1);
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked[0].contains("(1.0.9.29.0.255)")) << asked[0].toStdString();
-    QApplication::processEvents();
-    EXPECT_EQ(kinds.size(), 2);
+    await(3, [&] { page->write(); });
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
     EXPECT_EQ(meter.meter.Value(7, load_profile.toStdString(), 3), odd.CaptureObjects());
+
+    box_of("new_objects_scroll_area_widget", "1.0.9.29.0.255")->setChecked(false);
+    await(4, [&] { page->write(); });
+    EXPECT_EQ(meter.meter.Value(7, load_profile.toStdString(), 3),
+              Korvel::Test::TestMeter_LoadProfile(0, may20_bytes).CaptureObjects());
+    EXPECT_TRUE(messages.texts.isEmpty());
 }
 
 // An event journal's lists come from where the journal is registered: shown, written and read back there,
@@ -716,7 +727,7 @@ TEST_F(ProfileWriteOnMeter, AnEventJournalWorksInTheJournals)
     // The model's reference refuses a journal's list: the write ends, whatever the meter would take.
     MessageBoxes messages;
     run(device, [&] { page->write(); });
-    EXPECT_EQ(messages.wait(1), QStringList{"Не удалось записать: \nСписок захвата"});
+    EXPECT_EQ(messages.wait(1), QStringList{"Не удалось записать: \nСписок захвата (записи профиля стёрты)"});
     const int heard = kinds.size();
     await(heard + 1, [&] { page->update(); });
     EXPECT_EQ(kinds.last(), T_ProfileKeeper::C_PST_CurCaptured_P0);
