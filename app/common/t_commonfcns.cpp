@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <deque>
 #include <initializer_list>
 #include <thread>
 #include <utility>
@@ -67,6 +68,49 @@ int message_box(const QString& title, const QString& text, QMessageBox::Standard
     QMessageBox box(QMessageBox::NoIcon, title, text, buttons);
     return box.exec();
 }
+
+// The posted message boxes, shown one after another: the next opens once the one before it has closed, never
+// one over another. The application object owns it.
+class T_PostedMessages : public QObject {
+public:
+    static T_PostedMessages& of(QCoreApplication& app)
+    {
+        for (QObject* child : app.children())
+            if (auto* queue = dynamic_cast<T_PostedMessages*>(child))
+                return *queue;
+        return *new T_PostedMessages(app);
+    }
+
+    void post(const QString& title, const QString& text)
+    {
+        pending.push_back({title, text});
+        schedule();
+    }
+
+private:
+    explicit T_PostedMessages(QCoreApplication& app) : QObject(&app) {}
+
+    void schedule()
+    {
+        if (!open && !pending.empty())
+            QMetaObject::invokeMethod(this, [this] { show_next(); }, Qt::QueuedConnection);
+    }
+
+    void show_next()
+    {
+        if (open || pending.empty())
+            return;
+        open = true;
+        const std::pair<QString, QString> next = pending.front();
+        pending.pop_front();
+        T_CommonFcns::exec_msg(next.first, next.second);
+        open = false;
+        schedule();
+    }
+
+    std::deque<std::pair<QString, QString>> pending;
+    bool open = false;
+};
 
 QDateTime to_qdatetime(const TDateTime& t)
 {
@@ -181,8 +225,8 @@ int T_CommonFcns::exec_ok_no_msg(QString title, QString text)
 
 void T_CommonFcns::post_msg(QString title, QString text)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [title, text] { exec_msg(title, text); }, Qt::QueuedConnection);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        T_PostedMessages::of(*app).post(title, text);
 }
 
 QAction* T_CommonFcns::add_reveal_action(QLineEdit* edit)

@@ -41,7 +41,8 @@ public:
     static void exec_msg(QString title, QString text);
     static int exec_ok_no_msg(QString title, QString text);
     // The message box of exec_msg, opened from the event loop once the caller has returned: for a result
-    // handled inside the call-back queue's drain, where no modal box may open.
+    // handled inside the call-back queue's drain, where no modal box may open. Posted boxes open one after
+    // another, each once the one before it has closed.
     static void post_msg(QString title, QString text);
 
     // A secret in a line edit: masked, with an eye at its end that shows the text while it is checked. Returns

@@ -74,6 +74,7 @@ const QString push_num_retries_txt = QStringLiteral("Количество поп
 const QString push_delay_txt = QStringLiteral("Задержка повтора");
 const QString push_port_txt = QStringLiteral("Порт");
 const QString push_op_method_txt = QStringLiteral("Тип подтверждения");
+const QString push_not_sent_txt = QStringLiteral("Не отправлено, эти изменения нужно внести снова:");
 const QString push_bad_destination_txt =
     QStringLiteral("Адресат должен иметь вид IPv4-адрес:порт, порт от 1 до 65535 (например, 10.0.0.1:10500). "
                    "Запись не выполнена.");
@@ -159,12 +160,28 @@ bool same_delay(const T_MeterValue_PushSettings::S_RepetitionDelay& a,
     return a.Delay_Min == b.Delay_Min && a.Delay_Exp == b.Delay_Exp && a.Delay_Max == b.Delay_Max;
 }
 
-// Anything but complete success of a part that was asked for counts as not written.
-void add_failure(QStringList& failed, bool asked, const T_ScriptCmdResult& result, const QString& label)
-{
-    if (asked && result.Result != C_ResSum_CompleteSuccess)
-        failed << label;
-}
+// The parts asked for and not written: those the device refused, and those never sent because the write
+// stopped before them.
+struct S_Failures {
+    QStringList refused;
+    QStringList not_sent;
+
+    void add(bool asked, const T_ScriptCmdResult& result, const QString& label)
+    {
+        if (!asked || result.Result == C_ResSum_CompleteSuccess)
+            return;
+        (result.Result == C_ResSum_NotStarted ? not_sent : refused) << label;
+    }
+
+    // The refused parts one a line, then the parts not sent under their own line; empty when all went.
+    QString text() const
+    {
+        QStringList lines = refused;
+        if (!not_sent.isEmpty())
+            lines << push_not_sent_txt << not_sent;
+        return lines.join(QStringLiteral("\n"));
+    }
+};
 
 bool written(bool asked, const T_ScriptCmdResult& result)
 {
@@ -225,8 +242,9 @@ T_PushWidget::T_PushWidget(QWidget* parent, T_PushKeeper* keeper, unsigned char 
         form->settings_scroll->setMaximumWidth(form->settings_scroll->minimumWidth() + 120);
     }
 
-    // The confirmation types are two lines long.
+    // The confirmation types are two lines long. A meter page shows its type only: only a module writes it.
     form->op_method_combo_box->setMinimumHeight(2 * fontMetrics().lineSpacing() + 8);
+    form->op_method_combo_box->setEnabled(module);
     // The settings scroll only up and down: as wide as their widest group needs, with the frames around it.
     int widest = 0;
     for (const QGroupBox* g : form->settings_group->findChildren<QGroupBox*>())
@@ -559,15 +577,15 @@ QString T_PushWidget::get_err_str(const T_ScriptCmd_SetPushSettings* cmd) const
     if (!cmd || index >= C_MeterSetups)
         return {};
     const T_ScriptCmd_SetPushSettings::S_WritePushParam& p = cmd->WriteParam[index];
-    QStringList failed;
-    add_failure(failed, p.WriteNeeded_Objects, p.ResWrite_Objects, push_object_list_txt);
-    add_failure(failed, p.WriteNeeded_Destination, p.ResWrite_Destination, push_destinations_txt);
-    add_failure(failed, p.WriteNeeded_CommWindows, p.ResWrite_CommWindows, push_comm_win_txt);
-    add_failure(failed, p.WriteNeeded_RandStart, p.ResWrite_RandStart, push_rand_start_txt);
-    add_failure(failed, p.WriteNeeded_NumberOfRetries, p.ResWrite_NumberOfRetries, push_num_retries_txt);
-    add_failure(failed, p.WriteNeeded_RepetitionDelay, p.ResWrite_RepetitionDelay, push_delay_txt);
-    add_failure(failed, p.WriteNeeded_PortReference, p.ResWrite_PortReference, push_port_txt);
-    return failed.join(QStringLiteral("\n"));
+    S_Failures failed;
+    failed.add(p.WriteNeeded_Objects, p.ResWrite_Objects, push_object_list_txt);
+    failed.add(p.WriteNeeded_Destination, p.ResWrite_Destination, push_destinations_txt);
+    failed.add(p.WriteNeeded_CommWindows, p.ResWrite_CommWindows, push_comm_win_txt);
+    failed.add(p.WriteNeeded_RandStart, p.ResWrite_RandStart, push_rand_start_txt);
+    failed.add(p.WriteNeeded_NumberOfRetries, p.ResWrite_NumberOfRetries, push_num_retries_txt);
+    failed.add(p.WriteNeeded_RepetitionDelay, p.ResWrite_RepetitionDelay, push_delay_txt);
+    failed.add(p.WriteNeeded_PortReference, p.ResWrite_PortReference, push_port_txt);
+    return failed.text();
 }
 
 QString T_PushWidget::get_err_str(const T_ScriptCmd_CM_SetSettings* cmd) const
@@ -575,16 +593,14 @@ QString T_PushWidget::get_err_str(const T_ScriptCmd_CM_SetSettings* cmd) const
     if (!cmd || index >= C_CmChannels)
         return {};
     const unsigned i = index;
-    QStringList failed;
-    add_failure(failed, cmd->WriteMode_PushSetting_Dest[i] != 0, cmd->Result_Push_03_Dest[i], push_destinations_txt);
-    add_failure(failed, cmd->WriteMode_PushSetting_CommWin[i] != 0, cmd->Result_Push_04_CommWin[i], push_comm_win_txt);
-    add_failure(failed, cmd->WriteMode_PushSetting_RandInt[i] != 0, cmd->Result_Push_05_RandInt[i],
-                push_rand_start_txt);
-    add_failure(failed, cmd->WriteMode_PushSetting_RepQnt[i] != 0, cmd->Result_Push_06_RepQnt[i],
-                push_num_retries_txt);
-    add_failure(failed, cmd->WriteMode_PushSetting_RepDel[i] != 0, cmd->Result_Push_07_RepDel[i], push_delay_txt);
-    add_failure(failed, cmd->WriteMode_PushSetting_Method[i] != 0, cmd->Result_Push_11_Method[i], push_op_method_txt);
-    return failed.join(QStringLiteral("\n"));
+    S_Failures failed;
+    failed.add(cmd->WriteMode_PushSetting_Dest[i] != 0, cmd->Result_Push_03_Dest[i], push_destinations_txt);
+    failed.add(cmd->WriteMode_PushSetting_CommWin[i] != 0, cmd->Result_Push_04_CommWin[i], push_comm_win_txt);
+    failed.add(cmd->WriteMode_PushSetting_RandInt[i] != 0, cmd->Result_Push_05_RandInt[i], push_rand_start_txt);
+    failed.add(cmd->WriteMode_PushSetting_RepQnt[i] != 0, cmd->Result_Push_06_RepQnt[i], push_num_retries_txt);
+    failed.add(cmd->WriteMode_PushSetting_RepDel[i] != 0, cmd->Result_Push_07_RepDel[i], push_delay_txt);
+    failed.add(cmd->WriteMode_PushSetting_Method[i] != 0, cmd->Result_Push_11_Method[i], push_op_method_txt);
+    return failed.text();
 }
 
 // ---------------------------------------------------------------------------------------------------------

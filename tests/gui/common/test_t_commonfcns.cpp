@@ -8,6 +8,7 @@
 #include "script/zr_scmd_push.h"
 #include "zr_variant.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QTimer>
 
 using Korvel::Elmeter::T_DLMS_Scaler;
 using Korvel::Elmeter::T_MeterValue_Calendar;
@@ -418,4 +420,27 @@ TEST(Messages, APostedBoxOpensFromTheEventLoop)
     ASSERT_TRUE(gui_test::wait_until([&] { return answer.answered(); }));
     EXPECT_EQ(title, "Заголовок");
     EXPECT_EQ(text, "Текст");
+}
+
+// Two boxes posted one after the other open one after the other: the second only once the first has closed,
+// never one over the other.
+TEST(Messages, PostedBoxesOpenOneAfterAnother)
+{
+    QStringList opened;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        int visible = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            visible += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+        opened << box->text() + " " + QString::number(visible);
+        box->accept();
+    });
+    answerer.start(20);
+    T_CommonFcns::post_msg("Сообщение", "Первое");
+    T_CommonFcns::post_msg("Сообщение", "Второе");
+    ASSERT_TRUE(gui_test::wait_until([&] { return opened.size() >= 2; }));
+    EXPECT_EQ(opened, (QStringList{"Первое 1", "Второе 1"}));
 }

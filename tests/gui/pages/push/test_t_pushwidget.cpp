@@ -306,12 +306,47 @@ TEST_F(PushPageOnMeter, ARefusedObjectListIsNamed)
     write(page);
     ASSERT_TRUE(failed.wait());
     EXPECT_EQ(failed.title, "Сообщение");
-    // The engine stops at the first refused part: the retries after it were never sent, and are named too.
-    EXPECT_EQ(failed.text, "Не удалось записать: \nСписок PUSH\nКоличество попыток");
+    // The engine stops at the first refused part: the retries after it were never sent, and are named apart.
+    EXPECT_EQ(failed.text,
+              "Не удалось записать: \nСписок PUSH\nНе отправлено, эти изменения нужно внести снова:\nКоличество попыток");
     EXPECT_EQ(meter->meter.Value(40, "0.0.25.9.0.255", 6), T_AxdrWriter().Unsigned(3).Bytes());
     page.fill(push_unit, C_UnitState_Idle);
     EXPECT_EQ(page_spin(&page, "max_retries_spin_box")->value(), 3) << "the meter's value again";
     EXPECT_EQ(visible_rows(push_table(&page, "push_table")).size(), 0) << "the user's list stays for another try";
+}
+
+// The meter refuses the destination: it is named as refused, the random start and retries the write never
+// reached are named apart as not sent, the meter keeps all three as they were, and the page shows the meter's
+// values again. The confirmation type is never written on a meter page, so it is shown only.
+TEST_F(PushPageOnMeter, ARefusedDestinationNamesWhatWasNotSent)
+{
+    make_meter();
+    const std::string setup = "0.0.25.9.0.255";
+    meter->meter.AddObject(40, setup, 3, meter->meter.Value(40, setup, 3),
+                           {{Korvel::Test::C_TestClient_Reader, Korvel::Test::C_TestClient_Configurator}, {}});
+    T_PushWidget page(nullptr, &keeper, 0, C_DevType_Meter);
+    read_into(page);
+    EXPECT_FALSE(page.findChild<QComboBox*>("op_method_combo_box")->isEnabled());
+    auto* destination = page.findChild<QLineEdit*>("destination_edit");
+    destination->setText("10.0.0.9:4059");
+    page_spin(&page, "rnd_start_interval_spin_box")->setValue(44);
+    page_spin(&page, "max_retries_spin_box")->setValue(9);
+    const auto held = [&] {
+        return std::vector<Korvel::System::TByteVector>{meter->meter.Value(40, setup, 3), meter->meter.Value(40, setup, 5),
+                                                        meter->meter.Value(40, setup, 6)};
+    };
+    const auto before = held();
+    gui_test::MessageAnswer failed;
+    write(page);
+    ASSERT_TRUE(failed.wait());
+    EXPECT_EQ(failed.text, "Не удалось записать: \nАдресат\nНе отправлено, эти изменения нужно внести "
+                           "снова:\nИнтервал рандомизации\nКоличество попыток");
+    EXPECT_EQ(held(), before);
+    page.fill(push_unit, C_UnitState_Idle);
+    EXPECT_EQ(edit_text_of(&page, "destination_edit"), "10.0.0.0:4059");
+    EXPECT_EQ(page_spin(&page, "max_retries_spin_box")->value(), 3);
+    T_PushWidget module_page(nullptr, &keeper, 0, C_DevType_CM);
+    EXPECT_TRUE(module_page.findChild<QComboBox*>("op_method_combo_box")->isEnabled());
 }
 
 // A bad read after a good one keeps the good data and says so.
@@ -512,7 +547,11 @@ TEST_F(PushPageAlone, TheFailureListNamesEveryPartNotWritten)
         p.ResWrite_PortReference.Result = C_ResSum_CompleteError;
         cmd.WriteParam[0].WriteNeeded_Destination = true;
         cmd.WriteParam[0].ResWrite_Destination.Result = C_ResSum_CompleteError;
-        EXPECT_EQ(meter_page.get_err_str(&cmd), c.listed ? "Список PUSH\nПорт" : "Порт");
+        const QString not_sent = "\nНе отправлено, эти изменения нужно внести снова:\n";
+        const bool unsent = c.result == C_ResSum_NotStarted;
+        EXPECT_EQ(meter_page.get_err_str(&cmd), !c.listed ? "Порт"
+                                                : unsent  ? "Порт" + not_sent + "Список PUSH"
+                                                          : "Список PUSH\nПорт");
 
         T_ScriptCmd_CM_SetSettings cm;
         cm.WriteMode_PushSetting_Method[3] = c.asked ? 1 : 0;
@@ -520,7 +559,9 @@ TEST_F(PushPageAlone, TheFailureListNamesEveryPartNotWritten)
         cm.WriteMode_PushSetting_Dest[3] = 1;
         cm.Result_Push_03_Dest[3].Result = C_ResSum_CompleteSuccess;
         cm.WriteMode_PushSetting_RepQnt[2] = 1;
-        EXPECT_EQ(module_page.get_err_str(&cm), c.listed ? "Тип подтверждения" : "");
+        EXPECT_EQ(module_page.get_err_str(&cm), !c.listed ? ""
+                                                : unsent  ? not_sent.mid(1) + "Тип подтверждения"
+                                                          : "Тип подтверждения");
     }
     EXPECT_EQ(meter_page.get_err_str(static_cast<const T_ScriptCmd_SetPushSettings*>(nullptr)), "");
 }
