@@ -51,10 +51,12 @@ void T_TypeTransportWidget::set_browsing_mode(bool browsing)
         widget->setEnabled(!browsing);
 }
 
+// A unit connected over RF shows the RF set: choosing RF again must not save it as the set to restore.
 void T_TypeTransportWidget::fill(const T_GuiConnectParams& params)
 {
     select_transport(params.MeterTransport == Korvel::Elmeter::C_TrPr_Ident_HDLC ? hdlc_index : ipw_index);
     show_values(params.HDLC_AttemptsCount, params.HDLC_MaxSendSize, params.HDLC_MaxReceiveSize);
+    rf_set_in_force = params.cnct_method == C_CnctMethod_RF;
 }
 
 void T_TypeTransportWidget::set_default_params(E_ConnectionMethod method)

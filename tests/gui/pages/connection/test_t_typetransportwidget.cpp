@@ -230,6 +230,34 @@ TEST_F(TransportPanelTest, MethodSequencesRestoreWhatWasInForceBeforeRf)
     }
 }
 
+// A unit connected over RF shows the RF set in force: "Модуль RF" chosen again saves nothing, so a later TCP/IP
+// connection gets the set from before RF, never 48-byte frames and 3 attempts. A unit of another method shows
+// its own set, which choosing RF saves.
+TEST_F(TransportPanelTest, AViewedRfUnitsSetIsNeverSaved)
+{
+    const auto unit_of = [](E_ConnectionMethod how, uint16_t size, uint8_t attempts) {
+        T_GuiConnectParams params;
+        params.MeterTransport = C_TrPr_Ident_HDLC;
+        params.HDLC_MaxSendSize = size;
+        params.HDLC_MaxReceiveSize = size;
+        params.HDLC_AttemptsCount = attempts;
+        params.cnct_method = how;
+        return params;
+    };
+    make_panel();
+    set_rf_flag(true);
+    panel->fill(unit_of(RF, 48, 3));
+    panel->set_default_params(RF);
+    panel->set_default_params(TCP);
+    EXPECT_EQ(shown(), (S_TransportShown{1, 2030, 2030, 1}));
+
+    panel->fill(unit_of(TCP, 1000, 5));
+    panel->set_default_params(RF);
+    EXPECT_EQ(shown(), (S_TransportShown{1, 48, 48, 3}));
+    panel->set_default_params(TCP);
+    EXPECT_EQ(shown(), (S_TransportShown{1, 1000, 1000, 5}));
+}
+
 TEST(TransportPanel, WithoutASettingsMenuNoDefaultsApply)
 {
     T_TypeTransportWidget panel(nullptr, nullptr);
