@@ -343,7 +343,9 @@ void T_ArchiveWidget::fill(const QString& unit, E_UnitState state, E_Type_of_Cli
     const bool has_profiles = container && !container->value(unit).isEmpty();
     if (has_profiles) {
         reset_range();
+        rebuilding_tree = true;
         rebuild_tree();
+        rebuilding_tree = false;
         redraw();
         ch_current_button->setVisible(kind.with_settings && client_type == C_TOC_Configurator);
     } else {
@@ -470,7 +472,8 @@ void T_ArchiveWidget::profile_chosen(const QString& log_name)
 {
     set_title();
     current_log_name = log_name;
-    redraw();
+    if (!rebuilding_tree)
+        redraw();
 }
 
 void T_ArchiveWidget::set_title()
@@ -629,8 +632,16 @@ void T_ArchiveWidget::update_button_clicked()
         for (const QString& name : names) {
             if (keeper->has_profile_info(current_unit, name, *type))
                 continue;
-            S_PendingRead& read = pending_reads[current_unit];
-            if (!exec_need_update_profile(read.auto_update))
+            // The question runs the event loop: the unit's record is looked up again after it, and a unit
+            // removed meanwhile asks for nothing.
+            const QString unit = current_unit;
+            bool auto_update = pending_reads.value(unit).auto_update;
+            const bool accepted = exec_need_update_profile(auto_update);
+            if (!hidden_columns.contains(unit) || unit != current_unit)
+                return;
+            S_PendingRead& read = pending_reads[unit];
+            read.auto_update = auto_update;
+            if (!accepted)
                 return;
             read.pending_update = true;
             read.saved_selector = get_selector();

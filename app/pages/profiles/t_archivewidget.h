@@ -150,6 +150,8 @@ protected:
     Qt::CheckState last_check_state = Qt::Unchecked;
     bool root_expanded = false;
     bool info_hidden = false;
+    // While fill rebuilds the tree: the item made current draws nothing, fill redraws once afterwards.
+    bool rebuilding_tree = false;
 
     QGroupBox* title_group = nullptr;
     QLabel* title_label = nullptr;

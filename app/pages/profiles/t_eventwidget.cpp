@@ -282,7 +282,8 @@ void T_EventWidget::event_log_chosen(QTreeWidgetItem* item, E_EventItem kind)
     set_settings_widgets_visible(true);
     set_sort_widgets_visible(false);
     set_info_button_visible(true);
-    fill_widget();
+    if (!rebuilding_tree)
+        fill_widget();
     set_title();
 }
 
@@ -301,7 +302,8 @@ void T_EventWidget::combined_log_chosen(E_EventItem kind)
     if (!container || !container->contains(current_unit))
         return;
     if (checked_journals_known()) {
-        fill_table();
+        if (!rebuilding_tree)
+            fill_table();
         return;
     }
     clear_views();
@@ -434,7 +436,8 @@ void T_EventWidget::impact_counter_chosen(E_EventItem kind)
     set_sort_widgets_visible(false);
     set_info_button_visible(false);
     meter_item = kind;
-    fill_table();
+    if (!rebuilding_tree)
+        fill_table();
 }
 
 void T_EventWidget::update_impacts()

@@ -123,6 +123,38 @@ protected:
     std::unique_ptr<T_TestArchivePage> page;
 };
 
+// A fill of the unit it shows, with a profile chosen, redraws the page once: the tree's current item draws
+// nothing while the fill rebuilds the tree.
+TEST_F(ArchiveFrame, AFillRedrawsOnce)
+{
+    ASSERT_TRUE(gui_test::inject_read(keeper, archive_unit, C_ProfType_Profiles_P0, archive_read(main_profile, 4)));
+    show(archive_unit);
+    choose(0);
+    page->redraws = 0;
+    show(archive_unit);
+    EXPECT_EQ(page->redraws, 1);
+    EXPECT_EQ(table()->rowCount(), 4);
+    EXPECT_EQ(tree()->currentItem(), item(0));
+}
+
+// The unit removed while the question about reading the composition first is open: nothing is asked of the
+// store afterwards, and nothing of the removed unit is kept.
+TEST_F(ArchiveFrame, AUnitRemovedDuringTheQuestionAsksNothing)
+{
+    int requests = 0;
+    QObject::connect(&keeper, &T_ProfileKeeper::has_script_request, [&requests] { ++requests; });
+    show(archive_unit);
+    item(0)->setCheckState(0, Qt::Checked);
+    child<QRadioButton>(page.get(), "last_rows_button")->setChecked(true);
+    gui_test::ModalAnswerer answer([this](QDialog* dialog) {
+        page->rm_unit(archive_unit);
+        dialog->accept();
+    });
+    button(page.get(), "update_button")->click();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(requests, 0);
+}
+
 // At start the date range is chosen with the count 5 disabled; the last-N choice enables the count; choosing
 // the range again resets it to the last 24 hours; each edit bounds the other.
 TEST_F(ArchiveFrame, RowSelector)

@@ -252,6 +252,22 @@ TEST_F(EventPage, AJournalAndTheRoot)
     EXPECT_FALSE(child<QRadioButton>(&meter_page(), "all_rows_button")->isHidden());
 }
 
+// The unit shown again with a journal chosen: its table is filled once.
+TEST_F(EventPage, AFillFillsTheTableOnce)
+{
+    ASSERT_TRUE(gui_test::inject_read(
+        keeper, event_unit, C_ProfType_Journals_P0,
+        journal_read(voltage_journal, {{TDateTime(2024, 5, 20, 10, 0, 0, 0), 7, L"1. Пропадание"},
+                                       {TDateTime(2024, 5, 20, 11, 0, 0, 0), 8, L"2. Возврат"}})));
+    show(event_unit);
+    choose(journal(0));
+    int fills = 0;
+    QObject::connect(table()->model(), &QAbstractItemModel::rowsInserted, [&fills] { ++fills; });
+    show(event_unit);
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(table()->rowCount(), 2);
+}
+
 // Rows of two journals at the same counter and time make one row with both journals' lines in the order of
 // the checked names; the cells hold texts, sort by their values, and each row header stays with its row.
 TEST_F(EventPage, TheCombinedJournal)

@@ -142,6 +142,24 @@ TEST_F(HistoryPage, RowsStayBesideTheirTimeStamps)
     expect_no_sort_choice(page.get());
 }
 
+// The unit shown again with an archive chosen: its table is filled once.
+TEST_F(HistoryPage, AFillFillsTheTableOnce)
+{
+    gui_test::S_ProfileRead read{daily, 86400, 5, 62, gui_test::load_profile_columns(), {}};
+    for (unsigned char r = 0; r < 5; ++r)
+        read.rows.push_back(gui_test::load_profile_row(TDateTime(2024, 5, static_cast<unsigned char>(10 + r), 0, 0, 0, 0),
+                                                       r, 100 * r));
+    ASSERT_TRUE(gui_test::inject_read(keeper, history_unit, C_ProfType_Archives_P0, read));
+    show(history_unit);
+    history_tree(page.get())->setCurrentItem(root()->child(1));
+    int fills = 0;
+    QObject::connect(table()->model(), &QAbstractItemModel::rowsInserted, [&fills] { ++fills; });
+    show(history_unit);
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(table()->rowCount(), 5);
+    EXPECT_EQ(title_of(page.get()), "Суточный (" + daily + ")");
+}
+
 // The last column stretches while the columns fit the table, and again after every resize.
 TEST_F(HistoryPage, TheLastColumnStretchesWhileTheColumnsFit)
 {

@@ -177,6 +177,22 @@ TEST_F(ProfilePage, AChosenProfileFillsInformationTableAndGraph)
     EXPECT_DOUBLE_EQ(marker_x(), plot_x(may20_time));
 }
 
+// The unit shown again with a profile chosen: its table is drawn once, not once for the tree's current item
+// and again for the fill.
+TEST_F(ProfilePage, AFillDrawsTheTableOnce)
+{
+    ASSERT_TRUE(
+        gui_test::inject_read(keeper, profile_unit, C_ProfType_Profiles_P0, load_profile_read(main_profile, 100)));
+    show();
+    choose(0);
+    int resets = 0;
+    QObject::connect(model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    show();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model()->rowCount(), 100);
+    EXPECT_EQ(child<QLabel>(page.get(), "title_label")->text(), "Основной (1.0.99.1.0.255)");
+}
+
 // A click on a row header or a cell moves the marker to the row's time; a time picked on the graph selects the
 // nearest row and scrolls it to the top, the upper of two equally near rows.
 TEST_F(ProfilePage, TableAndGraphFollowEachOther)
