@@ -18,8 +18,9 @@ public:
 
     // Holds the port bound but never listens: every connect is refused.
     static std::unique_ptr<T_TcpPeer> Refusing();
-    // Runs pSession on each accepted connection and closes it when pSession returns.
-    static std::unique_ptr<T_TcpPeer> Serving(T_Session pSession);
+    // Runs pSession on each accepted connection and closes it when pSession returns; stops once no connection
+    // came for pIdle.
+    static std::unique_ptr<T_TcpPeer> Serving(T_Session pSession, TMs pIdle = C_PeerMaxWait);
     // Accepts and reads, never answers.
     static std::unique_ptr<T_TcpPeer> Silent();
     // Accepts, reads pBytes and closes the connection.
@@ -36,6 +37,7 @@ public:
 private:
     int pvListen = -1;
     uint16_t pvPort = 0;
+    TMs pvIdle = C_PeerMaxWait;
     std::unique_ptr<T_PeerThread> pvThread;
 
     explicit T_TcpPeer(bool pListen);

@@ -10,10 +10,13 @@
 // meter's journals; the history page ("Чтение/История") shows the reader the meter's daily archive
 // read and chosen; the status page ("Чтение/Конфигурация") shows the reader the meter's status word read; the push
 // page ("Конфигурирование/PUSH") shows the configurator of a SPODES 4.0 meter with its push setups its first reason
-// tab read, or with "flags" its flags tab read. For the configuration page ("Конфигурирование/Конфигурация") the
-// meter is a model with the Ethernet adapter and the configuration objects, the unit connects as the configurator
-// and TAB (load, thresholds, profiles, interfaces or ethernet; load without one) is shown after its "Обновить", the
-// load profile chosen on the profiles tab. For the display page ("Конфигурирование/Дисплей") the meter is a SPODES 4.0
+// tab read, or with "flags" its flags tab read. The device information ("Чтение/Информация"), current readings
+// ("Чтение/Показания"), calendar ("Чтение/Календарь", the meter's small calendar) and clock ("Часы и время")
+// pages show the reader what their "Обновить" read. The meter waits two minutes for each next connection, and
+// the tool a minute for the unit to connect, so that a loaded machine gets its pictures too. For the configuration
+// page ("Конфигурирование/Конфигурация") the meter is a model with the Ethernet adapter and the configuration
+// objects, the unit connects as the configurator and TAB (load, thresholds, profiles, interfaces or ethernet; load
+// without one) is shown after its "Обновить", the load profile chosen on the profiles tab. For the display page ("Конфигурирование/Дисплей") the meter is a SPODES 4.0
 // model with the display objects, the configurator reads the settings and both frame lists, and TAB (main, button or
 // settings; main without one) is shown. The identification page ("Конфигурирование/Идентификация") shows the
 // configurator of a meter with the security and interface objects its identification tab read, or with
@@ -37,7 +40,10 @@
 #include "pages/profiles/t_historywidget.h"
 #include "pages/profiles/t_profilekeeper.h"
 #include "pages/profiles/t_profilewidget.h"
+#include "pages/calendar/t_calendarreadwidget.h"
 #include "pages/push/t_pushcommonwidget.h"
+#include "pages/readings/t_clockwidget.h"
+#include "pages/readings/t_informationwidget.h"
 #include "shell/t_commonframe.h"
 #include "shell/t_framewidget.h"
 #include "common/t_iconkeeper.h"
@@ -169,6 +175,14 @@ const QString events_node = QStringLiteral("Чтение/События");
 const QString history_node = QStringLiteral("Чтение/История");
 const QString status_node = QStringLiteral("Чтение/Конфигурация");
 const QString push_node = QStringLiteral("Конфигурирование/PUSH");
+const QString information_node = QStringLiteral("Чтение/Информация");
+const QString readings_node = QStringLiteral("Чтение/Показания");
+const QString calendar_node = QStringLiteral("Чтение/Календарь");
+const QString clock_node = QStringLiteral("Часы и время");
+// On a loaded machine the window may take a while to come up and connect, and the page's steps between their
+// scripts a while longer: the meter waits for its next connection, the tool for the unit, this long.
+constexpr int connect_wait_ms = 60000;
+constexpr Korvel::Test::TMs meter_idle{120000};
 const QString configuration_node = QStringLiteral("Конфигурирование/Конфигурация");
 const QString display_node = QStringLiteral("Конфигурирование/Дисплей");
 // The display page's tabs a picture may show, in tab order.
@@ -326,6 +340,32 @@ bool show_combined_journal(T_FrameWidget& frame, const QString& unit)
     tree->setCurrentItem(tree->findItems(QStringLiteral("Совмещеный журнал"), Qt::MatchExactly).value(0));
     auto* table = page->findChild<QTableWidget*>("table");
     return wait_until([&] { return table->rowCount() > 0; }, 20000);
+}
+
+// The page of the node its "Обновить" read, as a user clicks it; null for a node whose page reads by itself
+// or not at all.
+QWidget* reading_page(T_FrameWidget& frame, const QString& node_path)
+{
+    if (node_path == information_node)
+        return frame.get_read_widget()->inf_widget;
+    if (node_path == readings_node)
+        return frame.get_read_widget()->mtr_rd_widget;
+    if (node_path == calendar_node)
+        return frame.get_read_widget()->calendar_r_widget;
+    if (node_path == clock_node)
+        return frame.get_clock_widget();
+    return nullptr;
+}
+
+// "Обновить" of the page, until the unit is idle again.
+bool read_page(QWidget& page, T_FrameWidget& frame, const QString& unit)
+{
+    auto* update = page.findChild<QPushButton*>("update_button");
+    if (!update)
+        return false;
+    update->click();
+    wait_until([] { return false; }, 500);
+    return wait_until([&] { return frame.get_unit_state(unit) == C_UnitState_Idle && update->isEnabled(); }, 20000);
 }
 
 // The status page's "Обновить", as a user clicks it; true once the rows are shown.
@@ -520,6 +560,8 @@ int main(int argc, char* argv[])
         Korvel::Test::TestMeter_AddPushSetups(meter);
     Korvel::Test::TestMeter_AddClock(meter);
     Korvel::Test::TestMeter_AddCurrentReadings(meter);
+    Korvel::Test::TestMeter_AddCalendar(meter);
+    Korvel::Test::TestMeter_AddPassport(meter);
     // The body cover open and the battery low.
     Korvel::Test::TestMeter_AddStatus(meter, {5, 16});
     meter.SetImage({});
@@ -562,14 +604,16 @@ int main(int argc, char* argv[])
         QObject::connect(frame->get_frame(), &T_FrameWidget::have_new_cnct,
                          [&unit](const QString& device) { unit = device; });
         const bool as_reader = node_path == profiles_node || node_path == events_node || node_path == history_node
-                               || node_path == status_node;
-        tcp = Korvel::Test::T_TcpPeer::Serving([&meter](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); });
+                               || node_path == status_node || node_path == information_node
+                               || node_path == readings_node || node_path == calendar_node || node_path == clock_node;
+        tcp = Korvel::Test::T_TcpPeer::Serving(
+            [&meter](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); }, meter_idle);
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
                              extra == QLatin1String("firmware") || push || configuration || display || identification
                                  ? E_ShotClient::Configurator
                              : as_reader                        ? E_ShotClient::Reader
                                                                 : E_ShotClient::Public);
-        wait_until([&] { return !unit.isEmpty(); }, 20000);
+        wait_until([&] { return !unit.isEmpty(); }, connect_wait_ms);
 
         Korvel::Elmeter::T_MeterScript script;
         script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
@@ -602,6 +646,9 @@ int main(int argc, char* argv[])
                     result = fail("the combined journal was not read");
                 if (node_path == status_node && !read_status(*frame->get_read_widget()->config_r_widget))
                     result = fail("the status word was not read");
+                if (QWidget* reading = reading_page(*frame->get_frame(), node_path);
+                    reading && !read_page(*reading, *frame->get_frame(), unit))
+                    result = fail("the page was not read");
                 if (configuration && !read_configuration_tab(*frame->get_frame(), unit, configuration_tab))
                     result = fail("the configuration tab was not read");
                 if (display
