@@ -470,14 +470,7 @@ void T_ProfileWriteWidget::create_all_profile_objects()
         return;
     const T_ProfileObject possible = keeper->editable_keeper->get_captured(current_unit, measure_log_name);
     for (const T_ProfileSubObject& object : possible.sub_objects) {
-        T_SubObjectWidgetInfo info;
-        info.class_id = object.class_id;
-        info.attribute = object.attribute;
-        info.log_name = object.logical_name;
-        info.name = object.full_name;
-        info.short_name = object.short_name;
-        info.physical_type = object.physical_type;
-        info.mandatory = object.is_mandatory;
+        T_SubObjectWidgetInfo info = info_of(object);
         // A later object of the same logical name takes the earlier one's place.
         if (const auto former = boxes->find(info.log_name); former != boxes->end() && former->box)
             delete former->box;
@@ -618,12 +611,8 @@ void T_ProfileWriteWidget::add_new_box(T_BoxMap& added, T_SubObjectWidgetInfo in
     set_new_object_cnct_label();
 }
 
-// Counted against the maximum like any other; removed by unticking it.
-bool T_ProfileWriteWidget::keep_unknown_object(const T_ProfileSubObject& object)
+T_ProfileWriteWidget::T_SubObjectWidgetInfo T_ProfileWriteWidget::info_of(const T_ProfileSubObject& object)
 {
-    T_BoxMap* added = new_boxes();
-    if (!added || added->contains(object.logical_name) || static_cast<uint32_t>(added->size()) >= max_objects)
-        return false;
     T_SubObjectWidgetInfo info;
     info.class_id = object.class_id;
     info.attribute = object.attribute;
@@ -632,7 +621,16 @@ bool T_ProfileWriteWidget::keep_unknown_object(const T_ProfileSubObject& object)
     info.short_name = object.short_name;
     info.physical_type = object.physical_type;
     info.mandatory = object.is_mandatory;
-    add_new_box(*added, info, unknown_caption(object));
+    return info;
+}
+
+// Counted against the maximum like any other; removed by unticking it.
+bool T_ProfileWriteWidget::keep_unknown_object(const T_ProfileSubObject& object)
+{
+    T_BoxMap* added = new_boxes();
+    if (!added || added->contains(object.logical_name) || static_cast<uint32_t>(added->size()) >= max_objects)
+        return false;
+    add_new_box(*added, info_of(object), unknown_caption(object));
     return true;
 }
 

@@ -103,6 +103,8 @@ private:
     void fill_dlms_periods();
     void set_write_period();
     void create_new_profile_object(QCheckBox* sender_box);
+    // The object's record without a box.
+    static T_SubObjectWidgetInfo info_of(const T_ProfileSubObject& object);
     // A ticked box of the new list for the object, under the caption.
     void add_new_box(T_BoxMap& added, T_SubObjectWidgetInfo info, const QString& caption);
     // Puts a meter's capture object the possible objects lack into the new list; false when there is no room.

@@ -689,6 +689,8 @@ TEST_F(ProfileWriteOnMeter, AnObjectNotOfferedIsKeptAndWrittenBack)
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
     EXPECT_EQ(meter.meter.Value(7, load_profile.toStdString(), 3), odd.CaptureObjects());
 
+    // The list was shown anew from the write's result: the former boxes go first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     box_of("new_objects_scroll_area_widget", "1.0.9.29.0.255")->setChecked(false);
     await(4, [&] { page->write(); });
     EXPECT_EQ(meter.meter.Value(7, load_profile.toStdString(), 3),

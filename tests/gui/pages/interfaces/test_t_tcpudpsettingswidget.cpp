@@ -215,6 +215,16 @@ protected:
 
     long idle_count() const { return signals_.lines.count("state|" + unit + "|1"); }
 
+    // The Sets the meter saw, in order.
+    QStringList sets_sent() const
+    {
+        QStringList sets;
+        for (const std::string& line : meter.meter.Exchange())
+            if (line.rfind("SET", 0) == 0)
+                sets << QString::fromStdString(line);
+        return sets;
+    }
+
     // Runs what the call starts, waits until the unit is idle again and shows the unit as its host does.
     void run(const std::function<void()>& start)
     {
@@ -299,11 +309,7 @@ TEST_F(TcpUdpOnMeter, AValueReadOutsideTheLimitsIsShownAndKept)
         address.Value = ++gateway;
         type_into(page.get(), "new_addr_gate_edit", get_addr(address));
         run([&] { page->write(); });
-        QStringList sets;
-        for (const std::string& line : meter.meter.Exchange())
-            if (line.rfind("SET", 0) == 0)
-                sets << QString::fromStdString(line);
-        EXPECT_EQ(sets, QStringList{"SET 42 0.3.25.1.0.255 7"});
+        EXPECT_EQ(sets_sent(), QStringList{"SET 42 0.3.25.1.0.255 7"});
         EXPECT_EQ(meter.meter.Value(tcp_class, tcp_obis, c.attribute), c.held);
         EXPECT_EQ(meter.meter.Value(ip4_class, ip4_obis, 7), T_AxdrWriter().DoubleLongUnsigned(gateway).Bytes());
     }
@@ -327,11 +333,7 @@ TEST_F(TcpUdpOnMeter, WritesOnlyTheChangedGateway)
     meter.meter.ClearExchange();
     type_into(page.get(), "new_addr_gate_edit", "192.168.10.254");
     run([&] { page->write(); });
-    QStringList sets;
-    for (const std::string& line : meter.meter.Exchange())
-        if (line.rfind("SET", 0) == 0)
-            sets << QString::fromStdString(line);
-    EXPECT_EQ(sets, QStringList{"SET 42 0.3.25.1.0.255 7"});
+    EXPECT_EQ(sets_sent(), QStringList{"SET 42 0.3.25.1.0.255 7"});
     before[5 + 5] = T_AxdrWriter().DoubleLongUnsigned(0xC0A80AFE).Bytes();
     EXPECT_EQ(held(), before);
     EXPECT_EQ(line_text(page.get(), "addr_gate_edit"), "192.168.010.254");

@@ -656,6 +656,20 @@ protected:
     {
         return ask(QStringList{device}, request);
     }
+
+    // The profile on the meter as its main profile, read whole by its reader; the unit, empty when it did not
+    // connect.
+    QString read_whole(gui_test::T_MeterOnTcp& meter, const T_TestProfile& profile)
+    {
+        Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(), profile);
+        const QString device = reader_of(meter);
+        if (!device.isEmpty())
+            ask(device, [&] {
+                store().update(device, profile_page(), {main_profile}, C_ProfType_Profiles_P0,
+                               selector_of(T_Selector::C_None), 0);
+            });
+        return device;
+    }
 };
 
 // A composition and then a date range of a load profile fill its columns, time stamps and rows; a period of
@@ -760,14 +774,8 @@ TEST_F(ProfileStoreOnMeter, AnEmptyCaptureSlotShiftsNoColumn)
     profile.Columns.insert(profile.Columns.begin() + 1, {1, "0.0.0.0.0.0", 2, 0});
     for (auto& row : profile.Rows)
         row.insert(row.begin() + 1, T_AxdrWriter().Unsigned(99).Bytes());
-    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(), profile);
-    const QString device = reader_of(meter);
+    const QString device = read_whole(meter, profile);
     ASSERT_FALSE(device.isEmpty());
-
-    ask(device, [&] {
-        store().update(device, profile_page(), {main_profile}, C_ProfType_Profiles_P0,
-                       selector_of(T_Selector::C_None), 0);
-    });
     const T_ProfileObject rows = store().get_profile_info(device, main_profile, C_ProfType_Profiles_P0);
     const QStringList headers = store().get_profile_info_names_lognames(device, main_profile, C_ProfType_Profiles_P0,
                                                                         T_BaseWidget::data_view_stat);
@@ -792,15 +800,9 @@ TEST_F(ProfileStoreOnMeter, RowsThatDoNotMatchTheCaptureListAreMarked)
     profile.Rows[1].pop_back();
     profile.Rows[2].push_back(T_AxdrWriter().Unsigned(7).Bytes());
     profile.Rows[3][2] = T_AxdrWriter().Structure(2).Unsigned(1).Unsigned(2).Bytes();
-    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(), profile);
-    const QString device = reader_of(meter);
-    ASSERT_FALSE(device.isEmpty());
-
     gui_test::MessageAnswer told;
-    ask(device, [&] {
-        store().update(device, profile_page(), {main_profile}, C_ProfType_Profiles_P0,
-                       selector_of(T_Selector::C_None), 0);
-    });
+    const QString device = read_whole(meter, profile);
+    ASSERT_FALSE(device.isEmpty());
     ASSERT_TRUE(told.wait());
     const T_ProfileObject rows = store().get_profile_info(device, main_profile, C_ProfType_Profiles_P0);
     EXPECT_EQ(told.text, "Строки профиля не совпали со списком захвата (недостающие значения показаны как «нет "
@@ -845,13 +847,8 @@ TEST_F(ProfileStoreOnMeter, AClockOnlyListShowsOneRowPerRecord)
     profile.Columns.erase(profile.Columns.begin() + 1, profile.Columns.end());
     for (auto& row : profile.Rows)
         row.erase(row.begin() + 1, row.end());
-    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(), profile);
-    const QString device = reader_of(meter);
+    const QString device = read_whole(meter, profile);
     ASSERT_FALSE(device.isEmpty());
-    ask(device, [&] {
-        store().update(device, profile_page(), {main_profile}, C_ProfType_Profiles_P0,
-                       selector_of(T_Selector::C_None), 0);
-    });
     QTableWidget table;
     store().fill_table(&table, device, main_profile, C_ProfType_Profiles_P0, false, 3, T_BaseWidget::data_view_stat);
     ASSERT_EQ(table.rowCount(), 3);
