@@ -120,8 +120,10 @@ int main(int argc, char* argv[])
     T_ProfileKeeper keeper(&parent);
     keeper.add_unit_profiles(bench_unit, {bench_caption(L"1.0.99.1.0.255")});
     keeper.add_unit_archives(bench_unit, {bench_caption(L"1.0.98.1.0.255")});
-    keeper.profiles[bench_unit][QStringLiteral("1.0.99.1.0.255")] = bench_profile(QStringLiteral("1.0.99.1.0.255"), rows);
-    keeper.archives[bench_unit][QStringLiteral("1.0.98.1.0.255")] = bench_profile(QStringLiteral("1.0.98.1.0.255"), rows);
+    keeper.profiles[bench_unit][QStringLiteral("1.0.99.1.0.255")] =
+        bench_profile(QStringLiteral("1.0.99.1.0.255"), rows);
+    keeper.archives[bench_unit][QStringLiteral("1.0.98.1.0.255")] =
+        bench_profile(QStringLiteral("1.0.98.1.0.255"), rows);
 
     Korvel::System::TLog log(64, L"Приложение");
     std::printf("one fill of a node of %d rows, %d fills (wall ms)\n", rows, fills);

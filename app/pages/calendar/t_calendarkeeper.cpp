@@ -99,7 +99,8 @@ QString not_read_reason(const Korvel::Elmeter::T_MeterValueBase& value)
 {
     switch (value.Status) {
     case Korvel::Elmeter::C_MVS_Bad:
-        return QStringLiteral("Ошибка: ") + QString::fromStdWString(Korvel::System::TError::GetErrText(value.BadReason));
+        return QStringLiteral("Ошибка: ") +
+               QString::fromStdWString(Korvel::System::TError::GetErrText(value.BadReason));
     case Korvel::Elmeter::C_MVS_NotSupported:
     case Korvel::Elmeter::C_MVS_AccessDenied:
         return QString::fromStdWString(Korvel::Elmeter::T_MeterValueBase::GetFrStr_StatusName(value.Status));

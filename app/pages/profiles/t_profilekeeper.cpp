@@ -636,7 +636,8 @@ void T_ProfileKeeper::scipt_to_info_container(const QString& unit, const T_Scrip
     const bool columns_read = rows.Status == Korvel::Elmeter::C_MVS_Empty && rows.ProfileColumns.IsGood() &&
                               rows.ProfileColumns.ReadMode != 0;
     if (rows_read || columns_read) {
-        const int reshaped = rows_to_container(*profile, rows, columns_to_container(*profile, unit, rows.ProfileColumns));
+        const std::vector<std::size_t> columns = columns_to_container(*profile, unit, rows.ProfileColumns);
+        const int reshaped = rows_to_container(*profile, rows, columns);
         if (reshaped > 0)
             mismatched << profile->shown_name() + QStringLiteral(" (") + log_name + QStringLiteral("): ") +
                               QString::number(reshaped) + QStringLiteral(" шт.");

@@ -142,7 +142,8 @@ QString meter_date_text(const Korvel::System::TDateTime& t)
                                                       : QStringLiteral("%1").arg(t.Day, 2, 10, QLatin1Char('0'));
     const QString month = t.Month == TDateTime::C_AnyByte ? QStringLiteral("**") : QString::number(t.Month);
     const QString year = t.Year == TDateTime::C_AnyYear ? QStringLiteral("****") : QString::number(t.Year);
-    return day + '-' + month + '-' + year + ' ' + T_DateTimeManager::get_time(t.Hours, t.Minutes, t.Seconds, 0, true, false);
+    return day + '-' + month + '-' + year + ' ' +
+           T_DateTimeManager::get_time(t.Hours, t.Minutes, t.Seconds, 0, true, false);
 }
 
 QString jump_text(const Korvel::System::TDateTime& t)

@@ -16,9 +16,9 @@
 // the tool a minute for the unit to connect, so that a loaded machine gets its pictures too. For the configuration
 // page ("Конфигурирование/Конфигурация") the meter is a model with the Ethernet adapter and the configuration
 // objects, the unit connects as the configurator and TAB (load, thresholds, profiles, interfaces or ethernet; load
-// without one) is shown after its "Обновить", the load profile chosen on the profiles tab. For the display page ("Конфигурирование/Дисплей") the meter is a SPODES 4.0
-// model with the display objects, the configurator reads the settings and both frame lists, and TAB (main, button or
-// settings; main without one) is shown. The identification page ("Конфигурирование/Идентификация") shows the
+// without one) is shown after its "Обновить", the load profile chosen on the profiles tab. For the display page
+// ("Конфигурирование/Дисплей") the meter is a SPODES 4.0 model with the display objects, the configurator reads the
+// settings and both frame lists, and TAB (main, button or settings; main without one) is shown. The identification page ("Конфигурирование/Идентификация") shows the
 // configurator of a meter with the security and interface objects its identification tab read, or with
 // "security" its security tab read. NODE may also be the root "Модем GSM (MOST)": then the test MOST modem is
 // served on 127.0.0.1 in place of the meter, the root clicked, the modem's address and port typed and read, and TAB
