@@ -1,6 +1,10 @@
 #include "pages/modules/t_cm_settings.h"
 
+#include "script/zr_scmd_cm.h"
+#include "script/zr_scmd_base.h"
 #include "values/zr_metervalue_net.h"
+
+#include <QDebug>
 
 #include <utility>
 
@@ -155,6 +159,68 @@ QStringList T_CMDiagnostic::get_csd_statuses()
 QStringList T_CMDiagnostic::get_ps_statuses()
 {
     return cm_ps_status_texts;
+}
+
+QString T_CMSettings::T_CMExtendedSettings::get_pref_sim() const
+{
+    return cm_sim_texts.value(pref_sim);
+}
+
+QStringList T_CMSettings::T_CMExtendedSettings::get_sims()
+{
+    return cm_sim_texts;
+}
+
+QStringList T_CMSettings::T_CMExtendedSettings::get_net_types()
+{
+    return cm_net_type_texts;
+}
+
+T_CMSettings T_CMSettings::of(const Korvel::Elmeter::T_MeterValue_GPRSSettings& gprs,
+                              const Korvel::Elmeter::T_MeterValue_ExtGSMSettings& ext_gsm)
+{
+    T_CMSettings settings;
+    settings.apn_addr = QString::fromStdWString(gprs.APN.Value);
+    settings.pin = static_cast<uint16_t>(gprs.PIN.Value);
+    settings.ext.apn_login = QString::fromStdWString(ext_gsm.APN_Login.Value);
+    settings.ext.apn_password = QString::fromStdWString(ext_gsm.APN_Password.Value);
+    settings.ext.pref_net = ext_gsm.PreferredNet;
+    settings.ext.pref_sim = static_cast<uint8_t>(ext_gsm.PreferredSIM.Value);
+    settings.ext.sim_timeout = static_cast<uint16_t>(ext_gsm.TimeOutChangeSIM.Value);
+    settings.ext.cnct_check_timeout = static_cast<uint16_t>(ext_gsm.TimeOutCheck.Value);
+    settings.ext.cnct_break_timeout = static_cast<uint16_t>(ext_gsm.TimeOutDISC.Value);
+    return settings;
+}
+
+QString cm_shown_text(const Korvel::Elmeter::T_MeterValueBase& value)
+{
+    return value.IsEmpty() ? cm_no_data_txt : cm_value_text(value);
+}
+
+void set_sim_read_mode(Korvel::Elmeter::T_ScriptCmd_CM_GetSettings& cmd, unsigned char sim, bool diagnostics)
+{
+    for (unsigned i = 0; i < cmd.GetCount_Fields(); ++i)
+        cmd.GetFieldOnIndex(i).Ptr->ReadMode = 0;
+    const bool first = sim != 2;
+    const auto mode = [](bool on) -> uint16_t { return on ? 1 : 0; };
+    cmd.GPRS_SIM1.ReadMode = cmd.ExtGSM_SIM1.ReadMode = mode(!diagnostics && first);
+    cmd.GPRS_SIM2.ReadMode = cmd.ExtGSM_SIM2.ReadMode = mode(!diagnostics && !first);
+    cmd.GSMDiagnostic_SIM1.ReadMode = cmd.ExtGSMDiagnostic_SIM1.ReadMode = mode(diagnostics && first);
+    cmd.GSMDiagnostic_SIM2.ReadMode = cmd.ExtGSMDiagnostic_SIM2.ReadMode = mode(diagnostics && !first);
+}
+
+std::optional<T_WaiterWidget> cm_sim_container_record(const Korvel::Elmeter::T_MeterScript& script,
+                                                      const QVariant& waiter)
+{
+    if (!script.Result) {
+        qDebug() << "Результаты скрипта не вывожу - т.к. он завершился полным обломом";
+        return std::nullopt;
+    }
+    if (!waiter.canConvert<T_WaiterWidget>()) {
+        qDebug() << "Не могу привести ожидающего к T_WaiterWidget";
+        return std::nullopt;
+    }
+    return waiter.value<T_WaiterWidget>();
 }
 
 } // namespace Korvel::GUI

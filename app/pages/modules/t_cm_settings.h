@@ -1,8 +1,9 @@
 #pragma once
 
-// The per-unit records of a module's SIM pages: the diagnostics of one SIM card with the name tables of its
-// values.
+// The per-unit records of a module's SIM pages: the settings and the diagnostics of one SIM card, with the
+// name tables of their values.
 
+#include "common/t_basewidget.h"
 #include "values/zr_metervalue_simple.h"
 
 #include <QString>
@@ -10,10 +11,16 @@
 #include <QVector>
 
 #include <cstdint>
+#include <optional>
 
 namespace Korvel::Elmeter {
+class T_MeterValueBase;
 class T_MeterValue_ExtGSMDiagnostic;
+class T_MeterValue_ExtGSMSettings;
+class T_MeterValue_GPRSSettings;
 class T_MeterValue_GSMDiagnostic;
+class T_MeterScript;
+class T_ScriptCmd_CM_GetSettings;
 } // namespace Korvel::Elmeter
 
 namespace Korvel::GUI {
@@ -108,5 +115,45 @@ public:
     static QStringList get_csd_statuses();
     static QStringList get_ps_statuses();
 };
+
+// The settings of one SIM card in brief, each member taken from the module's value whatever its status.
+struct T_CMSettings {
+    struct T_CMExtendedSettings {
+        QString apn_login;
+        QString apn_password;
+        Korvel::Elmeter::T_MeterValue_SIntWithDict pref_net;
+        // An E_SIM.
+        uint8_t pref_sim = 0;
+        // Seconds.
+        uint16_t sim_timeout = 0;
+        uint16_t cnct_check_timeout = 0;
+        uint16_t cnct_break_timeout = 0;
+
+        // Empty for a number that is no E_SIM.
+        QString get_pref_sim() const;
+        static QStringList get_sims();
+        static QStringList get_net_types();
+    };
+
+    QString apn_addr;
+    uint16_t pin = 0;
+    T_CMExtendedSettings ext;
+
+    static T_CMSettings of(const Korvel::Elmeter::T_MeterValue_GPRSSettings& gprs,
+                           const Korvel::Elmeter::T_MeterValue_ExtGSMSettings& ext_gsm);
+};
+
+// A value as a SIM page shows it: "Нет данных" when the module did not give it, else the library's text of the
+// value or of its status.
+QString cm_shown_text(const Korvel::Elmeter::T_MeterValueBase& value);
+
+// Marks a read command for the settings (GPRS and extended GSM) or for the diagnostics of the SIM card (1 or 2)
+// alone: nothing else of the module is read.
+void set_sim_read_mode(Korvel::Elmeter::T_ScriptCmd_CM_GetSettings& cmd, unsigned char sim, bool diagnostics);
+
+// The record a SIM container put around its page's request, from the finished script's waiter: none, with a
+// trace, for a script that failed entirely or a waiter of another kind.
+std::optional<T_WaiterWidget> cm_sim_container_record(const Korvel::Elmeter::T_MeterScript& script,
+                                                      const QVariant& waiter);
 
 } // namespace Korvel::GUI

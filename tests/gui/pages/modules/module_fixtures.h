@@ -23,13 +23,16 @@ inline constexpr unsigned module_number = 1;
 
 class ModuleOnMeter : public FrameOnMeter {
 protected:
-    // Puts module 1 on the meter, lets the test change the meter, connects the unit and forgets the frame's
-    // signals so far.
-    void connect_module(const std::function<void(Korvel::Test::T_DlmsTestMeter&)>& change = {})
+    // Puts module 1 on the meter, shaped by the test, lets the test change the meter, connects the unit and
+    // forgets the frame's signals so far.
+    void connect_module(const std::function<void(Korvel::Test::T_DlmsTestMeter&)>& change = {},
+                        const std::function<void(Korvel::Test::S_TestModule&)>& shape = {})
     {
         Korvel::Test::S_TestModule module;
         module.Number = module_number;
         module.Key = metpr_test::Utf8(metpr_test::C_HlsAesKey);
+        if (shape)
+            shape(module);
         Korvel::Test::TestMeter_AddModule(meter.meter, module);
         if (change)
             change(meter.meter);
