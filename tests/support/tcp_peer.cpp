@@ -11,7 +11,7 @@
 
 namespace Korvel::Test {
 
-T_TcpPeer::T_TcpPeer(bool pListen)
+T_TcpPeer::T_TcpPeer(bool pListen, int pBacklog)
 {
     pvListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (pvListen < 0)
@@ -23,7 +23,7 @@ T_TcpPeer::T_TcpPeer(bool pListen)
     socklen_t length = sizeof(address);
     if (::bind(pvListen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
         ::getsockname(pvListen, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        (pListen && ::listen(pvListen, 4) != 0)) {
+        (pListen && ::listen(pvListen, pBacklog) != 0)) {
         ::close(pvListen);
         throw std::runtime_error("cannot bind a loopback port");
     }
@@ -33,6 +33,8 @@ T_TcpPeer::T_TcpPeer(bool pListen)
 T_TcpPeer::~T_TcpPeer()
 {
     pvThread.reset();
+    if (pvFiller >= 0)
+        ::close(pvFiller);
     ::close(pvListen);
 }
 
@@ -57,6 +59,20 @@ void T_TcpPeer::AcceptLoop(const T_StopSignal& pStop, const T_Session& pSession)
 std::unique_ptr<T_TcpPeer> T_TcpPeer::Refusing()
 {
     return std::unique_ptr<T_TcpPeer>(new T_TcpPeer(false));
+}
+
+std::unique_ptr<T_TcpPeer> T_TcpPeer::NotAccepting()
+{
+    // A queue of length 0 holds one connection; while it is full the kernel drops every further SYN.
+    std::unique_ptr<T_TcpPeer> peer(new T_TcpPeer(true, 0));
+    peer->pvFiller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(peer->pvPort);
+    if (peer->pvFiller < 0 || ::connect(peer->pvFiller, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        throw std::runtime_error("cannot fill the queue of a loopback port");
+    return peer;
 }
 
 std::unique_ptr<T_TcpPeer> T_TcpPeer::Serving(T_Session pSession, TMs pIdle)

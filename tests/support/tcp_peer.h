@@ -18,6 +18,8 @@ public:
 
     // Holds the port bound but never listens: every connect is refused.
     static std::unique_ptr<T_TcpPeer> Refusing();
+    // Listens with a full queue and never accepts: the handshake of a further connect is never answered.
+    static std::unique_ptr<T_TcpPeer> NotAccepting();
     // Runs pSession on each accepted connection and closes it when pSession returns; stops once no connection
     // came for pIdle.
     static std::unique_ptr<T_TcpPeer> Serving(T_Session pSession, TMs pIdle = C_PeerMaxWait);
@@ -36,11 +38,13 @@ public:
 
 private:
     int pvListen = -1;
+    // The connection that fills the queue of a peer that does not accept.
+    int pvFiller = -1;
     uint16_t pvPort = 0;
     TMs pvIdle = C_PeerMaxWait;
     std::unique_ptr<T_PeerThread> pvThread;
 
-    explicit T_TcpPeer(bool pListen);
+    explicit T_TcpPeer(bool pListen, int pBacklog = 4);
     void AcceptLoop(const T_StopSignal& pStop, const T_Session& pSession) const;
 };
 
