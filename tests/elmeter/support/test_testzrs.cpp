@@ -4,6 +4,7 @@
 
 #include "test_zrs.h"
 #include "transport/trpr_test_util.h"
+#include "update_server_emulator.h"
 #include "zr_zrs.h"
 
 using namespace Korvel::System;
@@ -93,13 +94,15 @@ TEST(TestRelayZrs, EncodesTheGoldenBytesAndReadsThemBack)
 // The element kinds of the update messages, written out by hand from the format: structures with a
 // context number, arrays (count, then the one item tag, then bare item bodies), plain structures (each
 // item with its tag), UTF-8 strings behind their length, flags, 64-bit signed numbers and nine-byte
-// date-times. The library's codec agrees.
+// date-times. The library's codec agrees, and the units the update server emulator builds are the golden
+// units of the protocol.
 TEST(TestUpdateZrs, EncodesTheGoldenBytesReadsThemBackAndAgreesWithTheLibrary)
 {
     const S_TestZrsGolden cases[] = {
-        {"ready unit",
-         TestZrs_Context(0x7F, {{1, TestZrs_Int(TestZrsTag::UInt16, 2)}, {2, TestZrs_Struct(TestZrsTag::TagStruct)}}),
-         L"1E007F02 0112 0002 0221 00"},
+        {"ready unit", TestUpd_Unit(TestUpdTag::Ready), L"1E007F02 0112 0002 0221 00"},
+        {"goodbye unit, normal",
+         TestUpd_Unit(TestUpdTag::GoodBye, {{1, TestZrs_Int(TestZrsTag::UInt8, 1)}}),
+         L"1E007F02 0112 0004 0221 01 0111 01"},
         {"context 7E without a body", TestZrs_Context(0x7E, {{1, TestZrs_Int(TestZrsTag::UInt16, 14)}}),
          L"1E007E01 0112 000E"},
         {"array8 of bytes", TestZrs_Array(TestZrsTag::Array8, TestZrsTag::UInt8,
@@ -145,4 +148,26 @@ TEST(TestUpdateZrs, AKindItDoesNotKnowOrNestingTooDeepIsBroken)
         std::size_t used = 0;
         EXPECT_EQ(TestZrs_Read(c.Bytes, read, used), E_TestZrsRead::Broken) << c.Name;
     }
+}
+
+// The catalogue the update server emulator hands out, built with the peers' codec, is what the
+// library's catalogue encodes: the same packages give the same bytes.
+TEST(TestUpdateZrs, TheEmulatorsCatalogueHasTheLibrarysLayout)
+{
+    const S_TestZrs saved = TestZrs_DateTime(2024, 5, 6, 7, 8, 9, 10);
+    const S_TestZrs catalogue =
+        TestUpd_Catalogue(saved, {{18, 1, 3, L"Иванов", true, {{7, L"bin", L"a.exe", 10, 1700000000, false}}},
+                                  {2, 254, 0, L"", false, {}}});
+    const TByteVector bytes = TestZrs_Encode(catalogue);
+    EXPECT_EQ(TestZrsThroughLibrary(bytes), bytes);
+    S_TestZrs read;
+    std::size_t used = 0;
+    ASSERT_EQ(TestZrs_Read(bytes, read, used), E_TestZrsRead::Element);
+    const S_TestZrs& wares = read.Fields.at(2);
+    ASSERT_EQ(wares.Items.size(), 2u);
+    EXPECT_EQ(wares.Items[0].NumberOf(1, 0), 2u);
+    EXPECT_EQ(wares.Items[1].NumberOf(1, 0), 18u);
+    const S_TestZrs& file = wares.Items[1].Fields.at(2).Items.at(0).Fields.at(10).Items.at(0);
+    EXPECT_EQ(TestZrs_Utf16Text(file.Fields.at(3)), L"/srv/ware/bin/a.exe");
+    EXPECT_EQ(TestZrs_Encode(file.Fields.at(7)), Hex(L"19 07E7 0B 0E 16 0D 14 00 03")); // 2023-11-14 22:13:20
 }
