@@ -65,6 +65,11 @@ constexpr uint64_t C_ZRS_MaxMissingBytes = 0x7FFFFFFF;
 // The signature of every Hello unless the client's settings give another; the update server must
 // expect the same bytes.
 constexpr std::array<uint8_t, 8> C_UPD_DefHelloSign = {0x4F, 0x56, 0x52, 0x41, 0x2D, 0x55, 0x50, 0x44};
+// Bytes one read of the update client takes at most.
+constexpr uint32_t C_UPD_ReadChunk = 65535;
+// The largest answer of the update server the client accepts; a longer one is refused before the rest
+// is read, so a broken or hostile server cannot make the client hold more than this and one read.
+constexpr uint64_t C_UPD_MaxAnswerBytes = 8ull * 1024 * 1024;
 
 // ---- A-XDR data ----
 // Arrays and structures nested deeper than this are refused on parse (the parser recurses per level).

@@ -1,0 +1,861 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "log_test_support.h"
+#include "tcp_peer.h"
+#include "update_server_emulator.h"
+#include "zr_log.h"
+#include "zr_update_client.h"
+
+// The update client against the update server emulator on 127.0.0.1. The emulator speaks through the
+// test peers' own ZRS codec, so every exchange here also compares that codec with the library's.
+namespace UpdClnTest {
+
+using namespace Korvel::System;
+using namespace Korvel::Test;
+using TUpdClock = std::chrono::steady_clock;
+using TUpdBehaviour = T_UpdateServerEmulator::S_Behaviour;
+using TUpdAnswer = T_UpdateServerEmulator::E_Answer;
+
+const char* const C_UpdClnPassword = "Pa55-word";
+const T_UPD_HelloSign C_UpdClnSign = {'T', 'E', 'S', 'T', 'S', 'I', 'G', 'N'};
+
+long long UpdClnMsSince(TUpdClock::time_point pStart)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TUpdClock::now() - pStart).count();
+}
+
+// Everything the client called back, with the thread it called on; answers as told.
+class T_UpdClnCalls {
+public:
+    struct S_Call {
+        int Reason = 0;
+        int Value = 0;
+        std::thread::id Thread;
+    };
+
+    // Answers false to this reason; with RefuseAfterLogin only once Progress 1 has come.
+    int RefusedReason = -1;
+    bool RefuseAfterLogin = false;
+
+    static bool Fun(void* pSelf, int pReason, int pValue)
+    {
+        return static_cast<T_UpdClnCalls*>(pSelf)->On(pReason, pValue);
+    }
+
+    std::vector<S_Call> Calls() const
+    {
+        const std::lock_guard<std::mutex> lock(pvMutex);
+        return pvCalls;
+    }
+
+    unsigned Count(int pReason) const
+    {
+        unsigned count = 0;
+        for (const S_Call& call : Calls())
+            count += call.Reason == pReason ? 1 : 0;
+        return count;
+    }
+
+    // Waits until pReason has come pTimes times; false after 10 s.
+    bool AwaitCount(int pReason, unsigned pTimes) const
+    {
+        const auto deadline = TUpdClock::now() + std::chrono::seconds(10);
+        while (Count(pReason) < pTimes) {
+            if (TUpdClock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+private:
+    mutable std::mutex pvMutex;
+    std::vector<S_Call> pvCalls;
+    std::atomic<bool> pvLoggedIn{false};
+
+    bool On(int pReason, int pValue)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(pvMutex);
+            pvCalls.push_back({pReason, pValue, std::this_thread::get_id()});
+        }
+        if (pReason == C_UPD_BFReason_Progress && pValue == 1)
+            pvLoggedIn = true;
+        return pReason != RefusedReason || (RefuseAfterLogin && !pvLoggedIn);
+    }
+};
+
+// Waits until the command has ended and fetches its outcome; every earlier ask is answered busy.
+T_UPD_Result UpdClnAwait(T_UPD_Client& pClient)
+{
+    const auto deadline = TUpdClock::now() + std::chrono::seconds(30);
+    T_UPD_Result result;
+    TError err;
+    while (!pClient.GetResult(err, result)) {
+        EXPECT_EQ(err.GetLastCode(), C_ERC_Busy);
+        EXPECT_EQ(err.GetFrStr(), L"Команда ещё не завершена");
+        err.Clear();
+        if (TUpdClock::now() > deadline) {
+            ADD_FAILURE() << "the command did not end";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return result;
+}
+
+// The client's settings for the emulator, and the emulator on a port of its own.
+class T_UpdClnRig {
+public:
+    T_UpdateServerEmulator Emulator;
+    std::unique_ptr<T_TcpPeer> Peer;
+    T_UPD_InitParams Params;
+    T_UpdClnCalls Calls;
+
+    T_UpdClnRig()
+    {
+        Params.Address = "127.0.0.1";
+        Params.TO_Connect = 3000;
+        Params.TO_Read = 3000;
+        Params.LogLevel = 4;
+        Params.Login = "engineer";
+        Params.Password = C_UpdClnPassword;
+        Params.HelloSign = C_UpdClnSign;
+        Params.Ware_ID = C_SoftWare_OvraMeter;
+        Params.Ware_OS = C_UPD_OS_Win32;
+    }
+
+    static TUpdBehaviour Behaviour()
+    {
+        TUpdBehaviour behaviour;
+        behaviour.Signature.assign(C_UpdClnSign.begin(), C_UpdClnSign.end());
+        behaviour.Login = "engineer";
+        behaviour.Password = C_UpdClnPassword;
+        return behaviour;
+    }
+
+    void Serve(const TUpdBehaviour& pBehaviour)
+    {
+        Emulator.SetBehaviour(pBehaviour);
+        Peer = T_TcpPeer::Serving([this](T_FdChannel& pChannel) { Emulator.Serve(pChannel); });
+        Params.Port = Peer->Port();
+    }
+
+    // Runs one command on a new client and returns its outcome once the emulator, if there is one, has
+    // seen the connection end, so that it has recorded every request.
+    T_UPD_Result Run(const std::function<bool(T_UPD_Client&, TError&)>& pStart)
+    {
+        T_UPD_Client client;
+        TError err;
+        EXPECT_TRUE(client.Init(err, Params)) << err.GetFrStr();
+        EXPECT_TRUE(pStart(client, err)) << err.GetFrStr();
+        const T_UPD_Result result = UpdClnAwait(client);
+        if (Peer) {
+            ++pvSessions;
+            const auto deadline = TUpdClock::now() + std::chrono::seconds(10);
+            while (Emulator.SessionsEnded() < pvSessions && TUpdClock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(Emulator.SessionsEnded(), pvSessions);
+        }
+        return result;
+    }
+
+    T_UPD_Result TestConnect()
+    {
+        return Run([this](T_UPD_Client& pClient, TError& pErr) { return pClient.TestConnect(pErr, &T_UpdClnCalls::Fun, &Calls); });
+    }
+
+    T_UPD_Result GetWareList()
+    {
+        return Run([this](T_UPD_Client& pClient, TError& pErr) { return pClient.GetWareList(pErr, &T_UpdClnCalls::Fun, &Calls); });
+    }
+
+private:
+    // Commands run against the emulator.
+    unsigned pvSessions = 0;
+};
+
+std::wstring UpdClnLastText(const T_UPD_Result& pResult)
+{
+    return pResult.CmdError.GetFrStr();
+}
+
+void UpdClnExpect(const T_UPD_Result& pResult, bool pOk, E_ErrorCode pCode, const wchar_t* pText,
+                  E_UPD_ServerState pState)
+{
+    EXPECT_EQ(pResult.CmdResult, pOk);
+    EXPECT_EQ(pResult.CmdError.GetLastCode(), pCode);
+    EXPECT_EQ(UpdClnLastText(pResult), pText);
+    EXPECT_EQ(pResult.ServerState, pState);
+}
+
+TByteVector UpdClnBytes(const S_TestZrs& pUnit)
+{
+    return TestZrs_Encode(pUnit);
+}
+
+S_TestZrs UpdClnGoodBye(uint8_t pReason)
+{
+    return TestUpd_Unit(TestUpdTag::GoodBye, {{1, TestZrs_Int(TestZrsTag::UInt8, pReason)}});
+}
+
+// The fixture catalogue: two wares, the program on two systems with a folder, a file in the root and a
+// file in a Cyrillic folder, the updater on any system with no files.
+S_TestZrs UpdClnCatalogue()
+{
+    return TestUpd_Catalogue(TestZrs_DateTime(2024, 5, 6, 7, 8, 9, 10),
+                             {{18, 1, 5, L"Петров", true,
+                               {{1, L"", L"Ovra-Setup3", 0, 1700000000, true},
+                                {2, L"", L"Ovra-Setup3.exe", 4096, 1700000100, false},
+                                {3, L"Справка/разделы", L"Начало.html", 77, -1, false}}},
+                              {18, 17, 1, L"", true, {{9, L"bin", L"ovra", 123456789012ULL, 2147483647, false}}},
+                              {2, 254, 0, L"", false, {}}});
+}
+
+// ---------------- login ----------------
+
+TEST(UpdateSessionConcurrency, TheHelloIsAnsweredByReadyBusyGoodByeOrSomethingElse)
+{
+    struct S_Case {
+        const char* Name;
+        std::function<void(TUpdBehaviour&, T_UPD_InitParams&)> Set;
+        bool Ok;
+        E_ErrorCode Code;
+        const wchar_t* Text;
+        E_UPD_ServerState State;
+    };
+    const S_Case cases[] = {
+        {"ready", [](TUpdBehaviour&, T_UPD_InitParams&) {}, true, C_ERC_NoError, L"", C_ServSt_Running},
+        {"busy", [](TUpdBehaviour& b, T_UPD_InitParams&) { b.Greeting = TUpdAnswer::Busy; }, false, C_ERC_Busy,
+         L"Сервер занят", C_ServSt_GoodBye},
+        {"busy for maintenance by a user",
+         [](TUpdBehaviour& b, T_UPD_InitParams&) {
+             b.Greeting = TUpdAnswer::Busy;
+             b.BusyReason = 2;
+             b.BusyUser = L"Сидоров";
+         },
+         false, C_ERC_Busy, L"Сервер занят", C_ServSt_GoodBye},
+        {"goodbye", [](TUpdBehaviour& b, T_UPD_InitParams&) { b.Greeting = TUpdAnswer::GoodBye; }, false,
+         C_ERC_Password, L"Пара логин/пароль не распознана", C_ServSt_GoodBye},
+        {"goodbye for an internal reason",
+         [](TUpdBehaviour& b, T_UPD_InitParams&) {
+             b.Greeting = TUpdAnswer::GoodBye;
+             b.GoodByeReason = 7;
+         },
+         false, C_ERC_Password, L"Пара логин/пароль не распознана", C_ServSt_GoodBye},
+        {"another signature", [](TUpdBehaviour&, T_UPD_InitParams& p) { p.HelloSign = C_UPD_DefHelloSign; }, false,
+         C_ERC_Password, L"Пара логин/пароль не распознана", C_ServSt_GoodBye},
+        {"another password", [](TUpdBehaviour&, T_UPD_InitParams& p) { p.Password = "guess"; }, false,
+         C_ERC_Password, L"Пара логин/пароль не распознана", C_ServSt_GoodBye},
+        {"a request instead", [](TUpdBehaviour& b, T_UPD_InitParams&) { b.Greeting = TUpdAnswer::Other; }, false,
+         C_ERC_InvalidData, L"Неожиданный ответ сервера", C_ServSt_GoodBye},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdClnRig rig;
+        TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+        c.Set(behaviour, rig.Params);
+        rig.Serve(behaviour);
+        UpdClnExpect(rig.TestConnect(), c.Ok, c.Code, c.Text, c.State);
+        const std::vector<uint16_t> expected =
+            c.Ok ? std::vector<uint16_t>{TestUpdTag::Hello, TestUpdTag::TestRequest, TestUpdTag::GoodBye}
+                 : std::vector<uint16_t>{TestUpdTag::Hello};
+        EXPECT_EQ(rig.Emulator.RequestTags(), expected);
+    }
+}
+
+// The Hello carries the settings' login, password, signature and own software; the test request the
+// software asked about, none by default. The bytes on the wire are exactly the three units, in order.
+TEST(UpdateSessionConcurrency, TheHelloCarriesTheSettingsAndTheTestRequestTheSoftwareAskedAbout)
+{
+    T_UpdClnRig rig;
+    rig.Serve(T_UpdClnRig::Behaviour());
+    EXPECT_TRUE(rig.TestConnect().CmdResult);
+    EXPECT_TRUE(rig.Run([&rig](T_UPD_Client& pClient, TError& pErr) {
+                       return pClient.TestConnect(pErr, C_SoftWare_ReferenceFiles, C_UPD_OS_Win64,
+                                                  &T_UpdClnCalls::Fun, &rig.Calls);
+                   }).CmdResult);
+
+    const std::vector<S_TestZrs> requests = rig.Emulator.Requests();
+    ASSERT_EQ(requests.size(), 6u);
+    const S_TestZrs hello = TestUpd_BodyOf(requests[0]);
+    EXPECT_EQ(hello.BytesOf(1), TByteVector(C_UpdClnSign.begin(), C_UpdClnSign.end()));
+    EXPECT_EQ(hello.BytesOf(2), TByteVector({'e', 'n', 'g', 'i', 'n', 'e', 'e', 'r'}));
+    EXPECT_EQ(hello.BytesOf(3), TByteVector({'P', 'a', '5', '5', '-', 'w', 'o', 'r', 'd'}));
+    EXPECT_EQ(hello.NumberOf(4, 0), 18u);
+    EXPECT_EQ(hello.NumberOf(5, 0), 1u);
+    EXPECT_EQ(hello.NumberOf(6, 99), 0u);
+    EXPECT_EQ(hello.NumberOf(7, 0), 1u);
+    const S_TestZrs unknown = TestUpd_BodyOf(requests[1]);
+    EXPECT_EQ(unknown.NumberOf(1, 99), 0u);
+    EXPECT_EQ(unknown.NumberOf(2, 99), 0u);
+    EXPECT_EQ(TestUpd_BodyOf(requests[2]).NumberOf(1, 0), 1u); // GoodBye, Normal
+    EXPECT_EQ(TestUpd_BodyOf(requests[3]).NumberOf(4, 0), 18u);
+    EXPECT_EQ(TestUpd_BodyOf(requests[4]).NumberOf(1, 0), 13u);
+    EXPECT_EQ(TestUpd_BodyOf(requests[4]).NumberOf(2, 0), 2u);
+
+    TByteVector wire;
+    for (const S_TestZrs& unit : requests) {
+        const TByteVector bytes = UpdClnBytes(unit);
+        wire.insert(wire.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(rig.Emulator.ClientBytes(), wire);
+    EXPECT_EQ(rig.Emulator.SessionsEnded(), 2u);
+}
+
+// ---------------- the two commands ----------------
+
+TEST(UpdateSessionConcurrency, TheTestRequestIsAnsweredByAResponseBusyGoodByeOrSomethingElse)
+{
+    struct S_Case {
+        const char* Name;
+        TUpdAnswer Answer;
+        bool Ok;
+        E_UPD_ServerState ServerState;
+        E_UPD_WareState WareState;
+        bool ClientSaysGoodBye;
+    };
+    const S_Case cases[] = {
+        {"response", TUpdAnswer::Proper, true, C_ServSt_Busy, C_WareSt_NoWareOS, true},
+        {"busy", TUpdAnswer::Busy, true, C_ServSt_Busy, C_WareSt_Unknown, true},
+        {"goodbye", TUpdAnswer::GoodBye, true, C_ServSt_GoodBye, C_WareSt_Unknown, false},
+        {"something else", TUpdAnswer::Other, false, C_ServSt_Running, C_WareSt_Unknown, false},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdClnRig rig;
+        TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+        behaviour.TestAnswer = c.Answer;
+        behaviour.ServerState = C_ServSt_Busy;
+        behaviour.WareState = C_WareSt_NoWareOS;
+        rig.Serve(behaviour);
+        const T_UPD_Result result = rig.TestConnect();
+        EXPECT_EQ(result.CmdResult, c.Ok);
+        EXPECT_EQ(result.ServerState, c.ServerState);
+        EXPECT_EQ(result.WareState, c.WareState);
+        if (!c.Ok) {
+            EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_Internal);
+            EXPECT_EQ(UpdClnLastText(result), L"Неправильный ответ на запрос TestConnect (GetWaresRequest)");
+        }
+        std::vector<uint16_t> expected{TestUpdTag::Hello, TestUpdTag::TestRequest};
+        if (c.ClientSaysGoodBye)
+            expected.push_back(TestUpdTag::GoodBye);
+        EXPECT_EQ(rig.Emulator.RequestTags(), expected);
+    }
+}
+
+// The catalogue arrives whole, a byte per write, or with another unit behind it in the same write; the
+// flat list and the full copy hold what the emulator's own codec wrote.
+TEST(UpdateSessionConcurrency, TheWareListIsTheServersCatalogueHoweverItArrives)
+{
+    struct S_Case {
+        const char* Name;
+        std::function<void(TUpdBehaviour&)> Set;
+    };
+    const S_Case cases[] = {
+        {"whole", [](TUpdBehaviour&) {}},
+        {"a byte per write",
+         [](TUpdBehaviour& b) {
+             b.WriteChunk = 1;
+             b.ChunkPause = std::chrono::milliseconds(1);
+         }},
+        {"two units in one write", [](TUpdBehaviour& b) { b.Faults[1].Appended = UpdClnBytes(UpdClnGoodBye(7)); }},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdClnRig rig;
+        TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+        behaviour.Catalogue = UpdClnCatalogue();
+        c.Set(behaviour);
+        rig.Serve(behaviour);
+        const T_UPD_Result result = rig.GetWareList();
+        ASSERT_TRUE(result.CmdResult) << UpdClnLastText(result);
+        EXPECT_EQ(result.ServerState, C_ServSt_Running);
+        EXPECT_EQ(result.GetWaresResult.LastChange.GetFrStr_YYMMDDhhmmss(true), L"2024-05-06 07:08:09.100");
+        EXPECT_EQ(result.GetWaresResult_RawSys.GetCount(), 2u);
+
+        const auto& wares = result.GetWaresResult.Wares;
+        ASSERT_EQ(wares.size(), 2u);
+        EXPECT_EQ(wares[0].WareID, C_SoftWare_Updater);
+        ASSERT_EQ(wares[0].WareOSItems.size(), 1u);
+        EXPECT_EQ(wares[0].WareOSItems[0].OperationSystem, C_UPD_OS_Any);
+        EXPECT_TRUE(wares[0].WareOSItems[0].Files.empty());
+        EXPECT_EQ(wares[1].WareID, C_SoftWare_OvraMeter);
+        ASSERT_EQ(wares[1].WareOSItems.size(), 2u);
+        EXPECT_EQ(wares[1].WareOSItems[0].OperationSystem, C_UPD_OS_Win32);
+        EXPECT_EQ(wares[1].WareOSItems[1].OperationSystem, C_UPD_OS_LinuxAstra);
+
+        const std::vector<T_UPD_FileInfo>& files = wares[1].WareOSItems[0].Files;
+        ASSERT_EQ(files.size(), 3u);
+        EXPECT_TRUE(files[0].IsDirectory);
+        EXPECT_EQ(files[0].GetTargetFullRelName(), L"Ovra-Setup3");
+        EXPECT_EQ(files[1].ID, 2u);
+        EXPECT_EQ(files[1].Size, 4096u);
+        EXPECT_EQ(files[1].TimeEdit, 1700000100);
+        EXPECT_EQ(files[1].DT_Edit.GetFrStr_YYMMDDhhmmss(false), L"2023-11-14 22:15:00");
+        EXPECT_EQ(files[2].GetTargetFullRelName(), L"Справка/разделы/Начало.html");
+        EXPECT_EQ(files[2].GenericPath, L"/srv/ware/Справка/разделы/Начало.html");
+        EXPECT_EQ(files[2].TimeEdit, -1);
+        const T_UPD_FileInfo& big = wares[1].WareOSItems[1].Files.at(0);
+        EXPECT_EQ(big.Size, 123456789012ULL);
+        EXPECT_EQ(big.TimeEdit, 2147483647);
+
+        EXPECT_EQ(rig.Emulator.RequestTags(),
+                  (std::vector<uint16_t>{TestUpdTag::Hello, TestUpdTag::GetWaresRequest, TestUpdTag::GoodBye}));
+    }
+}
+
+TEST(UpdateSessionConcurrency, AWareListRequestAnsweredOtherwiseFailsWithItsReason)
+{
+    struct S_Case {
+        const char* Name;
+        TUpdAnswer Answer;
+        uint8_t Reason;
+        bool Ok;
+        E_ErrorCode Code;
+        const wchar_t* Text;
+        E_UPD_ServerState State;
+    };
+    const S_Case cases[] = {
+        {"busy", TUpdAnswer::Busy, 0, true, C_ERC_NoError, L"", C_ServSt_Busy},
+        {"goodbye, none", TUpdAnswer::GoodBye, 0, false, C_ERC_Internal,
+         L"Сервер завершил сеанс, не ответив на запрос (GoodBye: None)", C_ServSt_GoodBye},
+        {"goodbye, normal", TUpdAnswer::GoodBye, 1, false, C_ERC_Internal,
+         L"Сервер завершил сеанс, не ответив на запрос (GoodBye: Normal)", C_ServSt_GoodBye},
+        {"goodbye, access", TUpdAnswer::GoodBye, 2, false, C_ERC_AccessRight, L"Недостаточно прав доступа",
+         C_ServSt_GoodBye},
+        {"goodbye, dialogue", TUpdAnswer::GoodBye, 3, false, C_ERC_Internal, L"Ошибка диалога обмена",
+         C_ServSt_GoodBye},
+        {"goodbye, too many errors", TUpdAnswer::GoodBye, 4, false, C_ERC_ObjectState,
+         L"Слишком много ошибок в сеансе обмена.", C_ServSt_GoodBye},
+        {"goodbye, unknown command", TUpdAnswer::GoodBye, 5, false, C_ERC_NoSupportedMode, L"Неизвестная команда",
+         C_ServSt_GoodBye},
+        {"goodbye, invalid data", TUpdAnswer::GoodBye, 6, false, C_ERC_InvalidData,
+         L"Неправильное значение параметров команды", C_ServSt_GoodBye},
+        {"goodbye, internal", TUpdAnswer::GoodBye, 7, false, C_ERC_Internal, L"Внутренняя ошибка сервера",
+         C_ServSt_GoodBye},
+        {"goodbye, reason 9", TUpdAnswer::GoodBye, 9, false, C_ERC_Internal,
+         L"Сервер завершил сеанс, не ответив на запрос (GoodBye: Reason # 9)", C_ServSt_GoodBye},
+        {"something else", TUpdAnswer::Other, 0, false, C_ERC_Internal,
+         L"Неправильный ответ на запрос GetWareList (GetWaresRequest)", C_ServSt_Running},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdClnRig rig;
+        TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+        behaviour.WaresAnswer = c.Answer;
+        behaviour.GoodByeReason = c.Reason;
+        rig.Serve(behaviour);
+        const T_UPD_Result result = rig.GetWareList();
+        UpdClnExpect(result, c.Ok, c.Code, c.Text, c.State);
+        EXPECT_TRUE(result.GetWaresResult.Wares.empty());
+        EXPECT_EQ(rig.Emulator.RequestTags().back(), c.Ok ? TestUpdTag::GoodBye : TestUpdTag::GetWaresRequest);
+    }
+}
+
+// ---------------- connection failures ----------------
+
+TEST(UpdateSessionConcurrency, AConnectionThatCannotBeOpenedSaysWhy)
+{
+    T_UpdClnRig rig;
+    const std::unique_ptr<T_TcpPeer> refusing = T_TcpPeer::Refusing();
+    rig.Params.Port = refusing->Port();
+    T_UPD_Result result = rig.TestConnect();
+    UpdClnExpect(result, false, C_ERC_CommonOpen, L"Ошибка открытия соединения", C_ServSt_NoRunning);
+    EXPECT_EQ(result.SystemErrorCode, ECONNREFUSED);
+
+    const std::unique_ptr<T_TcpPeer> notAccepting = T_TcpPeer::NotAccepting();
+    rig.Params.Port = notAccepting->Port();
+    rig.Params.TO_Connect = 300;
+    const auto start = TUpdClock::now();
+    result = rig.TestConnect();
+    EXPECT_GE(UpdClnMsSince(start), 300);
+    EXPECT_LT(UpdClnMsSince(start), 5000);
+    UpdClnExpect(result, false, C_ERC_CommonOpen, L"Ошибка открытия соединения. Сервер не ответил.",
+                 C_ServSt_NoRunning);
+    EXPECT_EQ(result.CmdError.Items.size(), 1u) << "the time-out is replaced, not kept under it";
+
+    for (const char* address : {"localhost", "127.0.0.1.5", ""}) {
+        rig.Params.Address = address;
+        rig.Params.Port = 81;
+        result = rig.TestConnect();
+        EXPECT_FALSE(result.CmdResult);
+        EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_CommonOpen);
+        EXPECT_EQ(result.CmdError.GetLastItem()->MesMain,
+                  L"Ошибка при разборе адреса '" + StrConvert_Utf8ToWStr(address) + L":81'");
+        EXPECT_EQ(result.ServerState, C_ServSt_NoRunning);
+    }
+}
+
+// The time-out of a wait counts from its start; an elapsed time equal to it is still in time. The clock
+// here moves one millisecond per look, so the connect wait asks for cancel once per millisecond.
+class T_UpdClnCountingWorker : public T_UPD_ClnThread {
+public:
+    using T_UPD_ClnThread::T_UPD_ClnThread;
+    ~T_UpdClnCountingWorker() override { StopAndWait(); }
+
+protected:
+    uint64_t VM_TickMs() const override { return ++pvTick; }
+
+private:
+    mutable std::atomic<uint64_t> pvTick{1000};
+};
+
+TEST(UpdateSessionConcurrency, AWaitAsLongAsItsTimeOutIsInTimeOneMillisecondMoreIsNot)
+{
+    const std::unique_ptr<T_TcpPeer> notAccepting = T_TcpPeer::NotAccepting();
+    T_UpdClnRig rig;
+    rig.Params.Port = notAccepting->Port();
+    rig.Params.TO_Connect = 5;
+    T_UpdClnCountingWorker worker(rig.Params);
+    TError err;
+    ASSERT_TRUE(worker.GetWareList(err, &T_UpdClnCalls::Fun, &rig.Calls)) << err.GetFrStr();
+    worker.WaitFor();
+    EXPECT_EQ(rig.Calls.Count(C_UPD_BFReason_CheckCancel), 5u) << "elapsed 1 to 5 ms wait on, 6 ms ends";
+    EXPECT_EQ(UpdClnLastText(worker.GetResult()), L"Ошибка открытия соединения. Сервер не ответил.");
+}
+
+// A worker started without a command connects, logs in, closes and succeeds.
+TEST(UpdateSessionConcurrency, AWorkerWithoutACommandLogsInAndCloses)
+{
+    T_UpdClnRig rig;
+    rig.Serve(T_UpdClnRig::Behaviour());
+    T_UPD_ClnThread worker(rig.Params);
+    TError err;
+    ASSERT_TRUE(worker.Start(&err)) << err.GetFrStr();
+    worker.WaitFor();
+    EXPECT_TRUE(worker.GetResult().CmdResult) << UpdClnLastText(worker.GetResult());
+    EXPECT_EQ(worker.GetResult().ServerState, C_ServSt_Running);
+    EXPECT_EQ(rig.Emulator.RequestTags(), std::vector<uint16_t>{TestUpdTag::Hello});
+}
+
+// ---------------- faults of the answer ----------------
+
+TEST(UpdateSessionConcurrency, ALateBrokenOrForeignAnswerEndsTheCommandWithItsCause)
+{
+    struct S_Case {
+        const char* Name;
+        unsigned Answer;
+        T_UpdateServerEmulator::S_AnswerFault Fault;
+        E_ErrorCode Code;
+        const wchar_t* Text;
+        E_UPD_ServerState State;
+    };
+    T_UpdateServerEmulator::S_AnswerFault late;
+    late.Delay = std::chrono::milliseconds(1500);
+    T_UpdateServerEmulator::S_AnswerFault silent;
+    silent.Silent = true;
+    T_UpdateServerEmulator::S_AnswerFault cut;
+    cut.CloseMidUnit = true;
+    T_UpdateServerEmulator::S_AnswerFault tag14;
+    tag14.Instead = UpdClnBytes(TestUpd_Unit(14));
+    T_UpdateServerEmulator::S_AnswerFault context7E;
+    context7E.Instead = UpdClnBytes(TestZrs_Context(0x7E, TestUpd_Unit(TestUpdTag::Ready).Fields));
+    const wchar_t* const timeOut = L"Таймаут операции (Время ожидания данных от сервера истекло (300 мс))";
+    const S_Case cases[] = {
+        {"answer later than the read time-out", 1, late, C_ERC_TimeOut, timeOut, C_ServSt_Running},
+        {"no greeting", 0, silent, C_ERC_TimeOut, timeOut, C_ServSt_GoodBye},
+        {"closed in the middle of a unit", 1, cut, C_ERC_Recieve, L"Ошибка чтения данных от сервера ",
+         C_ServSt_Running},
+        {"unknown tag 14", 1, tag14, C_ERC_InvalidData, L"Неподдерживаемый тэг команды (14)", C_ServSt_Running},
+        {"context 7E", 0, context7E, C_ERC_InvalidData, L"Ожидался контекстный номер 7F", C_ServSt_GoodBye},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdClnRig rig;
+        rig.Params.TO_Read = 300;
+        TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+        behaviour.Faults[c.Answer] = c.Fault;
+        rig.Serve(behaviour);
+        const auto start = TUpdClock::now();
+        UpdClnExpect(rig.GetWareList(), false, c.Code, c.Text, c.State);
+        EXPECT_LT(UpdClnMsSince(start), 1500);
+    }
+}
+
+// An answer past the cap is refused as soon as its declared lengths say so; its bytes are never all
+// read: the client holds at most the cap and one read.
+TEST(UpdateSessionConcurrency, AnAnswerPastTheCapIsRefusedBeforeItIsReadOn)
+{
+    const uint64_t cap = C_UPD_MaxAnswerBytes;
+    struct S_Case {
+        const char* Name;
+        std::function<TByteVector()> Answer;
+        uint64_t AtLeast;
+        uint64_t AtMost;
+    };
+    const S_Case cases[] = {
+        // A FileTransfer whose body (field 6, an OctetString32) declares 9 MiB; 128 KiB of it are sent.
+        {"one length past the cap",
+         [] {
+             TByteVector unit{0x1E, 0x00, 0x7F, 0x02, 0x01, 0x12, 0x00, 0x0D, 0x02, 0x21, 0x01,
+                              0x06, 0x08, 0x00, 0x90, 0x00, 0x00};
+             unit.resize(unit.size() + 128 * 1024, 0x5A);
+             return unit;
+         },
+         1, C_UPD_ReadChunk},
+        // A large part whose length is within the cap, then small parts that pass it: only their ends tell.
+        {"small parts past the cap",
+         [cap] {
+             std::vector<S_TestZrs> parts;
+             for (int i = 0; i < 128; ++i)
+                 parts.push_back(TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(4096, static_cast<uint8_t>(i))));
+             return UpdClnBytes(TestUpd_Unit(
+                 TestUpdTag::GetWaresResponse,
+                 {{1, TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(cap - 256 * 1024, 0x33))},
+                  {2, TestZrs_Array(TestZrsTag::Array32, TestZrsTag::OctetString32, std::move(parts))}}));
+         },
+         cap - 8192, cap + C_UPD_ReadChunk},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdClnRig rig;
+        TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+        behaviour.Faults[1].Instead = c.Answer();
+        rig.Serve(behaviour);
+        const T_UPD_Result result = rig.GetWareList();
+        EXPECT_FALSE(result.CmdResult);
+        ASSERT_EQ(result.CmdError.GetLastCode(), C_ERC_Protocol) << UpdClnLastText(result);
+        const TError::Item& item = *result.CmdError.GetLastItem();
+        EXPECT_EQ(item.MesMain, L"Ответ сервера длиннее допустимого");
+        const uint64_t held = std::wcstoull(item.MesDetails.c_str() + std::wcslen(L"принято "), nullptr, 10);
+        EXPECT_GE(held, c.AtLeast) << item.MesDetails;
+        EXPECT_LE(held, c.AtMost) << item.MesDetails;
+        EXPECT_NE(item.MesDetails.find(L"допустимо не более 8388608"), std::wstring::npos);
+    }
+}
+
+// ---------------- the log ----------------
+
+// The log holds the session's lines at the level asked for, never the password or the signature, and
+// the bytes received only at level 4; sent units are never dumped.
+TEST(UpdateSessionConcurrency, TheLogHoldsNeitherPasswordNorSignature)
+{
+    for (const uint32_t level : {2u, 4u}) {
+        SCOPED_TRACE(level);
+        Korvel::System::Test::TTempFolder folder;
+        {
+            TLog log;
+            TError err;
+            ASSERT_TRUE(log.Init(err, TLog::AppLogParams(folder.W()))) << err.GetFrStr();
+            T_UpdClnRig rig;
+            rig.Params.Log = &log;
+            rig.Params.LogLevel = level;
+            TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+            behaviour.Catalogue = UpdClnCatalogue();
+            rig.Serve(behaviour);
+            EXPECT_TRUE(rig.TestConnect().CmdResult);
+            EXPECT_TRUE(rig.GetWareList().CmdResult);
+            rig.Params.Password = "guess";
+            EXPECT_FALSE(rig.TestConnect().CmdResult);
+        }
+        std::string text;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
+            if (entry.is_regular_file())
+                text += Korvel::System::Test::ReadBytes(entry.path());
+        EXPECT_NE(text.find("Соединение установлено 127.0.0.1: "), std::string::npos);
+        EXPECT_NE(text.find("Отправил PDU Hello (Hello OvraMeter "), std::string::npos);
+        EXPECT_NE(text.find("Не удалось установить соединение"), std::string::npos);
+        EXPECT_EQ(text.find("Принято байт 11: 1E 00 7F 02 01 12 00 02 02 21 00") != std::string::npos, level == 4);
+        for (const char* secret : {C_UpdClnPassword, "guess", "TESTSIGN", "54 45 53 54 53 49 47 4E",
+                                   "54455354", "50 61 35 35", "50613535"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+}
+
+// ---------------- cancel and the call-back ----------------
+
+TEST(UpdateClientConcurrency, TheCallBackStartsOnTheCallersThreadAndEndsWithCompleteOnTheWorker)
+{
+    T_UpdClnRig rig;
+    rig.Serve(T_UpdClnRig::Behaviour());
+    ASSERT_TRUE(rig.TestConnect().CmdResult);
+    const std::vector<T_UpdClnCalls::S_Call> calls = rig.Calls.Calls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls.front().Reason, C_UPD_BFReason_Start);
+    EXPECT_EQ(calls.front().Value, 1);
+    EXPECT_EQ(calls.front().Thread, std::this_thread::get_id());
+    std::vector<std::pair<int, int>> progress;
+    for (std::size_t i = 1; i < calls.size(); ++i) {
+        EXPECT_NE(calls[i].Thread, std::this_thread::get_id());
+        EXPECT_EQ(calls[i].Thread, calls[1].Thread);
+        if (calls[i].Reason != C_UPD_BFReason_CheckCancel)
+            progress.emplace_back(calls[i].Reason, calls[i].Value);
+        else
+            EXPECT_EQ(calls[i].Value, 0);
+    }
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{C_UPD_BFReason_Progress, 1},
+                                                         {C_UPD_BFReason_Progress, 100},
+                                                         {C_UPD_BFReason_Complete, 100}}));
+}
+
+TEST(UpdateClientConcurrency, ACallBackAnsweringFalseEndsTheCommandAsCancelledByTheUser)
+{
+    struct S_Case {
+        const char* Name;
+        int Reason;
+        unsigned SlowAnswer;
+        std::vector<uint16_t> Requests;
+    };
+    const S_Case cases[] = {
+        {"progress after the login", C_UPD_BFReason_Progress, 9, {TestUpdTag::Hello}},
+        {"waiting for the ware list", C_UPD_BFReason_CheckCancel, 1, {TestUpdTag::Hello, TestUpdTag::GetWaresRequest}},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdClnRig rig;
+        rig.Calls.RefusedReason = c.Reason;
+        rig.Calls.RefuseAfterLogin = true;
+        TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+        behaviour.Faults[c.SlowAnswer].Delay = std::chrono::milliseconds(2000);
+        rig.Serve(behaviour);
+        const auto start = TUpdClock::now();
+        const T_UPD_Result result = rig.GetWareList();
+        EXPECT_LT(UpdClnMsSince(start), 1500);
+        EXPECT_FALSE(result.CmdResult);
+        EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_UserCancel);
+        EXPECT_EQ(result.GetFrStr_ComResult(), L"Ошибка: Операция прервана пользователем");
+        EXPECT_EQ(rig.Calls.Calls().back().Reason, C_UPD_BFReason_Complete);
+        EXPECT_EQ(rig.Emulator.RequestTags(), c.Requests);
+    }
+}
+
+TEST(UpdateClientConcurrency, DestroyingABusyClientReturnsWithinAPollAndNothingIsCalledBackAfter)
+{
+    T_UpdClnRig rig;
+    rig.Params.TO_Read = 20000;
+    TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+    behaviour.Faults[1].Silent = true;
+    rig.Serve(behaviour);
+    auto client = std::make_unique<T_UPD_Client>();
+    TError err;
+    ASSERT_TRUE(client->Init(err, rig.Params));
+    ASSERT_TRUE(client->GetWareList(err, &T_UpdClnCalls::Fun, &rig.Calls)) << err.GetFrStr();
+    ASSERT_TRUE(rig.Calls.AwaitCount(C_UPD_BFReason_Progress, 1));
+    const unsigned polls = rig.Calls.Count(C_UPD_BFReason_CheckCancel);
+    ASSERT_TRUE(rig.Calls.AwaitCount(C_UPD_BFReason_CheckCancel, polls + 20)) << "the worker waits for the list";
+    const auto start = TUpdClock::now();
+    client.reset();
+    EXPECT_LT(UpdClnMsSince(start), 500);
+    const std::size_t callsAfter = rig.Calls.Calls().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(rig.Calls.Calls().size(), callsAfter);
+    EXPECT_EQ(rig.Calls.Count(C_UPD_BFReason_Complete), 0u);
+}
+
+// ---------------- the facade ----------------
+
+TEST(UpdateClientConcurrency, OneCommandAtATimeAndItsResultUntilTheNextOne)
+{
+    T_UpdClnRig rig;
+    TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+    behaviour.Faults[1].Delay = std::chrono::milliseconds(300);
+    behaviour.ServerState = C_ServSt_Running;
+    behaviour.WareState = C_WareSt_Supported;
+    rig.Serve(behaviour);
+    T_UPD_Client client;
+    TError err;
+    ASSERT_TRUE(client.Init(err, rig.Params));
+    ASSERT_TRUE(client.TestConnect(err, &T_UpdClnCalls::Fun, &rig.Calls)) << err.GetFrStr();
+
+    T_UPD_Result result;
+    EXPECT_FALSE(client.GetResult(err, result));
+    EXPECT_EQ(err.GetLastCode(), C_ERC_Busy);
+    EXPECT_EQ(err.GetFrStr(), L"Команда ещё не завершена");
+    err.Clear();
+
+    T_UpdClnCalls second;
+    EXPECT_FALSE(client.GetWareList(err, &T_UpdClnCalls::Fun, &second));
+    EXPECT_EQ(err.GetLastCode(), C_ERC_ObjectState);
+    EXPECT_EQ(err.GetFrStr(), L"Объект T_UPD_Client занят выполнением предыдущей команды");
+    EXPECT_TRUE(second.Calls().empty());
+    err.Clear();
+
+    // Ended but not fetched: still busy for a new command.
+    ASSERT_TRUE(rig.Calls.AwaitCount(C_UPD_BFReason_Complete, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(client.TestConnect(err, &T_UpdClnCalls::Fun, &second));
+    EXPECT_TRUE(second.Calls().empty());
+    err.Clear();
+
+    result = UpdClnAwait(client);
+    EXPECT_TRUE(result.CmdResult);
+    EXPECT_EQ(result.WareState, C_WareSt_Supported);
+    T_UPD_Result again;
+    ASSERT_TRUE(client.GetResult(err, again));
+    EXPECT_EQ(again.WareState, C_WareSt_Supported);
+    EXPECT_TRUE(again.CmdResult);
+
+    ASSERT_TRUE(client.TestConnect(err, &T_UpdClnCalls::Fun, &second)) << err.GetFrStr();
+    EXPECT_TRUE(UpdClnAwait(client).CmdResult);
+}
+
+TEST(UpdateClient, AClientIsInitialisedOnceAndRunsNothingBefore)
+{
+    T_UPD_Client client;
+    TError err;
+    T_UPD_Result result;
+    ASSERT_TRUE(client.GetResult(err, result));
+    EXPECT_TRUE(result.CmdResult);
+    EXPECT_EQ(result.ServerState, C_ServSt_Unknown);
+    EXPECT_EQ(result.WareState, C_WareSt_Unknown);
+
+    T_UpdClnCalls calls;
+    EXPECT_FALSE(client.TestConnect(err, &T_UpdClnCalls::Fun, &calls));
+    EXPECT_EQ(err.GetLastCode(), C_ERC_ObjectState);
+    EXPECT_EQ(err.GetFrStr(), L"Объект T_UPD_Client не инициализирован");
+    EXPECT_TRUE(calls.Calls().empty());
+    err.Clear();
+
+    T_UPD_InitParams params;
+    ASSERT_TRUE(client.Init(err, params));
+    EXPECT_FALSE(client.Init(err, params));
+    EXPECT_EQ(err.GetLastCode(), C_ERC_ObjectState);
+    EXPECT_EQ(err.GetFrStr(), L"Повторная инциализация объекта T_UPD_Client");
+}
+
+// The check makes its folders first; one that cannot be made ends it before anything else happens.
+TEST(UpdateClientConcurrency, TheCheckMakesItsFoldersFirstAndStopsAtOneItCannotMake)
+{
+    Korvel::System::Test::TTempFolder root;
+    std::ofstream(root.Path() / "file") << "x";
+    T_UpdClnRig rig;
+    rig.Params.UpdWorkFolder = root.W("work/a");
+    rig.Params.WareFolder = root.W("file/ware");
+    rig.Params.NewFolder = root.W("new");
+    {
+        T_UPD_Client client;
+        TError err;
+        ASSERT_TRUE(client.Init(err, rig.Params));
+        EXPECT_FALSE(client.CheckUpdates(err, true, &T_UpdClnCalls::Fun, &rig.Calls));
+        EXPECT_EQ(err.GetLastCode(), C_ERC_InvalidData);
+        EXPECT_EQ(err.GetFrStr(), L"Неполучилось доступится к папке '" + rig.Params.WareFolder + L"'");
+        EXPECT_TRUE(rig.Calls.Calls().empty());
+        T_UPD_Result result;
+        EXPECT_TRUE(client.GetResult(err, result)) << "no worker was made";
+        EXPECT_TRUE(std::filesystem::is_directory(root.Path() / "work/a"));
+        EXPECT_FALSE(std::filesystem::exists(root.Path() / "new"));
+    }
+
+    rig.Serve(T_UpdClnRig::Behaviour());
+    rig.Params.WareFolder = root.W("ware");
+    const T_UPD_Result result = rig.Run([&rig](T_UPD_Client& pClient, TError& pErr) {
+        return pClient.CheckUpdates(pErr, false, &T_UpdClnCalls::Fun, &rig.Calls);
+    });
+    EXPECT_TRUE(std::filesystem::is_directory(root.Path() / "ware"));
+    EXPECT_TRUE(std::filesystem::is_directory(root.Path() / "new"));
+    EXPECT_EQ(result.ServerState, C_ServSt_Running);
+}
+
+} // namespace UpdClnTest

@@ -1,0 +1,609 @@
+#include "zr_update_cln_thread.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "zr_strings.h"
+#include "zr_system.h"
+
+namespace Korvel::System {
+
+namespace {
+
+// Bytes of a read shown in the log at most.
+constexpr unsigned C_UpdLogDumpBytes = 512;
+
+UnicodeString UpdCount(uint64_t pValue) { return Str_ToString_UInt(pValue); }
+
+} // namespace
+
+T_UPD_ClnThread::T_UPD_ClnThread(const T_UPD_InitParams& pInitParams) : InitParams(pInitParams)
+{
+    pvThreadName = L"T_UPD_ClnThread";
+    if (InitParams.Log != nullptr)
+        Log = std::make_unique<TLog>(InitParams.Log, L"Команда обновления");
+}
+
+T_UPD_ClnThread::~T_UPD_ClnThread()
+{
+    // The stop request makes the next wait pass give up, so a running command ends within one poll.
+    if (IsStarted())
+        StopAndWait();
+    DeleteIOObjects();
+}
+
+UnicodeString T_UPD_ClnThread::GetFrStr_Cmd(E_CmdTag pCmd)
+{
+    switch (pCmd) {
+    case C_Cmd_None: return L"None";
+    case C_Cmd_TestConnect: return L"TestConnect";
+    case C_Cmd_CheckUpdate: return L"CheckUpdate";
+    case C_Cmd_GetWares: return L"GetWares";
+    case C_Cmd_UploadWare: return L"UploadWare";
+    }
+    return L"Cmd # " + UpdCount(pCmd);
+}
+
+uint64_t T_UPD_ClnThread::VM_TickMs() const { return GetTickCount_Milli(); }
+
+// ---------------- start operations (owner's thread) ----------------
+
+bool T_UPD_ClnThread::StartCmd(TError& pErr, E_CmdTag pCmd, T_UPD_BackFun pBackFun, void* pBackFunParam,
+                               const wchar_t* pMethod)
+{
+    try {
+        CurCmd = pCmd;
+        CurBackFun = pBackFun;
+        CurBackFunParam = pBackFunParam;
+        return Start(&pErr);
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, pMethod);
+        return false;
+    }
+}
+
+bool T_UPD_ClnThread::TestConnect(TError& pErr, E_UPD_SoftWareID pWare_ID, E_UPD_OperatingSystem pWare_OS,
+                                  T_UPD_BackFun pBackFun, void* pBackFunParam)
+{
+    CurCmdWare_ID = pWare_ID;
+    CurCmdWare_OS = pWare_OS;
+    return StartCmd(pErr, C_Cmd_TestConnect, pBackFun, pBackFunParam, L"T_UPD_ClnThread::TestConnect");
+}
+
+bool T_UPD_ClnThread::CheckUpdates(TError& pErr, bool pDownLoadIfPresent, T_UPD_BackFun pBackFun,
+                                   void* pBackFunParam)
+{
+    CurCmdWare_ID = InitParams.Ware_ID;
+    CurCmdWare_OS = InitParams.Ware_OS;
+    CurCmd_UpdRequest_AutoDL = pDownLoadIfPresent;
+    return StartCmd(pErr, C_Cmd_CheckUpdate, pBackFun, pBackFunParam, L"T_UPD_ClnThread::CheckUpdates");
+}
+
+bool T_UPD_ClnThread::GetWareList(TError& pErr, T_UPD_BackFun pBackFun, void* pBackFunParam)
+{
+    CurCmdWare_ID = InitParams.Ware_ID;
+    CurCmdWare_OS = InitParams.Ware_OS;
+    return StartCmd(pErr, C_Cmd_GetWares, pBackFun, pBackFunParam, L"T_UPD_ClnThread::GetWareList");
+}
+
+// ---------------- the command (worker thread) ----------------
+
+void T_UPD_ClnThread::Execute()
+{
+    const UnicodeString cmdText = GetFrStr_Cmd(CurCmd);
+    LogMes_Hi(L"Поток запущен. Буду выполнять команду " + cmdText);
+    TError err;
+    bool ok = false;
+    try {
+        Result.Clear();
+        Result.ServerState = C_ServSt_NoRunning; // until the connection is open
+        ok = CreateIOObjects(err) && OpenConnect(err);
+        if (ok) {
+            LogMes_Hi(L"Соединение открыто, перехожу непосредственно к выполнению команды");
+            ok = BackFun(err, C_UPD_BFReason_Progress, 1) && RunCmd(err);
+        }
+        if (ok)
+            CloseConnect();
+    } catch (const std::exception&) {
+        err.Set_Exception(L"Исключение при выполнении команды " + cmdText, L"");
+        ok = false;
+    }
+    Result.CmdResult = ok;
+    Result.CmdError = err;
+    BackFun_Notify(C_UPD_BFReason_Progress, 100);
+    DeleteIOObjects();
+    BackFun_Notify(C_UPD_BFReason_Complete, 100);
+    if (ok)
+        LogMes_Hi(L"Команда успешно выполнена");
+    else
+        LogErr(L"Ошибка выполнения команды: " + err.GetFrStr());
+}
+
+bool T_UPD_ClnThread::RunCmd(TError& pErr)
+{
+    switch (CurCmd) {
+    case C_Cmd_None:
+        return true;
+    case C_Cmd_TestConnect:
+        return DoExec_TestConnect(pErr);
+    case C_Cmd_GetWares:
+        return DoExec_GetWareList(pErr);
+    default:
+        pErr.Set_NotSupported(L"Команда не поддерживается клиентом обновлений", GetFrStr_Cmd(CurCmd));
+        return false;
+    }
+}
+
+// ---------------- I/O objects and the connection ----------------
+
+bool T_UPD_ClnThread::CreateIOObjects(TError& pErr)
+{
+    DeleteIOObjects();
+    boost::system::error_code ec;
+    const boost::asio::ip::address address = boost::asio::ip::make_address(InitParams.Address, ec);
+    bool ok = !ec;
+    if (ok) {
+        EndPoint = boost::asio::ip::tcp::endpoint(address, InitParams.Port);
+        try {
+            IOs = std::make_unique<boost::asio::io_context>();
+            Socket = std::make_unique<boost::asio::ip::tcp::socket>(*IOs);
+        } catch (const std::exception&) {
+            pErr.Set_OpenError(L"Исключение при создании объектов IO", L"T_UPD_ClnThread::CreateIOObjects");
+            ok = false;
+        }
+    } else {
+        pErr.Set_OpenError(L"Ошибка при разборе адреса '" + StrConvert_Utf8ToWStr(InitParams.Address) + L":" +
+                               UpdCount(InitParams.Port) + L"'",
+                           L"T_UPD_ClnThread::CreateIOObjects");
+    }
+    if (ok) {
+        LogMes_Hi(L"Объекты IO созданы успешно");
+        return true;
+    }
+    DeleteIOObjects();
+    LogErr(L"Ошибка в методе T_UPD_ClnThread::CreateIOObjects: " + pErr.GetFrStr());
+    return false;
+}
+
+void T_UPD_ClnThread::DeleteIOObjects()
+{
+    UnicodeString deleted;
+    if (Socket) {
+        Socket.reset();
+        deleted += L"[Socket удалён]";
+    }
+    if (IOs) {
+        // Dropping the service drops the handlers of operations given up on; none of them runs.
+        IOs.reset();
+        deleted += L"[IO удалён]";
+    }
+    if (!deleted.empty())
+        LogMes_Me(deleted);
+}
+
+bool T_UPD_ClnThread::OpenConnect(TError& pErr)
+{
+    RemoteAddr.clear();
+    OnConnect_Call = false;
+    OnConnect_ErCode.clear();
+    try {
+        Socket->async_connect(EndPoint, [this](const boost::system::error_code& pError) { OnConnect(pError); });
+        RemoteAddr = StrConvert_Utf8ToWStr(InitParams.Address) + L": " + UpdCount(InitParams.Port);
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(L"Исключение в методе T_UPD_ClnThread::OpenConnect", StrConvert_Utf8ToWStr(e.what()));
+        return false;
+    }
+    if (!WaitAsyncOper(pErr, OnConnect_Call, InitParams.TO_Connect)) {
+        if (pErr.IsTimeOut()) {
+            pErr.Clear();
+            pErr.Set_OpenError(L"Ошибка открытия соединения. Сервер не ответил.", L"");
+        }
+        return false;
+    }
+    if (OnConnect_ErCode) {
+        pErr.Set_OpenError(L"Ошибка открытия соединения", L"");
+        Result.SystemErrorCode = OnConnect_ErCode.value();
+        return false;
+    }
+    if (!LoginDialog(pErr)) {
+        Result.ServerState = C_ServSt_GoodBye;
+        LogErr(L"Не удалось установить соединение " + RemoteAddr);
+        LogErr(pErr.GetFrStr());
+        return false;
+    }
+    Result.ServerState = C_ServSt_Running;
+    LogMes_Lo(L"Соединение установлено " + RemoteAddr);
+    return true;
+}
+
+void T_UPD_ClnThread::CloseConnect()
+{
+    if (Socket) {
+        boost::system::error_code ignored;
+        if (Socket->is_open()) {
+            Socket->close(ignored);
+            LogMes_Me(L"Socket closed");
+        } else {
+            LogMes_Me(L"Socket created, but not opened.");
+        }
+    }
+    RemoteAddr.clear();
+    DeleteIOObjects();
+}
+
+bool T_UPD_ClnThread::WaitAsyncOper(TError& pErr, const bool& pFlag, uint32_t pTimeOutMs)
+{
+    const uint64_t start = VM_TickMs();
+    bool failed = false;
+    while (!failed && !pFlag) {
+        try {
+            IOs->poll();
+        } catch (const boost::system::system_error& e) {
+            pErr.Set(C_ERC_System, C_ERC_NoError, e.code().value(), L"", L"", L"", L"");
+            failed = true;
+        }
+        // An operation that completed in this poll is done, whatever the clock says.
+        if (pFlag)
+            break;
+        // The limit itself is still in time.
+        if (VM_TickMs() - start > pTimeOutMs) {
+            pErr.Set_TimeOut(L"", L"");
+            failed = true;
+        }
+        if (!failed && !BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
+            failed = true;
+        if (!failed)
+            Sleep(1);
+    }
+    if (pFlag)
+        return true;
+    // The operation stays pending; it is dropped with the I/O objects.
+    LogMes_Hi(L"Cancel IO Write");
+    IOs->restart();
+    return false;
+}
+
+void T_UPD_ClnThread::OnConnect(const boost::system::error_code& pError)
+{
+    OnConnect_ErCode = pError;
+    OnConnect_Call = true;
+}
+
+void T_UPD_ClnThread::OnWrite(const boost::system::error_code& pError, std::size_t pBytes)
+{
+    OnWrite_Sended = static_cast<uint32_t>(pBytes);
+    OnWrite_ErrorCode = pError;
+    OnWrite_Call = true;
+    LogMes_Hi(L"OnWrite: Error=" + Str_ToString_SInt(pError.value()) + L", bytes: " + UpdCount(pBytes));
+}
+
+void T_UPD_ClnThread::OnRead(const boost::system::error_code& pError, std::size_t pBytes)
+{
+    OnRead_ErrorCode = pError;
+    LogMes_Hi(L"OnRead. ErrorValue " + Str_ToString_SInt(pError.value()) + L" bytes " + UpdCount(pBytes));
+    OnReadResult = pError ? 0 : static_cast<uint32_t>(pBytes);
+    OnRead_Call = true;
+}
+
+// ---------------- units ----------------
+
+bool T_UPD_ClnThread::SendPdu(TError& pErr, T_UPD_Pdu& pPdu)
+{
+    TSmartBuffer bytes;
+    if (pPdu.Encode(pErr, bytes) && SendBuf(pErr, bytes)) {
+        LogMes_Lo(L"Отправил PDU " + pPdu.GetFrStr_TagAndCmd());
+        return true;
+    }
+    LogErr(L"Ошибка отправки PDU " + pPdu.GetFrStr_TagAndCmd());
+    return false;
+}
+
+bool T_UPD_ClnThread::SendBuf(TError& pErr, const TSmartBuffer& pBytes)
+{
+    if (!Socket) {
+        pErr.Set_BadState(L"Соединение закрыто", L"");
+        return false;
+    }
+    const std::size_t size = pBytes.size();
+    LogMes_Hi(L"Требуется отправить: " + UpdCount(size));
+    IOs->restart();
+    std::size_t sent = 0;
+    while (sent < size) {
+        OnWrite_Call = false;
+        OnWrite_Sended = 0;
+        OnWrite_ErrorCode.clear();
+        Socket->async_write_some(boost::asio::buffer(pBytes.data() + sent, size - sent),
+                                 [this](const boost::system::error_code& pError, std::size_t pCount) {
+                                     OnWrite(pError, pCount);
+                                 });
+        LogMes_Hi(L"Поставлено на отправку в соединение байт: " + UpdCount(size - sent));
+        TError waitErr;
+        if (WaitAsyncOper(waitErr, OnWrite_Call, InitParams.TO_Read)) {
+            if (OnWrite_Sended > 0) {
+                sent += OnWrite_Sended;
+                continue;
+            }
+            pErr.Set_Send(L"Ошибка отправки данных", L"");
+        } else if (waitErr.IsTimeOut()) {
+            pErr.Set_TimeOut(L"Время ожидания отправки данных истекло (" + UpdCount(InitParams.TO_Read) + L" мс)", L"");
+        } else if (waitErr.IsCancel()) {
+            // A cancel stays a cancel: the user asked for it, the connection did not fail.
+            pErr.Append(waitErr);
+        } else {
+            pErr.Set_Send(L"Ошибка отправки данных", L"");
+        }
+        return false;
+    }
+    return true;
+}
+
+bool T_UPD_ClnThread::ReceiveBytes(TError& pErr, TSmartBuffer& pOut)
+{
+    if (!Socket) {
+        pErr.Set_BadState(L"Соединение закрыто", L"");
+        return false;
+    }
+    OnRead_ErrorCode.clear();
+    OnRead_Call = false;
+    OnReadResult = 0;
+    IOs->restart();
+    Socket->async_read_some(boost::asio::buffer(BufferRead),
+                            [this](const boost::system::error_code& pError, std::size_t pCount) {
+                                OnRead(pError, pCount);
+                            });
+    bool ok = WaitAsyncOper(pErr, OnRead_Call, InitParams.TO_Read);
+    if (!ok && pErr.IsTimeOut()) {
+        pErr.SetLastDetails(L"Время ожидания данных от сервера истекло (" + UpdCount(InitParams.TO_Read) + L" мс)");
+    } else if (!ok && !pErr.IsCancel()) {
+        // A cancel stays the current error: the user asked for it, the connection did not fail.
+        pErr.Set_Receive(L"Ошибка чтения данных от сервера ", L"");
+    } else if (ok && OnReadResult == 0) {
+        pErr.Set_Receive(L"Ошибка чтения данных от сервера ", L"");
+        ok = false;
+    }
+    if (!ok) {
+        LogErr(L"Ошибка приёма данных: " + pErr.GetFrStr());
+        return false;
+    }
+    if (IsLogged(4))
+        LogMes_Hi(L"Принято байт " + UpdCount(OnReadResult) + L": " +
+                  Str_BytesToHex(BufferRead.data(), std::min<uint32_t>(OnReadResult, C_UpdLogDumpBytes), L' '));
+    pOut.Put_Buffer(BufferRead.data(), OnReadResult, false);
+    return true;
+}
+
+bool T_UPD_ClnThread::ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap)
+{
+    TSmartBuffer accumulated;
+    uint64_t awaited = 0;
+    E_PduRead read = E_PduRead::More;
+    try {
+        while (read == E_PduRead::More && ReceiveBytes(pErr, accumulated)) {
+            LogMes_Hi(L"Приняты байты. Итого: " + UpdCount(accumulated.size()));
+            read = ParseSoFar(pErr, accumulated, pPdu, pCap, awaited);
+            if (read != E_PduRead::More)
+                break;
+            LogMes_Hi(L"Маловато будет. Дочитываю");
+            if (!BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
+                read = E_PduRead::Failed;
+        }
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_ClnThread::ReceivePDU");
+        read = E_PduRead::Failed;
+    }
+    if (read == E_PduRead::Unit) {
+        LogMes_Hi(L"T_UPD_ClnThread::ReceivePDU. Принял PDU " + pPdu.GetFrStr_TagAndCmd());
+        return true;
+    }
+    LogErr(L"T_UPD_ClnThread::ReceivePDU. Ошибка приёма PDU " + pErr.GetFrStr());
+    LogMes_Hi(L"HEX: (" + UpdCount(accumulated.size()) + L") " + accumulated.GetAsHexString(C_UpdLogDumpBytes));
+    return false;
+}
+
+T_UPD_ClnThread::E_PduRead T_UPD_ClnThread::ParseSoFar(TError& pErr, TSmartBuffer& pBytes, T_UPD_Pdu& pPdu,
+                                                       uint64_t pCap, uint64_t& pAwaited)
+{
+    // The last parse said the unit needs at least pAwaited bytes; it is not tried again before they are here.
+    if (pBytes.size() < pAwaited)
+        return E_PduRead::More;
+    pBytes.SetIndex(0);
+    const std::size_t errorsBefore = pErr.Items.size();
+    const bool parsed = pPdu.Parse(pErr, pBytes);
+    if (!parsed && !pErr.IsNoData())
+        return E_PduRead::Failed;
+    // What lies behind a unit is dropped: the server never has two answers outstanding. A unit cut short
+    // stopped at the first length that runs past the bytes so far and says how many more it needs at least,
+    // so one that would outgrow its cap is refused before more is read.
+    const uint64_t needed =
+        parsed ? pBytes.GetIndex() : pBytes.size() + static_cast<uint64_t>(std::max(pErr.GetLastCtxCode(), 1));
+    if (needed > pCap) {
+        pErr.Set(C_ERC_Protocol, L"Ответ сервера длиннее допустимого",
+                 L"принято " + UpdCount(pBytes.size()) + L" байт, допустимо не более " + UpdCount(pCap));
+        return E_PduRead::Failed;
+    }
+    if (parsed)
+        return E_PduRead::Unit;
+    pErr.Items.resize(errorsBefore);
+    pAwaited = needed;
+    return E_PduRead::More;
+}
+
+bool T_UPD_ClnThread::LoginDialog(TError& pErr)
+{
+    T_UPD_Pdu hello;
+    T_UPD_Cmd_Hello* cmd = hello.SetCmd_Hello();
+    cmd->Login = InitParams.Login;
+    cmd->Password = InitParams.Password;
+    cmd->Ware_ID = InitParams.Ware_ID;
+    cmd->Ware_OS = InitParams.Ware_OS;
+    cmd->HLS = 0;
+    cmd->SetSignature(InitParams.HelloSign);
+    T_UPD_Pdu answer;
+    if (!SendPdu(pErr, hello) || !ReceivePDU(pErr, answer))
+        return false;
+    switch (answer.GetTag()) {
+    case C_UPD_PDUCmd_Ready:
+        return true;
+    case C_UPD_PDUCmd_Busy:
+        pErr.Set_Busy(L"Сервер занят", L"");
+        return false;
+    case C_UPD_PDUCmd_GoodBye:
+        pErr.Set_Password(L"Пара логин/пароль не распознана", L"");
+        return false;
+    default:
+        pErr.Set_InvalidData(L"Неожиданный ответ сервера", L"");
+        return false;
+    }
+}
+
+bool T_UPD_ClnThread::SendCmd_TestRequest(TError& pErr)
+{
+    T_UPD_Pdu pdu;
+    T_UPD_Cmd_TestRequest* cmd = pdu.SetCmd_TestRequest();
+    cmd->Ware_ID = CurCmdWare_ID;
+    cmd->Ware_OS = CurCmdWare_OS;
+    return SendPdu(pErr, pdu);
+}
+
+bool T_UPD_ClnThread::SendCmd_GetWareList(TError& pErr)
+{
+    T_UPD_Pdu pdu;
+    pdu.SetCmd_GetWaresReq();
+    return SendPdu(pErr, pdu);
+}
+
+bool T_UPD_ClnThread::SendCmd_GoodBye(TError& pErr, T_UPD_Cmd_GoodBye::E_GoodByeReason pReason)
+{
+    T_UPD_Pdu pdu;
+    pdu.SetCmd_GoodBye()->Reason = pReason;
+    return SendPdu(pErr, pdu);
+}
+
+// ---------------- call-backs ----------------
+
+bool T_UPD_ClnThread::BackFun(TError& pErr, E_UPD_BackFunReason pReason, int pValue)
+{
+    if (IsTerminated() || (CurBackFun != nullptr && !CurBackFun(CurBackFunParam, pReason, pValue))) {
+        pErr.Set_UserCancel(L"", L"");
+        return false;
+    }
+    return true;
+}
+
+void T_UPD_ClnThread::BackFun_Notify(E_UPD_BackFunReason pReason, int pValue)
+{
+    if (!IsTerminated() && CurBackFun != nullptr)
+        CurBackFun(CurBackFunParam, pReason, pValue);
+}
+
+// ---------------- commands ----------------
+
+bool T_UPD_ClnThread::DoExec_TestConnect(TError& pErr)
+{
+    LogMes_Hi(L"T_UPD_ClnThread::DoExec_TestConnect");
+    T_UPD_Pdu answer;
+    bool ok = SendCmd_TestRequest(pErr) && ReceivePDU(pErr, answer);
+    if (ok) {
+        switch (answer.GetTag()) {
+        case C_UPD_PDUCmd_GoodBye:
+            Result.ServerState = C_ServSt_GoodBye;
+            break;
+        case C_UPD_PDUCmd_TestResponse:
+            Result.ServerState = answer.Cmd_TestRE()->ServerState;
+            Result.WareState = answer.Cmd_TestRE()->WareState;
+            ok = SendCmd_GoodBye(pErr, T_UPD_Cmd_GoodBye::C_Reason_Normal);
+            break;
+        default:
+            ok = OnOtherAnswer(pErr, answer, L"Неправильный ответ на запрос TestConnect");
+            break;
+        }
+    }
+    CloseConnect();
+    return ok;
+}
+
+bool T_UPD_ClnThread::DoExec_GetWareList(TError& pErr)
+{
+    LogMes_Hi(L"T_UPD_ClnThread::DoExec_GetWareList");
+    T_UPD_Pdu answer;
+    bool ok = SendCmd_GetWareList(pErr) && ReceivePDU(pErr, answer);
+    if (ok) {
+        switch (answer.GetTag()) {
+        case C_UPD_PDUCmd_GoodBye:
+            Result.ServerState = C_ServSt_GoodBye;
+            SetErrorOnGoodBye(pErr, answer);
+            ok = false;
+            break;
+        case C_UPD_PDUCmd_GetWaresResponse:
+            TakeWareList(answer.Cmd_GetWaresRE()->Wares);
+            ok = SendCmd_GoodBye(pErr, T_UPD_Cmd_GoodBye::C_Reason_Normal);
+            break;
+        default:
+            ok = OnOtherAnswer(pErr, answer, L"Неправильный ответ на запрос GetWareList");
+            break;
+        }
+    }
+    CloseConnect();
+    return ok;
+}
+
+bool T_UPD_ClnThread::OnOtherAnswer(TError& pErr, const T_UPD_Pdu& pAnswer, const wchar_t* pWrongAnswer)
+{
+    if (pAnswer.GetTag() == C_UPD_PDUCmd_Busy) {
+        Result.ServerState = C_ServSt_Busy;
+        return SendCmd_GoodBye(pErr, T_UPD_Cmd_GoodBye::C_Reason_Normal);
+    }
+    pErr.Set_Internal(pWrongAnswer, GetName_E_UPD_PDU_CmdTag(pAnswer.GetTag()));
+    return false;
+}
+
+void T_UPD_ClnThread::TakeWareList(const T_UPD_SystemList& pWares)
+{
+    T_UPD_Result::S_Result_GetWares& flat = Result.GetWaresResult;
+    flat.Wares.clear();
+    Result.GetWaresResult_RawSys.CopyFrom(&pWares, true);
+    flat.LastChange = pWares.Get_LastFileSaved();
+    for (unsigned i = 0; i < pWares.GetCount(); ++i) {
+        const T_UPD_SystemItemPTR item = pWares.GetItemOnIndex(i);
+        T_UPD_Result::S_Ware ware;
+        ware.WareID = item->Get_ID();
+        std::vector<E_UPD_OperatingSystem> systems;
+        item->GetOSList(systems);
+        for (const E_UPD_OperatingSystem os : systems) {
+            T_UPD_Result::S_WareOS package;
+            package.OperationSystem = os;
+            item->GetOsFiles(os, package.Files);
+            ware.WareOSItems.push_back(std::move(package));
+        }
+        flat.Wares.push_back(std::move(ware));
+    }
+}
+
+void T_UPD_ClnThread::SetErrorOnGoodBye(TError& pErr, const T_UPD_Pdu& pAnswer)
+{
+    const std::size_t errorsBefore = pErr.Items.size();
+    pAnswer.SetErrorOnGoodbye(pErr);
+    // A normal farewell or one without a known reason names no error; the request is still unanswered.
+    if (pErr.Items.size() == errorsBefore)
+        pErr.Set_Internal(L"Сервер завершил сеанс, не ответив на запрос",
+                          L"GoodBye: " + pAnswer.Cmd_Goodbye()->GetFrStr_Reason());
+}
+
+// ---------------- log ----------------
+
+void T_UPD_ClnThread::LogMes(const UnicodeString& pText, uint32_t pLevel) const
+{
+    if (IsLogged(pLevel))
+        Log->Mes(pText, true);
+}
+
+void T_UPD_ClnThread::LogErr(const UnicodeString& pText) const
+{
+    if (Log && InitParams.LogLevel != 0)
+        Log->Err(pText, true);
+}
+
+} // namespace Korvel::System

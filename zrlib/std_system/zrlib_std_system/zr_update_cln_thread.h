@@ -1,0 +1,138 @@
+#pragma once
+
+// The worker of the update client: it carries out exactly one command against the update server and
+// ends. It opens a TCP connection to a numeric address, logs in with a Hello, runs the command's dialogue
+// (one request, one answer, strictly in turn), closes the connection, keeps the outcome and reports
+// progress and the end through the command's call-back.
+//
+// Threads: the owner (the client facade) constructs the worker and calls one start operation on its own
+// thread; everything else runs on the worker thread, which polls its own I/O service and sleeps 1 ms
+// between polls, so the completion handlers run on the worker too and need no lock. The owner reads the
+// result only once IsFinished is true. Destroying a running worker asks it to stop: the stop request is
+// read wherever the call-back would be asked, answers as a cancel would, and no call-back follows it.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "zr_error.h"
+#include "zr_limits.h"
+#include "zr_log.h"
+#include "zr_smartbuffer.h"
+#include "zr_thread.h"
+#include "zr_update_cmd.h"
+#include "zr_update_params.h"
+
+namespace Korvel::System {
+
+class T_UPD_ClnThread : public TThread {
+public:
+    enum E_CmdTag : uint32_t {
+        C_Cmd_None = 0,
+        C_Cmd_TestConnect = 1,
+        C_Cmd_CheckUpdate = 2,
+        C_Cmd_GetWares = 3,
+        C_Cmd_UploadWare = 4,
+    };
+
+    // Copies the settings; nothing is opened.
+    explicit T_UPD_ClnThread(const T_UPD_InitParams& pInitParams);
+    ~T_UPD_ClnThread() override;
+
+    // Start operations: each sets the command and starts the thread; false when it cannot start.
+    bool TestConnect(TError& pErr, E_UPD_SoftWareID pWare_ID, E_UPD_OperatingSystem pWare_OS, T_UPD_BackFun pBackFun,
+                     void* pBackFunParam);
+    bool CheckUpdates(TError& pErr, bool pDownLoadIfPresent, T_UPD_BackFun pBackFun, void* pBackFunParam);
+    bool GetWareList(TError& pErr, T_UPD_BackFun pBackFun, void* pBackFunParam);
+
+    // The outcome; read it only once IsFinished is true.
+    const T_UPD_Result& GetResult() const { return Result; }
+
+    static UnicodeString GetFrStr_Cmd(E_CmdTag pCmd);
+
+protected:
+    void Execute() override;
+    // Milliseconds of a monotonic clock, for the time-outs; a test may count its own.
+    virtual uint64_t VM_TickMs() const;
+
+private:
+    T_UPD_InitParams InitParams;
+    // A child of the given log; null without one.
+    std::unique_ptr<TLog> Log;
+    T_UPD_BackFun CurBackFun = nullptr;
+    void* CurBackFunParam = nullptr;
+    E_CmdTag CurCmd = C_Cmd_None;
+    E_UPD_SoftWareID CurCmdWare_ID = C_SoftWare_Unknown;
+    E_UPD_OperatingSystem CurCmdWare_OS = C_UPD_OS_Unknown;
+    bool CurCmd_UpdRequest_AutoDL = true;
+    T_UPD_Result Result;
+
+    // The I/O objects of one command; the handlers below set their flags inside the worker's own poll.
+    std::unique_ptr<boost::asio::io_context> IOs;
+    std::unique_ptr<boost::asio::ip::tcp::socket> Socket;
+    boost::asio::ip::tcp::endpoint EndPoint;
+    UnicodeString RemoteAddr;
+    bool OnConnect_Call = false;
+    bool OnWrite_Call = false;
+    bool OnRead_Call = false;
+    boost::system::error_code OnConnect_ErCode;
+    boost::system::error_code OnWrite_ErrorCode;
+    boost::system::error_code OnRead_ErrorCode;
+    uint32_t OnReadResult = 0;
+    uint32_t OnWrite_Sended = 0;
+    std::array<uint8_t, C_UPD_ReadChunk> BufferRead{};
+
+    bool StartCmd(TError& pErr, E_CmdTag pCmd, T_UPD_BackFun pBackFun, void* pBackFunParam, const wchar_t* pMethod);
+    bool RunCmd(TError& pErr);
+
+    bool CreateIOObjects(TError& pErr);
+    void DeleteIOObjects();
+    bool OpenConnect(TError& pErr);
+    void CloseConnect();
+    bool WaitAsyncOper(TError& pErr, const bool& pFlag, uint32_t pTimeOutMs);
+    void OnConnect(const boost::system::error_code& pError);
+    void OnWrite(const boost::system::error_code& pError, std::size_t pBytes);
+    void OnRead(const boost::system::error_code& pError, std::size_t pBytes);
+
+    bool SendPdu(TError& pErr, T_UPD_Pdu& pPdu);
+    bool SendBuf(TError& pErr, const TSmartBuffer& pBytes);
+    // One answer; an answer longer than pCap bytes is refused.
+    bool ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap = C_UPD_MaxAnswerBytes);
+    bool ReceiveBytes(TError& pErr, TSmartBuffer& pOut);
+    enum class E_PduRead { Unit, More, Failed };
+    // One look at the bytes received so far: a whole unit (in pPdu), more needed (at least pAwaited bytes in
+    // all), or a failure, among them an answer past pCap.
+    E_PduRead ParseSoFar(TError& pErr, TSmartBuffer& pBytes, T_UPD_Pdu& pPdu, uint64_t pCap, uint64_t& pAwaited);
+    bool LoginDialog(TError& pErr);
+
+    bool SendCmd_TestRequest(TError& pErr);
+    bool SendCmd_GetWareList(TError& pErr);
+    bool SendCmd_GoodBye(TError& pErr, T_UPD_Cmd_GoodBye::E_GoodByeReason pReason);
+
+    // The call-back; false (with the cancel error) when it answers false or the worker is to stop.
+    bool BackFun(TError& pErr, E_UPD_BackFunReason pReason, int pValue);
+    // A call-back whose answer does not count; none once the worker is to stop.
+    void BackFun_Notify(E_UPD_BackFunReason pReason, int pValue);
+
+    bool DoExec_TestConnect(TError& pErr);
+    bool DoExec_GetWareList(TError& pErr);
+    // An answer a command has no case of its own for: Busy ends the session politely; anything else is
+    // named in the error pWrongAnswer.
+    bool OnOtherAnswer(TError& pErr, const T_UPD_Pdu& pAnswer, const wchar_t* pWrongAnswer);
+    void TakeWareList(const T_UPD_SystemList& pWares);
+    // A GoodBye instead of an answer: the error its reason gives, or one that says the server ended.
+    void SetErrorOnGoodBye(TError& pErr, const T_UPD_Pdu& pAnswer);
+
+    bool IsLogged(uint32_t pLevel) const { return Log && InitParams.LogLevel >= pLevel; }
+    void LogMes_Hi(const UnicodeString& pText) const { LogMes(pText, 4); }
+    void LogMes_Me(const UnicodeString& pText) const { LogMes(pText, 3); }
+    void LogMes_Lo(const UnicodeString& pText) const { LogMes(pText, 2); }
+    void LogMes(const UnicodeString& pText, uint32_t pLevel) const;
+    void LogErr(const UnicodeString& pText) const;
+};
+
+} // namespace Korvel::System
