@@ -18,6 +18,7 @@ namespace {
 const QString road_no_cnct_txt = QStringLiteral("Не удалось подключиться");
 const QString road_script_status_txt = QStringLiteral("Статус выполнения задания: ");
 const QString road_add_info_txt = QStringLiteral("Дополнительная информация: ");
+const std::wstring road_no_port_txt = L"Не задан порт модема: укажите порт от 1 до 65535";
 constexpr unsigned road_ms_per_s = 1000;
 } // namespace
 
@@ -41,6 +42,14 @@ Korvel::Elmeter::T_ConnectParams T_ModemSessionRoad::connect_params(const QStrin
     // The script's number (100 or 101) selects the session; the meter protocol never sees these.
     params.IsMOSTOnly = true;
     return params;
+}
+
+bool T_ModemSessionRoad::has_port(int port) const
+{
+    if (port != 0)
+        return true;
+    connection_failed(std::wstring(), road_no_port_txt);
+    return false;
 }
 
 bool T_ModemSessionRoad::connect(const QString& name, const Korvel::Elmeter::T_ConnectParams& params)
@@ -83,6 +92,19 @@ void T_ModemSessionRoad::cancel() const
 {
     if (owner)
         owner->set_cancel_request();
+}
+
+bool T_ModemSessionRoad::is_own_stop(void* stopped) const
+{
+    qDebug() << "Скрипт был остановлен у менеджера соединений  " << stopped;
+    if (!stopped) {
+        qDebug() << "Указатель на менеджера nullptr  ";
+        return false;
+    }
+    if (stopped != owner || owner->get_waiter() != page)
+        return false;
+    qDebug() << "Скрипт был отменен у модема";
+    return true;
 }
 
 bool T_ModemSessionRoad::take_result(T_ElmeterManager& owner, Korvel::Elmeter::T_MeterScript& result)

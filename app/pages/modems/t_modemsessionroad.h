@@ -33,6 +33,9 @@ public:
     static Korvel::Elmeter::T_ConnectParams connect_params(const QString& address, unsigned port,
                                                            unsigned read_timeout_s, unsigned cnct_timeout_s);
 
+    // False, with the connection failure dialog naming what is missing, for port 0: it reaches no modem, and is
+    // refused before any owner is made.
+    bool has_port(int port) const;
     // The owner of the name, initialised on the queue and given the parameters; false, with the connection
     // failure dialog shown and no owner held, when a step fails.
     bool connect(const QString& name, const Korvel::Elmeter::T_ConnectParams& params);
@@ -41,6 +44,9 @@ public:
     bool start(Korvel::Elmeter::T_MeterScript& script);
     // Asks the held owner's engine to stop at its next cancel poll; the script comes back cancelled.
     void cancel() const;
+    // The queue's report of a stopped script of an owner: true when it is the held owner's, whose script the
+    // page started. Only the held owner counts: the queue serves every engine of the program.
+    bool is_own_stop(void* stopped) const;
 
     // The finished script of the owner; the engine is idle again afterwards. False when none can be fetched.
     static bool take_result(T_ElmeterManager& owner, Korvel::Elmeter::T_MeterScript& result);

@@ -50,7 +50,6 @@ const QString most_no_server_txt = QStringLiteral("Сервер не испол�
 const QString most_no_address_txt = QStringLiteral("Введите адрес устройства");
 const QString most_no_unit_data_txt = QStringLiteral("Требуется сначала обновить данные");
 const QString most_no_write_txt = QStringLiteral("Не удалось записать: ");
-const std::wstring most_no_port_txt = L"Не задан порт модема: укажите порт от 1 до 65535";
 const QString most_main_settings_txt = QStringLiteral("Основные настройки");
 const QString most_servers_txt = QStringLiteral("Список серверов модема в режиме клиента");
 const QString most_incoming_port_txt = QStringLiteral("Порт модема в режиме сервера");
@@ -223,11 +222,8 @@ bool T_ModemWriteWidget::try_connect()
         T_CommonFcns::exec_msg(msg_title, most_no_address_txt);
         return false;
     }
-    // Port 0 reaches no modem: refused before an owner is made.
-    if (form->port_spin_box->value() == 0) {
-        connection_failed(std::wstring(), most_no_port_txt);
+    if (!road.has_port(form->port_spin_box->value()))
         return false;
-    }
     qDebug() << "введенный адрес модема MOST " << address;
     return road.connect(get_modem_name(), T_ModemSessionRoad::connect_params(
                                               address, static_cast<unsigned>(form->port_spin_box->value()),
@@ -647,18 +643,9 @@ void T_ModemWriteWidget::new_cnct_button_clicked() {}
 
 void T_ModemWriteWidget::script_stopped(void* owner)
 {
-    qDebug() << "Скрипт был остановлен у менеджера соединений  " << owner;
-    if (!owner) {
-        qDebug() << "Указатель на менеджера nullptr  ";
+    if (!road.is_own_stop(owner))
         return;
-    }
-    // Only the page's own owner is looked at: the queue serves every engine of the program.
-    if (owner != elmeter_manager)
-        return;
-    if (qobject_cast<T_ModemWriteWidget*>(elmeter_manager->get_waiter())) {
-        emit script_stopped(elmeter_manager->unit_name, 0);
-        qDebug() << "Скрипт был отменен у модема";
-    }
+    emit script_stopped(elmeter_manager->unit_name, 0);
     unit_has_state(elmeter_manager->unit_name, C_UnitState_Idle);
 }
 
