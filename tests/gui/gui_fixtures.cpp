@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -45,6 +46,19 @@ ModalAnswerer::ModalAnswerer(std::function<void(QDialog*)> answer_fn)
         answer(dialog);
     });
     timer.start();
+}
+
+ModalSteps::Step choose_file(const QString& path)
+{
+    return [path](QDialog* open) {
+        auto* chooser = qobject_cast<QFileDialog*>(open);
+        ASSERT_NE(chooser, nullptr);
+        chooser->selectFile(path);
+        // The chooser's own accept, which takes a file but enters a folder.
+        open->accept();
+        if (chooser->isVisible())
+            chooser->reject();
+    };
 }
 
 MessageAnswer::MessageAnswer(std::function<void(QDialog*)> on_open)

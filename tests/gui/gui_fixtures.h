@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 class QPushButton;
@@ -58,6 +60,36 @@ private:
     std::function<void(QDialog*)> answer;
     bool done = false;
 };
+
+// Answers the modal dialogs that open one after another, the n-th with the n-th step; steps left over when it
+// goes are never run.
+class ModalSteps {
+public:
+    using Step = std::function<void(QDialog*)>;
+
+    explicit ModalSteps(std::vector<Step> steps) : steps(std::move(steps)) { arm(); }
+
+    std::size_t answered() const { return next; }
+
+private:
+    void arm()
+    {
+        if (next < steps.size())
+            answerers.push_back(std::make_unique<ModalAnswerer>([this](QDialog* dialog) {
+                const Step step = steps[next++];
+                arm();
+                step(dialog);
+            }));
+    }
+
+    std::vector<Step> steps;
+    std::size_t next = 0;
+    std::vector<std::unique_ptr<ModalAnswerer>> answerers;
+};
+
+// The file chooser's step: the file named and the dialog accepted; a chooser that stays open (a folder is
+// entered, not taken) is closed as the user gives up.
+ModalSteps::Step choose_file(const QString& path);
 
 // A message box answered with OK once it is up; its title and text kept. on_open sees it first.
 class MessageAnswer {

@@ -104,6 +104,7 @@ T_AtModemEmulator::T_AtModemEmulator(S_Settings pSettings) : pvSettings(std::mov
     pvState.RestartDelay = pvSettings.RestartDelay;
     pvState.PrefNet = pvSettings.PrefNet;
     pvState.PrefStrength = pvSettings.PrefStrength;
+    pvState.Firmware = pvSettings.Firmware;
 }
 
 std::unique_ptr<T_TcpPeer> T_AtModemEmulator::Listen()
@@ -179,11 +180,11 @@ T_AtModemEmulator::E_Next T_AtModemEmulator::Answer(T_FdChannel& pChannel, const
 
 std::string T_AtModemEmulator::Execute(const std::string& pLine, E_Next& pNext)
 {
-    const bool marked = pvSettings.Firmware.find("Q7105") != std::string::npos;
     std::vector<unsigned> values;
     std::lock_guard<std::mutex> lock(pvMutex);
+    const bool marked = pvState.Firmware.find("Q7105") != std::string::npos;
     if (pLine == "AT+CRSV?")
-        return "\r\n+CRSV=" + pvSettings.Firmware + "\r\n" + C_OK;
+        return "\r\n+CRSV=" + pvState.Firmware + "\r\n" + C_OK;
     if (pLine == "AT+MRP?")
         return "\r\n+MRP=" + std::to_string(pvState.RestartMode) + "," + std::to_string(pvState.RestartDelay) + "\r\n" +
                C_OK;
@@ -286,6 +287,8 @@ void T_AtModemEmulator::ReceiveFile(T_FdChannel& pChannel, TByteVector& pInbox)
             file.resize(std::min(file.size(), fileSize));
             std::lock_guard<std::mutex> lock(pvMutex);
             pvFile = file;
+            if (!pvSettings.FirmwareAfterUpload.empty())
+                pvState.Firmware = pvSettings.FirmwareAfterUpload;
         }
         pChannel.WriteAll(kind == C_SOH ? TByteVector{C_ACK, C_Start} : TByteVector{C_ACK});
         if (kind == C_EOT)

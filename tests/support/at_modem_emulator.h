@@ -32,6 +32,8 @@ public:
         bool AnswerEscape = true;
         // Firmware holding "Q7105" takes AT+NTPR with the network alone and reports it alone.
         std::string Firmware = "ZR-GSM 2.4.1";
+        // The firmware reported once an upload has ended; empty: the firmware stays.
+        std::string FirmwareAfterUpload;
         int RestartMode = 1;
         unsigned RestartDelay = 600;
         int PrefNet = 2;
@@ -64,6 +66,7 @@ public:
         int PrefStrength = 0;
         bool Saved = false;
         unsigned Restarts = 0;
+        std::string Firmware;
     };
 
     explicit T_AtModemEmulator(S_Settings pSettings);

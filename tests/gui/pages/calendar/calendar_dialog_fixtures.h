@@ -91,32 +91,6 @@ inline bool run_dialog(QDialog& dialog, const Edits& edits, const QStringList& w
     return dialog.exec() == QDialog::Accepted;
 }
 
-// Answers the modal dialogs that open one after another, the n-th with the n-th step; steps left over when it
-// goes are never run.
-class ModalSteps {
-public:
-    using Step = std::function<void(QDialog*)>;
-
-    explicit ModalSteps(std::vector<Step> steps) : steps(std::move(steps)) { arm(); }
-
-    std::size_t answered() const { return next; }
-
-private:
-    void arm()
-    {
-        if (next < steps.size())
-            answerers.push_back(std::make_unique<ModalAnswerer>([this](QDialog* dialog) {
-                const Step step = steps[next++];
-                arm();
-                step(dialog);
-            }));
-    }
-
-    std::vector<Step> steps;
-    std::size_t next = 0;
-    std::vector<std::unique_ptr<ModalAnswerer>> answerers;
-};
-
 // An element dialog edited as the user does and closed.
 inline ModalSteps::Step edit_dialog(Edits edits)
 {

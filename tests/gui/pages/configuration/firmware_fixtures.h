@@ -4,12 +4,10 @@
 // a firmware read as the engine hands it back.
 
 #include "gui_fixtures.h"
-#include "pages/calendar/calendar_dialog_fixtures.h"
 #include "request_fixtures.h"
 
 #include "script/zr_scmd_fwupgrade.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
@@ -28,21 +26,6 @@ inline QString edit_text(QWidget* page, const char* name)
     auto* edit = page->findChild<QLineEdit*>(name);
     EXPECT_NE(edit, nullptr) << name;
     return edit ? edit->text() : QString();
-}
-
-// The chooser's step: the file named and the dialog accepted; a dialog that stays open (a folder is entered,
-// not taken) is closed as the user gives up.
-inline ModalSteps::Step choose_file(const QString& path)
-{
-    return [path](QDialog* open) {
-        auto* chooser = qobject_cast<QFileDialog*>(open);
-        ASSERT_NE(chooser, nullptr);
-        chooser->selectFile(path);
-        // The chooser's own accept, which takes a file but enters a folder.
-        open->accept();
-        if (chooser->isVisible())
-            chooser->reject();
-    };
 }
 
 // A message box's step: its text added to texts, then OK.

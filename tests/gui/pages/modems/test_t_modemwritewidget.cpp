@@ -1,19 +1,16 @@
 // The MOST modem page inside the top frame against the test MOST modem on 127.0.0.1: its reads and writes as
 // the modem hears them, its servers list, the failures a user meets and the signals the main window follows.
 
-#include "engine_fixtures.h"
-#include "gui_fixtures.h"
+#include "pages/modems/modem_page_fixtures.h"
 
 #include "bridge/t_backfcnmanager.h"
 #include "bridge/t_elmetermanager.h"
-#include "bridge/t_scriptprogresswidget.h"
 #include "common/t_helphandler.h"
 #include "most_modem_emulator.h"
 #include "pages/modems/t_modemclientdialog.h"
 #include "pages/modems/t_modemsessionroad.h"
 #include "pages/modems/t_modemwritewidget.h"
 #include "shell/t_commonframe.h"
-#include "shell/t_mainwindow.h"
 #include "tcp_peer.h"
 
 #include <QCheckBox>
@@ -47,95 +44,17 @@ constexpr uint8_t most_obj_prefer = 9;
 constexpr uint8_t most_write_data = 2;
 constexpr int most_run_wait_ms = 20000;
 
-// The rows of a table, cells separated by '|'.
-QStringList most_rows(const QTableWidget* table)
-{
-    QStringList rows;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < table->columnCount(); ++c)
-            cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
-        rows << cells.join('|');
-    }
-    return rows;
-}
-
-// The page as the top frame holds it, shown as the main window shows it when its root is clicked; the frame's
-// modem signals kept as "started|name|mode" and "stopped|name|mode", its dialogs and boxes answered.
-class MostPageTest : public gui_test::WorkFolderTest {
+// The page as the top frame holds it against the test MOST modem.
+class MostPageTest : public modem_test::ModemPageTest<T_ModemWriteWidget, T_MostModemEmulator> {
 protected:
-    void SetUp() override
+    MostPageTest()
+        : ModemPageTest(&T_CommonFrame::get_modem_widget, &T_CommonFrame::modem_script_started,
+                        &T_CommonFrame::modem_script_stopped, most_run_wait_ms)
     {
-        WorkFolderTest::SetUp();
-        frame = std::make_unique<T_CommonFrame>(nullptr, nullptr, nullptr, nullptr);
-        page = frame->get_modem_widget();
-        for (const auto& [signal, kind] : {std::pair{&T_CommonFrame::modem_script_started, "started"},
-                                           std::pair{&T_CommonFrame::modem_script_stopped, "stopped"}})
-            QObject::connect(frame.get(), signal, [this, kind = QString(kind)](const QString& name, uint8_t mode) {
-                lines << kind + "|" + name + "|" + QString::number(mode);
-            });
-        page->fill(QString());
     }
 
-    void TearDown() override
-    {
-        frame.reset();
-        WorkFolderTest::TearDown();
-    }
-
-    void type_modem(const QString& address, int port)
-    {
-        child<QLineEdit>(page, "ip_edit")->setText(address);
-        child<QSpinBox>(page, "port_spin_box")->setValue(port);
-    }
-
-    // The test modem of the settings served and typed in.
-    void serve(const T_MostModemEmulator::S_Settings& settings)
-    {
-        peer.reset();
-        modem = std::make_unique<T_MostModemEmulator>(settings);
-        peer = modem->Listen();
-        type_modem("127.0.0.1", peer->Port());
-    }
-
-    // The button clicked and the script it started awaited: true once the page has stopped it.
-    bool run(const char* name)
-    {
-        const int stops = lines.filter("stopped|").size();
-        gui_test::button(page, name)->click();
-        return wait_until([&] { return lines.filter("stopped|").size() > stops; }, most_run_wait_ms);
-    }
-
-    void choose_tab(int tab) { child<QTabWidget>(page, "modem_write_tab_widget")->setCurrentIndex(tab); }
     void choose_server(int row) { servers()->setCurrentCell(row, 0); }
     QTableWidget* servers() const { return child<QTableWidget>(page, "servers_table"); }
-    QString name() const { return page->get_modem_name(); }
-    QString text_of(const char* edit) const { return child<QLineEdit>(page, edit)->text(); }
-    // Update, write and cancel enabled as '1' and '0'.
-    QString buttons() const
-    {
-        QString bits;
-        for (const char* button : {"update_button", "write_button", "cancel_button"})
-            bits += gui_test::button(page, button)->isEnabled() ? '1' : '0';
-        return bits;
-    }
-    // Every start followed by its stop, n of them, for the typed modem.
-    QStringList pairs(int n) const
-    {
-        QStringList expected;
-        for (int i = 0; i < n; ++i)
-            expected << "started|" + name() + "|0" << "stopped|" + name() + "|0";
-        return expected;
-    }
-
-    std::unique_ptr<T_CommonFrame> frame;
-    T_ModemWriteWidget* page = nullptr;
-    QStringList lines;
-    gui_test::DialogDriver dialogs;
-    gui_test::MessageBoxDriver boxes;
-    // The peer goes before the modem it serves.
-    std::unique_ptr<T_MostModemEmulator> modem;
-    std::unique_ptr<T_TcpPeer> peer;
 };
 
 // The server dialog answered with the address, kind and port, or with the not-used box ticked.
@@ -170,7 +89,7 @@ TEST_F(MostPageTest, AReadFillsEveryPartOfThePage)
     EXPECT_EQ(page->elmeter_manager->unit_name, name());
 
     auto* info = child<QTableWidget>(page, "info_table");
-    EXPECT_EQ(most_rows(info),
+    EXPECT_EQ(modem_test::rows(info),
               (QStringList{"Версия протокола|1", "Редакция протокола|3", "Прошивка|MS2.1", "IMEI|861234567890123",
                            "ICCID|89701012345678901234", "IMSI|250011234567890",
                            "Протокол интерфейса|СПОДЭС HDLC (8N1)", "Прозрачный режим включен|Включен",
@@ -187,7 +106,7 @@ TEST_F(MostPageTest, AReadFillsEveryPartOfThePage)
     auto* meter_wait = child<QComboBox>(page, "meter_response_timeout_combo_box");
     EXPECT_EQ((QStringList{QString::number(meter_wait->count()), meter_wait->itemText(0), meter_wait->currentText()}),
               (QStringList{"200", "250", "2000"}));
-    EXPECT_EQ(most_rows(servers()), (QStringList{"0|192.168.1.10:4059|IPv4|-||", "1|most.example.org:5000|DNS|-||",
+    EXPECT_EQ(modem_test::rows(servers()), (QStringList{"0|192.168.1.10:4059|IPv4|-||", "1|most.example.org:5000|DNS|-||",
                                                  "2|2001:0DB8:0000:0000:0000:0000:0000:0001:4060|Ipv6|-||",
                                                  "3|Сервер не используется|DNS|-||"}));
     EXPECT_EQ(child<QSpinBox>(page, "server_port_spin_box")->value(), 5001);
@@ -241,7 +160,7 @@ TEST_F(MostPageTest, AWriteOfEachTabReachesTheModemAndThePageShowsTheReread)
              EXPECT_EQ(state.UserHosts.at(2), (Korvel::Test::TByteVector{}));
          },
          [&] {
-             EXPECT_EQ(most_rows(servers()),
+             EXPECT_EQ(modem_test::rows(servers()),
                        (QStringList{"0|10.0.0.5:4100|IPv4|-||", "1|most.example.org:5000|DNS|-||",
                                     "2|Сервер не используется|DNS|-||", "3|Сервер не используется|DNS|-||"}));
          }},
@@ -298,25 +217,25 @@ TEST_F(MostPageTest, ServerEditsPendUntilCancelledAndTheNotUsedMarkStays)
 {
     serve(T_MostModemEmulator::FullModem());
     ASSERT_TRUE(run("update_button"));
-    const QStringList read = most_rows(servers());
+    const QStringList read = modem_test::rows(servers());
     choose_server(1);
     {
         const auto answer = most_answer_dialog("most2.example.org", 2, 5005);
         gui_test::button(page, "ch_button")->click();
         ASSERT_TRUE(answer->answered());
     }
-    EXPECT_EQ(most_rows(servers()).value(1), "1|most.example.org:5000|DNS|-|most2.example.org:5005|DNS");
+    EXPECT_EQ(modem_test::rows(servers()).value(1), "1|most.example.org:5000|DNS|-|most2.example.org:5005|DNS");
     choose_server(1);
     gui_test::button(page, "cncl_button")->click();
-    EXPECT_EQ(most_rows(servers()), read);
+    EXPECT_EQ(modem_test::rows(servers()), read);
 
     choose_server(1);
     gui_test::button(page, "rm_button")->click();
-    const QStringList removed = most_rows(servers());
+    const QStringList removed = modem_test::rows(servers());
     EXPECT_EQ(removed.value(1), "1|most.example.org:5000|DNS|Очистить||");
     choose_server(1);
     gui_test::button(page, "cncl_button")->click();
-    EXPECT_EQ(most_rows(servers()), removed) << "the mark stays";
+    EXPECT_EQ(modem_test::rows(servers()), removed) << "the mark stays";
 
     serve(T_MostModemEmulator::FullModem());
     ASSERT_TRUE(run("update_button"));
@@ -326,7 +245,7 @@ TEST_F(MostPageTest, ServerEditsPendUntilCancelledAndTheNotUsedMarkStays)
         gui_test::button(page, "ch_button")->click();
         ASSERT_TRUE(answer->answered());
     }
-    EXPECT_EQ(most_rows(servers()), removed);
+    EXPECT_EQ(modem_test::rows(servers()), removed);
     ASSERT_TRUE(run("write_button"));
     EXPECT_EQ(modem->State().UserHosts.at(1), (Korvel::Test::TByteVector{})) << "cleared on the wire";
 }
@@ -433,7 +352,7 @@ TEST_F(MostPageTest, FailedAndCancelledReadsKeepWhatThePageShows)
 {
     serve(T_MostModemEmulator::FullModem());
     ASSERT_TRUE(run("update_button"));
-    const QStringList shown = most_rows(servers());
+    const QStringList shown = modem_test::rows(servers());
     T_MostModemEmulator::S_Settings busy = T_MostModemEmulator::FullModem();
     busy.SwitchAnswer = T_MostModemEmulator::C_SA_Busy;
     serve(busy);
@@ -445,7 +364,7 @@ TEST_F(MostPageTest, FailedAndCancelledReadsKeepWhatThePageShows)
     ASSERT_TRUE(boxes.wait(2));
     EXPECT_EQ(boxes.seen, (QStringList{"Ошибка|Устройство занято",
                                        "Ошибка|Неправильный размер PDU в ответе модема (байт размера меньше 2)"}));
-    EXPECT_EQ(most_rows(servers()), shown);
+    EXPECT_EQ(modem_test::rows(servers()), shown);
     EXPECT_EQ(child<QTableWidget>(page, "info_table")->rowCount(), 11);
     boxes.seen.clear();
 
@@ -472,15 +391,7 @@ TEST_F(MostPageTest, AResultThatCannotBeFetchedStillEndsTheWait)
     T_MostModemEmulator::S_Settings slow = T_MostModemEmulator::FullModem();
     slow.Delay = Korvel::Test::TMs(100);
     serve(slow);
-    gui_test::button(page, "update_button")->click();
-    ASSERT_NE(page->elmeter_manager, nullptr);
-    // Before the engine has finished: nothing to fetch.
-    emit page->elmeter_manager->script_has_result();
-    EXPECT_EQ(lines, pairs(1));
-    EXPECT_EQ(buttons(), "110");
-    ASSERT_TRUE(wait_until([&] { return lines.size() == 3; }, most_run_wait_ms));
-    EXPECT_EQ(child<QTableWidget>(page, "info_table")->rowCount(), 11);
-    EXPECT_TRUE(boxes.seen.isEmpty());
+    early_result_ends_the_wait(11);
 }
 
 // The tab 0 lists follow the modem's limits; a range too long for a list gives a spin box with the step.
@@ -548,30 +459,13 @@ TEST_F(MostPageTest, HelpOpensTheTopicOfTheTab)
 }
 
 // In the main window the progress strip shows while the modem's script runs and goes after it.
-class MostPageInTheWindow : public gui_test::MainWindowFixture {
-protected:
-    std::unique_ptr<T_MostModemEmulator> modem;
-    std::unique_ptr<T_TcpPeer> peer;
-};
+using MostPageInTheWindow = modem_test::ModemPageInTheWindow<T_MostModemEmulator>;
 
 TEST_F(MostPageInTheWindow, TheProgressStripFollowsTheRead)
 {
-    open();
-    click(root(2));
-    // Served once the window is up: a peer that waits long for its first connection gives up.
     T_MostModemEmulator::S_Settings slow = T_MostModemEmulator::FullModem();
     slow.Delay = Korvel::Test::TMs(100);
-    modem = std::make_unique<T_MostModemEmulator>(slow);
-    peer = modem->Listen();
-    T_ModemWriteWidget* page = frame().get_modem_widget();
-    child<QLineEdit>(page, "ip_edit")->setText("127.0.0.1");
-    child<QSpinBox>(page, "port_spin_box")->setValue(peer->Port());
-    T_ScriptProgressWidget* strip = window->get_progress_widget();
-    gui_test::button(page, "update_button")->click();
-    EXPECT_TRUE(wait_until([&] { return strip->isVisible(); }));
-    ASSERT_TRUE(wait_until([&] { return gui_test::button(page, "update_button")->isEnabled(); }, most_run_wait_ms));
-    EXPECT_FALSE(strip->isVisible());
-    EXPECT_EQ(page->findChild<QTableWidget*>("info_table")->rowCount(), 11);
+    read_in_window(2, &T_CommonFrame::get_modem_widget, slow, most_run_wait_ms, 11);
 }
 
 // A session's parameters: the address in UTF-8, the time-outs from seconds to milliseconds, the longest
