@@ -80,7 +80,8 @@ void T_CommonFrame::connect_relays()
     connect(modem_widget, qOverload<const QString&, uint8_t>(&T_ModemWriteWidget::script_stopped), this,
             &T_CommonFrame::modem_script_stopped);
     connect(modem_widget, &T_ModemWriteWidget::script_started, this, &T_CommonFrame::modem_script_started);
-    connect(cm_modem_widget, &T_CommModuleWrite::script_stopped, this, &T_CommonFrame::cm_modem_script_stopped);
+    connect(cm_modem_widget, qOverload<const QString&, uint8_t>(&T_CommModuleWrite::script_stopped), this,
+            &T_CommonFrame::cm_modem_script_stopped);
     connect(cm_modem_widget, &T_CommModuleWrite::script_started, this, &T_CommonFrame::cm_modem_script_started);
 }
 

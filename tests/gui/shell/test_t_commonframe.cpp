@@ -138,7 +138,14 @@ TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
         most_timeout->setValue(99);
     };
     most_timeout->setValue(99);
-    follow("at", frame->get_cm_modem_widget()->record);
+    // So does the AT-command page.
+    auto* at_timeout = frame->get_cm_modem_widget()->findChild<QSpinBox*>("read_timeout_spin_box");
+    const auto at_filled = [&] {
+        if (at_timeout->value() == 15)
+            seen << "at fill";
+        at_timeout->setValue(99);
+    };
+    at_timeout->setValue(99);
     // The clock page holds a read of the unit and shows it once a fill reaches it.
     T_ClockWidget* clock = unit_frame->get_clock_widget();
     Korvel::Elmeter::T_MeterScript clock_read;
@@ -151,22 +158,19 @@ TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
                                     C_CFrameMode_Init}) {
         frame->fill("U", mode, C_TabMode_Clock, C_TOC_Reader, C_Prot_DLMS, C_MPh_Phases);
         most_filled();
+        at_filled();
         frame->fill("U", mode, C_TabMode_Read, 3, C_TOC_Reader, C_Prot_DLMS, C_MPh_Phases);
         profile_shown();
         most_filled();
+        at_filled();
         frame->fill("U", mode, C_TabMode_CM, 2, C_CMTab_Push, C_TOC_Reader);
         most_filled();
+        at_filled();
     }
     EXPECT_EQ(seen, (QStringList{"profile shows U", "cm fill|U|2|2|6|1", "most fill", "most fill", "most fill",
-                                 "at fill|U", "at fill|U", "at fill|U"}));
+                                 "at fill", "at fill", "at fill"}));
     EXPECT_EQ(clock->findChild<QLineEdit*>("time_zone_edit")->text(), "180");
 
-    seen.clear();
-    frame->rm_unit("U");
-    frame->rm_modem("M");
-    EXPECT_EQ(seen.filter("at "), QStringList{"at rm_unit|M"});
-
-    seen.clear();
     frame->set_tab(C_CFrameMode_OneCnct, C_TabMode_Cnct);
     for (const E_CFrameMode mode : {C_CFrameMode_Init, C_CFrameMode_GroupCnct}) {
         frame->set_tab(mode);
@@ -179,24 +183,23 @@ TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
     ASSERT_EQ(viewer.wait_for_starts(2).size(), 2);
     frame->set_tab(C_CFrameMode_CM);
     frame->help();
+    ASSERT_EQ(viewer.wait_for_starts(3).size(), 3);
     frame->set_tab(C_CFrameMode_OneCnct);
     frame->help();
-    EXPECT_EQ(seen, QStringList{"at help"});
-    const QList<QStringList> starts = viewer.wait_for_starts(3);
-    ASSERT_EQ(starts.size(), 3);
+    const QList<QStringList> starts = viewer.wait_for_starts(4);
+    ASSERT_EQ(starts.size(), 4);
     EXPECT_EQ(starts[0].mid(1), (QStringList{"-showPage", "/Main_window.html", "/opt/ovra/documentation/Ovra-Setup3.chm"}));
-    // The MOST page opens on its client-mode tab.
+    // The MOST page opens on its client-mode tab, the AT-command page on its restart tab.
     EXPECT_EQ(starts[1].value(2), "/Client_modem_GSM_MOST.html");
-    EXPECT_EQ(starts[2].value(2), "/Single_connection.html");
+    EXPECT_EQ(starts[2].value(2), "/Restart_GSM.html");
+    EXPECT_EQ(starts[3].value(2), "/Single_connection.html");
 
     T_CommonFrame unhelped(nullptr, nullptr, nullptr, nullptr);
-    follow("alone", unhelped.get_cm_modem_widget()->record);
     for (const E_CFrameMode mode : {C_CFrameMode_Most, C_CFrameMode_CM}) {
         unhelped.set_tab(mode);
         unhelped.help();
     }
-    EXPECT_EQ(seen.filter("alone"), QStringList());
-    EXPECT_EQ(viewer.starts().size(), 3);
+    EXPECT_EQ(viewer.starts().size(), 4);
 }
 
 // The signals of the unit frame and the modem pages reach the top frame's own.

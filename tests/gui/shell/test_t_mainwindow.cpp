@@ -546,9 +546,11 @@ TEST_F(MainWindowTest, TheModemRootsShowTheirPagesAndTheStripFollowsTheirScripts
     open();
     T_ModemWriteWidget* most = frame().get_modem_widget();
     T_CommModuleWrite* at = frame().get_cm_modem_widget();
-    // The MOST page shows its fill by its time-out box, which a fill sets back to 15 s.
+    // Each modem page shows its fill by its time-out box, which a fill sets back to 15 s.
     auto* most_timeout = most->findChild<QSpinBox*>("read_timeout_spin_box");
     most_timeout->setValue(99);
+    auto* at_timeout = at->findChild<QSpinBox*>("read_timeout_spin_box");
+    at_timeout->setValue(99);
     click(root(0));
     click(root(2));
     EXPECT_EQ(children(root(0)), QStringList());
@@ -556,7 +558,7 @@ TEST_F(MainWindowTest, TheModemRootsShowTheirPagesAndTheStripFollowsTheirScripts
     EXPECT_EQ(most_timeout->value(), 15);
     click(root(3));
     EXPECT_EQ(frame().get_tab(), C_CFrameMode_CM);
-    EXPECT_EQ(at->record.calls, QStringList{"fill|"});
+    EXPECT_EQ(at_timeout->value(), 15);
 
     T_ScriptProgressWidget* strip = window->get_progress_widget();
     emit most->script_started("M", 0);
