@@ -4,6 +4,7 @@
 #include "pages/configuration/t_commandwidget.h"
 #include "pages/configuration/t_configurationwidget.h"
 #include "pages/identification/t_displaywidget.h"
+#include "pages/modems/t_commmodulewrite.h"
 #include "pages/modems/t_modemwritewidget.h"
 #include "pages/push/t_pushcommonwidget.h"
 #include "shell/t_commonframe.h"
@@ -52,7 +53,7 @@ protected:
 };
 
 // Every topic the program opens, driven as the user does: F1 on each node of a configurator's unit and on each
-// tab of the pages with tabs, the push page of a communication module and each tab of the MOST modem page. Each
+// tab of the pages with tabs, the push page of a communication module and each tab of the two modem pages. Each
 // has its page, with the anchors asked for, the index links them all, and none is a placeholder.
 TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
 {
@@ -98,6 +99,12 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
         most_tabs->setCurrentIndex(tab);
         pages << f1_on(root(2));
     }
+    // The AT-command module page, by its root, on each of its tabs.
+    auto* at_tabs = frame().get_cm_modem_widget()->findChild<QTabWidget*>("modem_write_tab_widget");
+    for (int tab = 0; tab < at_tabs->count(); ++tab) {
+        at_tabs->setCurrentIndex(tab);
+        pages << f1_on(root(3));
+    }
 
     EXPECT_EQ(pages, (QStringList{"/Main_window.html",
                                   "/Single_connection.html",
@@ -126,7 +133,10 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
                                   "/CM_PUSH.html#PUSH_CM_general",
                                   "/Main_GSM_MOST_options.html",
                                   "/Client_modem_GSM_MOST.html",
-                                  "/GSM_MOST_network.html"}));
+                                  "/GSM_MOST_network.html",
+                                  "/FW_upgrade_GSM.html",
+                                  "/Restart_GSM.html",
+                                  "/GSM_network.html"}));
 
     const QString index = help_page_text("index.html");
     ASSERT_FALSE(index.isEmpty());
@@ -152,7 +162,7 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
         const QString linked = match.next().captured(1);
         EXPECT_FALSE(help_page_text(linked).isEmpty()) << linked.toStdString();
     }
-    EXPECT_EQ(topics.size(), 25);
+    EXPECT_EQ(topics.size(), 28);
 }
 
 } // namespace
