@@ -29,6 +29,7 @@
 #include <QTableWidgetItem>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 
 namespace Korvel::GUI {
@@ -171,6 +172,7 @@ T_CommModuleWrite::T_CommModuleWrite(QWidget* parent, Korvel::System::TLog* pare
     , road(this, log.get(), queue, elmeter_manager)
 {
     form->setupUi(this);
+    cnct_group_width = form->cnct_group->maximumWidth();
     form->file_button->setIcon(QIcon(comm_module_write_file_icon));
     form->info_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     form->info_table->setHorizontalHeaderLabels(comm_module_write_main_info_h_labels);
@@ -217,6 +219,22 @@ void T_CommModuleWrite::changeEvent(QEvent* event)
 void T_CommModuleWrite::fit_page()
 {
     fit_to_texts(this);
+    fit_scroll_areas(this);
+    fit_info_table();
+}
+
+// The connection column widens beyond the form's width when the information needs it: an IMEI or a label cut
+// short misleads.
+void T_CommModuleWrite::fit_info_table()
+{
+    QTableWidget* table = form->info_table;
+    QHeaderView* header = table->horizontalHeader();
+    // The stretched last column would take the width there is, not the width its values need.
+    header->setStretchLastSection(false);
+    header->resizeSections(QHeaderView::ResizeToContents);
+    table->setMinimumWidth(header->length() + 2 * table->frameWidth());
+    header->setStretchLastSection(true);
+    form->cnct_group->setMaximumWidth(std::max(cnct_group_width, fit_minimum_size(form->cnct_group).width()));
 }
 
 QString T_CommModuleWrite::get_modem_name() const
@@ -496,6 +514,7 @@ void T_CommModuleWrite::fill_main_info_table()
         value->setToolTip(main_info_reasons.value(i));
         form->info_table->setItem(i, 1, value);
     }
+    fit_info_table();
 }
 
 // The signature is computed only for a plain file the module could take: a larger one, or a pipe, would hold
@@ -538,6 +557,8 @@ void T_CommModuleWrite::fill_network_settings()
     comm_module_show_choice(network.pref_net_strong, form->current_pref_net_strong_edit,
                             form->new_pref_net_strong_combo_box, form->new_pref_net_strong_label,
                             comm_module_write_pref_net_strong);
+    // A choice shown now may need more room than the tab gave it.
+    fit_scroll_areas(this);
 }
 
 // ================= buttons, cancel, stop =================

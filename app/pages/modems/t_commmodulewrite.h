@@ -122,12 +122,15 @@ private:
     void clear();
     void clear_table(QTableWidget* table);
     void fit_page();
+    void fit_info_table();
 
     std::unique_ptr<Ui::T_CommModuleWrite> form;
     std::shared_ptr<Korvel::System::TLog> log;
     T_HelpHandler* help_handler = nullptr;
     T_ModemSessionRoad road;
     int unit_state = C_UnitState_None;
+    // The connection column's width in the form, which the information may widen.
+    int cnct_group_width = 0;
 
     // What the last good result brought, and from which module.
     QString read_modem;

@@ -4,6 +4,8 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace Korvel::GUI {
@@ -14,6 +16,19 @@ bool fit_holds_text(const QWidget* widget)
     return qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget) ||
            qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
 }
+
+// The widget grown to hold wanted: a larger maximum, and a larger minimum where it has one.
+void fit_grow(QWidget* widget, const QSize& wanted)
+{
+    if (widget->maximumWidth() < wanted.width())
+        widget->setMaximumWidth(wanted.width());
+    if (widget->minimumWidth() > 0 && widget->minimumWidth() < wanted.width())
+        widget->setMinimumWidth(wanted.width());
+    if (widget->maximumHeight() < wanted.height())
+        widget->setMaximumHeight(wanted.height());
+    if (widget->minimumHeight() > 0 && widget->minimumHeight() < wanted.height())
+        widget->setMinimumHeight(wanted.height());
+}
 } // namespace
 
 void fit_to_texts(QWidget* root)
@@ -22,15 +37,29 @@ void fit_to_texts(QWidget* root)
         if (!fit_holds_text(widget))
             continue;
         widget->ensurePolished();
-        const QSize wanted = widget->sizeHint();
-        if (widget->maximumWidth() < wanted.width())
-            widget->setMaximumWidth(wanted.width());
-        if (widget->minimumWidth() > 0 && widget->minimumWidth() < wanted.width())
-            widget->setMinimumWidth(wanted.width());
-        if (widget->maximumHeight() < wanted.height())
-            widget->setMaximumHeight(wanted.height());
-        if (widget->minimumHeight() > 0 && widget->minimumHeight() < wanted.height())
-            widget->setMinimumHeight(wanted.height());
+        fit_grow(widget, widget->sizeHint());
+    }
+}
+
+// The layouts, and the layout items of the widgets in them, remember the sizes from before until the events
+// that tell them of a change have run.
+QSize fit_minimum_size(QWidget* widget)
+{
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->updateGeometry();
+    for (QLayout* layout : widget->findChildren<QLayout*>())
+        layout->invalidate();
+    return widget->minimumSizeHint();
+}
+
+void fit_scroll_areas(QWidget* root)
+{
+    for (QScrollArea* scroll : root->findChildren<QScrollArea*>()) {
+        QWidget* content = scroll->widget();
+        if (!content)
+            continue;
+        const int frame = 2 * scroll->frameWidth();
+        fit_grow(scroll, fit_minimum_size(content) + QSize(frame, frame));
     }
 }
 

@@ -13,9 +13,12 @@
 #include "shell/t_commonframe.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -125,6 +128,35 @@ TEST_F(AtPageTest, AReadFillsTheInformationAndTheTabs)
     EXPECT_EQ(child<QSpinBox>(page, "read_timeout_spin_box")->value(), 15);
     EXPECT_EQ(child<QSpinBox>(page, "cnct_timeout_spin_box")->value(), 5);
     EXPECT_EQ(modem_test::rows(info()), shown);
+}
+
+// In a font larger than the form was drawn for, every value read and every control of the tabs shows whole:
+// the information column widens to its values and no tab needs to scroll sideways.
+TEST_F(AtPageTest, EveryValueAndControlShowsWholeInALargerFont)
+{
+    QFont large = frame->font();
+    large.setPointSize(large.pointSize() * 3 / 2);
+    frame->setFont(large);
+    frame->resize(1900, 1000);
+    frame->set_tab(C_CFrameMode_CM);
+    frame->show();
+    serve(at_module());
+    ASSERT_TRUE(run("update_button"));
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(info()->font());
+    for (int row = 0; row < info()->rowCount(); ++row)
+        for (int column = 0; column < 2; ++column) {
+            const QTableWidgetItem* item = info()->item(row, column);
+            EXPECT_GE(info()->visualItemRect(item).width(), metrics.horizontalAdvance(item->text()))
+                << item->text().toStdString();
+        }
+    for (int tab : {at_tab_fw, at_tab_restart, at_tab_network}) {
+        choose_tab(tab);
+        wait_until([] { return false; }, 300);
+        auto* scroll = child<QTabWidget>(page, "modem_write_tab_widget")->widget(tab)->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GE(scroll->viewport()->width(), scroll->widget()->minimumSizeHint().width()) << tab;
+    }
 }
 
 // A module whose firmware carries the mark takes the network alone: its strength is named as missing and
@@ -254,8 +286,9 @@ TEST_F(AtPageTest, AChosenFirmwareFileIsUploadedAndTheNewVersionNamed)
               QStringList{"Сообщение|Прошивка успешно загружена. Модем перезагружается.\n" + at_restarting_txt});
     const Korvel::Test::TByteVector file = modem->File();
     EXPECT_EQ(std::string(file.begin(), file.end()), "123456789");
-    EXPECT_TRUE(std::all_of(modem->Packets().begin(), modem->Packets().end(),
-                            [](const T_AtModemEmulator::S_Packet& p) { return p.Sound; }));
+    const std::vector<T_AtModemEmulator::S_Packet> packets = modem->Packets();
+    EXPECT_FALSE(packets.empty());
+    EXPECT_TRUE(std::all_of(packets.begin(), packets.end(), [](const T_AtModemEmulator::S_Packet& p) { return p.Sound; }));
     EXPECT_EQ(modem->State().Restarts, 1u);
     EXPECT_EQ(text_of("file_edit"), "") << "a result forgets the file";
 
