@@ -22,7 +22,9 @@
 // configurator of a meter with the security and interface objects its identification tab read, or with
 // "security" its security tab read. NODE may also be the root "Модем GSM (MOST)": then the test MOST modem is
 // served on 127.0.0.1 in place of the meter, the root clicked, the modem's address and port typed and read, and TAB
-// (main, client or network; client without one) shown. Works in a temporary folder; exit code 1 when the unit does
+// (main, client or network; client without one) shown. The root "Модем GSM" serves the test AT-command module
+// instead: it is read, a firmware file chosen through the page's file dialog, and TAB (firmware, restart or
+// network; firmware without one) shown. Works in a temporary folder; exit code 1 when the unit does
 // not connect, the node is missing, the readings are not read, the script does not start or the file cannot be
 // written.
 
@@ -54,7 +56,9 @@
 #include "common/t_visualmanager.h"
 #include "common/t_workfolder.h"
 
+#include "at_modem_emulator.h"
 #include "most_modem_emulator.h"
+#include "pages/modems/t_commmodulewrite.h"
 #include "pages/modems/t_modemwritewidget.h"
 #include "tcp_peer.h"
 #include "test_image_transfer.h"
@@ -66,6 +70,8 @@
 #include <QDialog>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -459,10 +465,21 @@ const QString most_root = QStringLiteral("Модем GSM (MOST)");
 // The MOST page's tabs a picture may show, in tab order.
 const QStringList most_tabs{"main", "client", "network"};
 
-// The MOST modem page read from the test modem, on the tab.
-int shoot_most_modem(QApplication& app, const QString& output, int tab)
+// What a picture of a modem page needs of its modem and its page: the served modem; the page of the window's
+// top frame; the answer to a modal dialog that is not a failure (false: it is one); after the read, the steps
+// to the picture (an empty text, or why there is no picture).
+struct S_ModemShot {
+    QString root;
+    std::function<std::unique_ptr<Korvel::Test::T_TcpPeer>()> listen;
+    std::function<QWidget*(T_CommonFrame&)> page;
+    std::function<bool(QDialog*)> answer;
+    std::function<const char*(QWidget*)> show;
+};
+
+// The window with the modem's root clicked, the modem served only then, its address and port typed into the page
+// and read, then shown as the shot asks and grabbed.
+int shoot_modem(QApplication& app, const QString& output, const S_ModemShot& shot)
 {
-    Korvel::Test::T_MostModemEmulator modem(Korvel::Test::T_MostModemEmulator::FullModem());
     std::unique_ptr<Korvel::Test::T_TcpPeer> tcp;
     T_IconKeeper::init();
     int result = 0;
@@ -471,34 +488,33 @@ int shoot_most_modem(QApplication& app, const QString& output, int tab)
         window.show();
         T_VisualManager style_manager(&app, &window);
         auto* tree = window.findChild<QTreeWidget*>("main_tree");
-        const QList<QTreeWidgetItem*> roots = tree->findItems(most_root, Qt::MatchExactly);
+        const QList<QTreeWidgetItem*> roots = tree->findItems(shot.root, Qt::MatchExactly);
         if (roots.isEmpty())
-            return fail("no MOST modem root");
+            return fail("no such modem root");
         tree->setCurrentItem(roots.first());
         emit tree->itemClicked(roots.first(), 0);
-        T_ModemWriteWidget* page = window.get_common_frame()->get_modem_widget();
+        QWidget* page = shot.page(*window.get_common_frame());
         // Served only now: a peer that waits long for its first connection gives up.
-        tcp = modem.Listen();
+        tcp = shot.listen();
         page->findChild<QLineEdit*>("ip_edit")->setText("127.0.0.1");
         page->findChild<QSpinBox*>("port_spin_box")->setValue(tcp->Port());
         // A box the read brings (an error) is closed and fails the picture: it would wait for a person.
-        QTimer boxes;
-        QObject::connect(&boxes, &QTimer::timeout, [&boxes, &result] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                boxes.stop();
-                dialog->accept();
-                result = fail("the read brought a message");
-            }
+        QTimer dialogs;
+        QObject::connect(&dialogs, &QTimer::timeout, [&shot, &result] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || (shot.answer && shot.answer(dialog)))
+                return;
+            dialog->accept();
+            result = fail("the read brought a message");
         });
-        boxes.start(20);
+        dialogs.start(20);
         auto* update = page->findChild<QPushButton*>("update_button");
         update->click();
         auto* info = page->findChild<QTableWidget*>("info_table");
         if (!wait_until([&] { return update->isEnabled() && info->rowCount() > 0; }, 20000))
             result = fail("the modem was not read");
-        page->findChild<QTabWidget*>("modem_write_tab_widget")->setCurrentIndex(tab);
-        auto* servers = page->findChild<QTableWidget*>("servers_table");
-        servers->setCurrentCell(0, 0);
+        if (const char* failure = shot.show(page))
+            result = fail(failure);
         wait_until([] { return false; }, 500);
         if (result == 0 && !window.grab().save(output, "PNG"))
             result = fail("cannot write the picture");
@@ -506,6 +522,67 @@ int shoot_most_modem(QApplication& app, const QString& output, int tab)
     if (result == 0)
         std::printf("%s\n", output.toLocal8Bit().constData());
     return result;
+}
+
+void show_tab(QWidget* page, int tab)
+{
+    page->findChild<QTabWidget*>("modem_write_tab_widget")->setCurrentIndex(tab);
+}
+
+// The MOST modem page read from the test modem, on the tab.
+int shoot_most_modem(QApplication& app, const QString& output, int tab)
+{
+    Korvel::Test::T_MostModemEmulator modem(Korvel::Test::T_MostModemEmulator::FullModem());
+    S_ModemShot shot;
+    shot.root = most_root;
+    shot.listen = [&modem] { return modem.Listen(); };
+    shot.page = [](T_CommonFrame& frame) -> QWidget* { return frame.get_modem_widget(); };
+    shot.show = [tab](QWidget* page) -> const char* {
+        show_tab(page, tab);
+        page->findChild<QTableWidget*>("servers_table")->setCurrentCell(0, 0);
+        return nullptr;
+    };
+    return shoot_modem(app, output, shot);
+}
+
+const QString at_root = QStringLiteral("Модем GSM");
+// The AT-command module page's tabs a picture may show, in tab order.
+const QStringList at_tabs{"firmware", "restart", "network"};
+
+// The AT-command module page read from the test module, a firmware file chosen through its dialog as a user
+// chooses it, on the tab.
+int shoot_at_module(QApplication& app, const QString& output, int tab)
+{
+    Korvel::Test::T_AtModemEmulator::S_Settings settings;
+    // The password the page sends while the settings name none.
+    settings.Password = "H7MQLD";
+    Korvel::Test::T_AtModemEmulator modem(settings);
+    const QString firmware = QDir::current().absoluteFilePath("zr-gsm-2.5.0.bin");
+    QFile file(firmware);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, '\x5A')) != 4096)
+        return fail("cannot write the firmware file");
+    file.close();
+    S_ModemShot shot;
+    shot.root = at_root;
+    shot.listen = [&modem] { return modem.Listen(); };
+    shot.page = [](T_CommonFrame& frame) -> QWidget* { return frame.get_cm_modem_widget(); };
+    // The file chooser is given the file and accepted as the user accepts it.
+    shot.answer = [&firmware](QDialog* dialog) {
+        auto* chooser = qobject_cast<QFileDialog*>(dialog);
+        if (!chooser)
+            return false;
+        chooser->selectFile(firmware);
+        dialog->accept();
+        return true;
+    };
+    shot.show = [tab, &firmware](QWidget* page) -> const char* {
+        show_tab(page, 0);
+        page->findChild<QPushButton*>("file_button")->click();
+        show_tab(page, tab);
+        return page->findChild<QLineEdit*>("file_edit")->text() == firmware ? nullptr
+                                                                             : "the firmware file was not chosen";
+    };
+    return shoot_modem(app, output, shot);
 }
 
 } // namespace
@@ -534,6 +611,12 @@ int main(int argc, char* argv[])
         if (most_tab < 0)
             return fail("no such tab of the MOST modem page");
         return shoot_most_modem(app, output, most_tab);
+    }
+    if (node_path == at_root) {
+        const int at_tab = extra.isEmpty() ? 0 : static_cast<int>(at_tabs.indexOf(extra));
+        if (at_tab < 0)
+            return fail("no such tab of the AT-command module page");
+        return shoot_at_module(app, output, at_tab);
     }
     const bool push = node_path == push_node;
     const bool configuration = node_path == configuration_node;
