@@ -45,7 +45,8 @@ namespace {
 const std::wstring comm_module_write_log_pref = L"Модем GSM";
 const QString comm_module_write_no_unit_data_txt = QStringLiteral("Требуется сначала обновить данные");
 const QString comm_module_write_no_fw_file_msg_txt = QStringLiteral("Файл прошивки не выбран");
-const QString comm_module_write_fw_success_msg_txt = QStringLiteral("Прошивка успешно загружена. Модем перезагружается.");
+const QString comm_module_write_fw_success_msg_txt =
+    QStringLiteral("Прошивка успешно загружена. Модем перезагружается.");
 const QString comm_module_write_restarting_msg_txt =
     QStringLiteral("Перезагрузка модема может занять несколько минут.\n Попробуйте связаться с устройством позднее.");
 const QString comm_module_write_fw_success_ch_msg_txt =

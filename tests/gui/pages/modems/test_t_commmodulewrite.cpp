@@ -288,7 +288,8 @@ TEST_F(AtPageTest, AChosenFirmwareFileIsUploadedAndTheNewVersionNamed)
     EXPECT_EQ(std::string(file.begin(), file.end()), "123456789");
     const std::vector<T_AtModemEmulator::S_Packet> packets = modem->Packets();
     EXPECT_FALSE(packets.empty());
-    EXPECT_TRUE(std::all_of(packets.begin(), packets.end(), [](const T_AtModemEmulator::S_Packet& p) { return p.Sound; }));
+    EXPECT_TRUE(
+        std::all_of(packets.begin(), packets.end(), [](const T_AtModemEmulator::S_Packet& p) { return p.Sound; }));
     EXPECT_EQ(modem->State().Restarts, 1u);
     EXPECT_EQ(text_of("file_edit"), "") << "a result forgets the file";
 

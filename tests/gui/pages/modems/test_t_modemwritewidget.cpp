@@ -106,9 +106,10 @@ TEST_F(MostPageTest, AReadFillsEveryPartOfThePage)
     auto* meter_wait = child<QComboBox>(page, "meter_response_timeout_combo_box");
     EXPECT_EQ((QStringList{QString::number(meter_wait->count()), meter_wait->itemText(0), meter_wait->currentText()}),
               (QStringList{"200", "250", "2000"}));
-    EXPECT_EQ(modem_test::rows(servers()), (QStringList{"0|192.168.1.10:4059|IPv4|-||", "1|most.example.org:5000|DNS|-||",
-                                                 "2|2001:0DB8:0000:0000:0000:0000:0000:0001:4060|Ipv6|-||",
-                                                 "3|Сервер не используется|DNS|-||"}));
+    EXPECT_EQ(modem_test::rows(servers()),
+              (QStringList{"0|192.168.1.10:4059|IPv4|-||", "1|most.example.org:5000|DNS|-||",
+                           "2|2001:0DB8:0000:0000:0000:0000:0000:0001:4060|Ipv6|-||",
+                           "3|Сервер не используется|DNS|-||"}));
     EXPECT_EQ(child<QSpinBox>(page, "server_port_spin_box")->value(), 5001);
     EXPECT_EQ(text_of("priority_network_type_edit"), "GSM");
     EXPECT_EQ(child<QComboBox>(page, "priority_network_type_combo_box")->currentText(), "GSM");
