@@ -1,5 +1,6 @@
 #include "common/gui_constants.h"
 #include "common/t_iconkeeper.h"
+#include "common/t_tableaccessible.h"
 #include "shell/t_program.h"
 #include "common/t_settingsfiles.h"
 #include "common/t_workfolder.h"
@@ -33,6 +34,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     Korvel::GUI::quiet_debug_output();
     Korvel::GUI::install_qt_translation(app);
+    // Before any table is shown to an assistive client.
+    Korvel::GUI::install_table_accessibility();
     // Icons need the application and are used by the main window's constructor.
     Korvel::GUI::T_IconKeeper::init();
 
