@@ -368,6 +368,23 @@ void T_MainWindow::keyPressEvent(QKeyEvent* event)
         help();
 }
 
+// The arrow keys only move the current node, so that no read starts while the user walks the tree; the view's
+// own activation signal is left alone, as a double click, which has run redraw already, raises it too.
+bool T_MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    QTreeWidget* tree = form->main_tree;
+    if (tree && watched == tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QTreeWidgetItem* item = tree->currentItem();
+        if (item && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            const int column = std::max(tree->currentColumn(), 0);
+            redraw(item, column);
+            item_clicked(item, column);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void T_MainWindow::app_finishing()
 {
     if (common_frame)
@@ -543,6 +560,7 @@ void T_MainWindow::init_tree()
     connect(tree, &QTreeWidget::itemClicked, this, &T_MainWindow::redraw);
     connect(tree, &QTreeWidget::itemDoubleClicked, this, &T_MainWindow::item_double_clicked);
     connect(tree, &QTreeWidget::itemClicked, this, &T_MainWindow::item_clicked);
+    tree->installEventFilter(this);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QTreeWidget::customContextMenuRequested, this, &T_MainWindow::showContextMenu);
     tree->setCurrentItem(nullptr);

@@ -170,6 +170,8 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Enter or Return on the tree's current node opens it as a click does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void init_log();

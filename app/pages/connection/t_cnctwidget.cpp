@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTimer>
 
@@ -106,7 +107,7 @@ T_CnctWidget::T_CnctWidget(QWidget* parent, Korvel::System::TLog* parent_log, T_
     form->modem_csd_button->hide();
     form->protocol_combo_box->hide();
     form->protocol_label->hide();
-    form->optoport_button->setChecked(true);
+    check_quietly(C_CnctMethod_Optical);
     show_method(C_CnctMethod_Optical);
     set_init_widgts();
     form->cnct_tab_widget->tabBar()->hide();
@@ -134,8 +135,19 @@ void T_CnctWidget::build_port_widgets(Korvel::System::TLog* parent_log)
 
 void T_CnctWidget::connect_widgets(QWidget* parent)
 {
-    for (QRadioButton* button : method_buttons())
-        connect(button, &QRadioButton::clicked, this, &T_CnctWidget::cnct_type_button_clicked);
+    // The page follows a method button's toggle (a click, the space key, an assistive client's action) and a
+    // click on the method already chosen, once each.
+    for (QRadioButton* button : method_buttons()) {
+        connect(button, &QRadioButton::pressed, this, [this, button] { pressed_checked = button->isChecked(); });
+        connect(button, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                cnct_type_button_clicked();
+        });
+        connect(button, &QRadioButton::clicked, this, [this] {
+            if (std::exchange(pressed_checked, false))
+                cnct_type_button_clicked();
+        });
+    }
     connect(form->cnct_button, &QPushButton::clicked, this, &T_CnctWidget::cnct_button_clicked);
     connect(form->cancel_button, &QPushButton::clicked, this, &T_CnctWidget::cancel_button_clicked);
     connect(type_transport, &T_TypeTransportWidget::hide_info_clicked, this,
@@ -446,12 +458,19 @@ void T_CnctWidget::fill_connection_method_widgets(const T_GuiConnectParams& para
 // Checked, not clicked: the current method, the transport and the address stay as the record has them.
 void T_CnctWidget::show_remembered_method(E_ConnectionMethod method, const T_GuiConnectParams& params)
 {
-    method_buttons().at(static_cast<std::size_t>(method))->setChecked(true);
+    check_quietly(method);
     show_method(method);
     if (method == C_CnctMethod_TCP)
         tcp_ip_widget->fill(params);
     else if (T_ComPortListWidget* list = get_com_widget())
         list->fill(params);
+}
+
+void T_CnctWidget::check_quietly(E_ConnectionMethod method)
+{
+    QRadioButton* button = method_buttons().at(static_cast<std::size_t>(method));
+    const QSignalBlocker quiet(button);
+    button->setChecked(true);
 }
 
 void T_CnctWidget::fill_protocols_widgets(const T_GuiConnectParams& params)

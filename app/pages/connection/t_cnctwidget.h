@@ -111,6 +111,8 @@ private:
     // The serial-port methods' lists with their keys in config.cfg.
     std::array<std::pair<QString, T_ComPortListWidget*>, 4> port_lists() const;
     void show_remembered_method(E_ConnectionMethod method, const T_GuiConnectParams& params);
+    // Checks the method's button without running the method choice.
+    void check_quietly(E_ConnectionMethod method);
     // Shows the method's tab page and its serial-number fields.
     void show_method(E_ConnectionMethod method);
     void show_csd_settings();
@@ -144,6 +146,9 @@ private:
     T_HelpHandler* const help_handler;
 
     bool connecting = false;
+    // Whether the method button pressed last was already checked: its click then changes nothing and runs the
+    // method choice itself, where a click that changes the method runs it through the button's toggle.
+    bool pressed_checked = false;
     // Cleared for the rest of the run once the user asks not to see the RF notice again.
     bool rf_notice = true;
     E_ConnectionMethod current_method = C_CnctMethod_Optical;

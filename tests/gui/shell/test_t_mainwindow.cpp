@@ -414,6 +414,52 @@ INSTANTIATE_TEST_SUITE_P(
                       NodesCase{"OtherFiveModules", C_TOC_Other, 5, all_modes, {"КМ_1", "КМ_2", "КМ_3"}}),
     [](const ::testing::TestParamInfo<NodesCase>& info) { return std::string(info.param.name); });
 
+// A keyboard user walks the tree with the arrow keys, which open nothing (no read starts, "Счётчики" adds no new
+// connection), and opens the current node with Enter or Return as a click does.
+TEST_F(MainWindowTest, EnterOpensTheCurrentNodeAndTheArrowKeysOpenNothing)
+{
+    open();
+    click(root(0));
+    QTreeWidgetItem* unit = connected("Прибор", C_TOC_Configurator, 0, new_cnct);
+    ASSERT_NE(unit, nullptr);
+    const auto* modes = frame().get_frame()->findChild<QTabWidget*>("mode_tab_widget");
+    ASSERT_EQ(modes->currentIndex(), C_TabMode_Read);
+    tree()->setFocus();
+
+    // Down from "Информация" over the other reading pages and "Конфигурирование" to "Часы и время".
+    for (int step = 0; step < 20 && tree()->currentItem() != unit->child(3); ++step) {
+        QTest::keyClick(tree(), Qt::Key_Down);
+        EXPECT_EQ(modes->currentIndex(), C_TabMode_Read) << tree()->currentItem()->text(0).toStdString();
+    }
+    ASSERT_EQ(tree()->currentItem(), unit->child(3));
+    EXPECT_EQ(window->windowTitle(), titled("Прибор"));
+    QTest::keyClick(tree(), Qt::Key_Return);
+    EXPECT_EQ(modes->currentIndex(), C_TabMode_Clock);
+    EXPECT_EQ(window->windowTitle(), titled("Прибор"));
+
+    QTest::keyClick(tree(), Qt::Key_Up);
+    EXPECT_EQ(tree()->currentItem(), unit->child(2));
+    EXPECT_EQ(modes->currentIndex(), C_TabMode_Clock);
+    QTest::keyClick(tree(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(modes->currentIndex(), C_TabMode_Write);
+
+    QTest::keyClick(tree(), Qt::Key_Home);
+    EXPECT_EQ(tree()->currentItem(), root(0));
+    EXPECT_EQ(children(root(0)), QStringList{"Прибор"});
+    EXPECT_EQ(frame().get_tab(), C_CFrameMode_OneCnct);
+    QTest::keyClick(tree(), Qt::Key_Down);
+    EXPECT_EQ(tree()->currentItem(), unit);
+    EXPECT_FALSE(action("rm_connection_button")->isEnabled()) << "moving onto a unit is no click";
+    QTest::keyClick(tree(), Qt::Key_Return);
+    EXPECT_TRUE(action("rm_connection_button")->isEnabled());
+    EXPECT_EQ(modes->currentIndex(), C_TabMode_Cnct);
+
+    QTest::keyClick(tree(), Qt::Key_Home);
+    QTest::keyClick(tree(), Qt::Key_Return);
+    EXPECT_EQ(children(root(0)), (QStringList{"Прибор", new_cnct}));
+    EXPECT_EQ(window->windowTitle(), titled(new_cnct));
+}
+
 // The unit of a known name keeps its one node, rebuilt; the same unit again lets the pages drop its old data.
 TEST_F(MainWindowTest, AConnectionUnderAKnownNameReusesItsNode)
 {

@@ -7,9 +7,12 @@
 #include "pages/connection/t_comportlistwidget.h"
 #include "pages/connection/t_ipporttreewidget.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -23,6 +26,8 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -396,6 +401,51 @@ TEST_F(CnctPage, TheRfNoticeShowsUntilItsBoxIsTicked)
     EXPECT_EQ(choose_rf(false), std::nullopt);
     set_rf_automatic(false);
     EXPECT_EQ(choose_rf(false), std::nullopt);
+}
+
+// An assistive client checks a method by the button's toggle action, with no click: the page switches as for a
+// click. A click that changes the method runs the choice once, a click on the method already chosen once too
+// (each RF choice shows the notice once, counted by a driver that answers every one).
+TEST_F(CnctPage, TheMethodButtonsSwitchThePageOnToggledOncePerChange)
+{
+    const PageControls c(page.get());
+    set_rf_automatic(true);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    int notices = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&notices] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++notices;
+            dialog->accept();
+        }
+    });
+    answer.start(10);
+    const auto tab = [&c] { return c.child<QTabWidget>("cnct_tab_widget")->currentWidget()->objectName(); };
+
+    QAccessibleInterface* rf = QAccessible::queryAccessibleInterface(c.method("rf_module_button"));
+    ASSERT_TRUE(rf->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    rf->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QTest::qWait(300);
+    EXPECT_EQ(tab(), "rf_tab");
+    EXPECT_TRUE(c.edit("serial_meter_edit")->isVisible());
+    EXPECT_EQ(notices, 1);
+
+    c.method("tcp_ip_button")->toggle();
+    EXPECT_EQ(tab(), "tcp_ip_tab");
+    EXPECT_FALSE(c.edit("serial_meter_edit")->isVisible());
+
+    QTest::mouseClick(c.method("rf_module_button"), Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_EQ(tab(), "rf_tab");
+    EXPECT_EQ(notices, 2);
+    c.method("rf_module_button")->click();
+    QTest::qWait(100);
+    EXPECT_EQ(notices, 3);
+    c.method("optoport_button")->setFocus();
+    QTest::keyClick(c.method("optoport_button"), Qt::Key_Space);
+    EXPECT_EQ(tab(), "optoport_tab");
+    EXPECT_EQ(notices, 3);
 }
 
 // Browsing locks the choices that made the unit's connection; the address, time-out and client stay open.
