@@ -8,6 +8,7 @@
 #include "shell/t_commonframe.h"
 #include "pages/configuration/t_configurationwidget.h"
 #include "common/t_helphandler.h"
+#include "common/t_iconbuttonnames.h"
 #include "common/t_iconkeeper.h"
 #include "pages/modems/t_modemwritewidget.h"
 #include "pages/profiles/t_profilecurvesdialog.h"
@@ -126,6 +127,8 @@ T_MainWindow::T_MainWindow(QString title, QString version, QWidget* parent)
     , log(QSharedPointer<Korvel::System::TLog>::create())
     , error(QSharedPointer<Korvel::System::TError>::create())
 {
+    // Every button of the program that shows only an icon is named by its tool tip.
+    new T_IconButtonNames(this);
     // The help is installed beside the program, not in the per-user work folder.
     const QDir program_dir(QCoreApplication::applicationDirPath());
     help_handler = new T_HelpHandler(this, program_dir.filePath(help_name + QLatin1Char('/') + help_file_name));
