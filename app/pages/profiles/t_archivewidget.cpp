@@ -246,6 +246,7 @@ QWidget* T_ArchiveWidget::build_info_group()
     for (int row = 0; row < 3; ++row) {
         auto* label = new QLabel(QString::fromUtf8(rows[row].first));
         label->setObjectName(rows[row].second->objectName().replace(QStringLiteral("_edit"), QStringLiteral("_label")));
+        label->setBuddy(rows[row].second);
         fields->addWidget(label, row, 0);
         fields->addWidget(rows[row].second, row, 1);
     }
@@ -562,6 +563,7 @@ void T_ArchiveWidget::place_sort_group(int max_height)
     sort_label->setObjectName(QStringLiteral("sort_label"));
     sort_combo_box = new QComboBox;
     sort_combo_box->setObjectName(QStringLiteral("sort_combo_box"));
+    sort_label->setBuddy(sort_combo_box);
     sort_combo_box->setFixedHeight(30);
     sort_combo_box->setMaximumWidth(180);
     sort_group = new QGroupBox;
