@@ -10,7 +10,7 @@ using Korvel::GUI::T_IconButtonNames;
 
 namespace {
 
-QString heard(QAbstractButton& button)
+QString heard_name(QAbstractButton& button)
 {
     return QAccessible::queryAccessibleInterface(&button)->text(QAccessible::Name);
 }
@@ -32,13 +32,13 @@ TEST(IconButtonNames, AButtonWithoutTextIsNamedByItsToolTip)
     for (QWidget* button : std::initializer_list<QWidget*>{&export_button, &settings, &read})
         button->ensurePolished();
 
-    EXPECT_EQ(heard(export_button), QStringLiteral("Сохранить в файл"));
-    EXPECT_EQ(heard(settings), QStringLiteral("Свойства профиля"));
-    EXPECT_EQ(heard(read), QStringLiteral("Обновить"));
+    EXPECT_EQ(heard_name(export_button), QStringLiteral("Сохранить в файл"));
+    EXPECT_EQ(heard_name(settings), QStringLiteral("Свойства профиля"));
+    EXPECT_EQ(heard_name(read), QStringLiteral("Обновить"));
     export_button.setToolTip(QStringLiteral("Сохранить в xlsx"));
-    EXPECT_EQ(heard(export_button), QStringLiteral("Сохранить в xlsx"));
+    EXPECT_EQ(heard_name(export_button), QStringLiteral("Сохранить в xlsx"));
     settings.setToolTip(QStringLiteral("Другое"));
-    EXPECT_EQ(heard(settings), QStringLiteral("Свойства профиля"));
+    EXPECT_EQ(heard_name(settings), QStringLiteral("Свойства профиля"));
 }
 
 } // namespace
