@@ -531,6 +531,45 @@ TEST_F(LogTest, RotatesAtTheSizeLimitAndAtANewPeriod)
     EXPECT_EQ(FileLines(next), std::vector<std::wstring>{L"[MES] Приложение: третий"});
 }
 
+// The file is not looked for again at every write, yet one moved or removed meanwhile comes back at the next.
+TEST_F(LogTest, AFileMovedOrRemovedComesBackAtTheNextWrite)
+{
+    InitMaster(Params());
+    Master.Mes(L"первый");
+    Master.WriterPass();
+    fs::rename(LogDir / HourFile, LogDir / "moved.log");
+    Master.Mes(L"второй");
+    Master.WriterPass();
+    EXPECT_EQ(FileLines("moved.log"), std::vector<std::wstring>{L"[MES] Приложение: первый"});
+    EXPECT_EQ(FileLines(HourFile), std::vector<std::wstring>{L"[MES] Приложение: второй"});
+
+    fs::remove(LogDir / HourFile);
+    Master.Mes(L"третий");
+    EXPECT_EQ(PassAndRead(), std::vector<std::wstring>{L"[MES] Приложение: третий"});
+    EXPECT_EQ(ReadBytes(LogDir / HourFile).substr(0, 3), "\xEF\xBB\xBF");
+}
+
+// Lines and a dump queued by logs that go before the writer takes them are written with their own prefixes.
+TEST_F(LogTest, LinesQueuedByLogsThatWentKeepTheirPrefixes)
+{
+    InitMaster(Params());
+    auto parent = std::make_unique<TLog>(&Master, L"P");
+    auto child = std::make_unique<TLog>(parent.get(), L"C");
+    child->Mes(L"queued");
+    child->BinSend(L"pending", {0x01});
+    parent->Mes(L"parent queued");
+    parent.reset(); // the child no longer reaches the writer
+    child->Mes(L"after");
+    child.reset();
+    TLog other(&Master, L"O");
+    other.Mes(L"other");
+    EXPECT_EQ(PassAndRead(), (std::vector<std::wstring>{L"[MES] Приложение.P.C: queued",
+                                                        L"[MES] Приложение.P: parent queued",
+                                                        L"[BTx] Приложение.P.C: {1 Byte(s)}: pending", L"01",
+                                                        L"[MES] Приложение.P.C: << END BIN DATA (0 ms) 1 >>",
+                                                        L"[MES] Приложение.O: other"}));
+}
+
 TEST_F(LogTest, SecretsNeverReachTheFileOrTheConsole)
 {
     auto params = Params();

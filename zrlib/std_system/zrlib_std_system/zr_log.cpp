@@ -88,30 +88,40 @@ UnicodeString TLog::SecretText(const UnicodeString& pSecret)
 
 UnicodeString TLog::MaskSecrets(const UnicodeString& pStr)
 {
-    if (pStr.find_first_of(UnicodeString{C_SecretOpen, C_SecretClose}) == UnicodeString::npos)
-        return pStr;
     UnicodeString masked;
+    AppendMaskedSecrets(masked, pStr);
+    return masked;
+}
+
+void TLog::AppendMaskedSecrets(UnicodeString& pOut, const UnicodeString& pStr)
+{
+    const std::size_t first = pStr.find_first_of(UnicodeString{C_SecretOpen, C_SecretClose});
+    pOut.append(pStr, 0, first);
+    if (first == UnicodeString::npos)
+        return;
     bool inSecret = false;
-    for (const wchar_t c : pStr) {
-        if (c == C_SecretOpen) {
+    for (auto c = pStr.begin() + static_cast<std::ptrdiff_t>(first); c != pStr.end(); ++c) {
+        if (*c == C_SecretOpen) {
             if (!inSecret)
-                masked += C_SecretMask;
+                pOut += C_SecretMask;
             inSecret = true;
-        } else if (c == C_SecretClose) {
+        } else if (*c == C_SecretClose) {
             inSecret = false;
         } else if (!inSecret) {
-            masked += c;
+            pOut += *c;
         }
     }
-    return masked;
+}
+
+std::shared_ptr<const TLog::S_LinePrefix> TLog::MakePrefix(UnicodeString pLine, UnicodeString pBelowRoot)
+{
+    AnsiString utf8 = StrConvert_WStrToUtf8(pLine);
+    return std::make_shared<const S_LinePrefix>(S_LinePrefix{std::move(pLine), std::move(pBelowRoot), std::move(utf8)});
 }
 
 // ---- construction ----
 
-TLog::TLog()
-    : pvTreeMutex(std::make_shared<std::shared_mutex>()), pvPrefix(std::make_shared<const S_LinePrefix>())
-{
-}
+TLog::TLog() : pvTreeMutex(std::make_shared<std::shared_mutex>()), pvPrefix(MakePrefix({}, {})) {}
 
 TLog::TLog(TLog* pParent, const UnicodeString& pMesPrefix) : TLog(pParent, pMesPrefix, UnicodeString()) {}
 
@@ -161,7 +171,7 @@ TLog::~TLog()
         TLog_MainThread* writer = Writer_NL(C_Reach_Any);
         for (TLog* slave : slaves) {
             if (writer)
-                writer->SourceClosed(slave);
+                CloseSources_NL(*writer, *slave);
             slave->InitParams.Parent = nullptr;
         }
         Detach_NL();
@@ -183,9 +193,8 @@ bool TLog::Init(TError& pErr, const S_InitParams& pInitParams)
         }
         InitParams = pInitParams;
         if (TLog* parent = InitParams.Parent) {
-            pvPrefix = std::make_shared<const S_LinePrefix>(
-                S_LinePrefix{JoinPrefix(parent->pvPrefix->Line, InitParams.MesPrefix),
-                             JoinPrefix(parent->pvPrefix->BelowRoot, InitParams.MesPrefix)});
+            pvPrefix = MakePrefix(JoinPrefix(parent->pvPrefix->Line, InitParams.MesPrefix),
+                                  JoinPrefix(parent->pvPrefix->BelowRoot, InitParams.MesPrefix));
             pvTreeMutex = parent->pvTreeMutex;
             {
                 std::unique_lock<std::shared_mutex> tree(*pvTreeMutex);
@@ -207,7 +216,7 @@ bool TLog::Init(TError& pErr, const S_InitParams& pInitParams)
             return false;
         }
         pvWorkMode = C_WM_Master;
-        pvPrefix = std::make_shared<const S_LinePrefix>(S_LinePrefix{InitParams.MesPrefix, UnicodeString()});
+        pvPrefix = MakePrefix(InitParams.MesPrefix, UnicodeString());
         if (!InitParams.LevelSign.empty()) {
             unsigned level = CurLogLevel;
             AddSignLevel(InitParams.LevelSign, level);
@@ -245,7 +254,7 @@ void TLog::Line_NL(E_MesTag pTag, const UnicodeString& pStr, bool pCon)
     if (!IsWorking() || (CurLogLevel & LevelBit(pTag)) == 0)
         return;
     if (TLog_MainThread* writer = Writer_NL(C_Reach_Working))
-        writer->Mes(this, pTag, pvPrefix, MaskSecrets(pStr), pCon);
+        writer->Mes(this, pTag, *pvPrefix, pStr, pCon);
 }
 
 void TLog::Line(E_MesTag pTag, const UnicodeString& pStr, bool pCon)
@@ -273,9 +282,9 @@ void TLog::BinEntry(E_MesTag pTag, const UnicodeString& pStr, const TByteVector&
         return;
     // The header is masked by the writer, and only when it starts a dump.
     if (pSecrets.empty())
-        writer->Bin(this, pTag, pvPrefix, pStr, pData, pCon);
+        writer->Bin(this, pTag, *pvPrefix, pStr, pData, pCon);
     else
-        writer->Bin(this, pTag, pvPrefix, pStr, MaskBytes(pData, pSecrets), pCon);
+        writer->Bin(this, pTag, *pvPrefix, pStr, MaskBytes(pData, pSecrets), pCon);
 }
 
 void TLog::BinSend(const UnicodeString& pStr, const TByteVector& pBinData, bool pCon)
@@ -313,14 +322,14 @@ void TLog::Text(const UnicodeString& pStr, const UnicodeString& pData, bool pWit
 {
     std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
     if (TLog_MainThread* writer = Writer_NL(C_Reach_Working))
-        writer->Text(this, pvPrefix, MaskSecrets(pStr), MaskSecrets(pData), pWithConsole);
+        writer->Text(this, *pvPrefix, MaskSecrets(pStr), MaskSecrets(pData), pWithConsole);
 }
 
 void TLog::Text(const UnicodeString& pStr, const std::vector<UnicodeString>& pData, bool pWithConsole)
 {
     std::shared_lock<std::shared_mutex> tree(*pvTreeMutex);
     if (TLog_MainThread* writer = Writer_NL(C_Reach_Working))
-        writer->Text(this, pvPrefix, MaskSecrets(pStr), MaskAll(pData), pWithConsole);
+        writer->Text(this, *pvPrefix, MaskSecrets(pStr), MaskAll(pData), pWithConsole);
 }
 
 // ---- flushes, delayed lines, console ----
@@ -458,11 +467,24 @@ void TLog::Detach_NL()
     TLog* parent = InitParams.Parent;
     if (parent == nullptr)
         return;
-    // The dump this log still has pending goes out now: it must not wait under a key that a later log may reuse.
+    // The dumps this log and those below it still have pending go out now: they must not wait under a key that
+    // a later log may reuse.
     if (TLog_MainThread* writer = parent->Writer_NL(C_Reach_Any))
-        writer->SourceClosed(this);
+        CloseSources_NL(*writer, *this);
     parent->RemoveSlave_NL(this);
     InitParams.Parent = nullptr;
+}
+
+void TLog::CloseSources_NL(TLog_MainThread& pWriter, TLog& pLog)
+{
+    pWriter.SourceClosed(&pLog, pLog.pvPrefix);
+    std::vector<TLog*> slaves;
+    {
+        std::lock_guard<std::mutex> lock(pLog.MainMutex);
+        slaves = pLog.pvSlaveList;
+    }
+    for (TLog* slave : slaves)
+        CloseSources_NL(pWriter, *slave);
 }
 
 void TLog::ClearSlave(TLog* pSlave)

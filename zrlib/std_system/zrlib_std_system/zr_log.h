@@ -170,11 +170,17 @@ public:
 private:
     // The prefixes a line of this log carries: the whole chain from the master down ("Master.Child"), and
     // the part below the master ("Child"), which a delayed line shows after the master's "!!! WD ...".
-    // Fixed when the log is attached; shared with the lines queued.
+    // Fixed when the log is attached. Queued lines point at it; a log that can no longer reach the writer hands
+    // it over until they are written.
     struct S_LinePrefix {
         UnicodeString Line;
         UnicodeString BelowRoot;
+        // Line as the files of a UTF-8 log store it.
+        AnsiString LineUtf8;
     };
+    static std::shared_ptr<const S_LinePrefix> MakePrefix(UnicodeString pLine, UnicodeString pBelowRoot);
+    // Appends pStr to pOut with every marked part replaced by C_SecretMask.
+    static void AppendMaskedSecrets(UnicodeString& pOut, const UnicodeString& pStr);
     // Which logs on the way up must be in order for the writer to be reached.
     enum E_Reach { C_Reach_Working, C_Reach_NotDestroying, C_Reach_Any };
 
@@ -208,6 +214,9 @@ private:
     // Callers hold the tree lock exclusively.
     bool RemoveSlave_NL(TLog* pSlave);
     void Detach_NL();
+    // pLog and every log below it no longer reach pWriter: their pending dumps go out, and their prefixes stay
+    // with the writer until their queued lines are written.
+    static void CloseSources_NL(TLog_MainThread& pWriter, TLog& pLog);
     bool AddSignLevel_NL(const UnicodeString& pSignature, unsigned& pCurLevel);
     bool SetLogLevel_NL(const UnicodeString& pSign, unsigned pLevel);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <cwchar>
 #include <fstream>
 
 #include "zr_files.h"
@@ -101,15 +102,66 @@ uint64_t MsUntilPast(uint64_t pDue, uint64_t pNow)
     return pDue < pNow ? 0 : pDue - pNow + 1;
 }
 
+// Where rendered text goes: the console's wide text.
+class T_WideOut {
+public:
+    explicit T_WideOut(UnicodeString& pText) : pvText(pText) {}
+    void Text(const wchar_t* pText, std::size_t pLength) { pvText.append(pText, pLength); }
+    void Text(const UnicodeString& pText) { pvText += pText; }
+    void Prefix(const UnicodeString& pLine, const AnsiString&) { pvText += pLine; }
+
+private:
+    UnicodeString& pvText;
+};
+
+// Where rendered text goes: a log file's bytes, UTF-8 or UTF-16 little-endian, written as they come.
+class T_FileOut {
+public:
+    T_FileOut(TByteVector& pBytes, bool pUtf16) : pvBytes(pBytes), pvUtf16(pUtf16) {}
+    void Text(const wchar_t* pText, std::size_t pLength)
+    {
+        if (!pvUtf16) {
+            StrConvert_AppendUtf8(pText, pLength, pvBytes);
+            return;
+        }
+        U16String units;
+        StrConvert_WStrToU16(UnicodeString(pText, pLength), units);
+        for (const char16_t unit : units) {
+            pvBytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+            pvBytes.push_back(static_cast<unsigned char>(unit >> 8));
+        }
+    }
+    void Text(const UnicodeString& pText) { Text(pText.data(), pText.size()); }
+    // A prefix's UTF-8 form is made once, with the prefix.
+    void Prefix(const UnicodeString& pLine, const AnsiString& pLineUtf8)
+    {
+        if (pvUtf16)
+            Text(pLine);
+        else
+            pvBytes.insert(pvBytes.end(), pLineUtf8.begin(), pLineUtf8.end());
+    }
+
+private:
+    TByteVector& pvBytes;
+    bool pvUtf16;
+};
+
 } // namespace
 
 TLog::TLog_MainThread::TLog_MainThread(const S_InitParams& pInitParams) : InitParams(pInitParams)
 {
     pvThreadName = L"TLog_MainThread";
-    TempText.reserve(InitParams.BufInitialSize);
+    WorkVector.Text.reserve(InitParams.BufInitialSize);
 }
 
 TLog::TLog_MainThread::~TLog_MainThread() { StopAndWait(); }
+
+void TLog::TLog_MainThread::S_Queue::Clear()
+{
+    Entries.clear();
+    Text.clear();
+    Bytes.clear();
+}
 
 std::chrono::system_clock::time_point TLog::TLog_MainThread::WallNow() const
 {
@@ -128,92 +180,107 @@ bool TLog::TLog_MainThread::IsFileFormat() const
 
 // ---- formatting ----
 
-void TLog::TLog_MainThread::RenderHead(E_MesTag pTag, std::chrono::system_clock::time_point pWall,
-                                       UnicodeString& pOut, S_StampCache& pStamps) const
+template <class TOut>
+void TLog::TLog_MainThread::RenderHead(E_MesTag pTag, std::chrono::system_clock::time_point pWall, TOut& pOut,
+                                       S_RenderState& pState)
 {
     const wchar_t* tag = TagText(pTag);
     if (tag == nullptr)
         return;
     const auto [second, ms] = SecondsAndMs(pWall);
-    if (second != pStamps.Second) {
-        pStamps.Second = second;
-        pStamps.Text = SecondText(ToLocal(second));
+    if (second != pState.Second) {
+        pState.Second = second;
+        pState.Stamp = SecondText(ToLocal(second));
     }
-    pOut += tag;
-    pOut += L' ';
-    pOut += pStamps.Text;
-    pOut += Padded(ms, 3);
-    pOut += L' ';
+    const wchar_t millis[] = {L' ', static_cast<wchar_t>(L'0' + ms / 100), static_cast<wchar_t>(L'0' + ms / 10 % 10),
+                              static_cast<wchar_t>(L'0' + ms % 10), L' '};
+    pOut.Text(tag, std::wcslen(tag));
+    pOut.Text(millis, 1);
+    pOut.Text(pState.Stamp);
+    pOut.Text(millis + 1, 4);
 }
 
-void TLog::TLog_MainThread::Render(const S_Entry& pEntry, UnicodeString& pOut, S_StampCache& pStamps) const
+template <class TOut>
+void TLog::TLog_MainThread::Render(const S_Entry& pEntry, const S_Queue& pQueue, TOut& pOut,
+                                   S_RenderState& pState) const
 {
+    static const wchar_t C_LineEnd[] = L"\r\n";
+    const wchar_t* text = pQueue.Text.data() + pEntry.TextAt;
     switch (pEntry.Kind) {
     case C_EK_Line:
-        RenderHead(pEntry.Tag, pEntry.Wall, pOut, pStamps);
-        pOut += pEntry.Prefix->Line;
-        pOut += L": ";
-        pOut += pEntry.Text;
+        RenderHead(pEntry.Tag, pEntry.Wall, pOut, pState);
+        pOut.Prefix(pEntry.Prefix->Line, pEntry.Prefix->LineUtf8);
+        pOut.Text(L": ", 2);
+        pOut.Text(text, pEntry.TextLength);
         break;
     case C_EK_TextHeader:
-        RenderHead(pEntry.Tag, pEntry.Wall, pOut, pStamps);
-        pOut += pEntry.Prefix->Line;
-        pOut += pEntry.Text;
+        RenderHead(pEntry.Tag, pEntry.Wall, pOut, pState);
+        pOut.Prefix(pEntry.Prefix->Line, pEntry.Prefix->LineUtf8);
+        pOut.Text(text, pEntry.TextLength);
         break;
     case C_EK_Whole:
-        RenderHead(pEntry.Tag, pEntry.Wall, pOut, pStamps);
-        pOut += pEntry.Text;
+        RenderHead(pEntry.Tag, pEntry.Wall, pOut, pState);
+        pOut.Text(text, pEntry.TextLength);
         break;
     case C_EK_Body:
-        pOut += pEntry.Text;
+        pOut.Text(text, pEntry.TextLength);
         return;
     case C_EK_Dump: {
         // The header carries the time of the first bytes.
-        RenderHead(pEntry.Tag, pEntry.Wall - std::chrono::milliseconds(pEntry.AgeMs), pOut, pStamps);
-        pOut += pEntry.Prefix->Line;
-        pOut += L": {" + Dec(pEntry.TotalBytes) + L" Byte(s)}: ";
-        pOut += pEntry.Text;
-        pOut += L"\r\n";
-        if (!pEntry.Data.empty()) {
-            UnicodeString text;
+        RenderHead(pEntry.Tag, pEntry.Wall - std::chrono::milliseconds(pEntry.AgeMs), pOut, pState);
+        pOut.Prefix(pEntry.Prefix->Line, pEntry.Prefix->LineUtf8);
+        pOut.Text(L": {" + Dec(pEntry.TotalBytes) + L" Byte(s)}: ");
+        pOut.Text(text, pEntry.TextLength);
+        pOut.Text(C_LineEnd, 2);
+        if (pEntry.DataLength != 0) {
+            const auto from = pQueue.Bytes.begin() + static_cast<std::ptrdiff_t>(pEntry.DataAt);
+            TByteVector& bytes = pState.DumpBytes;
+            bytes.assign(from, from + static_cast<std::ptrdiff_t>(pEntry.DataLength));
+            UnicodeString& hex = pState.HexText;
+            hex.clear();
             switch (InitParams.HEX_ASCII_Mode) {
             case C_HL_ASCIINextLine:
-                Str_BytesToHexWithASCII_Down(pEntry.Data, text, InitParams.HEX_MaxSize, L' ');
+                Str_BytesToHexWithASCII_Down(bytes, hex, InitParams.HEX_MaxSize, L' ');
                 break;
             case C_HL_ASCIIRight:
-                Str_BytesToHexWithASCII_Right(pEntry.Data, text, InitParams.HEX_MaxSize,
+                Str_BytesToHexWithASCII_Right(bytes, hex, InitParams.HEX_MaxSize,
                                               InitParams.HEX_ASCII_Width ? InitParams.HEX_ASCII_Width
                                                                          : C_Log_DefHexWidth);
                 break;
             default:
-                Str_BytesToHex(pEntry.Data, text, InitParams.HEX_MaxSize, L' ');
+                Str_BytesToHex(bytes, hex, InitParams.HEX_MaxSize, L' ');
                 break;
             }
-            pOut += text;
-            pOut += L"\r\n";
+            pOut.Text(hex);
+            pOut.Text(C_LineEnd, 2);
         }
-        RenderHead(C_MT_MesNotify, pEntry.Wall, pOut, pStamps);
-        pOut += pEntry.Prefix->Line;
-        pOut += L": << END BIN DATA (" + Dec(pEntry.AgeMs) + L" ms) " + Dec(pEntry.InspectCount) + L" >>";
+        RenderHead(C_MT_MesNotify, pEntry.Wall, pOut, pState);
+        pOut.Prefix(pEntry.Prefix->Line, pEntry.Prefix->LineUtf8);
+        pOut.Text(L": << END BIN DATA (" + Dec(pEntry.AgeMs) + L" ms) " + Dec(pEntry.InspectCount) + L" >>");
         break;
     }
     }
-    pOut += L"\r\n";
+    pOut.Text(C_LineEnd, 2);
 }
 
 // About the characters an entry takes in the file; what the buffer limit counts.
-std::size_t TLog::TLog_MainThread::Chars(const S_Entry& pEntry) const
+std::size_t TLog::TLog_MainThread::Chars(E_EntryKind pKind, std::size_t pPrefix, std::size_t pText,
+                                         std::size_t pData)
 {
     const std::size_t head = C_LineHeadChars;
-    const std::size_t prefix = pEntry.Prefix ? pEntry.Prefix->Line.size() : 0;
-    switch (pEntry.Kind) {
+    switch (pKind) {
     case C_EK_Body:
-        return pEntry.Text.size();
+        return pText;
     case C_EK_Dump:
-        return 2 * (head + prefix) + pEntry.Text.size() + C_DumpFrameChars + 3 * pEntry.Data.size();
+        return 2 * (head + pPrefix) + pText + C_DumpFrameChars + 3 * pData;
     default:
-        return head + prefix + 2 + pEntry.Text.size() + 2;
+        return head + pPrefix + 2 + pText + 2;
     }
+}
+
+std::size_t TLog::TLog_MainThread::Chars(const S_Entry& pEntry)
+{
+    return Chars(pEntry.Kind, pEntry.Prefix ? pEntry.Prefix->Line.size() : 0, pEntry.TextLength, pEntry.DataLength);
 }
 
 // ---- the queue ----
@@ -228,75 +295,105 @@ void TLog::TLog_MainThread::NoteDue_NT(uint64_t pDueTicks)
 
 bool TLog::TLog_MainThread::IsFull_NT() const { return pvQueuedChars >= InitParams.BufMaxSize; }
 
-bool TLog::TLog_MainThread::Fits_NT(const S_Entry& pEntry) const
+bool TLog::TLog_MainThread::Fits_NT(E_EntryKind pKind, std::size_t pChars) const
 {
-    if (WorkVector.empty())
+    if (WorkVector.Entries.empty())
         return true;
     // A body must fit whole; a line goes in while the limit is not reached, so the buffer may pass it by one line.
-    return pEntry.Kind == C_EK_Body ? pvQueuedChars + pEntry.Text.size() < InitParams.BufMaxSize : !IsFull_NT();
+    return pKind == C_EK_Body ? pvQueuedChars + pChars < InitParams.BufMaxSize : !IsFull_NT();
 }
 
-bool TLog::TLog_MainThread::Push_NT(S_Entry pEntry, bool pWithConsole)
+void TLog::TLog_MainThread::AwaitRoom_NT(std::unique_lock<std::mutex>& pLock, E_EntryKind pKind, std::size_t pChars)
 {
-    if (pWithConsole && ConsoleVector.size() < InitParams.BufMaxSize)
-        Render(pEntry, ConsoleVector, pvConsoleStamps);
-    if (!Fits_NT(pEntry))
+    // Only a running writer takes the queue.
+    if (Fits_NT(pKind, pChars) || !IsFileFormat() || !IsStarted() || IsTerminated())
+        return;
+    pvRecheck = true;
+    pvWake.notify_one();
+    pvRoom.wait_for(pLock, std::chrono::milliseconds(C_Log_MaxRoomWaitMs),
+                    [this, pKind, pChars] { return Fits_NT(pKind, pChars) || IsTerminated(); });
+}
+
+TLog::TLog_MainThread::S_Entry TLog::TLog_MainThread::Append_NT(E_EntryKind pKind, E_MesTag pTag,
+                                                                const S_LinePrefix* pPrefix, const wchar_t* pText,
+                                                                std::size_t pLength)
+{
+    S_Entry entry;
+    entry.Kind = pKind;
+    entry.Tag = pTag;
+    entry.Prefix = pPrefix;
+    entry.TextAt = WorkVector.Text.size();
+    WorkVector.Text.append(pText, pLength);
+    entry.TextLength = pLength;
+    entry.DataAt = WorkVector.Bytes.size();
+    return entry;
+}
+
+bool TLog::TLog_MainThread::Push_NT(const S_Entry& pEntry, bool pWithConsole)
+{
+    if (pWithConsole && ConsoleVector.size() < InitParams.BufMaxSize) {
+        T_WideOut console(ConsoleVector);
+        Render(pEntry, WorkVector, console, pvConsoleRender);
+    }
+    const std::size_t chars = Chars(pEntry);
+    if (!Fits_NT(pEntry.Kind, chars)) {
+        WorkVector.Text.resize(pEntry.TextAt);
+        WorkVector.Bytes.resize(pEntry.DataAt);
         return false;
-    const bool wasEmpty = WorkVector.empty();
-    pvQueuedChars += Chars(pEntry);
-    WorkVector.push_back(std::move(pEntry));
+    }
+    const bool wasEmpty = WorkVector.Entries.empty();
+    pvQueuedChars += chars;
+    WorkVector.Entries.push_back(pEntry);
     if (wasEmpty && IsFileFormat())
         NoteDue_NT(0);
     return true;
 }
 
-bool TLog::TLog_MainThread::PushWaiting_NT(std::unique_lock<std::mutex>& pLock, S_Entry pEntry, bool pWithConsole)
-{
-    // Only a running writer takes the queue; a memory log and a writer without its thread drop instead.
-    if (!Fits_NT(pEntry) && IsFileFormat() && IsStarted() && !IsTerminated()) {
-        pvRecheck = true;
-        pvWake.notify_one();
-        pvRoom.wait_for(pLock, std::chrono::milliseconds(C_Log_MaxRoomWaitMs),
-                        [this, &pEntry] { return Fits_NT(pEntry) || IsTerminated(); });
-    }
-    return Push_NT(std::move(pEntry), pWithConsole);
-}
-
-bool TLog::TLog_MainThread::TakeDump_NT(TLog_BINCapacitor& pCap, bool pAlways, S_Entry& pEntry, bool& pWithConsole)
+bool TLog::TLog_MainThread::DumpDue_NT(TLog_BINCapacitor& pCap, bool pAlways)
 {
     if (pCap.Direct == C_MT_None)
         return false;
     const uint64_t wait = pCap.DelayFlush >= 1 ? static_cast<uint64_t>(pCap.DelayFlush) : InitParams.DelayBINFlush;
     ++pCap.InspectCount;
+    return pAlways || pCap.StartTicks + wait < TicksNow();
+}
+
+std::size_t TLog::TLog_MainThread::DumpChars(const TLog_BINCapacitor& pCap)
+{
+    return Chars(C_EK_Dump, pCap.Prefix ? pCap.Prefix->Line.size() : 0, pCap.Header.size(), pCap.Data.size());
+}
+
+void TLog::TLog_MainThread::QueueDump_NT(TLog_BINCapacitor& pCap)
+{
     const uint64_t now = TicksNow();
-    if (!pAlways && !(pCap.StartTicks + wait < now))
-        return false;
-    pEntry.Kind = C_EK_Dump;
-    pEntry.Tag = pCap.Direct;
-    pEntry.Wall = WallNow();
-    pEntry.Prefix = std::move(pCap.Prefix);
-    pEntry.Text = std::move(pCap.Header);
-    pEntry.Data = std::move(pCap.Data);
-    pEntry.TotalBytes = pCap.TotalBytes;
-    pEntry.AgeMs = now > pCap.StartTicks ? now - pCap.StartTicks : 0;
-    pEntry.InspectCount = pCap.InspectCount;
-    pWithConsole = pCap.Console;
+    S_Entry dump = Append_NT(C_EK_Dump, pCap.Direct, pCap.Prefix, pCap.Header.data(), pCap.Header.size());
+    dump.Wall = WallNow();
+    WorkVector.Bytes.insert(WorkVector.Bytes.end(), pCap.Data.begin(), pCap.Data.end());
+    dump.DataLength = pCap.Data.size();
+    dump.TotalBytes = pCap.TotalBytes;
+    dump.AgeMs = now > pCap.StartTicks ? now - pCap.StartTicks : 0;
+    dump.InspectCount = pCap.InspectCount;
+    const bool console = pCap.Console;
+    // The capacitor keeps its buffers for the next dump.
     pCap.Direct = C_MT_None;
     pCap.Header.clear();
-    pCap.Prefix.reset();
+    pCap.Prefix = nullptr;
     pCap.Data.clear();
     pCap.InspectCount = 0;
     pCap.TotalBytes = 0;
-    return true;
+    Push_NT(dump, console);
 }
 
 void TLog::TLog_MainThread::FlushOwner_NT(std::unique_lock<std::mutex>& pLock, const TLog* pSrc)
 {
-    const auto it = BinStorage.find(pSrc);
-    S_Entry dump;
-    bool console = false;
-    if (it != BinStorage.end() && TakeDump_NT(*it->second, true, dump, console))
-        PushWaiting_NT(pLock, std::move(dump), console);
+    auto it = BinStorage.find(pSrc);
+    if (it == BinStorage.end() || !DumpDue_NT(*it->second, true))
+        return;
+    AwaitRoom_NT(pLock, C_EK_Dump, DumpChars(*it->second));
+    // Looked up again: the lock may have been let go while waiting for room.
+    it = BinStorage.find(pSrc);
+    if (it != BinStorage.end() && it->second->Direct != C_MT_None)
+        QueueDump_NT(*it->second);
 }
 
 TLog::TLog_BINCapacitor& TLog::TLog_MainThread::Capacitor_NT(const TLog* pOwner)
@@ -309,119 +406,101 @@ TLog::TLog_BINCapacitor& TLog::TLog_MainThread::Capacitor_NT(const TLog* pOwner)
     return *slot;
 }
 
-void TLog::TLog_MainThread::Mes(const TLog* pSrc, E_MesTag pTag, const std::shared_ptr<const S_LinePrefix>& pPrefix,
-                                UnicodeString pStr, bool pWithConsole)
+void TLog::TLog_MainThread::Mes(const TLog* pSrc, E_MesTag pTag, const S_LinePrefix& pPrefix,
+                                const UnicodeString& pStr, bool pWithConsole)
 {
-    S_Entry line;
-    line.Kind = C_EK_Line;
-    line.Tag = pTag;
-    line.Prefix = pPrefix;
-    line.Text = std::move(pStr);
     std::unique_lock<std::mutex> lock(MainMutex);
     FlushOwner_NT(lock, pSrc);
+    AwaitRoom_NT(lock, C_EK_Line, Chars(C_EK_Line, pPrefix.Line.size(), pStr.size(), 0));
+    S_Entry line = Append_NT(C_EK_Line, pTag, &pPrefix, nullptr, 0);
+    AppendMaskedSecrets(WorkVector.Text, pStr);
+    line.TextLength = WorkVector.Text.size() - line.TextAt;
     line.Wall = WallNow();
-    PushWaiting_NT(lock, std::move(line), pWithConsole);
+    Push_NT(line, pWithConsole);
 }
 
-TLog::TLog_MainThread::S_Entry TLog::TLog_MainThread::TextHeader(const std::shared_ptr<const S_LinePrefix>& pPrefix,
-                                                                  UnicodeString pStr)
+void TLog::TLog_MainThread::Text(const TLog* pSrc, const S_LinePrefix& pPrefix, const UnicodeString& pStr,
+                                 const UnicodeString& pData, bool pWithConsole)
 {
-    S_Entry header;
-    header.Kind = C_EK_TextHeader;
-    header.Tag = C_MT_Text;
-    header.Prefix = pPrefix;
-    header.Text = std::move(pStr);
-    return header;
+    Text(pSrc, pPrefix, pStr, std::vector<UnicodeString>{pData}, pWithConsole);
 }
 
-TLog::TLog_MainThread::S_Entry TLog::TLog_MainThread::Body(UnicodeString pText)
+void TLog::TLog_MainThread::Text(const TLog* pSrc, const S_LinePrefix& pPrefix, const UnicodeString& pStr,
+                                 const std::vector<UnicodeString>& pData, bool pWithConsole)
 {
-    S_Entry body;
-    body.Kind = C_EK_Body;
-    body.Text = std::move(pText);
-    return body;
-}
-
-void TLog::TLog_MainThread::Text(const TLog* pSrc, const std::shared_ptr<const S_LinePrefix>& pPrefix,
-                                 UnicodeString pStr, UnicodeString pData, bool pWithConsole)
-{
-    S_Entry header = TextHeader(pPrefix, std::move(pStr));
     std::unique_lock<std::mutex> lock(MainMutex);
     FlushOwner_NT(lock, pSrc);
+    AwaitRoom_NT(lock, C_EK_TextHeader, Chars(C_EK_TextHeader, pPrefix.Line.size(), pStr.size(), 0));
+    S_Entry header = Append_NT(C_EK_TextHeader, C_MT_Text, &pPrefix, pStr.data(), pStr.size());
     header.Wall = WallNow();
-    PushWaiting_NT(lock, std::move(header), pWithConsole);
-    PushWaiting_NT(lock, Body(std::move(pData)), pWithConsole);
-}
-
-void TLog::TLog_MainThread::Text(const TLog* pSrc, const std::shared_ptr<const S_LinePrefix>& pPrefix,
-                                 UnicodeString pStr, std::vector<UnicodeString> pData, bool pWithConsole)
-{
-    S_Entry header = TextHeader(pPrefix, std::move(pStr));
-    std::unique_lock<std::mutex> lock(MainMutex);
-    FlushOwner_NT(lock, pSrc);
-    header.Wall = WallNow();
-    PushWaiting_NT(lock, std::move(header), pWithConsole);
+    Push_NT(header, pWithConsole);
     // The first part that does not fit ends the body.
-    for (auto& part : pData)
-        if (!PushWaiting_NT(lock, Body(std::move(part)), pWithConsole))
+    for (const UnicodeString& part : pData) {
+        AwaitRoom_NT(lock, C_EK_Body, part.size());
+        if (!Push_NT(Append_NT(C_EK_Body, C_MT_None, nullptr, part.data(), part.size()), pWithConsole))
             break;
+    }
 }
 
-void TLog::TLog_MainThread::Bin(const TLog* pOwner, E_MesTag pTag, const std::shared_ptr<const S_LinePrefix>& pPrefix,
+void TLog::TLog_MainThread::Bin(const TLog* pOwner, E_MesTag pTag, const S_LinePrefix& pPrefix,
                                 const UnicodeString& pHeader, const TByteVector& pBytes, bool pWithConsole)
 {
     std::unique_lock<std::mutex> lock(MainMutex);
-    S_Entry dump;
-    bool console = false;
-    TLog_BINCapacitor& pending = Capacitor_NT(pOwner);
-    if (pending.Direct != C_MT_None && pending.Direct != pTag && TakeDump_NT(pending, true, dump, console))
-        PushWaiting_NT(lock, std::move(dump), console);
-    // Looked up again: the lock may have been let go while waiting for room.
-    TLog_BINCapacitor& cap = Capacitor_NT(pOwner);
-    if (cap.Direct == C_MT_None) {
-        cap.Direct = pTag;
-        cap.Console = pWithConsole;
-        cap.Header = MaskSecrets(pHeader);
-        cap.Prefix = pPrefix;
-        cap.StartTicks = TicksNow();
-        const uint64_t wait = cap.DelayFlush >= 1 ? static_cast<uint64_t>(cap.DelayFlush) : InitParams.DelayBINFlush;
-        NoteDue_NT(cap.StartTicks + wait + 1);
+    TLog_BINCapacitor* cap = &Capacitor_NT(pOwner);
+    if (cap->Direct != C_MT_None && cap->Direct != pTag && DumpDue_NT(*cap, true)) {
+        AwaitRoom_NT(lock, C_EK_Dump, DumpChars(*cap));
+        // Looked up again: the lock may have been let go while waiting for room.
+        cap = &Capacitor_NT(pOwner);
+        if (cap->Direct != C_MT_None && cap->Direct != pTag)
+            QueueDump_NT(*cap);
+    }
+    if (cap->Direct == C_MT_None) {
+        cap->Direct = pTag;
+        cap->Console = pWithConsole;
+        cap->Header.clear();
+        AppendMaskedSecrets(cap->Header, pHeader);
+        cap->Prefix = &pPrefix;
+        cap->StartTicks = TicksNow();
+        const uint64_t wait =
+            cap->DelayFlush >= 1 ? static_cast<uint64_t>(cap->DelayFlush) : InitParams.DelayBINFlush;
+        NoteDue_NT(cap->StartTicks + wait + 1);
     }
     // Bytes past what a dump shows are only counted, so a flood cannot grow the buffer.
     const std::size_t keep = InitParams.HEX_MaxSize ? InitParams.HEX_MaxSize : C_Log_MaxBinCollect;
-    if (cap.Data.size() < keep) {
-        const std::size_t take = std::min(keep - cap.Data.size(), pBytes.size());
-        cap.Data.insert(cap.Data.end(), pBytes.begin(), pBytes.begin() + static_cast<std::ptrdiff_t>(take));
+    if (cap->Data.size() < keep) {
+        const std::size_t take = std::min(keep - cap->Data.size(), pBytes.size());
+        cap->Data.insert(cap->Data.end(), pBytes.begin(), pBytes.begin() + static_cast<std::ptrdiff_t>(take));
     }
-    cap.TotalBytes += pBytes.size();
+    cap->TotalBytes += pBytes.size();
 }
 
 void TLog::TLog_MainThread::BinaryFlush(bool pAlways)
 {
     std::unique_lock<std::mutex> lock(MainMutex);
-    std::vector<std::pair<S_Entry, bool>> dumps;
-    for (auto& item : BinStorage) {
-        S_Entry dump;
-        bool console = false;
-        if (TakeDump_NT(*item.second, pAlways, dump, console))
-            dumps.emplace_back(std::move(dump), console);
+    std::vector<const TLog*> due;
+    for (auto& item : BinStorage)
+        if (DumpDue_NT(*item.second, pAlways))
+            due.push_back(item.first);
+    for (const TLog* owner : due) {
+        auto it = BinStorage.find(owner);
+        if (it == BinStorage.end())
+            continue;
+        AwaitRoom_NT(lock, C_EK_Dump, DumpChars(*it->second));
+        it = BinStorage.find(owner);
+        if (it != BinStorage.end() && it->second->Direct != C_MT_None)
+            QueueDump_NT(*it->second);
     }
-    for (auto& dump : dumps)
-        PushWaiting_NT(lock, std::move(dump.first), dump.second);
 }
 
-void TLog::TLog_MainThread::SourceClosed(const TLog* pSrc)
+void TLog::TLog_MainThread::SourceClosed(const TLog* pSrc, std::shared_ptr<const S_LinePrefix> pPrefix)
 {
     std::unique_lock<std::mutex> lock(MainMutex);
-    const auto it = BinStorage.find(pSrc);
-    if (it == BinStorage.end())
-        return;
-    S_Entry dump;
-    bool console = false;
-    const bool pending = TakeDump_NT(*it->second, true, dump, console);
-    BinStorage.erase(it);
-    if (pending)
-        PushWaiting_NT(lock, std::move(dump), console);
+    FlushOwner_NT(lock, pSrc);
+    BinStorage.erase(pSrc);
+    // Lines of the log may still wait in the queue: its prefix stays until they are written (a memory log's
+    // queue is never written).
+    if (IsFileFormat())
+        pvRetired.push_back(std::move(pPrefix));
 }
 
 uint64_t TLog::TLog_MainThread::ErrDelay(std::shared_ptr<const UnicodeString> pStr, unsigned pWaitTimeMS)
@@ -477,27 +556,24 @@ void TLog::TLog_MainThread::WriteDueDelayed_NT()
                                  [now](const S_DelayMes& r) { return r.TicksWait < now; });
     if (it == DelayMesList.end())
         return;
-    S_Entry line;
-    line.Kind = C_EK_Whole;
-    line.Tag = it->Tag;
+    S_Entry line = Append_NT(C_EK_Whole, it->Tag, nullptr, it->Mes->data(), it->Mes->size());
     line.Wall = WallNow();
-    line.Text = *it->Mes;
     const bool console = it->WithConsole;
     DelayMesList.erase(it);
-    Push_NT(std::move(line), console);
+    Push_NT(line, console);
 }
 
 bool TLog::TLog_MainThread::Pass(bool pLast)
 {
     std::lock_guard<std::mutex> passLock(pvPassMutex);
+    // The prefixes of logs gone before this pass; their last lines are in the queue taken now.
+    std::vector<std::shared_ptr<const S_LinePrefix>> retired;
     {
         std::lock_guard<std::mutex> lock(MainMutex);
         for (auto& item : BinStorage) {
             try {
-                S_Entry dump;
-                bool console = false;
-                if (TakeDump_NT(*item.second, pLast, dump, console))
-                    Push_NT(std::move(dump), console);
+                if (DumpDue_NT(*item.second, pLast))
+                    QueueDump_NT(*item.second);
             } catch (const std::exception&) {
                 // a dump that cannot be queued is lost; the others go on
                 item.second->Direct = C_MT_None;
@@ -511,27 +587,27 @@ bool TLog::TLog_MainThread::Pass(bool pLast)
         if (IsFileFormat()) {
             std::swap(WorkVector, TempVector);
             pvQueuedChars = 0;
+            retired.swap(pvRetired);
             pvRoom.notify_all();
         }
         pvRecheck = false;
     }
     if (!IsFileFormat())
         return false;
+    pvFileBytes.clear();
     try {
-        for (const S_Entry& entry : TempVector)
-            Render(entry, TempText, pvFileStamps);
+        T_FileOut file(pvFileBytes, InitParams.Format == C_FRM_TEXTFILE_UTFWS);
+        for (const S_Entry& entry : TempVector.Entries)
+            Render(entry, TempVector, file, pvFileRender);
     } catch (const std::exception&) {
-        TempText.clear(); // the pass's text is lost; the next pass starts afresh
+        pvFileBytes.clear(); // the pass's text is lost; the next pass starts afresh
     }
-    TempVector.clear();
+    TempVector.Clear();
     // Nothing to write in the same period: the file is not touched.
-    const bool hasText = !TempText.empty();
-    UnicodeString base = CurrentBaseName();
-    if (hasText || base != pvLastFileBase) {
-        WriteFile();
-        pvLastFileBase = std::move(base);
-    }
-    TempText.clear();
+    const bool hasText = !pvFileBytes.empty();
+    const UnicodeString base = CurrentBaseName();
+    if (hasText || base != pvLastFileBase)
+        WriteFile(base);
     return hasText;
 }
 
@@ -579,7 +655,7 @@ std::chrono::milliseconds TLog::TLog_MainThread::TimeToNextPeriod() const
 
 std::chrono::milliseconds TLog::TLog_MainThread::TimeToNextWork_NT() const
 {
-    if (IsFileFormat() && !WorkVector.empty())
+    if (IsFileFormat() && !WorkVector.Entries.empty())
         return std::chrono::milliseconds(0);
     const uint64_t now = TicksNow();
     uint64_t wait = C_Log_MaxIdleWaitMs;
@@ -657,38 +733,58 @@ bool TLog::TLog_MainThread::GetCurrentFileName(UnicodeString& pFileName, uint64_
     return false;
 }
 
-void TLog::TLog_MainThread::WriteFile()
+bool TLog::TLog_MainThread::OpenCurrentFile(std::ofstream& pFile, uint64_t& pSize)
+{
+    // The remembered file first; the search when there is none, it is full or it does not open.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (pvFilePath.empty()) {
+            UnicodeString name;
+            uint64_t size = 0;
+            if (!GetCurrentFileName(name, size))
+                return false;
+            pvFilePath = File_ToPath(name);
+        }
+        // Opened at its end: the write position is the file's size. A file removed meanwhile is made anew.
+        pFile.open(pvFilePath, std::ios::binary | std::ios::app | std::ios::ate);
+        if (pFile) {
+            const std::streamoff end = pFile.tellp();
+            if (end >= 0 && static_cast<uint64_t>(end) < InitParams.MaxFileSizeBytes) {
+                pSize = static_cast<uint64_t>(end);
+                return true;
+            }
+            pFile.close();
+        }
+        pvFilePath.clear();
+    }
+    return false;
+}
+
+void TLog::TLog_MainThread::WriteFile(const UnicodeString& pBase)
 {
     try {
-        UnicodeString fileName;
-        uint64_t size = 0;
-        if (GetCurrentFileName(fileName, size)) {
-            std::ofstream fout(File_ToPath(fileName), std::ios::binary | std::ios::app);
-            if (fout) {
-                const bool utf16 = InitParams.Format == C_FRM_TEXTFILE_UTFWS;
-                if (size == 0)
-                    fout.write(utf16 ? "\xFF\xFE" : "\xEF\xBB\xBF", utf16 ? 2 : 3);
-                if (!TempText.empty()) {
-                    if (utf16) {
-                        U16String units;
-                        StrConvert_WStrToU16(TempText, units);
-                        pvFileBytes.clear();
-                        pvFileBytes.reserve(units.size() * 2);
-                        for (const char16_t u : units) {
-                            pvFileBytes.push_back(static_cast<unsigned char>(u & 0xFF));
-                            pvFileBytes.push_back(static_cast<unsigned char>(u >> 8));
-                        }
-                    } else {
-                        StrConvert_WStrToUtf8(TempText, pvFileBytes, false);
-                    }
-                    fout.write(reinterpret_cast<const char*>(pvFileBytes.data()),
-                               static_cast<std::streamsize>(pvFileBytes.size()));
-                }
-                fout.flush();
-            }
+        if (pBase != pvLastFileBase) {
+            pvLastFileBase = pBase;
+            pvFilePath.clear();
         }
+        std::ofstream fout;
+        uint64_t size = 0;
+        if (!OpenCurrentFile(fout, size))
+            return;
+        const bool utf16 = InitParams.Format == C_FRM_TEXTFILE_UTFWS;
+        if (size == 0) {
+            fout.write(utf16 ? "\xFF\xFE" : "\xEF\xBB\xBF", utf16 ? 2 : 3);
+            size = utf16 ? 2 : 3;
+        }
+        fout.write(reinterpret_cast<const char*>(pvFileBytes.data()),
+                   static_cast<std::streamsize>(pvFileBytes.size()));
+        size += pvFileBytes.size();
+        fout.close();
+        // A full file, or one that took the text only in part, is looked for again at the next write.
+        if (!fout || size >= InitParams.MaxFileSizeBytes)
+            pvFilePath.clear();
     } catch (const std::exception&) {
         // the pass's text is lost; the next pass starts afresh
+        pvFilePath.clear();
     }
 }
 

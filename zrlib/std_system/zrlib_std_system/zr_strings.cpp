@@ -153,25 +153,36 @@ template <typename TString> int SplitText(const TString& pSrc, const TString& pD
     return static_cast<int>(pResult.size());
 }
 
-void AppendUtf8(uint32_t pCodePoint, TByteVector& pTrg)
+// The bytes of a code point in UTF-8 (the replacement for one past the last).
+unsigned Utf8Size(uint32_t pCodePoint)
+{
+    if (pCodePoint < 0x80) return 1;
+    if (pCodePoint < 0x800) return 2;
+    if (pCodePoint < 0x10000) return 3;
+    return pCodePoint <= C_MaxCodePoint ? 4 : 1;
+}
+
+// Writes the code point's UTF-8 bytes at pOut; returns past them.
+unsigned char* PutUtf8(uint32_t pCodePoint, unsigned char* pOut)
 {
     if (pCodePoint < 0x80) {
-        pTrg.push_back(static_cast<unsigned char>(pCodePoint));
+        *pOut++ = static_cast<unsigned char>(pCodePoint);
     } else if (pCodePoint < 0x800) {
-        pTrg.push_back(static_cast<unsigned char>(0xC0 | (pCodePoint >> 6)));
-        pTrg.push_back(static_cast<unsigned char>(0x80 | (pCodePoint & 0x3F)));
+        *pOut++ = static_cast<unsigned char>(0xC0 | (pCodePoint >> 6));
+        *pOut++ = static_cast<unsigned char>(0x80 | (pCodePoint & 0x3F));
     } else if (pCodePoint < 0x10000) {
-        pTrg.push_back(static_cast<unsigned char>(0xE0 | (pCodePoint >> 12)));
-        pTrg.push_back(static_cast<unsigned char>(0x80 | ((pCodePoint >> 6) & 0x3F)));
-        pTrg.push_back(static_cast<unsigned char>(0x80 | (pCodePoint & 0x3F)));
+        *pOut++ = static_cast<unsigned char>(0xE0 | (pCodePoint >> 12));
+        *pOut++ = static_cast<unsigned char>(0x80 | ((pCodePoint >> 6) & 0x3F));
+        *pOut++ = static_cast<unsigned char>(0x80 | (pCodePoint & 0x3F));
     } else if (pCodePoint <= C_MaxCodePoint) {
-        pTrg.push_back(static_cast<unsigned char>(0xF0 | (pCodePoint >> 18)));
-        pTrg.push_back(static_cast<unsigned char>(0x80 | ((pCodePoint >> 12) & 0x3F)));
-        pTrg.push_back(static_cast<unsigned char>(0x80 | ((pCodePoint >> 6) & 0x3F)));
-        pTrg.push_back(static_cast<unsigned char>(0x80 | (pCodePoint & 0x3F)));
+        *pOut++ = static_cast<unsigned char>(0xF0 | (pCodePoint >> 18));
+        *pOut++ = static_cast<unsigned char>(0x80 | ((pCodePoint >> 12) & 0x3F));
+        *pOut++ = static_cast<unsigned char>(0x80 | ((pCodePoint >> 6) & 0x3F));
+        *pOut++ = static_cast<unsigned char>(0x80 | (pCodePoint & 0x3F));
     } else {
-        pTrg.push_back(C_Utf8EncodeReplacement);
+        *pOut++ = C_Utf8EncodeReplacement;
     }
+    return pOut;
 }
 
 wchar_t DumpChar(unsigned char pByte)
@@ -401,24 +412,63 @@ bool Str_IsUnicode16BE(const AnsiString& pStr)
 
 bool StrConvert_WStrToUtf8(const UnicodeString& pSrc, TByteVector& pTrg, bool pInsertBOM)
 {
-    pTrg.clear();
-    if (pInsertBOM) pTrg.insert(pTrg.end(), {0xEF, 0xBB, 0xBF});
-    for (std::size_t i = 0; i < pSrc.size(); ++i) {
-        const auto unit = static_cast<uint32_t>(pSrc[i]);
-        if (!IsHighSurrogate(unit)) {
-            AppendUtf8(unit, pTrg);
-            continue;
-        }
-        // A surrogate pair left in the text (e.g. decoded from CESU-style bytes) still makes one code point.
-        if (i + 1 >= pSrc.size()) return false;
-        const auto next = static_cast<uint32_t>(pSrc[++i]);
-        if (!IsLowSurrogate(next)) {
-            pTrg.push_back(C_Utf8EncodeReplacement);
-            continue;
-        }
-        AppendUtf8(0x10000 + ((unit & 0x3FF) << 10) + (next & 0x3FF), pTrg);
+    static const unsigned char C_Bom[] = {0xEF, 0xBB, 0xBF};
+    pTrg.assign(C_Bom, C_Bom + (pInsertBOM ? sizeof C_Bom : 0));
+    return StrConvert_AppendUtf8(pSrc.data(), pSrc.size(), pTrg);
+}
+
+// The size first, then the bytes in place: one growth of the target and no test of room per byte, which a
+// writer of large texts (the log's) would otherwise pay for every character.
+bool StrConvert_AppendUtf8(const wchar_t* pSrc, std::size_t pCount, TByteVector& pTrg)
+{
+    const std::size_t start = pTrg.size();
+    // A text all in ASCII, as most of a log is, goes unit for byte.
+    uint32_t bits = 0;
+    for (std::size_t i = 0; i < pCount; ++i)
+        bits |= static_cast<uint32_t>(pSrc[i]);
+    if (bits < 0x80) {
+        pTrg.resize(start + pCount);
+        unsigned char* ascii = pTrg.data() + start;
+        for (std::size_t i = 0; i < pCount; ++i)
+            ascii[i] = static_cast<unsigned char>(pSrc[i]);
+        return true;
     }
-    return true;
+    const wchar_t* end = pSrc + pCount;
+    bool whole = true;
+    std::size_t bytes = 0;
+    for (const wchar_t* p = pSrc; p < end; ++p) {
+        const auto unit = static_cast<uint32_t>(*p);
+        if (unit < 0x80) {
+            ++bytes;
+        } else if (!IsHighSurrogate(unit)) {
+            bytes += Utf8Size(unit);
+        } else if (p + 1 == end) {
+            // A high surrogate that ends the text: the text before it is converted.
+            end = p;
+            whole = false;
+        } else {
+            // A surrogate pair left in the text (e.g. decoded from CESU-style bytes) still makes one code point.
+            ++p;
+            bytes += IsLowSurrogate(static_cast<uint32_t>(*p)) ? 4 : 1;
+        }
+    }
+    pTrg.resize(start + bytes);
+    unsigned char* out = pTrg.data() + start;
+    for (const wchar_t* p = pSrc; p < end; ++p) {
+        const auto unit = static_cast<uint32_t>(*p);
+        if (unit < 0x80) {
+            *out++ = static_cast<unsigned char>(unit);
+        } else if (!IsHighSurrogate(unit)) {
+            out = PutUtf8(unit, out);
+        } else {
+            const auto next = static_cast<uint32_t>(*++p);
+            if (IsLowSurrogate(next))
+                out = PutUtf8(0x10000 + ((unit & 0x3FF) << 10) + (next & 0x3FF), out);
+            else
+                *out++ = C_Utf8EncodeReplacement;
+        }
+    }
+    return whole;
 }
 
 bool StrConvert_WStrToUtf8(const UnicodeString& pSrc, AnsiString& pTrg, bool pInsertBOM)

@@ -38,6 +38,9 @@ bool StrConvert_U16ToWStr(const U16String& pStr, UnicodeString& pResult);
 bool StrConvert_U16ToWStr(const AnsiString& pStr, UnicodeString& pResult);
 bool Str_IsUnicode16BE(const AnsiString& pStr);
 bool StrConvert_WStrToUtf8(const UnicodeString& pSrc, TByteVector& pTrg, bool pInsertBOM);
+// Appends the UTF-8 form of pCount wide characters to pTrg, without a byte-order mark; false when they end in
+// half a surrogate pair, which is left out.
+bool StrConvert_AppendUtf8(const wchar_t* pSrc, std::size_t pCount, TByteVector& pTrg);
 bool StrConvert_WStrToUtf8(const UnicodeString& pSrc, AnsiString& pTrg, bool pInsertBOM);
 AnsiString StrConvert_WStrToUtf8(const UnicodeString& pSrc);
 // Malformed input (and a code point above U+10FFFF) gives C_Utf8DecodeReplacement and false.
