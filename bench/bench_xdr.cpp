@@ -1,5 +1,6 @@
 // A-XDR decode and encode speed on the shapes meters send in bulk: a load profile of 30 000 rows
-// (about 1 MB) and 10 000 rows of a date-time and eight double-longs. Run from a Release build;
+// (about 1 MB) and 10 000 rows of a date-time and eight double-longs. A decode is timed with the free of
+// its tree (DecodeAndFree) and alone (Decode, the tree freed outside the timing). Run from a Release build;
 // the figures are time per decode or encode and MB/s (bytes_per_second).
 
 #include <benchmark/benchmark.h>
@@ -77,7 +78,8 @@ TSmartBuffer EncodeOrDie(const TXDR_Variant& pVar)
     return bytes;
 }
 
-void Decode(benchmark::State& pState, const TXDR_Variant& pSource)
+// With pFreeTimed the tree goes within the timed iteration (the variant ends with it); else after the timing.
+void Decode(benchmark::State& pState, const TXDR_Variant& pSource, bool pFreeTimed)
 {
     TSmartBuffer bytes = EncodeOrDie(pSource);
     for (auto _ : pState) {
@@ -87,6 +89,11 @@ void Decode(benchmark::State& pState, const TXDR_Variant& pSource)
         if (!var.Parse(err, bytes))
             pState.SkipWithError("decode failed");
         benchmark::DoNotOptimize(var.Cur.get());
+        if (!pFreeTimed) {
+            pState.PauseTiming();
+            var.Reset();
+            pState.ResumeTiming();
+        }
     }
     pState.SetBytesProcessed(static_cast<int64_t>(pState.iterations()) * bytes.GetSize());
     pState.counters["bytes"] = bytes.GetSize();
@@ -105,9 +112,14 @@ void Encode(benchmark::State& pState, const TXDR_Variant& pSource)
     pState.SetBytesProcessed(static_cast<int64_t>(pState.iterations()) * size);
 }
 
+void BM_LoadProfile_DecodeAndFree(benchmark::State& pState)
+{
+    Decode(pState, MakeLoadProfile(), true);
+}
+
 void BM_LoadProfile_Decode(benchmark::State& pState)
 {
-    Decode(pState, MakeLoadProfile());
+    Decode(pState, MakeLoadProfile(), false);
 }
 
 void BM_LoadProfile_Encode(benchmark::State& pState)
@@ -115,9 +127,14 @@ void BM_LoadProfile_Encode(benchmark::State& pState)
     Encode(pState, MakeLoadProfile());
 }
 
+void BM_WideRows_DecodeAndFree(benchmark::State& pState)
+{
+    Decode(pState, MakeWideRows(), true);
+}
+
 void BM_WideRows_Decode(benchmark::State& pState)
 {
-    Decode(pState, MakeWideRows());
+    Decode(pState, MakeWideRows(), false);
 }
 
 void BM_WideRows_Encode(benchmark::State& pState)
@@ -143,9 +160,11 @@ void BM_LoadProfile_DecodeToRows(benchmark::State& pState)
 
 } // namespace
 
+BENCHMARK(BM_LoadProfile_DecodeAndFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProfile_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProfile_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProfile_DecodeToRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideRows_DecodeAndFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideRows_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideRows_Encode)->Unit(benchmark::kMillisecond);
 

@@ -74,5 +74,9 @@ constexpr uint64_t C_UPD_MaxAnswerBytes = 8ull * 1024 * 1024;
 // ---- A-XDR data ----
 // Arrays and structures nested deeper than this are refused on parse (the parser recurses per level).
 constexpr unsigned C_XDR_MaxNestingDepth = 64;
+// The elements read in one parse come from chunks of a pool: the first this large, each next one twice the
+// one before, up to the last size.
+constexpr std::size_t C_XDR_PoolFirstChunk = 1024;
+constexpr std::size_t C_XDR_PoolLastChunk = 64 * 1024;
 
 } // namespace Korvel::System

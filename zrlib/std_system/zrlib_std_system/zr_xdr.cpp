@@ -1,15 +1,37 @@
 #include "zr_xdr.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include "zr_limits.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZR_XDR_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZR_XDR_POOL_ASAN 1
+#endif
+#endif
+#ifdef ZR_XDR_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace Korvel::System {
 
 namespace {
+
+// In front of every element: the pool it came from, or null for the heap.
+constexpr std::size_t C_XdrNodeHead = sizeof(TXDR_NodePool*);
+
+constexpr std::size_t XdrNodeBytes(std::size_t pSize)
+{
+    return C_XdrNodeHead + (pSize + C_XdrNodeHead - 1) / C_XdrNodeHead * C_XdrNodeHead;
+}
 
 const wchar_t* const C_TypeNeeded = L"Ожидался тип XDR.";
 
@@ -107,6 +129,177 @@ std::unique_ptr<TFamily> NewOfTag(const TFamily& pSrc)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// where elements live
+
+// The elements read in one parse, laid one after the other into chunks. Every element taken holds the pool,
+// and so does the parse while it runs; the last to let go gives every chunk back at once. Elements may leave
+// their tree (and their thread) before the tree goes, hence the count.
+class TXDR_NodePool {
+public:
+    TXDR_NodePool() = default;
+    TXDR_NodePool(const TXDR_NodePool&) = delete;
+    TXDR_NodePool& operator=(const TXDR_NodePool&) = delete;
+
+    // pBytes: a multiple of the element alignment.
+    void* Take(std::size_t pBytes)
+    {
+        if (pBytes > pvLeft)
+            NewChunk(pBytes);
+        void* block = pvNext;
+        pvNext += pBytes;
+        pvLeft -= pBytes;
+        ++pvTaken;
+        return block;
+    }
+
+    // The elements taken during the parse hold the pool from its end on (their count is kept without a lock
+    // meanwhile); the parse lets go of it, and with no element taken the pool goes.
+    void EndParse()
+    {
+        pvUsers.fetch_add(pvTaken, std::memory_order_relaxed);
+        Release(C_ParseHold);
+    }
+
+    void Release(std::size_t pCount = 1)
+    {
+        if (pvUsers.fetch_sub(pCount, std::memory_order_acq_rel) == pCount)
+            delete this;
+    }
+
+private:
+    // What the parse holds: more than any parse takes, so elements freed while it runs never reach zero.
+    static constexpr std::size_t C_ParseHold = std::numeric_limits<std::size_t>::max() / 2;
+
+    ~TXDR_NodePool()
+    {
+#ifdef ZR_XDR_POOL_ASAN
+        for (const S_Chunk& chunk : pvChunks)
+            ASAN_UNPOISON_MEMORY_REGION(chunk.Bytes.get(), chunk.Size);
+#endif
+    }
+
+    void NewChunk(std::size_t pAtLeast)
+    {
+        const std::size_t size = std::max(pAtLeast, pvChunkSize);
+        // Left uninitialised: every element writes its own bytes.
+        pvChunks.push_back({std::unique_ptr<unsigned char[]>(new unsigned char[size]), size});
+        pvNext = pvChunks.back().Bytes.get();
+        pvLeft = size;
+        pvChunkSize = std::min(pvChunkSize * 2, C_XDR_PoolLastChunk);
+    }
+
+    struct S_Chunk {
+        std::unique_ptr<unsigned char[]> Bytes;
+        std::size_t Size = 0;
+    };
+    std::vector<S_Chunk> pvChunks;
+    unsigned char* pvNext = nullptr;
+    std::size_t pvLeft = 0;
+    std::size_t pvChunkSize = C_XDR_PoolFirstChunk;
+    std::size_t pvTaken = 0;
+    std::atomic<std::size_t> pvUsers{C_ParseHold};
+};
+
+namespace {
+
+// The outermost array or structure of a parse opens the pool its elements come from.
+class T_XdrParsePool {
+public:
+    T_XdrParsePool() : pvPool(new TXDR_NodePool) {}
+    ~T_XdrParsePool() { pvPool->EndParse(); }
+    T_XdrParsePool(const T_XdrParsePool&) = delete;
+    T_XdrParsePool& operator=(const T_XdrParsePool&) = delete;
+
+    TXDR_NodePool& Pool() const { return *pvPool; }
+
+private:
+    TXDR_NodePool* pvPool;
+};
+
+template <class T>
+std::unique_ptr<TXDR_Base> NewElement(TXDR_NodePool* pPool)
+{
+    return std::unique_ptr<TXDR_Base>(pPool ? new (*pPool) T() : new T());
+}
+
+// A new element of the tag's class, from the pool when one is given; null for a tag without one.
+std::unique_ptr<TXDR_Base> NewElementOfTag(E_XDRTag pTag, TXDR_NodePool* pPool)
+{
+    switch (pTag) {
+    case ZRC_XDRT_NULL: return NewElement<TXDR_NULL>(pPool);
+    case ZRC_XDRT_Array: return NewElement<TXDR_Array>(pPool);
+    case ZRC_XDRT_Structure: return NewElement<TXDR_Structure>(pPool);
+    case ZRC_XDRT_Bool: return NewElement<TXDR_Bool>(pPool);
+    case ZRC_XDRT_BitString: return NewElement<TXDR_BitString>(pPool);
+    case ZRC_XDRT_Int32: return NewElement<TXDR_SInt32>(pPool);
+    case ZRC_XDRT_UInt32: return NewElement<TXDR_UInt32>(pPool);
+    case ZRC_XDRT_Float: return NewElement<TXDR_Float32>(pPool);
+    case ZRC_XDRT_OctetString: return NewElement<TXDR_OctetString>(pPool);
+    case ZRC_XDRT_VisibleString: return NewElement<TXDR_VisibleString>(pPool);
+    case ZRC_XDRT_UTF8: return NewElement<TXDR_UTF8String>(pPool);
+    case ZRC_XDRT_Int8: return NewElement<TXDR_SInt8>(pPool);
+    case ZRC_XDRT_Int16: return NewElement<TXDR_SInt16>(pPool);
+    case ZRC_XDRT_UInt8: return NewElement<TXDR_UInt8>(pPool);
+    case ZRC_XDRT_UInt16: return NewElement<TXDR_UInt16>(pPool);
+    case ZRC_XDRT_Int64: return NewElement<TXDR_SInt64>(pPool);
+    case ZRC_XDRT_UInt64: return NewElement<TXDR_UInt64>(pPool);
+    case ZRC_XDRT_Enum: return NewElement<TXDR_Enum>(pPool);
+    case ZRC_XDRT_Float32: return NewElement<TXDR_Float32>(pPool);
+    case ZRC_XDRT_Float64: return NewElement<TXDR_Float64>(pPool);
+    case ZRC_XDRT_DateTime: return NewElement<TXDR_DateTime>(pPool);
+    case ZRC_XDRT_Date: return NewElement<TXDR_Date>(pPool);
+    case ZRC_XDRT_Time: return NewElement<TXDR_Time>(pPool);
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+// The head keeps an element on the alignment of the pointer in front of it, which every element class keeps too.
+static_assert(alignof(TXDR_IntBase) <= C_XdrNodeHead && alignof(TXDR_FloatBase) <= C_XdrNodeHead &&
+              alignof(TXDR_BitString) <= C_XdrNodeHead && alignof(TXDR_DateTime) <= C_XdrNodeHead &&
+              alignof(TXDR_OSBase) <= C_XdrNodeHead && alignof(TXDR_ArBase) <= C_XdrNodeHead);
+
+void* TXDR_Base::operator new(std::size_t pSize)
+{
+    void* block = ::operator new(XdrNodeBytes(pSize));
+    *static_cast<TXDR_NodePool**>(block) = nullptr;
+    return static_cast<unsigned char*>(block) + C_XdrNodeHead;
+}
+
+void* TXDR_Base::operator new(std::size_t pSize, TXDR_NodePool& pPool)
+{
+    void* block = pPool.Take(XdrNodeBytes(pSize));
+    *static_cast<TXDR_NodePool**>(block) = &pPool;
+    return static_cast<unsigned char*>(block) + C_XdrNodeHead;
+}
+
+void TXDR_Base::operator delete(void* pPtr, TXDR_NodePool& pPool) noexcept
+{
+    if (pPtr != nullptr)
+        pPool.Release();
+}
+
+void TXDR_Base::operator delete(void* pPtr, std::size_t pSize) noexcept
+{
+    if (pPtr == nullptr)
+        return;
+    void* block = static_cast<unsigned char*>(pPtr) - C_XdrNodeHead;
+    TXDR_NodePool* pool = *static_cast<TXDR_NodePool**>(block);
+    if (pool == nullptr) {
+        ::operator delete(block);
+        return;
+    }
+#ifdef ZR_XDR_POOL_ASAN
+    // A freed element stays unreadable, as the heap's would.
+    ASAN_POISON_MEMORY_REGION(block, XdrNodeBytes(pSize));
+#else
+    (void)pSize;
+#endif
+    pool->Release();
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // names and sizes
@@ -913,10 +1106,11 @@ bool TXDR_ArBase::VM_Encode(TError& pErr, TSmartBuffer& pBuf)
 
 bool TXDR_ArBase::VM_Parse(TError& pErr, TSmartBuffer& pBuf)
 {
-    return ParseItems(pErr, pBuf, 1);
+    const T_XdrParsePool parse;
+    return ParseItems(pErr, pBuf, 1, parse.Pool());
 }
 
-bool TXDR_ArBase::ParseItems(TError& pErr, TSmartBuffer& pBuf, unsigned int pDepth)
+bool TXDR_ArBase::ParseItems(TError& pErr, TSmartBuffer& pBuf, unsigned int pDepth, TXDR_NodePool& pPool)
 {
     Items.clear();
     // Each level recurses once; the cap keeps hostile input from exhausting the stack.
@@ -939,7 +1133,7 @@ bool TXDR_ArBase::ParseItems(TError& pErr, TSmartBuffer& pBuf, unsigned int pDep
         if (!CheckLeft(pErr, pBuf, 1, L"Parse"))
             return false;
         const auto tag = static_cast<E_XDRTag>(pBuf.Get_Byte());
-        std::unique_ptr<TXDR_Base> item = XDR_CreateInstance(tag);
+        std::unique_ptr<TXDR_Base> item = NewElementOfTag(tag, &pPool);
         if (!item) {
             pErr.Set_InvalidData(L"Не смог создать элемент массива",
                                  L"Тэг=" + Str_ConvertToString(static_cast<int64_t>(tag)));
@@ -947,7 +1141,7 @@ bool TXDR_ArBase::ParseItems(TError& pErr, TSmartBuffer& pBuf, unsigned int pDep
         }
         bool ok = false;
         if (IsArrayTag(tag)) {
-            ok = static_cast<TXDR_ArBase&>(*item).ParseItems(pErr, pBuf, pDepth + 1);
+            ok = static_cast<TXDR_ArBase&>(*item).ParseItems(pErr, pBuf, pDepth + 1, pPool);
         } else {
             // Inside arrays a date-time carries its raw body, without a length byte.
             if (IsDateTimeTag(tag))
@@ -981,32 +1175,7 @@ UnicodeString TXDR_ArBase::VM_GetFrStr_Value() const
 
 std::unique_ptr<TXDR_Base> XDR_CreateInstance(E_XDRTag pTag)
 {
-    switch (pTag) {
-    case ZRC_XDRT_NULL: return std::make_unique<TXDR_NULL>();
-    case ZRC_XDRT_Array: return std::make_unique<TXDR_Array>();
-    case ZRC_XDRT_Structure: return std::make_unique<TXDR_Structure>();
-    case ZRC_XDRT_Bool: return std::make_unique<TXDR_Bool>();
-    case ZRC_XDRT_BitString: return std::make_unique<TXDR_BitString>();
-    case ZRC_XDRT_Int32: return std::make_unique<TXDR_SInt32>();
-    case ZRC_XDRT_UInt32: return std::make_unique<TXDR_UInt32>();
-    case ZRC_XDRT_Float: return std::make_unique<TXDR_Float32>();
-    case ZRC_XDRT_OctetString: return std::make_unique<TXDR_OctetString>();
-    case ZRC_XDRT_VisibleString: return std::make_unique<TXDR_VisibleString>();
-    case ZRC_XDRT_UTF8: return std::make_unique<TXDR_UTF8String>();
-    case ZRC_XDRT_Int8: return std::make_unique<TXDR_SInt8>();
-    case ZRC_XDRT_Int16: return std::make_unique<TXDR_SInt16>();
-    case ZRC_XDRT_UInt8: return std::make_unique<TXDR_UInt8>();
-    case ZRC_XDRT_UInt16: return std::make_unique<TXDR_UInt16>();
-    case ZRC_XDRT_Int64: return std::make_unique<TXDR_SInt64>();
-    case ZRC_XDRT_UInt64: return std::make_unique<TXDR_UInt64>();
-    case ZRC_XDRT_Enum: return std::make_unique<TXDR_Enum>();
-    case ZRC_XDRT_Float32: return std::make_unique<TXDR_Float32>();
-    case ZRC_XDRT_Float64: return std::make_unique<TXDR_Float64>();
-    case ZRC_XDRT_DateTime: return std::make_unique<TXDR_DateTime>();
-    case ZRC_XDRT_Date: return std::make_unique<TXDR_Date>();
-    case ZRC_XDRT_Time: return std::make_unique<TXDR_Time>();
-    default: return nullptr;
-    }
+    return NewElementOfTag(pTag, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -68,10 +68,20 @@ unsigned int XDR_GetMeanBytesCountSInt(uint64_t pValue);
 // ---- element base ----
 
 class TXDR_ArBase;
+// Where the elements read in one parse live (zr_xdr.cpp).
+class TXDR_NodePool;
 
 class TXDR_Base {
 public:
     virtual ~TXDR_Base() = default;
+    // The elements below an array or structure read from bytes come from one pool, given back at once when
+    // the last of them goes (as a rule with the root); every other element comes from the heap. Freeing a
+    // tree read from a meter then costs one walk and a few chunks instead of a free per element.
+    static void* operator new(std::size_t pSize);
+    static void* operator new(std::size_t pSize, TXDR_NodePool& pPool);
+    static void operator delete(void* pPtr, std::size_t pSize) noexcept;
+    // For a constructor that throws after the pool gave its bytes.
+    static void operator delete(void* pPtr, TXDR_NodePool& pPool) noexcept;
     TXDR_Base(const TXDR_Base&) = delete;
     TXDR_Base& operator=(const TXDR_Base&) = delete;
 
@@ -397,8 +407,8 @@ protected:
 private:
     template <class T>
     T* Append();
-    // pDepth counts this element: 1 for the outermost array or structure.
-    bool ParseItems(TError& pErr, TSmartBuffer& pBuf, unsigned int pDepth);
+    // pDepth counts this element: 1 for the outermost array or structure; the items come from pPool.
+    bool ParseItems(TError& pErr, TSmartBuffer& pBuf, unsigned int pDepth, TXDR_NodePool& pPool);
 };
 
 class TXDR_Array final : public TXDR_ArBase {
