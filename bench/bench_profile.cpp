@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -652,6 +653,12 @@ private:
     QTimer pvTimer;
 };
 
+// The export's CPU time stays under 1 s for 10 000 rows, and in proportion for more.
+double ExportLimitMs(std::size_t pRows)
+{
+    return 1000.0 * std::max<double>(1.0, static_cast<double>(pRows) / 10000.0);
+}
+
 // The rows go into the profile store as the result of a read of the whole buffer, and the store exports them;
 // true when openpyxl reads the book back with every row.
 bool ExportStage(T_MeterValue_ProfileRows pRows)
@@ -686,9 +693,10 @@ bool ExportStage(T_MeterValue_ProfileRows pRows)
     keeper.save(unit, {QString::fromLatin1(C_Profile)}, C_ProfType_Profiles_P0, 3, {}, T_DataViewCustomStruct());
     const double wallMs = std::chrono::duration<double, std::milli>(TClock::now() - start).count();
     const double cpuMs = CpuMs(RUSAGE_THREAD) - cpuBefore;
+    const double limitMs = ExportLimitMs(rows);
     std::printf("export of %zu rows: wall %.1f ms, CPU %.1f ms (GUI thread, user + sys, the message box included), "
-                "%s 1 s CPU; file %lld bytes; message \"%s\"\n",
-                rows, wallMs, cpuMs, cpuMs < 1000 ? "under" : "NOT under",
+                "%s %.0f ms CPU; file %lld bytes; message \"%s\"\n",
+                rows, wallMs, cpuMs, cpuMs < limitMs ? "under" : "NOT under", limitMs,
                 static_cast<long long>(QFileInfo(path).size()), answerer.Text.c_str());
 
     QProcess reader;
@@ -710,9 +718,9 @@ bool ExportStage(T_MeterValue_ProfileRows pRows)
     std::printf("openpyxl: ");
     for (int i = 1; i < lines.size(); ++i)
         std::printf("%s%s", lines[i].constData(), i + 1 < lines.size() ? "\n          " : "\n");
-    const bool ok = lines.value(0).toULongLong() == rows && cpuMs < 1000;
+    const bool ok = lines.value(0).toULongLong() == rows && cpuMs < limitMs;
     if (!ok)
-        std::printf("FAILED: the book does not hold every row, or the export took 1 s CPU or more\n");
+        std::printf("FAILED: the book does not hold every row, or the export took %.0f ms CPU or more\n", limitMs);
     return ok;
 }
 

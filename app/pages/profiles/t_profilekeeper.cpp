@@ -938,18 +938,18 @@ void T_ProfileKeeper::fill_rows(QTableWidget* table, const QString& unit, const 
             table->setItem(row, c, item);
         }
     }
-    // In the descending order a time stamp that is not valid has no label.
-    QStringList labels;
-    labels.reserve(rows);
+    // In the descending order a time stamp that is not valid has no label. Each label comes as a header item
+    // made with its text and tool tip: a text or tool tip set on an item already in the header looks the item up
+    // among all rows.
     for (int row = 0; row < rows; ++row) {
         const int j = stored(row);
         const QDateTime stamp = j < profile->time_stamps.size() ? profile->time_stamps[j] : QDateTime();
-        labels << (stamp.isValid() || newest_first ? stamp.toString(standard_date_format) : invalid_date_txt);
+        auto* label = new QTableWidgetItem(stamp.isValid() || newest_first ? stamp.toString(standard_date_format)
+                                                                           : invalid_date_txt);
+        if (const QString shape = profile->row_shapes.value(j); !shape.isEmpty())
+            label->setToolTip(shape);
+        table->setVerticalHeaderItem(row, label);
     }
-    table->setVerticalHeaderLabels(labels);
-    for (int row = 0; row < rows; ++row)
-        if (const QString shape = profile->row_shapes.value(stored(row)); !shape.isEmpty())
-            table->verticalHeaderItem(row)->setToolTip(shape);
     finish_horizontal(*table, headers);
 }
 
