@@ -145,9 +145,7 @@ T_ClockWidget::T_ClockWidget(QWidget* parent, Korvel::System::TLog* parent_log, 
     connect(ui->set_auto_jump_enabled_check_box, &QCheckBox::toggled, this, &T_ClockWidget::set_auto_jump_checked);
     connect(ui->set_offset_check_box, &QCheckBox::toggled, this, &T_ClockWidget::set_offset_checked);
     connect(ui->set_time_zone_check_box, &QCheckBox::toggled, this, &T_ClockWidget::set_time_zone_checked);
-    // The meter's clock reads what the PC's clock has just shown.
-    connect(&timer, &QTimer::timeout, this, &T_ClockWidget::set_current_system_time);
-    connect(&timer, &QTimer::timeout, this, &T_ClockWidget::set_current_meter_time);
+    connect(&timer, &QTimer::timeout, this, &T_ClockWidget::tick);
     connect(ui->update_button, &QPushButton::clicked, this, &T_ClockWidget::update_button_clicked);
     connect(ui->write_button, &QPushButton::clicked, this, &T_ClockWidget::write);
     connect(ui->cancel_button, &QPushButton::clicked, this, &T_ClockWidget::cancel_button_clicked);
@@ -232,6 +230,22 @@ void T_ClockWidget::fill_widget(const QString& unit)
     ui->time_zone_edit->setText(row->at(C_Entry_TimeZone));
     ui->status_edit->setPlainText(row->at(C_Entry_Status));
     ui->base_edit->setText(row->at(C_Entry_Base));
+}
+
+// The meter's clock reads what the PC's clock has just shown. A page nobody sees is not laid out every
+// second: its clocks catch up when it is shown.
+void T_ClockWidget::tick()
+{
+    if (!isVisible())
+        return;
+    set_current_system_time();
+    set_current_meter_time();
+}
+
+void T_ClockWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    tick();
 }
 
 void T_ClockWidget::set_current_system_time()

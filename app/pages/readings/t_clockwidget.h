@@ -24,7 +24,8 @@ namespace Korvel::GUI {
 class T_HelpHandler;
 
 // The clock page: reads the meter's clock and its settings, keeps eight texts per unit, runs the PC's and the
-// meter's clocks once a second from the stored difference, and writes the clock for a configurator.
+// meter's clocks once a second from the stored difference while it is shown, and writes the clock for a
+// configurator.
 class T_ClockWidget : public QWidget {
     Q_OBJECT
 
@@ -66,8 +67,13 @@ public slots:
     void time_zone_box_index_changed(int index);
     void set_doing_script_buttons_mode(bool is_doing);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     using T_ClockRow = QVector<QString>;
+
+    void tick();
 
     void clear();
     void fill_widget(const QString& unit);

@@ -138,6 +138,8 @@ protected:
         WorkFolderTest::SetUp();
         page = std::make_unique<T_ClockWidget>(nullptr, &log, nullptr);
         page->set_now_source([this] { return now; });
+        // Only a page on show runs its clocks.
+        page->show();
     }
 
     void TearDown() override
@@ -257,6 +259,27 @@ TEST_F(ClockPage, TextsOfTheRead)
         inform("U", clock_result(c.set));
         EXPECT_EQ(shown_text(page.get(), c.widget), c.text);
     }
+}
+
+// A hidden page's clocks stand still, and catch up as it is shown again.
+TEST_F(ClockPage, AHiddenPageSetsNoFieldUntilShown)
+{
+    page->fill("U", C_UnitState_Idle, C_TOC_Configurator);
+    read("U");
+    page->hide();
+    now = fixed_now.addSecs(30);
+    int changes = 0;
+    for (const char* name : {"current_system_edit", "current_time_edit"})
+        QObject::connect(child<QDateTimeEdit>(page.get(), name), &QDateTimeEdit::dateTimeChanged,
+                         [&changes] { ++changes; });
+    // Past a tick of the page's timer.
+    gui_test::wait_until([] { return false; }, 1300);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(pc_time(page.get()), "01.06.2024 10:00:00");
+
+    page->show();
+    EXPECT_EQ(pc_time(page.get()), "01.06.2024 10:00:30");
+    EXPECT_EQ(meter_time_shown(page.get()), "01.06.2024 10:00:31");
 }
 
 // A result for a unit not shown waits for its fill; a removed unit's meter clock stops and its texts go at
