@@ -318,7 +318,10 @@ void T_HdlcTestMeter::OnRR(const S_HdlcFrame& pFrame, T_FdChannel& pChannel)
             SendNextSegment(pChannel);
     } else if (nr == ((pvVS + 7) & 7) && !pvLastIFrame.empty()) {
         // The client asks for the last frame again.
-        SendLastIFrame(pChannel);
+        if (pvNow.RrToRepeatPoll)
+            Send(TestHdlcCtl::RR(pvVR), pChannel);
+        else
+            SendLastIFrame(pChannel);
     } else {
         Send(TestHdlcCtl::FRMR, pChannel);
     }
@@ -370,7 +373,7 @@ void T_HdlcTestMeter::SendNextSegment(T_FdChannel& pChannel)
         const std::size_t hcs = 3 + frame.Dest.size() + frame.Source.size() + 1;
         if (pvNow.BadHcs)
             bytes[hcs] ^= 0xFF;
-        if (pvNow.BadFcs)
+        if (pvNow.BadFcs || (pvNow.LostAnswerOf != 0 && pvRequestCount == pvNow.LostAnswerOf))
             bytes[bytes.size() - 3] ^= 0xFF;
     }
     SendBytes(frame, bytes, pChannel);

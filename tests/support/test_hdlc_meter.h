@@ -62,6 +62,12 @@ public:
         // The last frame of each request is answered with FRMR, or not at all.
         bool FrmrToRequest = false;
         bool SilentToRequest = false;
+        // The first frame of the answer to the LostAnswerOf-th request APDU (1: the first; 0: none) goes out
+        // with a broken frame check sequence, as if the line had spoilt it.
+        unsigned LostAnswerOf = 0;
+        // A poll for the meter's last frame again (an RR with that frame's N(R)) is answered with RR: a
+        // frame lost on the line never comes again.
+        bool RrToRepeatPoll = false;
 
         // Variants a client must live with.
         // The last frame of a request is acknowledged with RR; the answer comes on the next poll.

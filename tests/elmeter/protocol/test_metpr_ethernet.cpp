@@ -108,8 +108,9 @@ TEST(MetPrEthernet, TheIpReferenceChoosesTheIpSetup)
     }
 }
 
-// A port that never answers fails the read in its summary; the objects after it are still asked.
-TEST(MetPrEthernet, AReadThatTimesOutLeavesTheOthersRead)
+// A port that never answers fails the read in its summary. The reads go on, but the link is lost for this
+// connection: the objects after it fail at once with its time-out, none of them asked of the meter.
+TEST(MetPrEthernet, AReadThatTimesOutFailsTheObjectsAfterItAtOnce)
 {
     T_HangingMeter meter;
     meter.HangOn = "GET 41 0.3.25.0.0.255 2";
@@ -125,7 +126,9 @@ TEST(MetPrEthernet, AReadThatTimesOutLeavesTheOthersRead)
     EXPECT_EQ(cmd.ResultSummary, C_ResSum_CompleteError);
     EXPECT_TRUE(cmd.ResultError.IsTimeOut()) << cmd.ResultError.GetFrStr();
     EXPECT_FALSE(cmd.TCPUDPSettings.Port.IsGood());
-    EXPECT_EQ(cmd.Srv_Techno.Regular.Name, L"Service");
+    EXPECT_FALSE(cmd.Srv_Techno.IsGood());
+    EXPECT_EQ(cmd.Srv_Techno.Regular.Name, L"");
+    EXPECT_EQ(meter.Exchange().back(), meter.HangOn);
 }
 
 // Both address families at once are refused and the rows after it still go; a MAC that is not 12 characters

@@ -583,6 +583,42 @@ TEST(MetPrRefusal, TheCloseAfterALinkFailureIsShort)
     }
 }
 
+// A meter whose answer is lost on the line and who answers the poll for it with RR, never sending the answer
+// again: the read fails with the link's error, and so does every later request on the same connection, at once
+// and without an I-frame going out under the stale sequence numbers; the close still sends its DISC.
+TEST(MetPrRefusal, AfterALostLinkEveryRequestFailsAtOnceWithTheLinksError)
+{
+    T_MeterRig rig;
+    T_HdlcTestMeter::S_Behaviour link;
+    link.LostAnswerOf = 2; // the first after the AARQ
+    link.RrToRepeatPoll = true;
+    rig.Start(E_Line::Tcp, {}, link);
+    ASSERT_TRUE(rig.Open(false)) << rig.Err.GetFrStr();
+    const TObis clock(L"0.0.1.0.0.255");
+    T_DLMS_DataResult result;
+    ASSERT_FALSE(rig.Spodes().GetRequest(rig.Err, clock, C_ICID_Clock, 2, result));
+    ASSERT_TRUE(T_MetPr_Spodes::IsLinkFailure(rig.Err)) << rig.Err.GetFrStr();
+    const TError::Item loss = *rig.Err.GetLastItem();
+    const std::size_t framesAtLoss = rig.Meter.Trace().size();
+
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        TError err;
+        EXPECT_FALSE(rig.Spodes().GetRequest(err, clock, C_ICID_Clock, 2, result));
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetLastCode(), loss.MainCode);
+        EXPECT_EQ(err.GetLastItem()->MesMain, loss.MesMain);
+    }
+    rig.Close();
+    const std::vector<T_HdlcTestMeter::S_TraceItem> trace = rig.Meter.Trace();
+    ASSERT_GT(trace.size(), framesAtLoss);
+    for (std::size_t i = framesAtLoss; i < trace.size(); ++i)
+        EXPECT_FALSE(trace[i].FromClient && (trace[i].Frame.Control & 1) == 0)
+            << "an I-frame after the loss: " << rig.Meter.TraceText();
+    EXPECT_EQ(rig.Meter.Exchange().back(), "DISC");
+    EXPECT_EQ(rig.Meter.Apdus().size(), 2u);
+}
+
 namespace {
 
 bool Contains(const TByteVector& pBytes, const TByteVector& pPart)

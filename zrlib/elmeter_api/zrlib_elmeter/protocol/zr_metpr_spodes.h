@@ -240,8 +240,10 @@ protected:
 
 private:
     // A request failed on the link or the line (time-out, link failure, lost line, cancel): the release
-    // would go under stale sequence numbers, so the close leaves it out.
+    // would go under stale sequence numbers, so the close leaves it out, and every later request on the
+    // connection fails at once with the link's error (pvLinkError) until the connection is opened again.
     bool pvLinkFailed = false;
+    Korvel::System::TError::Item pvLinkError;
     // The answer to the requests now going out holds a secret: the wire logs, the PDU text and the dumps
     // of its data mask it.
     bool pvAnswerSecret = false;
@@ -407,6 +409,8 @@ private:
 
     // ---- request services: their steps (zr_metpr_spodes_services.cpp) ----
     bool ReceivePDU(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pAnswer, T_DLMS_PDUVariant& pRcvPDU);
+    // Marks the link failed when pErr is a failure of the link or the line, keeping its error.
+    void NoteLinkFailure(const Korvel::System::TError& pErr);
     bool CollectGetBlocks(Korvel::System::TError& pErr, T_DLMS_GetResponse& pFirstResponse,
                           T_DLMS_DataResult& pResult);
     bool SetRequestInBlocks(Korvel::System::TError& pErr, T_DLMS_SetRequest& pRequest, T_DLMS_PDUVariant& pAnswer);

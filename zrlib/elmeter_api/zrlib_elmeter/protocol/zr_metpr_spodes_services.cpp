@@ -94,6 +94,13 @@ bool T_DLMS_BlockCollector::Append(TError& pErr, uint32_t pNumber, const TByteVe
 
 bool T_MetPr_Spodes::SendReceivePDU(TError& pErr, T_DLMS_PDUBase& pSndPDU, bool pSendLLC, T_DLMS_PDUVariant& pRcvPDU)
 {
+    // The link layer keeps its sequence numbers after such a failure: a request would go out under an N(S)
+    // the meter may hold already and wait for an answer that never comes.
+    if (pvLinkFailed) {
+        LogErr(L"Связь со счётчиком нарушена - запрос не передаю");
+        pErr.Items.push_back(pvLinkError);
+        return false;
+    }
     TSmartBuffer send;
     if (pSendLLC)
         send.AddLLC(false);
@@ -107,13 +114,13 @@ bool T_MetPr_Spodes::SendReceivePDU(TError& pErr, T_DLMS_PDUBase& pSndPDU, bool 
     const TSecretRanges secrets = TrPr_ShiftSecrets(pSndPDU.GetSecretRanges(), 0, send.size() - header, header);
     Transport().SetAnswerSecret(pvAnswerSecret);
     if (!Transport().SendBytes(pErr, send, secrets)) {
-        pvLinkFailed = pvLinkFailed || IsLinkFailure(pErr);
+        NoteLinkFailure(pErr);
         return false;
     }
     TSmartBuffer answer;
     const bool ok = ReceivePDU(pErr, answer, pRcvPDU);
     if (!ok)
-        pvLinkFailed = pvLinkFailed || IsLinkFailure(pErr);
+        NoteLinkFailure(pErr);
     if (IsLogging()) {
         LogMes(L"             receive pdu <<<<-------");
         if (ok && pvAnswerSecret)
@@ -124,6 +131,14 @@ bool T_MetPr_Spodes::SendReceivePDU(TError& pErr, T_DLMS_PDUBase& pSndPDU, bool 
             LogRes(L"SendReceive PDU", false, pErr);
     }
     return ok;
+}
+
+void T_MetPr_Spodes::NoteLinkFailure(const TError& pErr)
+{
+    if (pvLinkFailed || !IsLinkFailure(pErr))
+        return;
+    pvLinkFailed = true;
+    pvLinkError = *pErr.GetLastItem();
 }
 
 // The answer is read in the pieces the parser asks for, so the layer below is never asked for a byte the
