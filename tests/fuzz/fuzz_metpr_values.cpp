@@ -1,7 +1,8 @@
 // libFuzzer entry point for the value decoders, each reading a Get result as the meter sends it: the first
 // byte picks the value class (calendars, push settings, HDLC setup, limiter, relay, network and GSM values,
-// the simple values), the rest is the result's A-XDR data. A value that reads must show its text. No
-// assertions: the sanitizers do the checking.
+// the simple values), the second the attribute the result belongs to (an object's value routes each
+// attribute to its own decoder), the rest is the result's A-XDR data. A value that reads must show its text.
+// No assertions: the sanitizers do the checking.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,15 +50,16 @@ const T_Maker C_Makers[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t pSize)
 {
-    if (pSize == 0)
+    if (pSize < 2)
         return 0;
     const std::unique_ptr<T_MeterValueBase> value = C_Makers[pData[0] % (sizeof(C_Makers) / sizeof(C_Makers[0]))]();
-    TSmartBuffer data(TByteVector(pData + 1, pData + pSize));
+    const int attribute = pData[1];
+    TSmartBuffer data(TByteVector(pData + 2, pData + pSize));
     T_DLMS_DataResult result;
     TError err;
     if (!result.Data.Parse(err, data))
         return 0;
-    if (value->ParseFromResult(err, result, 2))
+    if (value->ParseFromResult(err, result, attribute))
         value->GetFrStr_Value(true);
     return 0;
 }
