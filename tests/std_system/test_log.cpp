@@ -436,6 +436,33 @@ TEST_F(LogTest, BinaryTrafficGroupsIntoOneDumpPerSourceAndDirection)
     EXPECT_EQ(IndexOf(lines, L"[MES] Приложение.A: после"), dump + 3);
 }
 
+// A dump shows at most its shown bytes, in hexadecimal, in either file encoding and on the console; its header
+// counts them all.
+TEST_F(LogTest, ADumpShowsAtMostItsShownBytesInEitherEncoding)
+{
+    for (const TLog::E_Format format : {TLog::C_FRM_TEXTFILE_UTF8B, TLog::C_FRM_TEXTFILE_UTFWS}) {
+        SCOPED_TRACE(format);
+        TTempFolder dir;
+        auto params = Params(format);
+        params.LogPath = dir.W("log");
+        params.HEX_MaxSize = 4;
+        std::wstring console;
+        {
+            TLog log;
+            TError err;
+            ASSERT_TRUE(log.Init(err, params));
+            log.BinSend(L"frame", {0x0A, 0x1B, 0xC2, 0xFF, 0x00, 0x01}, true);
+            log.BinFlush();
+            log.WriterPass();
+            ASSERT_TRUE(log.GetConsole(console, true));
+        }
+        const std::vector<std::wstring> dump = {L"[BTx] Приложение: {6 Byte(s)}: frame", L"0A 1B C2 FF",
+                                                L"[MES] Приложение: << END BIN DATA (0 ms) 1 >>"};
+        EXPECT_EQ(Lines(Decode(ReadBytes(dir.Path() / "log" / HourFile))), dump);
+        EXPECT_EQ(Lines(console), dump);
+    }
+}
+
 TEST_F(LogTest, DelayedErrorLineAppearsOnlyWhenNotDroppedInTime)
 {
     InitMaster(Params());

@@ -95,12 +95,12 @@ UnicodeString TLog::MaskSecrets(const UnicodeString& pStr)
 
 void TLog::AppendMaskedSecrets(UnicodeString& pOut, const UnicodeString& pStr)
 {
-    const std::size_t first = pStr.find_first_of(UnicodeString{C_SecretOpen, C_SecretClose});
-    pOut.append(pStr, 0, first);
-    if (first == UnicodeString::npos)
-        return;
+    // A plain scan: find_first_of looks each character up in the set, several times the cost for every line.
+    const auto first =
+        std::find_if(pStr.begin(), pStr.end(), [](wchar_t c) { return c == C_SecretOpen || c == C_SecretClose; });
+    pOut.append(pStr.data(), static_cast<std::size_t>(first - pStr.begin()));
     bool inSecret = false;
-    for (auto c = pStr.begin() + static_cast<std::ptrdiff_t>(first); c != pStr.end(); ++c) {
+    for (auto c = first; c != pStr.end(); ++c) {
         if (*c == C_SecretOpen) {
             if (!inSecret)
                 pOut += C_SecretMask;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <cwchar>
 #include <fstream>
 
 #include "zr_files.h"
@@ -109,6 +108,11 @@ public:
     void Text(const wchar_t* pText, std::size_t pLength) { pvText.append(pText, pLength); }
     void Text(const UnicodeString& pText) { pvText += pText; }
     void Prefix(const UnicodeString& pLine, const AnsiString&) { pvText += pLine; }
+    // The bytes in hexadecimal, a space between two.
+    void Hex(const unsigned char* pBytes, std::size_t pCount)
+    {
+        pvText += Str_BytesToHex(pBytes, static_cast<unsigned>(pCount), L' ');
+    }
 
 private:
     UnicodeString& pvText;
@@ -132,6 +136,26 @@ public:
         }
     }
     void Text(const UnicodeString& pText) { Text(pText.data(), pText.size()); }
+    // The bytes in hexadecimal, a space between two; in UTF-8 written as they are made, with no text between.
+    void Hex(const unsigned char* pBytes, std::size_t pCount)
+    {
+        if (pvUtf16) {
+            Text(Str_BytesToHex(pBytes, static_cast<unsigned>(pCount), L' '));
+            return;
+        }
+        if (pCount == 0)
+            return;
+        static constexpr char C_Digits[] = "0123456789ABCDEF";
+        const std::size_t start = pvBytes.size();
+        pvBytes.resize(start + 3 * pCount - 1);
+        unsigned char* out = pvBytes.data() + start;
+        for (std::size_t i = 0; i < pCount; ++i) {
+            if (i != 0)
+                *out++ = ' ';
+            *out++ = static_cast<unsigned char>(C_Digits[pBytes[i] >> 4]);
+            *out++ = static_cast<unsigned char>(C_Digits[pBytes[i] & 0x0F]);
+        }
+    }
     // A prefix's UTF-8 form is made once, with the prefix.
     void Prefix(const UnicodeString& pLine, const AnsiString& pLineUtf8)
     {
@@ -192,12 +216,15 @@ void TLog::TLog_MainThread::RenderHead(E_MesTag pTag, std::chrono::system_clock:
         pState.Second = second;
         pState.Stamp = SecondText(ToLocal(second));
     }
-    const wchar_t millis[] = {L' ', static_cast<wchar_t>(L'0' + ms / 100), static_cast<wchar_t>(L'0' + ms / 10 % 10),
+    // "<tag> <stamp><ms> " handed over in one piece.
+    UnicodeString& head = pState.Head;
+    head.assign(tag);
+    head += L' ';
+    head += pState.Stamp;
+    const wchar_t millis[] = {static_cast<wchar_t>(L'0' + ms / 100), static_cast<wchar_t>(L'0' + ms / 10 % 10),
                               static_cast<wchar_t>(L'0' + ms % 10), L' '};
-    pOut.Text(tag, std::wcslen(tag));
-    pOut.Text(millis, 1);
-    pOut.Text(pState.Stamp);
-    pOut.Text(millis + 1, 4);
+    head.append(millis, 4);
+    pOut.Text(head);
 }
 
 template <class TOut>
@@ -233,25 +260,7 @@ void TLog::TLog_MainThread::Render(const S_Entry& pEntry, const S_Queue& pQueue,
         pOut.Text(text, pEntry.TextLength);
         pOut.Text(C_LineEnd, 2);
         if (pEntry.DataLength != 0) {
-            const auto from = pQueue.Bytes.begin() + static_cast<std::ptrdiff_t>(pEntry.DataAt);
-            TByteVector& bytes = pState.DumpBytes;
-            bytes.assign(from, from + static_cast<std::ptrdiff_t>(pEntry.DataLength));
-            UnicodeString& hex = pState.HexText;
-            hex.clear();
-            switch (InitParams.HEX_ASCII_Mode) {
-            case C_HL_ASCIINextLine:
-                Str_BytesToHexWithASCII_Down(bytes, hex, InitParams.HEX_MaxSize, L' ');
-                break;
-            case C_HL_ASCIIRight:
-                Str_BytesToHexWithASCII_Right(bytes, hex, InitParams.HEX_MaxSize,
-                                              InitParams.HEX_ASCII_Width ? InitParams.HEX_ASCII_Width
-                                                                         : C_Log_DefHexWidth);
-                break;
-            default:
-                Str_BytesToHex(bytes, hex, InitParams.HEX_MaxSize, L' ');
-                break;
-            }
-            pOut.Text(hex);
+            RenderHex(pQueue.Bytes.data() + pEntry.DataAt, pEntry.DataLength, pOut, pState);
             pOut.Text(C_LineEnd, 2);
         }
         RenderHead(C_MT_MesNotify, pEntry.Wall, pOut, pState);
@@ -261,6 +270,27 @@ void TLog::TLog_MainThread::Render(const S_Entry& pEntry, const S_Queue& pQueue,
     }
     }
     pOut.Text(C_LineEnd, 2);
+}
+
+template <class TOut>
+void TLog::TLog_MainThread::RenderHex(const unsigned char* pBytes, std::size_t pCount, TOut& pOut,
+                                      S_RenderState& pState) const
+{
+    if (InitParams.HEX_ASCII_Mode != C_HL_ASCIINextLine && InitParams.HEX_ASCII_Mode != C_HL_ASCIIRight) {
+        const uint32_t shownMax = InitParams.HEX_MaxSize;
+        pOut.Hex(pBytes, shownMax != 0 && shownMax < pCount ? shownMax : pCount);
+        return;
+    }
+    TByteVector& bytes = pState.DumpBytes;
+    bytes.assign(pBytes, pBytes + pCount);
+    UnicodeString& hex = pState.HexText;
+    hex.clear();
+    if (InitParams.HEX_ASCII_Mode == C_HL_ASCIINextLine)
+        Str_BytesToHexWithASCII_Down(bytes, hex, InitParams.HEX_MaxSize, L' ');
+    else
+        Str_BytesToHexWithASCII_Right(bytes, hex, InitParams.HEX_MaxSize,
+                                      InitParams.HEX_ASCII_Width ? InitParams.HEX_ASCII_Width : C_Log_DefHexWidth);
+    pOut.Text(hex);
 }
 
 // About the characters an entry takes in the file; what the buffer limit counts.

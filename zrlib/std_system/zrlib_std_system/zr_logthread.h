@@ -122,10 +122,12 @@ private:
     };
 
     // What one renderer keeps between entries: the text of the local time of the last stamped second, reused
-    // within that second, and a dump's bytes and hex lines while they are rendered.
+    // within that second, the head of the line being rendered, and the bytes and hex lines of a dump shown with
+    // its ASCII.
     struct S_RenderState {
         int64_t Second = std::numeric_limits<int64_t>::min();
         UnicodeString Stamp; // "YYYY-MM-DD hh:mm:ss."
+        UnicodeString Head;  // the tag and the time of the line being rendered
         TByteVector DumpBytes;
         UnicodeString HexText;
     };
@@ -165,6 +167,9 @@ private:
     // pOut is the console's text or the file's bytes; pQueue holds the entry's text and bytes.
     template <class TOut>
     void Render(const S_Entry& pEntry, const S_Queue& pQueue, TOut& pOut, S_RenderState& pState) const;
+    // A dump's bytes as its hex line shows them.
+    template <class TOut>
+    void RenderHex(const unsigned char* pBytes, std::size_t pCount, TOut& pOut, S_RenderState& pState) const;
     template <class TOut>
     static void RenderHead(E_MesTag pTag, std::chrono::system_clock::time_point pWall, TOut& pOut,
                            S_RenderState& pState);
