@@ -131,6 +131,7 @@ private:
     const S_Behaviour pvB;
     TByteVector pvInbox;
     unsigned pvAnswers = 0;
+    T_TestUpdDownloadSession pvDownload{pvB.Download};
     // The server closes at once instead of waiting for the client to.
     bool pvCloseNow = false;
 
@@ -188,6 +189,8 @@ private:
                                                                    {2, TestZrs_Int(TestZrsTag::UInt8, pvB.WareState)}}));
         case TestUpdTag::GetWaresRequest:
             return Respond(pvB.WaresAnswer, TestUpd_Unit(TestUpdTag::GetWaresResponse, pvB.Catalogue.Fields));
+        case TestUpdTag::UpdInfoRequest:
+            return Respond(pvB.UpdInfoAnswer, pvDownload.Answer(TestUpd_BodyOf(pUnit)));
         default:
             return Answer(GoodBye(C_UpdByeUnknownCmd));
         }

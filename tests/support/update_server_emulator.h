@@ -23,6 +23,7 @@
 
 #include "fd_channel.h"
 #include "test_zrs.h"
+#include "update_server_download.h"
 
 namespace Korvel::Test {
 
@@ -117,6 +118,9 @@ public:
         uint8_t WareState = 1;
         // The body of the GetWaresResponse.
         S_TestZrs Catalogue = TestZrs_Struct(TestZrsTag::TagStruct);
+        // The answers to UpdInfoRequest: the package's file list and its files.
+        E_Answer UpdInfoAnswer = E_Answer::Proper;
+        S_TestUpdDownload Download;
         // Every answer is written in pieces of this many bytes (0: at once), each after the pause.
         std::size_t WriteChunk = 0;
         TMs ChunkPause{0};

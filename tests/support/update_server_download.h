@@ -1,0 +1,79 @@
+#pragma once
+
+// The update server's side of a check for updates: the answer to UpdInfoRequest. C_GetInfo gets an
+// UpdateResponse whose file list the server builds itself from a fixture folder (relative names, sizes,
+// modification times), C_GetFilePart gets the file asked for as one Put or in PutParts. The request carries
+// no offset, so the server keeps the position in the file itself. Faults are scripted per file and part:
+// an early last part, a foreign FileID, another FileSize, an Offset out of step, bytes past the end, a
+// Cancel, another sub-command; a hostile name is a listed entry renamed by the test.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_zrs.h"
+
+namespace Korvel::Test {
+
+// One entry of the package the server hands out: as the file list carries it, and where its bytes are.
+struct S_TestUpdPackageFile {
+    uint32_t ID = 1;
+    std::wstring RelPath; // target folder, "/" between parts; empty for the root
+    std::wstring Name;
+    uint64_t Size = 0;
+    int32_t Time = 0; // last change, seconds since 1970 UTC
+    bool IsDirectory = false;
+    std::filesystem::path Source; // the fixture file; empty for a folder
+};
+
+// The entries of pFolder and every folder below it, a folder before its contents, the entries of one folder
+// in name order, numbered from 1.
+std::vector<S_TestUpdPackageFile> TestUpd_ListFolder(const std::filesystem::path& pFolder);
+
+struct S_TestUpdDownload {
+    enum class E_Fault {
+        EarlyLastPart,   // the part is marked last although the file goes on
+        ForeignFileID,   // the part names another file
+        OtherFileSize,   // the part gives the file another size
+        OffsetOutOfStep, // the part says it starts one byte further on
+        BytesPastEnd,    // the part carries one byte more than the file has
+        Cancel,          // a Cancel in the part's place
+        OtherSubCmd,     // the part with the sub-command FaultSubCmd
+    };
+    struct S_PartFault {
+        uint32_t FileID = 0;
+        unsigned Part = 1; // from 1
+        E_Fault Fault = E_Fault::Cancel;
+    };
+
+    uint8_t WareState = 1;
+    std::vector<S_TestUpdPackageFile> Files;
+    // Bytes of one PutPart; 0: every file in one Put.
+    std::size_t PartSize = 0;
+    // Whether the parts carry their Offset.
+    bool WithOffset = true;
+    std::vector<S_PartFault> Faults;
+    uint8_t FaultSubCmd = 7;
+};
+
+// One session's answers to the UpdInfoRequests.
+class T_TestUpdDownloadSession {
+public:
+    explicit T_TestUpdDownloadSession(const S_TestUpdDownload& pDownload) : pvD(pDownload) {}
+
+    // The answer to the request body pRequest.
+    S_TestZrs Answer(const S_TestZrs& pRequest);
+
+private:
+    const S_TestUpdDownload& pvD;
+    // The file being sent, its next byte and its next part.
+    uint32_t pvFileID = 0;
+    uint64_t pvAt = 0;
+    unsigned pvPart = 0;
+
+    S_TestZrs Info() const;
+    S_TestZrs NextPart(uint32_t pFileID);
+};
+
+} // namespace Korvel::Test
