@@ -70,6 +70,9 @@ constexpr uint32_t C_UPD_ReadChunk = 65535;
 // The largest answer of the update server the client accepts; a longer one is refused before the rest
 // is read, so a broken or hostile server cannot make the client hold more than this and one read.
 constexpr uint64_t C_UPD_MaxAnswerBytes = 8ull * 1024 * 1024;
+// A downloaded file's unit may be as long as the bytes of the file still to come plus this much for its
+// other fields; the file list, not this cap, decides how large a file may be.
+constexpr uint64_t C_UPD_FileTransferAllowance = 64ull * 1024;
 
 // ---- A-XDR data ----
 // Arrays and structures nested deeper than this are refused on parse (the parser recurses per level).

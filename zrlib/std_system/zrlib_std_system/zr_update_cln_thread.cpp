@@ -6,6 +6,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/system/system_error.hpp>
 
+#include "zr_files.h"
 #include "zr_strings.h"
 #include "zr_system.h"
 
@@ -17,6 +18,62 @@ namespace {
 constexpr unsigned C_UpdLogDumpBytes = 512;
 
 UnicodeString UpdCount(uint64_t pValue) { return Str_ToString_UInt(pValue); }
+
+// The progress counters stop at their top rather than wrap: the sizes are the server's.
+uint64_t UpdDlAdd(uint64_t pA, uint64_t pB) { return pA > UINT64_MAX - pB ? UINT64_MAX : pA + pB; }
+
+// pDone of pTotal in whole percent, never above 100; 0 for an empty total.
+int UpdDlPercent(uint64_t pDone, uint64_t pTotal)
+{
+    if (pTotal == 0)
+        return 0;
+    // Counters beyond a hundredth of the range are divided first; pTotal is then at least as large.
+    const uint64_t percent = pDone <= UINT64_MAX / 100 ? pDone * 100 / pTotal : pDone / (pTotal / 100);
+    return static_cast<int>(std::min<uint64_t>(percent, 100));
+}
+
+// Where a file of the server's list goes under pFolder. The names are the server's: the file name must be a
+// plain name, and the folder and name together must stay under pFolder.
+bool UpdDlTargetPath(TError& pErr, const UnicodeString& pFolder, const T_UPD_FileInfo& pFile, UnicodeString& pPath)
+{
+    const UnicodeString& name = pFile.TrgName;
+    if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\") != UnicodeString::npos) {
+        pErr.Set_InvalidData(L"Недопустимое имя файла", pFile.GetTargetFullRelName());
+        return false;
+    }
+    return File_JoinSafe(pErr, pFolder, pFile.GetTargetFullRelName(), pPath);
+}
+
+// The folder of a path made by UpdDlTargetPath: the file name, its last part, has no separator.
+UnicodeString UpdDlFolderOf(const UnicodeString& pPath)
+{
+    const std::size_t slash = pPath.find_last_of(L"/\\");
+    return slash == UnicodeString::npos ? UnicodeString() : pPath.substr(0, slash);
+}
+
+// A part of the file pFile that is to start at pAt: it must name the file and its size as the list does,
+// start where the file stands (an Offset of 0 says nothing), stay within the size and, as the last part,
+// end exactly there.
+bool UpdDlPartInStep(TError& pErr, const T_UPD_FileInfo& pFile, const T_UPD_Cmd_FileTransfer& pPart, uint64_t pAt,
+                     bool pLast)
+{
+    const uint64_t bytes = pPart.Body.size();
+    UnicodeString seen;
+    if (pPart.FileID != pFile.ID)
+        seen = L"FileID " + UpdCount(pPart.FileID) + L", запрошен " + UpdCount(pFile.ID);
+    else if (pPart.FileSize != pFile.Size)
+        seen = L"FileSize " + UpdCount(pPart.FileSize) + L", в списке " + UpdCount(pFile.Size);
+    else if (pPart.Offset != 0 && pPart.Offset != pAt)
+        seen = L"Offset " + UpdCount(pPart.Offset) + L", записано " + UpdCount(pAt);
+    else if (bytes > pFile.Size - pAt)
+        seen = L"кусок " + UpdCount(bytes) + L" байт, до конца файла " + UpdCount(pFile.Size - pAt);
+    else if (pLast && pAt + bytes != pFile.Size)
+        seen = L"файл кончился на " + UpdCount(pAt + bytes) + L" байтах из " + UpdCount(pFile.Size);
+    if (seen.empty())
+        return true;
+    pErr.Set_InvalidData(L"Ошибка протокола обмена", seen);
+    return false;
+}
 
 } // namespace
 
@@ -129,6 +186,8 @@ bool T_UPD_ClnThread::RunCmd(TError& pErr)
         return true;
     case C_Cmd_TestConnect:
         return DoExec_TestConnect(pErr);
+    case C_Cmd_CheckUpdate:
+        return DoExec_CheckUpdate(pErr);
     case C_Cmd_GetWares:
         return DoExec_GetWareList(pErr);
     default:
@@ -468,6 +527,17 @@ bool T_UPD_ClnThread::SendCmd_TestRequest(TError& pErr)
     return SendPdu(pErr, pdu);
 }
 
+bool T_UPD_ClnThread::SendCmd_GetUpdateInfo(TError& pErr, T_UPD_Cmd_UpdateRequest::E_SubCmd pSubCmd, uint32_t pFileID)
+{
+    T_UPD_Pdu pdu;
+    T_UPD_Cmd_UpdateRequest* cmd = pdu.SetCmd_UpdInfoReq();
+    cmd->Ware_ID = CurCmdWare_ID;
+    cmd->Ware_OS = CurCmdWare_OS;
+    cmd->SubCmd = pSubCmd;
+    cmd->FileID = pFileID;
+    return SendPdu(pErr, pdu);
+}
+
 bool T_UPD_ClnThread::SendCmd_GetWareList(TError& pErr)
 {
     T_UPD_Pdu pdu;
@@ -523,6 +593,222 @@ bool T_UPD_ClnThread::DoExec_TestConnect(TError& pErr)
     }
     CloseConnect();
     return ok;
+}
+
+// ---------------- the check for updates and the download ----------------
+
+bool T_UPD_ClnThread::DoExec_CheckUpdate(TError& pErr)
+{
+    LogMes_Hi(L"T_UPD_ClnThread::DoExec_CheckUpdate");
+    T_UPD_Pdu answer;
+    bool ok = SendCmd_GetUpdateInfo(pErr) && ReceivePDU(pErr, answer);
+    if (ok) {
+        switch (answer.GetTag()) {
+        case C_UPD_PDUCmd_GoodBye:
+            Result.ServerState = C_ServSt_GoodBye;
+            break;
+        case C_UPD_PDUCmd_UpdInfoResponse:
+            ok = TakeUpdateInfo(pErr, *answer.Cmd_UpdateRE());
+            break;
+        default:
+            ok = OnOtherAnswer(pErr, answer, L"Неправильный ответ на запрос CheckUpdate");
+            break;
+        }
+    }
+    CloseConnect();
+    return ok;
+}
+
+bool T_UPD_ClnThread::TakeUpdateInfo(TError& pErr, T_UPD_Cmd_UpdateResponse& pInfo)
+{
+    Result.NewFilesQuantity = 0;
+    Result.WareState = pInfo.State;
+    if (IsLogged(4))
+        for (const T_UPD_FileInfo& file : pInfo.Files) {
+            LogMes_Hi(L"ID: " + UpdCount(file.ID));
+            LogMes_Hi(L"Src: " + file.FileName_Src);
+            LogMes_Hi(L"RelPath: " + file.TrgRelPath);
+            LogMes_Hi(L"TrgName: " + file.TrgName);
+            LogMes_Hi(L"Size = " + UpdCount(file.Size));
+        }
+    bool ok = true;
+    if (!pInfo.Files.empty()) {
+        LogMes_Hi(L"Файлы есть - Перехожу к их проверке");
+        ok = Do_CheckUpdateProcessFiles(pErr, &pInfo);
+        if (ok) {
+            LogMes_Hi(L"Успешно обновлены файлы. " + UpdCount(Result.NewFilesQuantity));
+        } else {
+            LogMes_Hi(L"Ошибка Do_CheckUpdateProcessFiles" + pErr.GetFrStr());
+            Result.NewFilesQuantity = 0;
+        }
+    }
+    // The farewell does not change the outcome; after a failure its own error would hide the cause.
+    TError byeErr;
+    SendCmd_GoodBye(ok ? pErr : byeErr, T_UPD_Cmd_GoodBye::C_Reason_Normal);
+    return ok;
+}
+
+bool T_UPD_ClnThread::Do_CheckUpdateProcessFiles(TError& pErr, T_UPD_Cmd_UpdateResponse* pInfo)
+{
+    TotalBytesNeeded = 0;
+    TotalBytesSended = 0;
+    // What an earlier check left goes; a folder that cannot be emptied is named but does not stop the check.
+    File_ClearFolderAll(pErr, InitParams.NewFolder);
+    if (!File_CreateDirectories(pErr, InitParams.NewFolder))
+        return false;
+    std::vector<T_UPD_FileInfo>& files = pInfo->Files;
+    LogMes_Hi(L"Проверяю список файлов обновления. " + UpdCount(files.size()));
+    for (const T_UPD_FileInfo& file : files)
+        TotalBytesNeeded = UpdDlAdd(TotalBytesNeeded, file.Size);
+    uint32_t count = 0;
+    bool ok = true;
+    for (T_UPD_FileInfo& file : files) {
+        LogMes_Hi(L"Файл ID = " + UpdCount(file.ID) + L" SrcName =" + file.FileName_Src);
+        if (file.IsDirectory) {
+            LogMes_Hi(L"пропускаю папку: " + file.FileName_Src);
+            continue;
+        }
+        bool needed = false;
+        ok = IsDownloadNeeded(pErr, file, needed);
+        if (ok)
+            LogMes_Hi(UnicodeString(L"Необходимость скачивания: ") + (needed ? L"Да" : L"Нет"));
+        if (ok && needed) {
+            if (CurCmd_UpdRequest_AutoDL)
+                ok = DownLoadFile(pErr, file);
+            else
+                LogMes_Hi(L"Скачивание не провожу - т.к. не указан флаг");
+            count += ok ? 1 : 0;
+        } else if (ok) {
+            TotalBytesSended = UpdDlAdd(TotalBytesSended, file.Size);
+        }
+        if (!ok) {
+            LogMes_Hi(L"Возникла ошибка " + pErr.GetFrStr());
+            break;
+        }
+    }
+    LogMes_Hi(L"Итого новых файлов " + UpdCount(count));
+    if (ok)
+        Result.NewFilesQuantity = count;
+    return ok;
+}
+
+bool T_UPD_ClnThread::IsDownloadNeeded(TError& pErr, const T_UPD_FileInfo& pFile, bool& pNeeded)
+{
+    // The server's names are checked before anything is looked at.
+    UnicodeString path;
+    if (!UpdDlTargetPath(pErr, InitParams.WareFolder, pFile, path))
+        return false;
+    LogMes_Hi(L"Проверяю файл '" + path + L"'");
+    if (!File_IsExists(path)) {
+        LogMes_Hi(L"Такого файла нет - надо скачать");
+        pNeeded = true;
+        return true;
+    }
+    LogMes_Hi(L"Файл есть в каталоге системы");
+    long localTime = 0;
+    if (!File_GetDateTimeChange(path, localTime)) {
+        pErr.Set_Internal(L"Ошибка файловых операций: не смог получить время файла ", path);
+        return false;
+    }
+    // The server keeps times in 32 bits; the local one is compared in the same width.
+    const int32_t local = static_cast<int32_t>(localTime);
+    uint64_t size = 0;
+    if (pFile.TimeEdit > local) {
+        LogMes_Hi(L"Файл на сервере новее - надо скачать");
+        pNeeded = true;
+    } else {
+        pNeeded = pFile.TimeEdit == local && (!File_GetSize(path, size) || size != pFile.Size);
+    }
+    return true;
+}
+
+bool T_UPD_ClnThread::DownLoadFile(TError& pErr, T_UPD_FileInfo& pFile)
+{
+    LogMes_Hi(L"Буду скачивать файл ID=" + UpdCount(pFile.ID) + L" " + pFile.FileName_Src);
+    UnicodeString path;
+    if (!UpdDlTargetPath(pErr, InitParams.NewFolder, pFile, path) ||
+        !SendCmd_GetUpdateInfo(pErr, T_UPD_Cmd_UpdateRequest::C_GetFilePart, pFile.ID))
+        return false;
+    int previous = 0;
+    uint64_t written = 0;
+    bool last = false;
+    for (unsigned part = 1; !last; ++part) {
+        if (!BackFun_Download(pErr, previous))
+            return false;
+        // One unit holds at most the bytes of the file still to come; at most one is held at a time.
+        const uint64_t cap =
+            std::min(UpdDlAdd(pFile.Size - written, C_UPD_FileTransferAllowance), C_SmartBuffer_MaxFileSize);
+        T_UPD_Pdu answer;
+        if (!ReceivePDU(pErr, answer, cap))
+            return false;
+        switch (answer.GetTag()) {
+        case C_UPD_PDUCmd_GoodBye:
+            SetErrorOnGoodBye(pErr, answer);
+            return false;
+        case C_UPD_PDUCmd_FileTransfer:
+            if (!TakeFilePart(pErr, pFile, path, part, *answer.Cmd_FileTransfer(), written, last))
+                return false;
+            break;
+        default:
+            pErr.Set_InvalidData(L"Ошибка протокола обмена", GetName_E_UPD_PDU_CmdTag(answer.GetTag()));
+            return false;
+        }
+        if (!last && !SendCmd_GetUpdateInfo(pErr, T_UPD_Cmd_UpdateRequest::C_GetFilePart, pFile.ID))
+            return false;
+    }
+    return true;
+}
+
+bool T_UPD_ClnThread::BackFun_Download(TError& pErr, int& pPrevious)
+{
+    const int percent = UpdDlPercent(TotalBytesSended, TotalBytesNeeded);
+    if (percent == pPrevious)
+        return BackFun(pErr, C_UPD_BFReason_CheckCancel, percent);
+    pPrevious = percent;
+    return BackFun(pErr, C_UPD_BFReason_Progress, percent);
+}
+
+bool T_UPD_ClnThread::TakeFilePart(TError& pErr, const T_UPD_FileInfo& pFile, const UnicodeString& pPath,
+                                   unsigned pPartNo, const T_UPD_Cmd_FileTransfer& pPart, uint64_t& pWritten,
+                                   bool& pLast)
+{
+    switch (pPart.SubCmd) {
+    case T_UPD_Cmd_FileTransfer::C_SCmd_Put:
+    case T_UPD_Cmd_FileTransfer::C_SCmd_PutPart:
+        break;
+    case T_UPD_Cmd_FileTransfer::C_SCmd_Cancel:
+        pErr.Set_Internal(L"Сервер прекратил передачу файлов по внутренним причинам", L"");
+        return false;
+    default:
+        pErr.Set_Internal(L"T_UPD_ClnThread::DownLoadFile:: subcmd fail", L"");
+        return false;
+    }
+    // A whole file replaces whatever came before and ends the file, whatever its LastPart says.
+    const bool whole = pPart.SubCmd == T_UPD_Cmd_FileTransfer::C_SCmd_Put;
+    const uint64_t at = whole ? 0 : pWritten;
+    pLast = whole || pPart.LastPart;
+    if (!UpdDlPartInStep(pErr, pFile, pPart, at, pLast))
+        return false;
+    const bool first = whole || pPartNo == 1;
+    bool ok = false;
+    if (first) {
+        LogMes_Hi((whole ? L"Записываю файл целиком " : L"Записываю первый кусок ") + pPath);
+        ok = File_CreateDirectories(pErr, UpdDlFolderOf(pPath)) && pPart.Body.SaveToFile(pErr, pPath);
+    } else {
+        LogMes_Hi(L"Записываю кусок № " + UpdCount(pPartNo));
+        ok = pPart.Body.AppendToFile(pErr, pPath);
+    }
+    if (ok && pLast)
+        ok = File_ChangeTimeEdit(pErr, pPath, pFile.TimeEdit);
+    if (!ok) {
+        LogErr(L"Не удалось записать файл. " + pErr.GetFrStr());
+        return false;
+    }
+    if (first)
+        LogMes_Hi(L"Файл успешно записан");
+    pWritten = at + pPart.Body.size();
+    TotalBytesSended = UpdDlAdd(TotalBytesSended, pPart.Body.size());
+    return true;
 }
 
 bool T_UPD_ClnThread::DoExec_GetWareList(TError& pErr)

@@ -85,6 +85,9 @@ private:
     uint32_t OnReadResult = 0;
     uint32_t OnWrite_Sended = 0;
     std::array<uint8_t, C_UPD_ReadChunk> BufferRead{};
+    // Progress of the check: the bytes of the whole list, and those of files found up to date or received.
+    uint64_t TotalBytesNeeded = 0;
+    uint64_t TotalBytesSended = 0;
 
     bool StartCmd(TError& pErr, E_CmdTag pCmd, T_UPD_BackFun pBackFun, void* pBackFunParam, const wchar_t* pMethod);
     bool RunCmd(TError& pErr);
@@ -119,6 +122,23 @@ private:
     void BackFun_Notify(E_UPD_BackFunReason pReason, int pValue);
 
     bool DoExec_TestConnect(TError& pErr);
+    bool DoExec_CheckUpdate(TError& pErr);
+    // The update-information request: the file list by default, or a part of the file pFileID.
+    bool SendCmd_GetUpdateInfo(TError& pErr,
+                               T_UPD_Cmd_UpdateRequest::E_SubCmd pSubCmd = T_UPD_Cmd_UpdateRequest::C_GetInfo,
+                               uint32_t pFileID = 0);
+    // The answer to the update-information request: its files checked, and those selected downloaded.
+    bool TakeUpdateInfo(TError& pErr, T_UPD_Cmd_UpdateResponse& pInfo);
+    bool Do_CheckUpdateProcessFiles(TError& pErr, T_UPD_Cmd_UpdateResponse* pInfo);
+    // Whether the installed copy of pFile is missing or older than the server's.
+    bool IsDownloadNeeded(TError& pErr, const T_UPD_FileInfo& pFile, bool& pNeeded);
+    bool DownLoadFile(TError& pErr, T_UPD_FileInfo& pFile);
+    // Progress before each part; pPrevious is the last percentage reported as progress.
+    bool BackFun_Download(TError& pErr, int& pPrevious);
+    // One FileTransfer of the file pFile written to pPath; pWritten counts the file's bytes so far, pLast
+    // tells the file is whole.
+    bool TakeFilePart(TError& pErr, const T_UPD_FileInfo& pFile, const UnicodeString& pPath, unsigned pPartNo,
+                      const T_UPD_Cmd_FileTransfer& pPart, uint64_t& pWritten, bool& pLast);
     bool DoExec_GetWareList(TError& pErr);
     // An answer a command has no case of its own for: Busy ends the session politely; anything else is
     // named in the error pWrongAnswer.

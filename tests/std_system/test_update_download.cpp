@@ -1,0 +1,541 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "log_test_support.h"
+#include "tcp_peer.h"
+#include "update_server_emulator.h"
+#include "zr_log.h"
+#include "zr_update_client.h"
+
+// The check for updates against the update server emulator on 127.0.0.1: the emulator lists a fixture
+// folder and sends its files with the test peers' own codec; the client selects against an installed folder
+// and downloads into the new-files folder, all in one temporary root.
+namespace UpdDlTest {
+
+namespace fs = std::filesystem;
+using namespace Korvel::System;
+using namespace Korvel::Test;
+using TUpdDlBehaviour = T_UpdateServerEmulator::S_Behaviour;
+using TUpdDlFault = S_TestUpdDownload::E_Fault;
+
+// The server's files carry times long past, so that a file the client wrote but never dated stands out.
+constexpr int32_t C_UpdDlTime = 1600000000;
+constexpr std::size_t C_UpdDlPart = 65536;
+
+void UpdDlWrite(const fs::path& pFile, std::size_t pSize, int32_t pTime, uint8_t pSeed = 1)
+{
+    fs::create_directories(pFile.parent_path());
+    // A pattern of 251 bytes, so that no part boundary falls on a repetition.
+    std::string pattern(251, '\0');
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<char>(i * 31 + pSeed);
+    std::string bytes;
+    bytes.reserve(pSize + pattern.size());
+    while (bytes.size() < pSize)
+        bytes += pattern;
+    bytes.resize(pSize);
+    Korvel::System::Test::WriteBytes(pFile, bytes);
+    const utimbuf times{pTime, pTime};
+    ::utime(pFile.c_str(), &times);
+}
+
+std::string UpdDlRead(const fs::path& pFile)
+{
+    std::string bytes(fs::file_size(pFile), '\0');
+    std::ifstream(pFile, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+int64_t UpdDlTimeOf(const fs::path& pPath)
+{
+    struct stat info {};
+    return ::stat(pPath.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_mtime) : -1;
+}
+
+// Every path under pRoot with its modification time.
+std::map<fs::path, int64_t> UpdDlScan(const fs::path& pRoot)
+{
+    std::map<fs::path, int64_t> found;
+    for (const auto& entry : fs::recursive_directory_iterator(pRoot))
+        found[entry.path()] = UpdDlTimeOf(entry.path());
+    return found;
+}
+
+// The call-backs in order; answers false once, to the first question after a progress of CancelFrom or
+// more, as the program's cancel button does.
+class T_UpdDlCalls {
+public:
+    int CancelFrom = 1000;
+
+    static bool Fun(void* pSelf, int pReason, int pValue)
+    {
+        return static_cast<T_UpdDlCalls*>(pSelf)->On(pReason, pValue);
+    }
+
+    std::vector<std::pair<int, int>> Calls() const
+    {
+        const std::lock_guard<std::mutex> lock(pvMutex);
+        return pvCalls;
+    }
+
+    // The values of one reason, in order.
+    std::vector<int> Values(int pReason) const
+    {
+        std::vector<int> values;
+        for (const auto& [reason, value] : Calls())
+            if (reason == pReason)
+                values.push_back(value);
+        return values;
+    }
+
+private:
+    mutable std::mutex pvMutex;
+    std::vector<std::pair<int, int>> pvCalls;
+    bool pvCancelled = false;
+
+    bool On(int pReason, int pValue)
+    {
+        const std::lock_guard<std::mutex> lock(pvMutex);
+        pvCalls.emplace_back(pReason, pValue);
+        const bool asked = pReason == C_UPD_BFReason_Progress || pReason == C_UPD_BFReason_CheckCancel;
+        if (pvCancelled || !asked || pValue < CancelFrom || pValue == 100)
+            return true;
+        pvCancelled = true;
+        return false;
+    }
+};
+
+// A temporary root with the server's fixture folder pkg, the installed folder ware, the new-files folder new
+// and the updater's folder work, and the emulator on a port of its own.
+class T_UpdDlRig {
+public:
+    Korvel::System::Test::TTempFolder Root;
+    T_UpdateServerEmulator Emulator;
+    T_UPD_InitParams Params;
+    T_UpdDlCalls Calls;
+
+    T_UpdDlRig()
+    {
+        pvPeer = T_TcpPeer::Serving([this](T_FdChannel& pChannel) { Emulator.Serve(pChannel); });
+        Params.Address = "127.0.0.1";
+        Params.Port = pvPeer->Port();
+        Params.TO_Connect = 3000;
+        Params.TO_Read = 5000;
+        Params.LogLevel = 4;
+        Params.Ware_ID = C_SoftWare_OvraMeter;
+        Params.Ware_OS = C_UPD_OS_Win32;
+        Params.WareFolder = Root.W("ware");
+        Params.NewFolder = Root.W("new");
+        Params.UpdWorkFolder = Root.W("work");
+        for (const char* folder : {"pkg", "ware", "work"})
+            fs::create_directories(Root.Path() / folder);
+    }
+
+    fs::path Pkg() const { return Root.Path() / "pkg"; }
+    fs::path Ware() const { return Root.Path() / "ware"; }
+    fs::path New() const { return Root.Path() / "new"; }
+
+    // The emulator serving what pkg holds.
+    TUpdDlBehaviour Serving() const
+    {
+        TUpdDlBehaviour behaviour;
+        behaviour.Download.Files = TestUpd_ListFolder(Pkg());
+        return behaviour;
+    }
+
+    // One check on a new client; returns once the emulator has seen the session end.
+    T_UPD_Result Check(const TUpdDlBehaviour& pBehaviour, bool pAutoDL = true)
+    {
+        Emulator.SetBehaviour(pBehaviour);
+        T_UPD_Result result;
+        {
+            T_UPD_Client client;
+            TError err;
+            EXPECT_TRUE(client.Init(err, Params));
+            EXPECT_TRUE(client.CheckUpdates(err, pAutoDL, &T_UpdDlCalls::Fun, &Calls)) << err.GetFrStr();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!client.GetResult(err, result) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ++pvSessions;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Emulator.SessionsEnded() < pvSessions && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(Emulator.SessionsEnded(), pvSessions);
+        return result;
+    }
+
+    // The sub-commands of the client's UpdInfoRequests, in order.
+    std::vector<uint64_t> InfoRequests() const
+    {
+        std::vector<uint64_t> subCmds;
+        for (const S_TestZrs& unit : Emulator.Requests())
+            if (TestUpd_TagOf(unit) == TestUpdTag::UpdInfoRequest)
+                subCmds.push_back(TestUpd_BodyOf(unit).NumberOf(3, 99));
+        return subCmds;
+    }
+
+private:
+    std::unique_ptr<T_TcpPeer> pvPeer;
+    unsigned pvSessions = 0;
+};
+
+std::wstring UpdDlText(const T_UPD_Result& pResult)
+{
+    const TError::Item* item = pResult.CmdError.GetLastItem();
+    return item == nullptr ? std::wstring() : item->MesMain;
+}
+
+// ---------------- selection ----------------
+
+// The server lists a folder bin and the file bin/app.dat (100 bytes); the installed copy is as each case
+// says. The table: whether the file is to come, and the count of new files, with and without the download.
+TEST(UpdateDownloadConcurrency, TheSelectionComparesTimeAndSizeWithTheInstalledCopy)
+{
+    struct S_Case {
+        const char* Name;
+        int LocalSize; // -1: no installed copy
+        int32_t LocalTime;
+        bool DirectoryOnly;
+        bool Downloaded;
+    };
+    const S_Case cases[] = {
+        {"missing", -1, 0, false, true},
+        {"older locally", 100, C_UpdDlTime - 1, false, true},
+        {"same time, same size", 100, C_UpdDlTime, false, false},
+        {"same time, other size", 99, C_UpdDlTime, false, true},
+        {"newer locally", 99, C_UpdDlTime + 1, false, false},
+        {"a directory entry", -1, 0, true, false},
+    };
+    for (const S_Case& c : cases)
+        for (const bool autoDL : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (autoDL ? ", with download" : ", without download"));
+            T_UpdDlRig rig;
+            UpdDlWrite(rig.Pkg() / "bin" / "app.dat", 100, C_UpdDlTime);
+            if (c.LocalSize >= 0)
+                UpdDlWrite(rig.Ware() / "bin" / "app.dat", static_cast<std::size_t>(c.LocalSize), c.LocalTime, 7);
+            TUpdDlBehaviour behaviour = rig.Serving();
+            ASSERT_EQ(behaviour.Download.Files.size(), 2u);
+            if (c.DirectoryOnly)
+                behaviour.Download.Files.pop_back();
+            const auto installed = UpdDlScan(rig.Ware());
+
+            const T_UPD_Result result = rig.Check(behaviour, autoDL);
+            ASSERT_TRUE(result.CmdResult) << UpdDlText(result);
+            EXPECT_EQ(result.NewFilesQuantity, c.Downloaded ? 1u : 0u);
+            const bool written = c.Downloaded && autoDL;
+            EXPECT_EQ(fs::exists(rig.New() / "bin" / "app.dat"), written);
+            EXPECT_EQ(rig.InfoRequests(), (written ? std::vector<uint64_t>{0, 2} : std::vector<uint64_t>{0}));
+            EXPECT_TRUE(fs::is_directory(rig.New())) << "emptied and made again";
+            EXPECT_EQ(UpdDlScan(rig.Ware()), installed) << "the installed folder is only read";
+        }
+}
+
+// What an earlier check left in the new-files folder goes only when the server lists files.
+TEST(UpdateDownloadConcurrency, TheNewFilesFolderIsEmptiedOnlyForAListWithFiles)
+{
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "a list" : "an empty list");
+        T_UpdDlRig rig;
+        UpdDlWrite(rig.New() / "old" / "left.dat", 10, C_UpdDlTime);
+        if (listed)
+            UpdDlWrite(rig.Pkg() / "a.dat", 10, C_UpdDlTime);
+        const T_UPD_Result result = rig.Check(rig.Serving(), false);
+        ASSERT_TRUE(result.CmdResult) << UpdDlText(result);
+        EXPECT_EQ(result.NewFilesQuantity, listed ? 1u : 0u);
+        EXPECT_EQ(fs::exists(rig.New() / "old" / "left.dat"), !listed);
+        EXPECT_TRUE(fs::is_directory(rig.New()));
+    }
+}
+
+// ---------------- the files ----------------
+
+// Every file comes out byte-equal with the server's time: whole (the largest above 8 MiB in one Put), and
+// in parts with and without their Offset; a file of exactly one part, one of a byte more, an empty one, one
+// in the root and one in a Cyrillic folder.
+TEST(UpdateDownloadConcurrency, FilesArriveWholeOrInPartsByteEqualWithTheServersTime)
+{
+    struct S_File {
+        const char* Path;
+        std::size_t Size;
+    };
+    const S_File files[] = {
+        {"root.txt", 10},
+        {"exact/one.bin", C_UpdDlPart},
+        {"exact/more.bin", C_UpdDlPart + 1},
+        {"empty.bin", 0},
+        {"Справка/разделы/Начало.html", 3 * C_UpdDlPart - 5},
+        {"big/large.bin", C_UPD_MaxAnswerBytes + 3},
+    };
+    struct S_Case {
+        const char* Name;
+        std::size_t PartSize;
+        bool WithOffset;
+    };
+    const S_Case cases[] = {{"whole", 0, true}, {"parts", C_UpdDlPart, true}, {"parts without Offset", C_UpdDlPart, false}};
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Korvel::System::Test::TTempFolder logFolder;
+        T_UpdDlRig rig;
+        std::size_t parts = 0;
+        for (std::size_t i = 0; i < std::size(files); ++i) {
+            UpdDlWrite(rig.Pkg() / fs::u8path(files[i].Path), files[i].Size, C_UpdDlTime + static_cast<int32_t>(i),
+                       static_cast<uint8_t>(i));
+            parts += c.PartSize == 0 ? 1 : std::max<std::size_t>(1, (files[i].Size + c.PartSize - 1) / c.PartSize);
+        }
+        TUpdDlBehaviour behaviour = rig.Serving();
+        behaviour.Download.WareState = C_WareSt_Supported;
+        behaviour.Download.PartSize = c.PartSize;
+        behaviour.Download.WithOffset = c.WithOffset;
+        T_UPD_Result result;
+        {
+            TLog log;
+            TError err;
+            ASSERT_TRUE(log.Init(err, TLog::AppLogParams(logFolder.W()))) << err.GetFrStr();
+            rig.Params.Log = &log;
+            result = rig.Check(behaviour);
+        }
+        ASSERT_TRUE(result.CmdResult) << result.CmdError.GetFrStr();
+        EXPECT_EQ(result.ServerState, C_ServSt_Running);
+        EXPECT_EQ(result.WareState, C_WareSt_Supported);
+        EXPECT_EQ(result.NewFilesQuantity, std::size(files));
+        for (const S_File& file : files) {
+            SCOPED_TRACE(file.Path);
+            const fs::path got = rig.New() / fs::u8path(file.Path);
+            const fs::path sent = rig.Pkg() / fs::u8path(file.Path);
+            EXPECT_TRUE(UpdDlRead(got) == UpdDlRead(sent));
+            EXPECT_EQ(UpdDlTimeOf(got), UpdDlTimeOf(sent));
+        }
+        EXPECT_EQ(rig.InfoRequests().size(), 1 + parts);
+        EXPECT_EQ(rig.Emulator.RequestTags().back(), TestUpdTag::GoodBye);
+
+        std::string text;
+        for (const auto& entry : fs::recursive_directory_iterator(logFolder.Path()))
+            if (entry.is_regular_file())
+                text += Korvel::System::Test::ReadBytes(entry.path());
+        const bool inParts = c.PartSize != 0;
+        EXPECT_EQ(text.find("Записываю файл целиком") != std::string::npos, !inParts);
+        const std::size_t first = text.find("Записываю первый кусок " + rig.Root.Path().string() + "/new/Справка");
+        EXPECT_EQ(first != std::string::npos, inParts);
+        if (inParts) {
+            const std::size_t second = text.find("Записываю кусок № 2", first);
+            EXPECT_NE(second, std::string::npos);
+            EXPECT_NE(text.find("Записываю кусок № 3", second), std::string::npos);
+        }
+        EXPECT_NE(text.find("Итого новых файлов 6"), std::string::npos);
+    }
+}
+
+// ---------------- progress and cancel ----------------
+
+// The percentages of the bytes done only rise, to 100 at the end; a file found up to date counts as done,
+// sizes near the top of the range included; with nothing but empty files the client only asks whether to go
+// on, with 0. The files go in parts of 4096 bytes.
+TEST(UpdateDownloadConcurrency, ProgressRisesToTheEndAndWithoutBytesOnlyAsksForCancel)
+{
+    struct S_Case {
+        const char* Name;
+        std::vector<std::size_t> Sizes;
+        // The first file is listed with this size and found up to date (0: as it is, to be downloaded).
+        uint64_t UpToDateSize;
+        std::vector<int> Progress;
+    };
+    const S_Case cases[] = {
+        {"files of 10, 3 and 1 parts", {10 * 4096, 3 * 4096 - 1, 1}, 0,
+         {1, 7, 15, 23, 30, 38, 46, 53, 61, 69, 76, 84, 92, 99, 100}},
+        {"empty files", {0, 0}, 0, {1, 100}},
+        {"2^63 bytes up to date, then 4 parts", {1, 4 * 4096}, 1ull << 63, {1, 99, 100}},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdDlRig rig;
+        for (std::size_t i = 0; i < c.Sizes.size(); ++i)
+            UpdDlWrite(rig.Pkg() / ("f" + std::to_string(i)), c.Sizes[i], C_UpdDlTime);
+        TUpdDlBehaviour behaviour = rig.Serving();
+        behaviour.Download.PartSize = 4096;
+        if (c.UpToDateSize != 0) {
+            UpdDlWrite(rig.Ware() / "f0", 1, C_UpdDlTime + 1);
+            behaviour.Download.Files.at(0).Size = c.UpToDateSize;
+        }
+        const T_UPD_Result result = rig.Check(behaviour);
+        ASSERT_TRUE(result.CmdResult) << result.CmdError.GetFrStr();
+        EXPECT_EQ(result.NewFilesQuantity, c.UpToDateSize != 0 ? c.Sizes.size() - 1 : c.Sizes.size());
+
+        EXPECT_EQ(rig.Calls.Values(C_UPD_BFReason_Progress), c.Progress);
+        // Asked before every part whose percentage has not moved, and about every millisecond of a wait.
+        const int last = c.Progress.at(c.Progress.size() - 2);
+        for (const int asked : rig.Calls.Values(C_UPD_BFReason_CheckCancel))
+            EXPECT_TRUE(asked == 0 || asked == last) << asked;
+        EXPECT_EQ(rig.Calls.Calls().back(), std::make_pair(static_cast<int>(C_UPD_BFReason_Complete), 100));
+    }
+}
+
+// A cancel in the middle of a file ends the check as the user's; what came stays in the new-files folder,
+// undated, and the client says GoodBye.
+TEST(UpdateDownloadConcurrency, ACancelInTheMiddleOfAFileEndsTheCheckAsTheUsers)
+{
+    T_UpdDlRig rig;
+    UpdDlWrite(rig.Pkg() / "f.bin", 10 * 4096, C_UpdDlTime);
+    TUpdDlBehaviour behaviour = rig.Serving();
+    behaviour.Download.PartSize = 4096;
+    rig.Calls.CancelFrom = 30;
+    const T_UPD_Result result = rig.Check(behaviour);
+    EXPECT_FALSE(result.CmdResult);
+    EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_UserCancel);
+    EXPECT_EQ(result.GetFrStr_ComResult(), L"Ошибка: Операция прервана пользователем");
+    EXPECT_EQ(result.NewFilesQuantity, 0u);
+    EXPECT_EQ(rig.InfoRequests(), (std::vector<uint64_t>{0, 2, 2, 2, 2}));
+    EXPECT_EQ(rig.Emulator.RequestTags().back(), TestUpdTag::GoodBye);
+    EXPECT_EQ(fs::file_size(rig.New() / "f.bin"), 3 * 4096u);
+    EXPECT_NE(UpdDlTimeOf(rig.New() / "f.bin"), C_UpdDlTime);
+}
+
+// ---------------- faults ----------------
+
+// The file f.bin comes in three parts; its second answer is spoilt. The check fails with the cause, the
+// client says GoodBye, and the part written before stays, never dated as the server's.
+TEST(UpdateDownloadConcurrency, AFaultyPartFailsTheCheckWithItsCause)
+{
+    struct S_Case {
+        const char* Name;
+        std::function<void(TUpdDlBehaviour&)> Spoil;
+        E_ErrorCode Code;
+        const wchar_t* Text;
+    };
+    const auto partFault = [](TUpdDlFault pFault, unsigned pPart = 2) {
+        return [pFault, pPart](TUpdDlBehaviour& b) { b.Download.Faults.push_back({1, pPart, pFault}); };
+    };
+    // Answer 0 greets, 1 lists, 2 is the first part.
+    const auto instead = [](const S_TestZrs& pUnit) {
+        return [pUnit](TUpdDlBehaviour& b) { b.Faults[3].Instead = TestZrs_Encode(pUnit); };
+    };
+    const wchar_t* const protocol = L"Ошибка протокола обмена";
+    const S_Case cases[] = {
+        {"cancel", partFault(TUpdDlFault::Cancel), C_ERC_Internal, L"Сервер прекратил передачу файлов по внутренним причинам"},
+        {"another sub-command", partFault(TUpdDlFault::OtherSubCmd), C_ERC_Internal,
+         L"T_UPD_ClnThread::DownLoadFile:: subcmd fail"},
+        {"truncated: an early last part", partFault(TUpdDlFault::EarlyLastPart), C_ERC_InvalidData, protocol},
+        {"a foreign FileID", partFault(TUpdDlFault::ForeignFileID), C_ERC_InvalidData, protocol},
+        {"a FileSize other than the list's", partFault(TUpdDlFault::OtherFileSize), C_ERC_InvalidData, protocol},
+        {"an Offset out of step", partFault(TUpdDlFault::OffsetOutOfStep), C_ERC_InvalidData, protocol},
+        {"a byte past the end", partFault(TUpdDlFault::BytesPastEnd, 3), C_ERC_InvalidData, protocol},
+        {"another unit", instead(TestUpd_Unit(TestUpdTag::Busy, {{1, TestZrs_Int(TestZrsTag::UInt8, 1)}})),
+         C_ERC_InvalidData, protocol},
+        {"a GoodBye", instead(TestUpd_Unit(TestUpdTag::GoodBye, {{1, TestZrs_Int(TestZrsTag::UInt8, 7)}})),
+         C_ERC_Internal, L"Внутренняя ошибка сервера"},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdDlRig rig;
+        UpdDlWrite(rig.Pkg() / "f.bin", 3 * 4096 - 100, C_UpdDlTime);
+        TUpdDlBehaviour behaviour = rig.Serving();
+        behaviour.Download.PartSize = 4096;
+        c.Spoil(behaviour);
+        const T_UPD_Result result = rig.Check(behaviour);
+        EXPECT_FALSE(result.CmdResult);
+        EXPECT_EQ(result.CmdError.GetLastCode(), c.Code);
+        EXPECT_EQ(UpdDlText(result), c.Text) << result.CmdError.GetFrStr();
+        EXPECT_EQ(result.NewFilesQuantity, 0u);
+        EXPECT_EQ(result.ServerState, C_ServSt_Running);
+        EXPECT_EQ(rig.Emulator.RequestTags().back(), TestUpdTag::GoodBye);
+        const fs::path written = rig.New() / "f.bin";
+        EXPECT_NE(UpdDlTimeOf(written), C_UpdDlTime);
+        EXPECT_LE(fs::file_size(written), 2 * 4096u);
+    }
+}
+
+// A name the server chose that would leave the new-files folder, or is no plain file name, fails the
+// check before anything is looked at or written: nothing appears outside the new-files folder and no time
+// changes there.
+TEST(UpdateDownloadConcurrency, AHostileNameFailsTheCheckAndNothingIsWrittenOutside)
+{
+    struct S_Case {
+        const wchar_t* RelPath;
+        const wchar_t* Name;
+    };
+    const S_Case cases[] = {
+        {L"", L".."},         {L"", L"."},          {L"..", L"x"},         {L"../x", L"y"},
+        {L"ok/../..", L"x"},  {L"/etc", L"x"},      {L"", L"/etc/x"},      {L"C:\\x", L"y"},
+        {L"", L"C:x"},        {L"a\\..\\b", L"y"},  {L"sub", L""},         {L"", L""},
+        {L"", L"a/b"},        {L"", L"a\\b"},       {L"", L"..\\x"},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(StrConvert_WStrToUtf8(std::wstring(c.RelPath) + L" | " + c.Name));
+        T_UpdDlRig rig;
+        UpdDlWrite(rig.Pkg() / "f.bin", 100, C_UpdDlTime);
+        UpdDlWrite(rig.Root.Path() / "x", 5, C_UpdDlTime);
+        UpdDlWrite(rig.Root.Path() / "y", 5, C_UpdDlTime);
+        UpdDlWrite(rig.Ware() / "y", 5, C_UpdDlTime);
+        TUpdDlBehaviour behaviour = rig.Serving();
+        behaviour.Download.Files.at(0).RelPath = c.RelPath;
+        behaviour.Download.Files.at(0).Name = c.Name;
+        fs::create_directories(rig.New());
+        const auto before = UpdDlScan(rig.Root.Path());
+
+        const T_UPD_Result result = rig.Check(behaviour);
+        EXPECT_FALSE(result.CmdResult);
+        EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_InvalidData);
+        EXPECT_EQ(UpdDlText(result), L"Недопустимое имя файла");
+        EXPECT_EQ(rig.InfoRequests(), std::vector<uint64_t>{0});
+        for (const auto& [path, time] : UpdDlScan(rig.Root.Path())) {
+            if (path == rig.New() || path.string().rfind(rig.New().string() + "/", 0) == 0)
+                continue;
+            const auto was = before.find(path);
+            ASSERT_NE(was, before.end()) << path << " appeared outside the new-files folder";
+            EXPECT_EQ(time, was->second) << path;
+        }
+        EXPECT_TRUE(fs::is_empty(rig.New()));
+        EXPECT_FALSE(fs::exists("/etc/x"));
+    }
+}
+
+// ---------------- other answers to the list request ----------------
+
+TEST(UpdateDownloadConcurrency, BusyGoodByeOrAnotherUnitInsteadOfTheList)
+{
+    struct S_Case {
+        const char* Name;
+        T_UpdateServerEmulator::E_Answer Answer;
+        bool Ok;
+        E_UPD_ServerState State;
+        const wchar_t* Text;
+        std::vector<uint16_t> Requests;
+    };
+    using TAnswer = T_UpdateServerEmulator::E_Answer;
+    const S_Case cases[] = {
+        {"busy", TAnswer::Busy, true, C_ServSt_Busy, L"",
+         {TestUpdTag::Hello, TestUpdTag::UpdInfoRequest, TestUpdTag::GoodBye}},
+        {"goodbye", TAnswer::GoodBye, true, C_ServSt_GoodBye, L"", {TestUpdTag::Hello, TestUpdTag::UpdInfoRequest}},
+        {"another unit", TAnswer::Other, false, C_ServSt_Running, L"Неправильный ответ на запрос CheckUpdate",
+         {TestUpdTag::Hello, TestUpdTag::UpdInfoRequest}},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdDlRig rig;
+        UpdDlWrite(rig.Pkg() / "f.bin", 100, C_UpdDlTime);
+        UpdDlWrite(rig.New() / "left.dat", 10, C_UpdDlTime);
+        TUpdDlBehaviour behaviour = rig.Serving();
+        behaviour.UpdInfoAnswer = c.Answer;
+        const T_UPD_Result result = rig.Check(behaviour);
+        EXPECT_EQ(result.CmdResult, c.Ok) << result.CmdError.GetFrStr();
+        EXPECT_EQ(result.ServerState, c.State);
+        EXPECT_EQ(UpdDlText(result), c.Text);
+        EXPECT_EQ(result.NewFilesQuantity, 0u);
+        EXPECT_EQ(rig.Emulator.RequestTags(), c.Requests);
+        EXPECT_EQ(UpdDlScan(rig.New()).size(), 1u) << "no file came and nothing was cleared";
+    }
+}
+
+} // namespace UpdDlTest
