@@ -65,6 +65,8 @@ S_TestZrs TestUpd_BodyOf(const S_TestZrs& pUnit)
     return body != nullptr && body->Tag == TestZrsTag::TagStruct ? *body : TestZrs_Struct(TestZrsTag::TagStruct);
 }
 
+TByteVector TestUpd_DefaultSignature() { return {'O', 'V', 'R', 'A', '-', 'U', 'P', 'D'}; }
+
 S_TestZrs TestUpd_FileRecord(const S_TestUpdFile& pFile)
 {
     const std::wstring path = L"/srv/ware/" + UpdFullName(pFile);

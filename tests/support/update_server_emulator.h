@@ -74,6 +74,10 @@ struct S_TestUpdPackage {
     std::vector<S_TestUpdFile> Files;
 };
 
+// The signature a Hello carries unless told otherwise: "OVRA-UPD". Built out of line, since GCC 12 takes the
+// bytes of an initializer list in the behaviour's constructor for uninitialized once it is inlined deep enough.
+TByteVector TestUpd_DefaultSignature();
+
 // A file descriptor as a tagged structure.
 S_TestZrs TestUpd_FileRecord(const S_TestUpdFile& pFile);
 // The catalogue: saved at pSaved, its packages grouped by software in ascending order of software and
@@ -100,7 +104,7 @@ public:
 
     struct S_Behaviour {
         // The signature a Hello must carry; a Hello with another is refused with GoodBye (Access).
-        TByteVector Signature{'O', 'V', 'R', 'A', '-', 'U', 'P', 'D'};
+        TByteVector Signature = TestUpd_DefaultSignature();
         // When set, the login and password a Hello must carry, refused like a wrong signature.
         std::optional<std::string> Login;
         std::optional<std::string> Password;
