@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,8 @@
 #include <exception>
 #include <memory>
 #include <string>
+
+#include "zr_limits.h"
 
 namespace Korvel::System {
 
@@ -466,6 +469,112 @@ UnicodeString ZR4_CRYPTO_GMAC::GetFrStr_Error(ZRE_GMAC_Error pCode)
         return L"Внутренняя ошибка шифрования";
     }
     return L"Код ошибки # " + std::to_wstring(static_cast<int32_t>(pCode));
+}
+
+// ---------------- stored passwords ----------------
+
+namespace {
+
+const char* const C_PwdScheme = "pbkdf2-sha256";
+
+std::string PwdHex(const std::vector<uint8_t>& pBytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const uint8_t byte : pBytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0F];
+    }
+    return text;
+}
+
+// Lower-case hex of exactly pCount bytes only.
+bool PwdUnhex(const std::string& pText, std::size_t pCount, std::vector<uint8_t>& pBytes)
+{
+    if (pText.size() != pCount * 2)
+        return false;
+    const auto digit = [](char pChar) {
+        if (pChar >= '0' && pChar <= '9')
+            return pChar - '0';
+        if (pChar >= 'a' && pChar <= 'f')
+            return pChar - 'a' + 10;
+        return -1;
+    };
+    pBytes.assign(pCount, 0);
+    for (std::size_t i = 0; i < pCount; ++i) {
+        const int high = digit(pText[2 * i]);
+        const int low = digit(pText[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        pBytes[i] = static_cast<uint8_t>(high * 16 + low);
+    }
+    return true;
+}
+
+// A decimal count of 1 to the maximum rounds, without sign or leading zero.
+bool PwdRounds(const std::string& pText, uint32_t& pRounds)
+{
+    if (pText.empty() || pText.size() > 8 || pText[0] == '0')
+        return false;
+    uint64_t value = 0;
+    for (const char c : pText) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > C_Password_MaxHashRounds)
+        return false;
+    pRounds = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool PwdDerive(const std::string& pPassword, const std::vector<uint8_t>& pSalt, uint32_t pRounds,
+               std::vector<uint8_t>& pHash)
+{
+    pHash.assign(C_Password_HashBytes, 0);
+    return PKCS5_PBKDF2_HMAC(pPassword.data(), static_cast<int>(pPassword.size()), pSalt.data(),
+                             static_cast<int>(pSalt.size()), static_cast<int>(pRounds), EVP_sha256(),
+                             static_cast<int>(pHash.size()), pHash.data()) == 1;
+}
+
+} // namespace
+
+bool Crypto_HashPassword(TError& pErr, const std::string& pPassword, std::string& pResult)
+{
+    std::vector<uint8_t> salt(C_Password_SaltBytes);
+    std::vector<uint8_t> hash;
+    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1 ||
+        !PwdDerive(pPassword, salt, C_Password_HashRounds, hash)) {
+        pErr.Set_Crypto(L"Не удалось вычислить хэш пароля", L"");
+        return false;
+    }
+    pResult = std::string(C_PwdScheme) + "$" + std::to_string(C_Password_HashRounds) + "$" + PwdHex(salt) + "$" +
+              PwdHex(hash);
+    OPENSSL_cleanse(hash.data(), hash.size());
+    return true;
+}
+
+bool Crypto_CheckPassword(const std::string& pStored, const std::string& pPassword)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = pStored.find('$', start);
+        parts.push_back(pStored.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    uint32_t rounds = 0;
+    std::vector<uint8_t> salt;
+    std::vector<uint8_t> expected;
+    if (parts.size() != 4 || parts[0] != C_PwdScheme || !PwdRounds(parts[1], rounds) ||
+        !PwdUnhex(parts[2], C_Password_SaltBytes, salt) || !PwdUnhex(parts[3], C_Password_HashBytes, expected))
+        return false;
+    std::vector<uint8_t> hash;
+    const bool same = PwdDerive(pPassword, salt, rounds, hash) &&
+                      CRYPTO_memcmp(hash.data(), expected.data(), C_Password_HashBytes) == 0;
+    OPENSSL_cleanse(hash.data(), hash.size());
+    return same;
 }
 
 } // namespace Korvel::System

@@ -4,8 +4,10 @@
 // DLMS high-level authentication.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "zr_error.h"
 #include "zr_strings.h"
 
 namespace Korvel::System {
@@ -24,6 +26,13 @@ uint32_t Crypto_GetCRC32_IEEE(const unsigned char* data_p, uint64_t length);
 uint16_t Crypto_GetCRC16_WARE(const unsigned char* cp, unsigned len, uint16_t CRC_INIT_VALUE);
 // CRC-16/XMODEM: 0x1021 not reflected, initial value 0, no final XOR (the YMODEM packet check).
 uint16_t Crypto_GetCRC16_XMODEM(const unsigned char* pBuff, unsigned pSize);
+
+// A password is kept as "pbkdf2-sha256$<iterations>$<salt, hex>$<hash, hex>": a salted PBKDF2-HMAC-SHA-256
+// of it (RFC 8018), never the password itself. The salt comes from the system's cryptographic source.
+bool Crypto_HashPassword(TError& pErr, const std::string& pPassword, std::string& pResult);
+// True only when pStored is in that form and pPassword gives its hash; the hashes are compared in constant
+// time. A stored value in any other form (a password kept in clear among them) never matches.
+bool Crypto_CheckPassword(const std::string& pStored, const std::string& pPassword);
 
 using ZR4_GMAC_BytesArray = std::vector<uint8_t>;
 

@@ -74,6 +74,14 @@ constexpr uint64_t C_UPD_MaxAnswerBytes = 8ull * 1024 * 1024;
 // other fields; the file list, not this cap, decides how large a file may be.
 constexpr uint64_t C_UPD_FileTransferAllowance = 64ull * 1024;
 
+// ---- stored passwords ----
+// PBKDF2-HMAC-SHA-256 rounds of a new password hash; a stored hash names its own count, which a check takes
+// only up to the maximum, so a damaged file cannot make one check run for minutes.
+constexpr uint32_t C_Password_HashRounds = 310000;
+constexpr uint32_t C_Password_MaxHashRounds = 10000000;
+constexpr std::size_t C_Password_SaltBytes = 16;
+constexpr std::size_t C_Password_HashBytes = 32;
+
 // ---- A-XDR data ----
 // Arrays and structures nested deeper than this are refused on parse (the parser recurses per level).
 constexpr unsigned C_XDR_MaxNestingDepth = 64;
