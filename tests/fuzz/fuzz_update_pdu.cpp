@@ -1,7 +1,8 @@
 // libFuzzer entry point for the update protocol: any bytes read as one unit the way the update client reads
-// an answer, and the same bytes read as a ZRS element, a tagged structure as a ware catalogue and an array
-// as a file list, as the catalogue file and the messages hold them. Whatever parses must encode, and its
-// encoding must read back and encode to the same bytes. The sanitizers do the rest.
+// an answer, and the same bytes read as a ZRS element, a tagged structure as a ware catalogue and as an
+// update server's user list, and an array as a file list, as the files and the messages hold them.
+// Whatever parses must encode, and its encoding must read back and encode to the same bytes. The
+// sanitizers do the rest.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,24 @@ void ReadAsUnit(TSmartBuffer& pBytes)
                 });
 }
 
+// A store that parsed must encode, read back and encode to the same bytes.
+template <typename TStore>
+void CheckStoreStable(TStore& pStore)
+{
+    CheckStable(
+        [&](TError& e, TSmartBuffer& out) {
+            ZRS_TagStruct8 body;
+            return pStore.Encode(e, body) && body.Encode(e, out, true);
+        },
+        [](TError& e, TSmartBuffer& in, TSmartBuffer& out) {
+            ZRS_TagStruct8 body;
+            TStore again;
+            ZRS_TagStruct8 encoded;
+            return body.Parse(e, in, true) && again.Parse(e, body) && again.Encode(e, encoded) &&
+                   encoded.Encode(e, out, true);
+        });
+}
+
 void ReadAsCatalogue(ZRS_TagStruct8& pStruct)
 {
     TError err;
@@ -48,18 +67,17 @@ void ReadAsCatalogue(ZRS_TagStruct8& pStruct)
         std::vector<UnicodeString> info;
         copy.GetItemOnIndex(i)->GetFrStr_Info(info);
     }
-    CheckStable(
-        [&](TError& e, TSmartBuffer& out) {
-            ZRS_TagStruct8 body;
-            return wares.Encode(e, body) && body.Encode(e, out, true);
-        },
-        [](TError& e, TSmartBuffer& in, TSmartBuffer& out) {
-            ZRS_TagStruct8 body;
-            T_UPD_SystemList again;
-            ZRS_TagStruct8 encoded;
-            return body.Parse(e, in, true) && again.Parse(e, body) && again.Encode(e, encoded) &&
-                   encoded.Encode(e, out, true);
-        });
+    CheckStoreStable(wares);
+}
+
+// The password check is left out: a stored hash names its own count of rounds, which only costs time.
+void ReadAsUserList(ZRS_TagStruct8& pStruct)
+{
+    TError err;
+    T_UPD_UserList users;
+    if (!users.Parse(err, pStruct)) return;
+    users.GetUserNameByLogin("engineer");
+    CheckStoreStable(users);
 }
 
 void ReadAsFileList(ZRS_ArrayBase& pArray)
@@ -83,7 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t pSize)
     TError err;
     ZRS_Variant element;
     if (!element.Parse(err, bytes)) return 0;
-    if (ZRS_TagStruct8* structure = element.TagStruct8(false)) ReadAsCatalogue(*structure);
+    if (ZRS_TagStruct8* structure = element.TagStruct8(false)) {
+        ReadAsCatalogue(*structure);
+        ReadAsUserList(*structure);
+    }
     if (ZRS_ArrayBase* array = element.ArrayBase()) ReadAsFileList(*array);
     return 0;
 }

@@ -3,13 +3,24 @@
 // The enumerations of the update system that its users share, with their display names. The names
 // are short English words: they go into log lines, never into the user's dialogues. The numbers are
 // what the update server and its clients exchange, so they never change.
+//
+// Also the register of an update server's accounts, the server side of the system: this program never
+// calls it (the test update server does).
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "zr_error.h"
 #include "zr_strings.h"
+#include "zr_zrs.h"
 
 namespace Korvel::System {
+
+class TLog;
 
 // The software products the update server knows.
 enum E_UPD_SoftWareID : uint32_t {
@@ -106,5 +117,77 @@ UnicodeString GetName_E_UPD_WareState(E_UPD_WareState pValue);
 UnicodeString GetName_E_UPD_PDU_CmdTag(E_UPD_PDU_CmdTag pValue);
 // The software name, " (", the system name and ")".
 UnicodeString GetName_SoftwareAndOS(E_UPD_SoftWareID pWare, E_UPD_OperatingSystem pOS);
+
+// The one plain tagged structure a store file of an update server holds (the user list, the catalogue): a
+// missing file is a no-data error that names it, a file that holds anything else, or nothing, a data-format
+// error. Null on failure; the structure lives in pFile.
+ZRS_TagStruct8* UPD_LoadStoreFile(TError& pErr, const UnicodeString& pFileName, ZRS_Variant& pFile);
+
+// One account of an update server.
+class T_UPD_UserItem {
+public:
+    uint32_t ID = 0;          // given by the list
+    std::string Login;        // compared byte for byte
+    std::string Password;     // the password's salted hash (Crypto_HashPassword), never the password
+    UnicodeString Name;       // the user's display name
+    UnicodeString Details;
+    bool Enabled = false;
+    bool Admin = false;
+
+    // Reads fields 1 to 7 in order; the first missing one stops it, the fields before keep their values.
+    bool Parse(TError& pErr, ZRS_TagStruct8& pSrc);
+    // Replaces every field of pTrg.
+    bool Encode(TError& pErr, ZRS_TagStruct8& pTrg) const;
+    // Replaces the stored hash by one of pPassword.
+    bool SetPassword(TError& pErr, const std::string& pPassword);
+    // True only for an enabled account whose stored hash pPassword gives.
+    bool CheckPassword(const std::string& pPassword) const;
+};
+
+using T_UPD_UserItemPTR = std::shared_ptr<T_UPD_UserItem>;
+
+// The accounts, kept in one ZRS file. Every public operation holds the list's lock (a login check only
+// while it looks the account up); an account a lookup handed out has none and stays valid after the list
+// has dropped it.
+class T_UPD_UserList {
+public:
+    UnicodeString FileName; // the file Save writes; only the caller sets it
+
+    T_UPD_UserList() = default;
+    ~T_UPD_UserList();
+    T_UPD_UserList(const T_UPD_UserList&) = delete;
+    T_UPD_UserList& operator=(const T_UPD_UserList&) = delete;
+
+    // Loads the accounts from a file; FileName stays as it was. Notices and errors go to pLog.
+    bool Init(TError& pErr, const UnicodeString& pFileName, TLog* pLog);
+    bool Save(TError& pErr);
+    // Replaces the list; a structure without field 1 leaves it empty, with no error of its own.
+    bool Parse(TError& pErr, ZRS_TagStruct8& pStruct);
+    // Reads field 2 into the list; no lock and no exception handling of its own.
+    bool ParseItems_NT(TError& pErr, ZRS_TagStruct8& pStruct);
+    bool Encode(TError& pErr, ZRS_TagStruct8& pStruct);
+
+    // The first account with that login (letter case counts), enabled or not; null for none.
+    T_UPD_UserItemPTR GetUserByLogin(const std::string& pLogin);
+    T_UPD_UserItemPTR GetUserByID(uint32_t pID);
+    UnicodeString GetUserNameByLogin(const std::string& pLogin);
+    // Appends a new, disabled account with the next number and pPassword's hash; null on failure. The
+    // file is written only by Save.
+    T_UPD_UserItemPTR AddNewUser(TError& pErr, const std::string& pLogin, const std::string& pPassword,
+                                 bool pIsAdmin);
+    // The account that may log in with this login and password: enabled and its hash given by the password.
+    T_UPD_UserItemPTR CheckLogin(const std::string& pLogin, const std::string& pPassword);
+
+protected:
+    using T_Locker = std::lock_guard<std::recursive_mutex>;
+
+    void LogMes(const UnicodeString& pStr);
+    void LogErr(const UnicodeString& pStr);
+
+    uint32_t CurID = 1; // the number of the next account
+    std::vector<T_UPD_UserItemPTR> Items;
+    TLog* Log = nullptr; // not owned
+    std::recursive_mutex pvMutex;
+};
 
 } // namespace Korvel::System
