@@ -1,5 +1,6 @@
 #include "zr_update_ware.h"
 
+#include <exception>
 #include <iterator>
 
 #include "zr_files.h"
@@ -254,18 +255,9 @@ bool T_UPD_SystemList::Init(TError& pErr, const UnicodeString& pFileName, TLog* 
     Log = pLog;
     bool ok = false;
     try {
-        if (pFileName.empty() || !File_IsExists(pFileName)) {
-            pErr.Set_NoData(L"Не найден файл '" + pFileName + L"'", L"");
-        } else {
-            ZRS_Variant file;
-            if (file.LoadFromFile(pErr, pFileName)) {
-                ZRS_TagStruct8* root = file.TagStruct8(false);
-                if (root == nullptr)
-                    pErr.Set_DataFormat(L"Ошибка разбора файла. Ожидался формат структуры ZRS", pFileName);
-                else
-                    ok = Parse(pErr, *root);
-            }
-        }
+        ZRS_Variant file;
+        if (ZRS_TagStruct8* root = UPD_LoadStoreFile(pErr, pFileName, file))
+            ok = Parse(pErr, *root);
         if (ok) FileName = pFileName;
     } catch (const std::exception& e) {
         pErr.Set_Exception(e, L"T_UPD_SystemList::Init");
@@ -433,6 +425,243 @@ void T_UPD_SystemList::LogMes(const UnicodeString& pStr)
 void T_UPD_SystemList::LogErr(const UnicodeString& pStr)
 {
     if (Log != nullptr) Log->Err(pStr, true);
+}
+
+// ================= server side =================
+
+void T_UPD_SystemItem_OS::InspectStorage(const UnicodeString& pStorageFolder)
+{
+    dellist.clear();
+    std::vector<T_UPD_FileInfoPTR> kept;
+    for (const T_UPD_FileInfoPTR& file : Files.Files) {
+        if (file->IsDirectory)
+            continue;
+        TError joinErr;
+        UnicodeString copy;
+        // The name is the catalogue's own, never a peer's: the join cannot refuse it.
+        if (File_JoinSafe(joinErr, pStorageFolder, file->GetStorageName(), copy) && File_IsExists(copy))
+            kept.push_back(file);
+        else
+            dellist.push_back(copy);
+    }
+    Files.Files = std::move(kept);
+}
+
+void T_UPD_SystemItem_OS::RefreshUploadInfo(const UnicodeString& pUserName)
+{
+    ++UploadID;
+    LastUpdater = pUserName;
+    LastUpload.SetNow();
+}
+
+bool T_UPD_SystemItem::IsHeldByOther(uint64_t pSessionID) const
+{
+    return LockForUpdate && pSessionID != LockID;
+}
+
+bool T_UPD_SystemItem::TryLockForUpload(uint64_t pSessionID, const std::string& pLoginLock, std::string& pLoginBusy,
+                                        TDateTime& pLockDT)
+{
+    try {
+        T_Locker lock(pvMutex);
+        if (IsHeldByOther(pSessionID)) {
+            pLoginBusy = LockLogin;
+            pLockDT = LockDT;
+            return false;
+        }
+        LockForUpdate = true;
+        LockDT.SetNow();
+        pLockDT = LockDT;
+        LockLogin = pLoginLock;
+        LockID = pSessionID;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool T_UPD_SystemItem::UnlockForUpload(uint64_t pSessionID, E_UPD_OperatingSystem /*pWareOS*/)
+{
+    T_Locker lock(pvMutex);
+    if (IsHeldByOther(pSessionID))
+        return false;
+    LockForUpdate = false;
+    return true;
+}
+
+bool T_UPD_SystemItem::Get_LockForUpdate() const
+{
+    T_Locker lock(pvMutex);
+    return LockForUpdate;
+}
+
+std::string T_UPD_SystemItem::Get_LockLogin() const
+{
+    T_Locker lock(pvMutex);
+    return LockForUpdate ? LockLogin : std::string();
+}
+
+bool T_UPD_SystemList::Get_IsDownloadPossible(E_UPD_SoftWareID pWare_ID, E_UPD_OperatingSystem pOS)
+{
+    try {
+        T_Locker lock(pvMutex);
+        const T_UPD_SystemItemPTR ware = GetItemByID(pWare_ID);
+        if (!ware || ware->Get_LockForUpdate())
+            return false;
+        const T_UPD_SystemItem_OSPTR package = ware->GetOS(pOS, false);
+        return package && package->Enabled;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+uint32_t T_UPD_SystemList::GetFileIDOnTargetName(E_UPD_SoftWareID pWare_ID, E_UPD_OperatingSystem pOS,
+                                                 const UnicodeString& pTargetFileName, time_t& pCurFileTime)
+{
+    pCurFileTime = 0;
+    try {
+        T_Locker lock(pvMutex);
+        const T_UPD_SystemItem_OSPTR package = GetOS(pWare_ID, pOS, false);
+        if (!package)
+            return 0;
+        const T_UPD_FileInfoPTR file = package->Files.GetItemOnID(package->Files.GetIDOnTrgRelName(pTargetFileName));
+        if (!file)
+            return 0;
+        pCurFileTime = file->TimeEdit;
+        return file->ID;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+bool T_UPD_SystemList::GetFileForUpdate(TError& pErr, uint32_t pFileID, E_UPD_SoftWareID pWare_ID,
+                                        E_UPD_OperatingSystem pWare_OS, T_UPD_FileInfoPTR& FilePtr)
+{
+    FilePtr = nullptr;
+    try {
+        T_Locker lock(pvMutex);
+        const T_UPD_SystemItemPTR ware = GetItemByID(pWare_ID);
+        if (!ware) {
+            pErr.Set_NotSupported(L"Подсистема не поддерживается", L"");
+            return false;
+        }
+        const T_UPD_SystemItem_OSPTR package = ware->GetOS(pWare_OS, false);
+        if (!package) {
+            pErr.Set_Internal(L"Не найдена подсистема для ОС", L"");
+            return false;
+        }
+        if (!package->Enabled || ware->Get_LockForUpdate()) {
+            pErr.Set_Busy(L"Подсистема занята", L"");
+            return false;
+        }
+        FilePtr = package->Files.GetItemOnID(pFileID);
+        if (!FilePtr) {
+            pErr.Set_Internal(L"Не найден файл", L"");
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_SystemList::GetFileForUpdate");
+        return false;
+    }
+}
+
+bool T_UPD_SystemList::InspectStorage(TError& pErr, const UnicodeString& pStorageFolder, E_UPD_SoftWareID pWare_ID,
+                                      E_UPD_OperatingSystem pWare_OS, T_UPD_FilesList& pRes)
+{
+    try {
+        T_Locker lock(pvMutex);
+        const T_UPD_SystemItem_OSPTR package = GetOS(pWare_ID, pWare_OS, false);
+        if (!package)
+            return true;
+        package->InspectStorage(pStorageFolder);
+        pRes.AppendFilesWithReplace(pStorageFolder, package->Files);
+        return Save(pErr);
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_SystemList::InspectStorage");
+        return false;
+    }
+}
+
+bool T_UPD_SystemList::LockWareForUpload(TError& pErr, uint64_t pSessionID, E_UPD_SoftWareID pWareID,
+                                         E_UPD_OperatingSystem pWareOS, E_WareLockResult& pResult,
+                                         const std::string& pLoginLock, std::string& pLoginBusy, TDateTime& pLoginDT)
+{
+    try {
+        T_Locker lock(pvMutex);
+        const T_UPD_SystemItemPTR ware = AddWare(pWareID);
+        if (!ware || !ware->Add_OS(pWareOS)) {
+            // Only a failed allocation gets here.
+            pErr.Set_Internal(L"Не удалось создать подсистему", L"T_UPD_SystemList::LockWareForUpload");
+            pResult = C_ER_WareError;
+            return false;
+        }
+        pResult = ware->TryLockForUpload(pSessionID, pLoginLock, pLoginBusy, pLoginDT) ? C_ER_NoError : C_ER_WareBusy;
+        return true;
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_SystemList::LockWareForUpload");
+        pResult = C_ER_WareError;
+        return false;
+    }
+}
+
+bool T_UPD_SystemList::UnlockWareForUpload(TError& pErr, uint64_t pSessionID, E_UPD_SoftWareID pWareID,
+                                           E_UPD_OperatingSystem pWareOS)
+{
+    try {
+        T_Locker lock(pvMutex);
+        if (const T_UPD_SystemItemPTR ware = GetItemByID(pWareID))
+            ware->UnlockForUpload(pSessionID, pWareOS);
+        return Save(pErr);
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_SystemList::UnlockWareForUpload");
+        return false;
+    }
+}
+
+bool T_UPD_SystemList::ClearWareFiles(TError& pErr, E_UPD_SoftWareID pWare, E_UPD_OperatingSystem pOS)
+{
+    try {
+        T_Locker lock(pvMutex);
+        const T_UPD_SystemItemPTR ware = GetItemByID(pWare);
+        if (!ware)
+            return true;
+        if (const T_UPD_SystemItem_OSPTR package = ware->GetOS(pOS, true))
+            package->Files.Clear();
+        return Save(pErr);
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, L"T_UPD_SystemList::ClearWareFiles");
+        return false;
+    }
+}
+
+bool T_UPD_SystemList::DisableWare(TError& pErr, E_UPD_SoftWareID pWare, E_UPD_OperatingSystem pOS)
+{
+    return SetWareEnabled(pErr, pWare, pOS, false, L"T_UPD_SystemList::DisableWare");
+}
+
+bool T_UPD_SystemList::EnableWare(TError& pErr, E_UPD_SoftWareID pWare, E_UPD_OperatingSystem pOS)
+{
+    return SetWareEnabled(pErr, pWare, pOS, true, L"T_UPD_SystemList::EnableWare");
+}
+
+bool T_UPD_SystemList::SetWareEnabled(TError& pErr, E_UPD_SoftWareID pWare, E_UPD_OperatingSystem pOS, bool pEnabled,
+                                      const wchar_t* pMethod)
+{
+    try {
+        T_Locker lock(pvMutex);
+        const T_UPD_SystemItemPTR ware = AddWare(pWare);
+        const T_UPD_SystemItem_OSPTR package = ware ? ware->GetOS(pOS, true) : nullptr;
+        if (!package) {
+            pErr.Set_Internal(L"", pMethod);
+            return false;
+        }
+        package->Enabled = pEnabled;
+        return Save(pErr);
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, pMethod);
+        return false;
+    }
 }
 
 } // namespace Korvel::System

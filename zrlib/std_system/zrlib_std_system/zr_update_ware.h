@@ -5,9 +5,11 @@
 // tagged structure. The catalogue and each ware guard themselves with a recursive mutex, taken
 // catalogue before ware; a package has none.
 
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "zr_update_classes.h"
@@ -37,6 +39,12 @@ public:
     void CopyFrom(const T_UPD_SystemItem_OS* pSrc);
     // The software and system, then the file count and the last upload, or " Не заливалась".
     UnicodeString GetFrStr() const;
+
+    // Server side. Drops every record that is a folder or whose copy "f_<ID>.dat" is missing from
+    // pStorageFolder; the paths of the missing copies go to dellist.
+    void InspectStorage(const UnicodeString& pStorageFolder);
+    // Counts one more upload, by pUserName, now.
+    void RefreshUploadInfo(const UnicodeString& pUserName);
 };
 
 using T_UPD_SystemItem_OSPTR = std::shared_ptr<T_UPD_SystemItem_OS>;
@@ -62,15 +70,31 @@ public:
     void CopyFrom(const T_UPD_SystemItem* pSrc);
     void GetFrStr_Info(std::vector<UnicodeString>& pRes) const;
 
+    // Server side: the upload lock, held by one session at a time and in memory only (a ware that is
+    // loaded, parsed or copied is free). The holder may take it again, which renews its time and login;
+    // another session learns the holder's login and lock time. A session is known by all 64 bits of its id.
+    bool TryLockForUpload(uint64_t pSessionID, const std::string& pLoginLock, std::string& pLoginBusy,
+                          TDateTime& pLockDT);
+    // False when another session holds the ware; the holder's id, login and time stay as they were.
+    bool UnlockForUpload(uint64_t pSessionID, E_UPD_OperatingSystem pWareOS);
+    bool Get_LockForUpdate() const;
+    // The holder's login; empty while the ware is free.
+    std::string Get_LockLogin() const;
+
 protected:
     using T_Locker = std::lock_guard<std::recursive_mutex>;
 
     // Reads field 2 into the ware; packages already held stay unless replaced.
     bool ParseItemsNT(TError& pErr, ZRS_TagStruct8& pStruct);
+    bool IsHeldByOther(uint64_t pSessionID) const;
 
     mutable std::recursive_mutex pvMutex;
     E_UPD_SoftWareID ID;
     std::map<E_UPD_OperatingSystem, T_UPD_SystemItem_OSPTR> Items;
+    bool LockForUpdate = false;
+    uint64_t LockID = 0;
+    std::string LockLogin;
+    TDateTime LockDT;
 };
 
 using T_UPD_SystemItemPTR = std::shared_ptr<T_UPD_SystemItem>;
@@ -78,6 +102,8 @@ using T_UPD_SystemItemPTR = std::shared_ptr<T_UPD_SystemItem>;
 // The catalogue, ascending by software.
 class T_UPD_SystemList {
 public:
+    enum E_WareLockResult { C_ER_NoError = 0, C_ER_WareBusy = 1, C_ER_WareError = 2 };
+
     UnicodeString FileName; // the file Save writes
 
     T_UPD_SystemList();
@@ -107,6 +133,35 @@ public:
     // The file lists are always copied: no caller wants a copy without them.
     void CopyFrom(const T_UPD_SystemList* pSrc, bool pWithFilesList);
 
+    // ---- server side; each operation holds the catalogue's lock, and makes no ware or package unless it
+    // says so. The copy of a file record lies in its package's storage folder as "f_<ID>.dat". ----
+
+    // The ware exists, no upload holds it, and its package for pOS exists and is enabled.
+    bool Get_IsDownloadPossible(E_UPD_SoftWareID pWare_ID, E_UPD_OperatingSystem pOS);
+    // The ID of the package's record of that target name (0 for none), and its time of last change.
+    uint32_t GetFileIDOnTargetName(E_UPD_SoftWareID pWare_ID, E_UPD_OperatingSystem pOS,
+                                   const UnicodeString& pTargetFileName, time_t& pCurFileTime);
+    // The package's own record of pFileID, when the package may be downloaded.
+    bool GetFileForUpdate(TError& pErr, uint32_t pFileID, E_UPD_SoftWareID pWare_ID, E_UPD_OperatingSystem pWare_OS,
+                          T_UPD_FileInfoPTR& FilePtr);
+    // Drops the package's records without a copy in pStorageFolder (and its folder records), merges the rest
+    // into pRes with their storage paths, and saves the catalogue. Nothing for a missing ware or package.
+    bool InspectStorage(TError& pErr, const UnicodeString& pStorageFolder, E_UPD_SoftWareID pWare_ID,
+                        E_UPD_OperatingSystem pWare_OS, T_UPD_FilesList& pRes);
+    // Makes the ware and its package when missing (in memory until the next Save) and tries the upload lock.
+    bool LockWareForUpload(TError& pErr, uint64_t pSessionID, E_UPD_SoftWareID pWareID, E_UPD_OperatingSystem pWareOS,
+                           E_WareLockResult& pResult, const std::string& pLoginLock, std::string& pLoginBusy,
+                           TDateTime& pLoginDT);
+    // Frees the ware unless another session holds it, then saves the catalogue in every case.
+    bool UnlockWareForUpload(TError& pErr, uint64_t pSessionID, E_UPD_SoftWareID pWareID,
+                             E_UPD_OperatingSystem pWareOS);
+    // Empties the package (made when the ware exists but the package does not) and saves; nothing at all
+    // for a missing ware.
+    bool ClearWareFiles(TError& pErr, E_UPD_SoftWareID pWare, E_UPD_OperatingSystem pOS);
+    // Make the ware and package when missing, set the package's enabled flag, and save.
+    bool DisableWare(TError& pErr, E_UPD_SoftWareID pWare, E_UPD_OperatingSystem pOS);
+    bool EnableWare(TError& pErr, E_UPD_SoftWareID pWare, E_UPD_OperatingSystem pOS);
+
 protected:
     using T_Locker = std::lock_guard<std::recursive_mutex>;
 
@@ -114,6 +169,8 @@ protected:
     bool ParseItems_NT(TError& pErr, ZRS_TagStruct8& pStruct);
     void LogMes(const UnicodeString& pStr);
     void LogErr(const UnicodeString& pStr);
+    bool SetWareEnabled(TError& pErr, E_UPD_SoftWareID pWare, E_UPD_OperatingSystem pOS, bool pEnabled,
+                        const wchar_t* pMethod);
 
     TDateTime LastFileSaved;
     std::map<E_UPD_SoftWareID, T_UPD_SystemItemPTR> Items;
