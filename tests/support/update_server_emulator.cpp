@@ -136,6 +136,20 @@ private:
     T_TestUpdDownloadSession pvDownload{pvB.Download};
     // The server closes at once instead of waiting for the client to.
     bool pvCloseNow = false;
+    // The uploads of the logged-in account, with a store.
+    std::unique_ptr<T_UpdUploadDialog> pvUpload;
+
+    // Without a store every Hello that passed the other checks is welcome.
+    bool LogIn(const S_TestZrs& pHelloBody)
+    {
+        if (!pvB.Store)
+            return true;
+        const TByteVector login = pHelloBody.BytesOf(2);
+        const TByteVector password = pHelloBody.BytesOf(3);
+        pvUpload = T_UpdUploadDialog::LogIn(pvB.Store, pvB.UploadResults, std::string(login.begin(), login.end()),
+                                            std::string(password.begin(), password.end()));
+        return pvUpload != nullptr;
+    }
 
     // False when the connection ended first or the client's bytes are no unit.
     bool NextUnit(S_TestZrs& pUnit)
@@ -172,7 +186,8 @@ private:
             const TByteVector got = body.BytesOf(pField);
             return !pExpected || std::string(got.begin(), got.end()) == *pExpected;
         };
-        if (body.BytesOf(1) != pvB.Signature || !sameText(2, pvB.Login) || !sameText(3, pvB.Password)) {
+        if (body.BytesOf(1) != pvB.Signature || !sameText(2, pvB.Login) || !sameText(3, pvB.Password) ||
+            !LogIn(body)) {
             Answer(GoodBye(C_UpdByeAccess));
             return false;
         }
@@ -193,6 +208,11 @@ private:
             return Respond(pvB.WaresAnswer, TestUpd_Unit(TestUpdTag::GetWaresResponse, pvB.Catalogue.Fields));
         case TestUpdTag::UpdInfoRequest:
             return Respond(pvB.UpdInfoAnswer, pvDownload.Answer(TestUpd_BodyOf(pUnit)));
+        case TestUpdTag::UploadWareRequest:
+        case TestUpdTag::FileTransfer:
+            if (pvUpload)
+                return Answer(pvUpload->OnUnit(pUnit));
+            return Answer(GoodBye(C_UpdByeUnknownCmd));
         default:
             return Answer(GoodBye(C_UpdByeUnknownCmd));
         }

@@ -11,11 +11,15 @@
 // answer at all, half an answer and a close, other bytes in its place, or more bytes behind it in the same
 // write; and for every answer, writes of a few bytes at a time. Every request is recorded.
 //
+// With a store (update_server_upload), the Hello must also name an enabled account of its user list with
+// that account's password, and the session takes uploads into the store's catalogue and storage folder.
+//
 // Serve one client connection per call (T_TcpPeer::Serving); set the behaviour before the client
 // connects. What the client sent can be read from any thread.
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +28,7 @@
 #include "fd_channel.h"
 #include "test_zrs.h"
 #include "update_server_download.h"
+#include "update_server_upload.h"
 
 namespace Korvel::Test {
 
@@ -129,6 +134,10 @@ public:
         std::size_t WriteChunk = 0;
         TMs ChunkPause{0};
         std::map<unsigned, S_AnswerFault> Faults;
+        // The accounts, catalogue and storage that sessions share; none: no account check, no uploads.
+        std::shared_ptr<T_UpdServerStore> Store;
+        // The decision given to an upload request of a ware in place of the server's own, by ware.
+        std::map<uint16_t, uint8_t> UploadResults;
     };
 
     void SetBehaviour(const S_Behaviour& pBehaviour);
