@@ -73,6 +73,8 @@ constexpr uint64_t C_UPD_MaxAnswerBytes = 8ull * 1024 * 1024;
 // A downloaded file's unit may be as long as the bytes of the file still to come plus this much for its
 // other fields; the file list, not this cap, decides how large a file may be.
 constexpr uint64_t C_UPD_FileTransferAllowance = 64ull * 1024;
+// The largest part of a file an upload sends; a larger file goes in parts.
+constexpr uint32_t C_UPD_DefMaxPartSize = 524288;
 
 // ---- stored passwords ----
 // PBKDF2-HMAC-SHA-256 rounds of a new password hash; a stored hash names its own count, which a check takes

@@ -68,7 +68,8 @@ template <typename TStart>
 bool T_UPD_Client::StartCmd(TError& pErr, const S_StartTexts& pTexts, bool pWithFolders, T_UPD_BackFun pBackFun,
                             void* pBackFunParam, TStart pStart)
 {
-    LogMes_Hi(pTexts.Start);
+    if (pTexts.Start != nullptr)
+        LogMes_Hi(pTexts.Start);
     bool ok = false;
     try {
         // Nothing is called back before these checks pass.
@@ -185,6 +186,61 @@ void T_UPD_Client::LogErr(const UnicodeString& pText) const
 {
     if (Log && pvInitParams.LogLevel != 0)
         Log->Err(pText, true);
+}
+
+// ---------------- the upload ----------------
+
+bool T_UPD_Client::UploadWares(TError& pErr, S_UploadWareParams& pParams, T_UPD_BackFun pBackFun, void* pBackFunParam)
+{
+    static constexpr S_StartTexts texts{nullptr, L"Поток создан. Передаю на выполнение UploadWare",
+                                    L"Команда UploadWare успешно поставлена на выполнение",
+                                    L"Ошибка запуска выполнения UploadWare: ", L"T_UPD_Client::UploadWare"};
+    LogMes_Hi(L"Начато выполнение команды UploadWares. Кол-во систем к обновлению: " +
+              Str_ToString_UInt(pParams.Wares.size()));
+    T_UPD_ClnThread::S_UploadWareParams prepared;
+    bool ok = true;
+    try {
+        for (std::size_t i = 0; ok && i < pParams.Wares.size(); ++i) {
+            const S_UploadWareParams::S_WareInfo& ware = pParams.Wares[i];
+            LogMes_Hi(L"Подготавливаю список файлов для заливки '" + Get_Name_E_UPD_SoftWareID(ware.WareID) + L"'");
+            T_UPD_ClnThread::S_UploadWareParams::S_WareInfo& record = prepared.Wares.emplace_back();
+            record.WareID = ware.WareID;
+            record.WareOS = ware.WareOS;
+            record.AddWareIfNotExist = ware.AddIfNotExist;
+            record.UploadOverwrite = ware.OverwriteFiles;
+            ok = UploadWare_PrepareFiles(pErr, ware.SrcFolder, record);
+        }
+    } catch (const std::exception& e) {
+        pErr.Set_Exception(e, texts.Method);
+        ok = false;
+    }
+    if (!ok) {
+        LogErr(texts.Error + pErr.GetFrStr());
+        return false;
+    }
+    return StartCmd(pErr, texts, false, pBackFun, pBackFunParam, [&](T_UPD_ClnThread& pThread) {
+        return pThread.UploadWare(pErr, prepared, pBackFun, pBackFunParam);
+    });
+}
+
+bool T_UPD_Client::UploadWare_PrepareFiles(TError& pErr, const UnicodeString& pFolder,
+                                           T_UPD_ClnThread::S_UploadWareParams::S_WareInfo& pWare)
+{
+    if (!pWare.Files.LoadList(pErr, pFolder, true) || !pWare.Files.CreateRelativePath(pErr, pFolder)) {
+        pErr.Set_OpenError(L"Не удалось составить список файлов папки '" + pFolder + L"'", L"");
+        return false;
+    }
+    if (Log && pvInitParams.LogLevel > 3) {
+        LogMes_Hi(L"SrcFolder: " + pFolder);
+        for (const T_UPD_FileInfoPTR& file : pWare.Files.Files) {
+            LogMes_Hi(L"     FileName_Src:" + file->FileName_Src);
+            LogMes_Hi(L"     GenericPath:" + file->GenericPath);
+            LogMes_Hi(L"     TrgName:" + file->TrgName);
+            LogMes_Hi(L"     TrgRelPath:" + file->TrgRelPath);
+            LogMes_Hi(L"");
+        }
+    }
+    return true;
 }
 
 } // namespace Korvel::System

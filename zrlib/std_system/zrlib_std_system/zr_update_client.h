@@ -10,6 +10,7 @@
 // stops a running command and waits for its end, which comes within about one poll of the worker.
 
 #include <memory>
+#include <vector>
 
 #include "zr_error.h"
 #include "zr_log.h"
@@ -39,10 +40,29 @@ public:
     // The outcome of the last command; busy while it runs.
     bool GetResult(TError& pErr, T_UPD_Result& pResult);
 
+    // The wares of an upload as the caller names them.
+    struct S_UploadWareParams {
+        struct S_WareInfo {
+            E_UPD_SoftWareID WareID = C_SoftWare_Unknown;
+            E_UPD_OperatingSystem WareOS = C_UPD_OS_Unknown;
+            UnicodeString SrcFolder; // every file below it is part of the release
+            bool AddIfNotExist = true;
+            bool OverwriteFiles = false;
+        };
+        std::vector<S_WareInfo> Wares;
+    };
+    // Lists each ware's folder on the caller's thread, then uploads the wares one after the other on the
+    // worker; nothing starts when a folder cannot be listed. Each ware gets its own outcome
+    // (T_UPD_Result::GetUploadResult).
+    bool UploadWares(TError& pErr, S_UploadWareParams& pParams, T_UPD_BackFun pBackFun, void* pBackFunParam);
+    // The files below pFolder with their paths relative to it.
+    bool UploadWare_PrepareFiles(TError& pErr, const UnicodeString& pFolder,
+                                 T_UPD_ClnThread::S_UploadWareParams::S_WareInfo& pWare);
+
 private:
     // The texts of one command's start.
     struct S_StartTexts {
-        const wchar_t* Start;
+        const wchar_t* Start; // null when the command logged its start itself
         const wchar_t* Thread;
         const wchar_t* Success;
         const wchar_t* Error;

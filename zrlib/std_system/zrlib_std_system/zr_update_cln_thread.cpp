@@ -190,6 +190,8 @@ bool T_UPD_ClnThread::RunCmd(TError& pErr)
         return DoExec_CheckUpdate(pErr);
     case C_Cmd_GetWares:
         return DoExec_GetWareList(pErr);
+    case C_Cmd_UploadWare:
+        return DoExec_UploadWare(pErr);
     default:
         pErr.Set_NotSupported(L"Команда не поддерживается клиентом обновлений", GetFrStr_Cmd(CurCmd));
         return false;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -48,6 +49,21 @@ public:
                      void* pBackFunParam);
     bool CheckUpdates(TError& pErr, bool pDownLoadIfPresent, T_UPD_BackFun pBackFun, void* pBackFunParam);
     bool GetWareList(TError& pErr, T_UPD_BackFun pBackFun, void* pBackFunParam);
+
+    // The wares of an upload command; each gets its own outcome in the result.
+    struct S_UploadWareParams {
+        struct S_WareInfo {
+            E_UPD_SoftWareID WareID = C_SoftWare_Unknown;
+            E_UPD_OperatingSystem WareOS = C_UPD_OS_Unknown;
+            T_UPD_FilesList Files; // each file with its source path and its target path
+            bool AddWareIfNotExist = true;
+            bool UploadOverwrite = false;
+            // A larger file goes in parts of at most this many bytes; at most one part is in memory.
+            uint32_t MaxPartSize = C_UPD_DefMaxPartSize;
+        };
+        std::vector<S_WareInfo> Wares;
+    };
+    bool UploadWare(TError& pErr, S_UploadWareParams& pParams, T_UPD_BackFun pBackFun, void* pBackFunParam);
 
     // The outcome; read it only once IsFinished is true.
     const T_UPD_Result& GetResult() const { return Result; }
@@ -153,6 +169,36 @@ private:
     void LogMes_Lo(const UnicodeString& pText) const { LogMes(pText, 2); }
     void LogMes(const UnicodeString& pText, uint32_t pLevel) const;
     void LogErr(const UnicodeString& pText) const;
+
+    // ---- the upload (zr_update_cln_upload.cpp) ----
+    using S_WareInfo = S_UploadWareParams::S_WareInfo;
+    using S_WareResult = T_UPD_Result::S_Result_UploadOneWare;
+    // Bytes acknowledged of a ware and the percentage reported.
+    struct S_UploadProgress {
+        uint64_t Total = 0;
+        uint64_t Sent = 0;
+        int Percent = 0;
+    };
+    S_UploadWareParams CurParams_UploadWare;
+
+    // Each of these is false when the command fails; what fails only the ware goes into its record.
+    bool DoExec_UploadWare(TError& pErr);
+    bool UploadOneSys(TError& pErr, S_WareInfo& pWare, S_WareResult& pResult);
+    bool SendCmd_UploadWareRQ(TError& pErr, S_WareInfo& pWare);
+    bool OnUploadResponse(TError& pErr, T_UPD_Cmd_UploadWareResponse& pResponse, S_WareInfo& pWare,
+                          S_WareResult& pResult);
+    // Sends the files the server names, one after the other, until it names none.
+    bool UploadWareFiles(TError& pErr, T_UPD_Cmd_UploadWareResponse& pResponse, S_WareInfo& pWare,
+                         S_WareResult& pResult);
+    // Sends one file, whole or in parts, and learns the next file the server wants (0: none); pGoOn is
+    // cleared when the ware has failed.
+    bool UploadFile(TError& pErr, const S_WareInfo& pWare, const T_UPD_FileInfo& pFile, S_WareResult& pResult,
+                    S_UploadProgress& pProgress, uint32_t& pFileID, bool& pGoOn);
+    bool TakeFileAnswer(TError& pErr, const T_UPD_Pdu& pAnswer, bool pInParts, bool pPartsLeft, S_WareResult& pResult,
+                        uint32_t& pFileID, bool& pGoOn);
+    // The server's FileTransfer; null, with the command failed, for a GoodBye or another unit.
+    const T_UPD_Cmd_FileTransfer* TransferAnswer(TError& pErr, const T_UPD_Pdu& pAnswer);
+    bool FinishWareUpload(TError& pErr, S_WareInfo& pWare, S_WareResult& pResult);
 };
 
 } // namespace Korvel::System
