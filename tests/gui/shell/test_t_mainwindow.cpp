@@ -320,7 +320,8 @@ TEST_F(MainWindowTest, StartsWithItsRootsToolbarAndMenusAndNoCurrentNode)
     }
     EXPECT_EQ(menus, (QStringList{"Добавить: Новое соединение, Группу соединений off", "Вид: Внешний вид",
                                   "Настройки: Настройки параметров по умолчанию", "Помощь: Справка F1",
-                                  "Обновление: Настройка обновления"}));
+                                  "Обновление: Настройка обновления, Проверить наличие обновлений, "
+                                  "Отменить обновление off, Версии"}));
 }
 
 // A click on "Счётчики" puts one "Новое соединение" under it and names it in the title; a click anywhere
