@@ -42,6 +42,12 @@ int T_ProgressWidget::value() const
 
 void T_ProgressWidget::show(E_WidgetPosition position)
 {
+    // The form's button width suits a smaller font than many desktops and designs have; a cut "Отменить"
+    // hides what the button does.
+    form->cancel_button->ensurePolished();
+    const int wanted = form->cancel_button->sizeHint().width();
+    if (form->cancel_button->width() < wanted || form->cancel_button->maximumWidth() < wanted)
+        form->cancel_button->setFixedWidth(wanted);
     N_WidgetManager::set_geometry(this, position, parent_widget);
     form->progress_bar->setValue(0);
     QWidget::show();
