@@ -1,5 +1,6 @@
 #include "gui_fixtures.h"
 #include "store_fixtures.h"
+#include "update_fixtures.h"
 #include "bridge/t_backfcnmanager.h"
 #include "common/gui_constants.h"
 #include "common/t_iconkeeper.h"
@@ -40,67 +41,15 @@ namespace updchk {
 
 using namespace Korvel::Test;
 using Korvel::System::E_UPD_WareState;
-using Korvel::System::T_UPD_Result;
 using TUpdBehaviour = T_UpdateServerEmulator::S_Behaviour;
 
 constexpr E_UPD_WareState supported = Korvel::System::C_WareSt_Supported;
-// A server's file time: 2024-01-02 03:04:05 UTC.
-constexpr int32_t server_time = 1704164645;
-const char* const no_check_body = "Команда не поддерживается клиентом обновлений";
 
 struct S_CheckResult {
     E_UPD_WareState state;
     uint32_t count;
     T_Checker::E_CheckType type;
 };
-
-// The answer to the update-information request, built with the test peers' own codec.
-S_TestZrs update_response(uint8_t state, const std::vector<S_TestUpdFile>& files)
-{
-    std::vector<S_TestZrs> records;
-    for (const S_TestUpdFile& file : files)
-        records.push_back(TestUpd_FileRecord(file));
-    const S_TestZrs uploaded = TestZrs_DateTime(2024, 1, 2, 3, 4, 5, 0);
-    return TestUpd_Unit(TestUpdTag::UpdInfoResponse,
-                        {{1, TestZrs_Int(TestZrsTag::UInt8, state)},
-                         {2, TestZrs_Int(TestZrsTag::UInt32, 7)},
-                         {3, TestZrs_Int(TestZrsTag::UInt16, 1)},
-                         {4, TestZrs_Int(TestZrsTag::UInt16, 3)},
-                         {5, TestZrs_Int(TestZrsTag::UInt32, 1)},
-                         {6, TestZrs_Utf16(L"maker")},
-                         {7, TestZrs_Utf16(L"maker")},
-                         {8, uploaded},
-                         {9, uploaded},
-                         {10, TestZrs_Array(TestZrsTag::Array32, TestZrsTag::TagStruct, std::move(records))}});
-}
-
-// One part of a file (sub-command 6), the whole file (2) or the server's cancel (3).
-S_TestZrs file_transfer(const S_TestUpdFile& file, uint8_t sub_command, const QByteArray& body, uint64_t offset,
-                        bool last)
-{
-    return TestUpd_Unit(TestUpdTag::FileTransfer,
-                        {{1, TestZrs_Int(TestZrsTag::UInt8, sub_command)},
-                         {2, TestZrs_Int(TestZrsTag::UInt32, file.ID)},
-                         {3, TestZrs_Int(TestZrsTag::UInt64, file.Size)},
-                         {4, TestZrs_Utf16(file.RelPath)},
-                         {5, TestZrs_Utf16(file.Name)},
-                         {6, TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(body.begin(), body.end()))},
-                         {7, TestZrs_Int(TestZrsTag::SInt64, static_cast<uint64_t>(static_cast<int64_t>(file.Time)))},
-                         {11, TestZrs_Int(TestZrsTag::UInt64, offset)},
-                         {12, TestZrs_Int(TestZrsTag::Bool, last ? 1 : 0)}});
-}
-
-S_TestZrs good_bye(uint8_t reason)
-{
-    return TestUpd_Unit(TestUpdTag::GoodBye, {{1, TestZrs_Int(TestZrsTag::UInt8, reason)}});
-}
-
-// Answer number `answer` of a session (0 the greeting) replaced by the unit.
-void answer_with(TUpdBehaviour& behaviour, unsigned answer, const S_TestZrs& unit, int delay_ms = 0)
-{
-    behaviour.Faults[answer].Instead = TestZrs_Encode(unit);
-    behaviour.Faults[answer].Delay = TMs(delay_ms);
-}
 
 class UpdatingCheckerTest : public gui_test::WorkFolderTest {
 protected:
@@ -193,12 +142,6 @@ protected:
 
     // Events run a while longer, for a box that must not come.
     static void settle() { QTest::qWait(600); }
-
-    // The check body of the client is what answers these tests; without it the command ends at once.
-    static bool can_check(const T_UPD_Result& result)
-    {
-        return result.CmdError.GetFrStr().find(QString(no_check_body).toStdWString()) == std::wstring::npos;
-    }
 
     QWidget window;
     T_UpdateServerEmulator emulator;
@@ -400,7 +343,7 @@ TEST_P(UpdatingCheckerBusyConcurrency, ASecondRequestIsRefusedAndLeavesTheFirstK
     const BusyCase& c = GetParam();
     TUpdBehaviour behaviour;
     behaviour.Faults[0].Delay = TMs(800);
-    answer_with(behaviour, 1, good_bye(7));
+    gui_test::upd_answer_with(behaviour, 1, gui_test::upd_good_bye(7));
     serve(behaviour);
     T_UpdatingChecker& made = make();
     gui_test::DebugLines lines;
@@ -538,7 +481,7 @@ TEST_F(UpdatingCheckerConcurrency, AnEndReportedBeforeItsResultIsRetriedThenGive
 {
     TUpdBehaviour behaviour;
     behaviour.Faults[0].Delay = TMs(1200);
-    answer_with(behaviour, 1, good_bye(7));
+    gui_test::upd_answer_with(behaviour, 1, gui_test::upd_good_bye(7));
     serve(behaviour);
     T_UpdatingChecker& made = make();
 
@@ -571,9 +514,9 @@ TEST_F(UpdatingCheckerConcurrency, AnEndReportedBeforeItsResultIsRetriedThenGive
 // The ware folder holds a newer copy of one listed file; another is missing; a folder entry is skipped.
 std::vector<S_TestUpdFile> listed_files()
 {
-    return {{1, L"", L"Ovra-Setup3", 4000, server_time, false},
-            {2, L"informer", L"obisref.dat", 5, server_time, false},
-            {3, L"", L"informer", 0, server_time, true}};
+    return {{1, L"", L"Ovra-Setup3", 4000, gui_test::upd_server_time, false},
+            {2, L"informer", L"obisref.dat", 5, gui_test::upd_server_time, false},
+            {3, L"", L"informer", 0, gui_test::upd_server_time, true}};
 }
 
 struct OutcomeCase {
@@ -589,12 +532,12 @@ TEST_P(UpdatingCheckerOutcomeConcurrency, ACheckReportsTheWareStateAndTheNewFile
     ASSERT_TRUE(QDir().mkpath(work_path("ware/informer")));
     ASSERT_TRUE(gui_test::write_whole_file(work_path("ware/informer/obisref.dat"), "local"));
     TUpdBehaviour behaviour;
-    answer_with(behaviour, 1, update_response(supported, listed_files()));
+    gui_test::upd_answer_with(behaviour, 1, gui_test::upd_info_response(supported, listed_files()));
     serve(behaviour);
     T_UpdatingChecker& made = make();
     made.check(GetParam().type);
     await_end(1);
-    if (!can_check(made.get_last_result()))
+    if (!gui_test::upd_client_can_check(made.get_last_result()))
         GTEST_SKIP() << "the update client cannot check for updates yet";
 
     ASSERT_EQ(checks.size(), 1U) << made.get_last_result().CmdError.GetFrStr();
@@ -630,12 +573,12 @@ class UpdatingCheckerRefusalConcurrency : public UpdatingCheckerTest,
 TEST_P(UpdatingCheckerRefusalConcurrency, AServerThatGivesNoListIsNeverNoUpdates)
 {
     TUpdBehaviour behaviour;
-    answer_with(behaviour, 1, GetParam().answer);
+    gui_test::upd_answer_with(behaviour, 1, GetParam().answer);
     serve(behaviour);
     T_UpdatingChecker& made = make();
     made.check(T_Checker::C_CheckType_Explicit);
     await_end(1);
-    if (!can_check(made.get_last_result()))
+    if (!gui_test::upd_client_can_check(made.get_last_result()))
         GTEST_SKIP() << "the update client cannot check for updates yet";
     ASSERT_TRUE(boxes.wait(1));
     EXPECT_EQ(boxes.seen.at(0), QString("Ошибка|") + GetParam().told);
@@ -647,7 +590,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"Busy",
                                   TestUpd_Unit(TestUpdTag::Busy, {{1, TestZrs_Int(TestZrsTag::UInt8, 2)}}),
                                   "Сервер обновлений не ответил на запрос (Заблокирован на обслуживание)"},
-                      RefusalCase{"GoodBye", good_bye(1),
+                      RefusalCase{"GoodBye", gui_test::upd_good_bye(1),
                                   "Сервер обновлений не ответил на запрос (Разорвал соединение)"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
@@ -655,15 +598,13 @@ INSTANTIATE_TEST_SUITE_P(
 // the file is in "new", and the download reports it.
 TEST_F(UpdatingCheckerConcurrency, ADownloadShowsARisingBarAndHidesItAtTheEnd)
 {
-    const S_TestUpdFile file{1, L"", L"Ovra-Setup3", 4000, server_time, false};
+    const S_TestUpdFile file{1, L"", L"Ovra-Setup3", 4000, gui_test::upd_server_time, false};
     QByteArray bytes;
     for (int i = 0; i < 4000; ++i)
         bytes.append(static_cast<char>(i * 7));
     TUpdBehaviour behaviour;
-    answer_with(behaviour, 1, update_response(supported, {file}));
-    for (unsigned part = 0; part < 4; ++part)
-        answer_with(behaviour, 2 + part, file_transfer(file, 6, bytes.mid(part * 1000, 1000), part * 1000, part == 3),
-                    400);
+    gui_test::upd_answer_with(behaviour, 1, gui_test::upd_info_response(supported, {file}));
+    gui_test::upd_send_in_parts(behaviour, file, bytes, 1000, 400);
     serve(behaviour);
     T_UpdatingChecker& made = make();
     std::vector<std::pair<int, bool>> shown; // each value the bar was given, and whether the window showed
@@ -671,7 +612,7 @@ TEST_F(UpdatingCheckerConcurrency, ADownloadShowsARisingBarAndHidesItAtTheEnd)
     QObject::connect(queue(), &T_UpdBackFcnManager::cur_progress,
                      [&](int value) { shown.push_back({value, progress()->isVisible()}); });
     await_end(1);
-    if (!can_check(made.get_last_result()))
+    if (!gui_test::upd_client_can_check(made.get_last_result()))
         GTEST_SKIP() << "the update client cannot check for updates yet";
 
     std::vector<int> between;
@@ -694,17 +635,17 @@ TEST_F(UpdatingCheckerConcurrency, ADownloadShowsARisingBarAndHidesItAtTheEnd)
 // The server cancels in the middle of the file: the user is told, and the download reports no file.
 TEST_F(UpdatingCheckerConcurrency, AFailedDownloadIsToldAndReportsNoFile)
 {
-    const S_TestUpdFile file{1, L"", L"Ovra-Setup3", 2000, server_time, false};
+    const S_TestUpdFile file{1, L"", L"Ovra-Setup3", 2000, gui_test::upd_server_time, false};
     const QByteArray half(1000, 'x');
     TUpdBehaviour behaviour;
-    answer_with(behaviour, 1, update_response(supported, {file}));
-    answer_with(behaviour, 2, file_transfer(file, 6, half, 0, false));
-    answer_with(behaviour, 3, file_transfer(file, 3, QByteArray(), 0, true));
+    gui_test::upd_answer_with(behaviour, 1, gui_test::upd_info_response(supported, {file}));
+    gui_test::upd_answer_with(behaviour, 2, gui_test::upd_file_transfer(file, 6, half, 0, false));
+    gui_test::upd_answer_with(behaviour, 3, gui_test::upd_file_transfer(file, 3, QByteArray(), 0, true));
     serve(behaviour);
     T_UpdatingChecker& made = make();
     ASSERT_TRUE(made.download());
     await_end(1);
-    if (!can_check(made.get_last_result()))
+    if (!gui_test::upd_client_can_check(made.get_last_result()))
         GTEST_SKIP() << "the update client cannot check for updates yet";
     ASSERT_TRUE(boxes.wait(1));
     EXPECT_EQ(boxes.seen.at(0), "Ошибка|Ошибка: Сервер прекратил передачу файлов по внутренним причинам");

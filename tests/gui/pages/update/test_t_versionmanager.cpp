@@ -5,6 +5,7 @@
 #include "pages/update/t_versionmanager.h"
 #include "pages/update/t_versionwidget.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
