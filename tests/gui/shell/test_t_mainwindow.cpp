@@ -21,6 +21,8 @@
 #include "common/t_visualmanager.h"
 #include "shell/t_visualmenu.h"
 #include "script/zr_scmd_clock.h"
+#include "tcp_peer.h"
+#include "update_server_emulator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +47,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -151,8 +154,8 @@ const QString geometry_group = QStringLiteral("Настройки главног
 
 struct StartCase {
     const char* name;
-    std::optional<int> update_mode; // "Настройка обновления/state"; none: no config.cfg at all
-    bool checked;                   // the hidden start-up check is asked for
+    std::optional<int> update_mode; // "Настройка обновления/state"; none: no config.cfg at all, so no server
+    bool checked;                   // the hidden start-up check reaches the server
 };
 
 class ProgramStart : public gui_test::WorkFolderTest, public ::testing::WithParamInterface<StartCase> {};
@@ -165,7 +168,6 @@ struct S_Seen {
     bool logo_shown = false;
     QStringList menus;
     QStringList roots;
-    QStringList update_calls;
     bool icon = false;
 };
 
@@ -182,8 +184,20 @@ TEST_P(ProgramStart, StartsStyledOnTheLogoPageAndEndsWithZero)
         ASSERT_TRUE(QDir(work.path()).rmdir("config"));
     }
 
+    // The hidden start-up check goes to the update server emulator; its Hellos count the checks.
+    Korvel::Test::T_UpdateServerEmulator emulator;
+    // It waits for the check as long as a loaded machine may take to start the program.
+    const auto server = Korvel::Test::T_TcpPeer::Serving(
+        [&emulator](Korvel::Test::T_FdChannel& channel) { emulator.Serve(channel); }, gui_test::TMs(120000));
+    if (c.update_mode)
+        store_settings(config, "update_server", {{"address", "127.0.0.1"}, {"port", server->Port()}});
+    const auto hellos = [&emulator] {
+        const std::vector<uint16_t> tags = emulator.RequestTags();
+        return std::count(tags.begin(), tags.end(), Korvel::Test::TestUpdTag::Hello);
+    };
+
     S_Seen seen;
-    QTimer::singleShot(0, [&seen] {
+    QTimer::singleShot(0, [&seen, &c, &hellos] {
         T_MainWindow* window = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* found = qobject_cast<T_MainWindow*>(widget))
@@ -200,7 +214,8 @@ TEST_P(ProgramStart, StartsStyledOnTheLogoPageAndEndsWithZero)
         const auto* tree = window->findChild<QTreeWidget*>("main_tree");
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             seen.roots << tree->topLevelItem(i)->text(0);
-        seen.update_calls = window->get_update_manager()->record.calls;
+        // A check that is not made shows as none within this wait.
+        wait_until([&] { return hellos() > 0; }, c.checked ? 10000 : 1000);
         seen.icon = !window->windowIcon().pixmap(32, 32).isNull();
         window->close();
     });
@@ -214,8 +229,7 @@ TEST_P(ProgramStart, StartsStyledOnTheLogoPageAndEndsWithZero)
     EXPECT_TRUE(seen.icon) << "the window takes the application's icon";
     EXPECT_EQ(seen.menus, (QStringList{"Добавить", "Вид", "Настройки", "Помощь", "Обновление"}));
     EXPECT_EQ(seen.roots, (QStringList{"Счётчики", "Группы", "Модем GSM (MOST)", "Модем GSM"}));
-    const QStringList asked = c.checked ? QStringList{"check|2"} : QStringList();
-    EXPECT_EQ(seen.update_calls, QStringList{"T_UpdateManager|Ovra-Setup3"} + asked);
+    EXPECT_EQ(hellos(), c.checked ? 1 : 0) << "one hidden check at start, none in \"Не уведомлять\"";
 
     EXPECT_TRUE(QDir(work_path("config")).exists());
     // One log file per hour: a run across the turn of an hour leaves two.
@@ -232,7 +246,7 @@ TEST_P(ProgramStart, StartsStyledOnTheLogoPageAndEndsWithZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(UpdateModes, ProgramStart,
-                         ::testing::Values(StartCase{"NoSettings", std::nullopt, true},
+                         ::testing::Values(StartCase{"NoSettings", std::nullopt, false},
                                            StartCase{"NotifyByTimer", 0, true},
                                            StartCase{"NotifyAtStart", 1, true},
                                            StartCase{"DoNotDisturb", 2, false}, StartCase{"NoneChosen", 3, true}),
