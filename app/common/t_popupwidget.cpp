@@ -38,6 +38,7 @@ T_PopupWidget::T_PopupWidget(QWidget* parent, const QString& text, const QString
     , display_ms(display_ms)
 {
     form->setupUi(this);
+    form_width = minimumWidth();
     set_text(text, question, ok_text);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     paint_close_button(form->close_button);
@@ -95,6 +96,7 @@ void T_PopupWidget::show(E_WidgetPosition position)
         animation.setStartValue(0.0F);
         animation.setEndValue(1.0F);
     }
+    fit_texts();
     set_geometry(position);
     is_shown = true;
     QWidget::show();
@@ -102,6 +104,13 @@ void T_PopupWidget::show(E_WidgetPosition position)
         animation.start();
         timer.start();
     }
+}
+
+void T_PopupWidget::fit_texts()
+{
+    ensurePolished();
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    setFixedWidth(std::max(form_width, sizeHint().width()));
 }
 
 void T_PopupWidget::close()

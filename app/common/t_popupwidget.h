@@ -55,7 +55,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The form's width is the least; a longer text widens the popup, so that no text is cut.
+    void fit_texts();
+
     std::unique_ptr<Ui::T_PopupWidget> form;
+    int form_width = 0;
     bool fading;
     QPropertyAnimation animation;
     unsigned long long display_ms;

@@ -175,6 +175,10 @@ TEST_P(UpdateManagerPopups, ACheckResultShowsThePopupOfItsKind)
     if (!popup)
         return;
     EXPECT_EQ(texts(popup), c.texts);
+    for (const char* name : {"txt_label", "question_label"}) {
+        const QLabel* label = popup->findChild<QLabel*>(name);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name << " is not cut";
+    }
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     if (popup == corner()) {
         EXPECT_EQ(area.right() - popup->geometry().right(), 36) << "the bottom-right corner of the screen";
