@@ -1,5 +1,6 @@
 #include "gui_fixtures.h"
 #include "update_fixtures.h"
+#include "bridge/t_backfcnmanager.h"
 #include "common/t_iconkeeper.h"
 #include "common/t_popupwidget.h"
 #include "common/t_progresswidget.h"
@@ -441,15 +442,21 @@ TEST_F(UpdateManagerConcurrency, TheUsersCheckDownloadsIntoNewAndNamesIt)
     ASSERT_TRUE(central()->isVisible());
     EXPECT_EQ(texts(central()), has_update_texts);
 
-    bool hidden_while_loading = false;
-    QObject::connect(made.get_checker(), &Korvel::GUI::T_UpdatingChecker::has_download_result,
-                     [&] { hidden_while_loading = !window.isVisible(); });
+    // The manager's own slot on the result shows the window first, so the download's progress reports tell
+    // whether the window was hidden while it ran.
+    int progress_while_hidden = 0;
+    const auto* queue = made.get_checker()->findChild<Korvel::GUI::T_UpdBackFcnManager*>();
+    ASSERT_NE(queue, nullptr);
+    QObject::connect(queue, &Korvel::GUI::T_UpdBackFcnManager::cur_progress, [&] {
+        if (!window.isVisible())
+            ++progress_while_hidden;
+    });
     gui_test::button(central(), "ok_button")->click();
     EXPECT_FALSE(window.isVisible()) << "the window is hidden while the download runs";
     EXPECT_FALSE(central()->isVisible());
     ASSERT_TRUE(gui_test::wait_until([&] { return progress()->isVisible(); }));
     await_end(2);
-    EXPECT_TRUE(hidden_while_loading);
+    EXPECT_GT(progress_while_hidden, 0);
     ASSERT_TRUE(boxes.wait(1));
     settle();
     EXPECT_EQ(boxes.seen, QStringList{QString(upd_notice).arg(QDir::toNativeSeparators(work_path("new")))});
