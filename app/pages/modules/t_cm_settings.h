@@ -151,8 +151,8 @@ QString cm_shown_text(const Korvel::Elmeter::T_MeterValueBase& value);
 // alone: nothing else of the module is read.
 void set_sim_read_mode(Korvel::Elmeter::T_ScriptCmd_CM_GetSettings& cmd, unsigned char sim, bool diagnostics);
 
-// The record a SIM container put around its page's request, from the finished script's waiter: none, with a
-// trace, for a script that failed entirely or a waiter of another kind.
+// The record a module's container put around its page's request, from the finished script's waiter: none,
+// with a trace, for a script that failed entirely or a waiter of another kind.
 std::optional<T_WaiterWidget> cm_sim_container_record(const Korvel::Elmeter::T_MeterScript& script,
                                                       const QVariant& waiter);
 
