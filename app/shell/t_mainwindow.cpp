@@ -74,8 +74,10 @@ const QString cm_comm_content = QStringLiteral("КМ Info");
 const QString cm_one_content = QStringLiteral("КМ_1");
 const QString cm_two_content = QStringLiteral("КМ_2");
 const QString cm_three_content = QStringLiteral("КМ_3");
-const QStringList cm_unit_content{"Автоподключение", "Настройки TCP", "Диагностика", "Настройка", "События",
-                                  "PUSH",            "LTE",           "Безопасность", "Интерфейсы"};
+// A module's pages by tab group from 1 (0 is the module node itself).
+const QStringList cm_unit_content{"Автоподключение", "Настройки TCP", "Диагностика",   "Настройка",
+                                  "События",         "PUSH",          "LTE",           "Безопасность",
+                                  "Интерфейсы",      "Обновление ПО", "Автоответ"};
 // The module pages built hidden.
 const QStringList cm_hidden_content{"События", "LTE", "Безопасность"};
 const QString disconnect_act_title = QStringLiteral("Отключить");

@@ -171,9 +171,10 @@ QList<QStringList> FakeViewer::wait_for_starts(int n) const
 
 void shoot(QWidget* widget, const QString& name, QSize size)
 {
-    widget->resize(size.isValid() ? size : widget->sizeHint());
-    widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    QWidget* window = widget->window();
+    window->resize(size.isValid() ? size : window->sizeHint());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_TRUE(widget->grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));
 }
 

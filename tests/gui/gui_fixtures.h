@@ -191,8 +191,8 @@ private:
     const Korvel::GUI::T_CommonFcns::T_SaveFileQuestion former = Korvel::GUI::T_CommonFcns::ask_save_file_name;
 };
 
-// Shows the widget at size (its size hint when none), waits until it is on screen and saves its picture as
-// name in the test build folder, for a person to look at.
+// Shows the widget's window at size (its size hint when none), waits until it is on screen and saves the
+// widget's picture as name in the test build folder, for a person to look at.
 void shoot(QWidget* widget, const QString& name, QSize size = {});
 
 // The widget of that name on the page; a test failure when it has none.

@@ -9,6 +9,8 @@
 #include "shell/t_framewidget.h"
 #include "shell/t_unirwwidget.h"
 
+#include <QTabWidget>
+
 #include <gtest/gtest.h>
 
 namespace gui_test {
@@ -36,60 +38,22 @@ QWidget* holder_of(const Korvel::GUI::T_ConfigurationWidget& config, QWidget* pa
 
 PageHost::PageHost(Korvel::GUI::T_FrameWidget& frame, Korvel::GUI::T_ConfigurationWidget::E_ConfigTab tab)
     : frame(frame)
-    , waiter(frame.get_write_widget()->config_w_widget)
     , config(frame.get_write_widget()->config_w_widget)
-    , index(static_cast<uint8_t>(tab))
 {
     config->set_current_tab(tab);
 }
 
-PageHost::PageHost(Korvel::GUI::T_FrameWidget& frame, uint8_t module, Korvel::GUI::E_CM_TabGroup group)
-    : frame(frame)
-    , waiter(frame.get_cm_widget())
-    , record(&frame.get_cm_widget()->record)
-    , index(module)
-    , module_page(std::make_unique<Korvel::GUI::T_CommModuleWidget>(nullptr))
-    , group(static_cast<uint8_t>(group))
-{
-    record->on_result = [this](Korvel::GUI::T_StandInRecord::S_Result& got) { result(got); };
-}
-
-PageHost::~PageHost()
-{
-    if (record)
-        record->on_result = nullptr;
-}
+PageHost::~PageHost() = default;
 
 // The page's holder on the configuration page puts its record around the page's, and the configuration page
-// its own around that; a module's tab set puts its record with the tab group around the page's and the modules
-// page its record with the module around that, and sets the module number of the script.
+// its own around that.
 void PageHost::request(const QString& unit, Korvel::Elmeter::T_MeterScript* script, QWidget* page,
                        const QVariant& own)
 {
     if (!page)
         return;
-    if (config) {
-        QWidget* holder = holder_of(*config, page);
-        config->script_requested(unit, script, page,
-                                 holder ? record_of(holder, own, T_WaiterWidget::own_record_index) : own);
-        return;
-    }
-    if (script)
-        script->CM_Number = index;
-    frame.try_script(unit, script, waiter, record_of(waiter, record_of(module_page.get(), own, group), index));
-}
-
-void PageHost::result(Korvel::GUI::T_StandInRecord::S_Result& got)
-{
-    QVariant own = got.info.value<T_WaiterWidget>().add_info;
-    if (module_page)
-        own = own.value<T_WaiterWidget>().add_info;
-    const auto page = pages.find(own.value<T_WaiterWidget>().widget);
-    if (page == pages.end()) {
-        ADD_FAILURE() << "a result for no page the host holds";
-        return;
-    }
-    page->second(got.unit, got.script, own);
+    QWidget* holder = holder_of(*config, page);
+    config->script_requested(unit, script, page, holder ? record_of(holder, own, T_WaiterWidget::own_record_index) : own);
 }
 
 void PageHost::pass_need_connection(QWidget& page)
@@ -97,6 +61,29 @@ void PageHost::pass_need_connection(QWidget& page)
     if (page.metaObject()->indexOfSignal("need_connection(QString,uint16_t)") >= 0)
         QObject::connect(&page, SIGNAL(need_connection(QString, uint16_t)), &frame,
                          SLOT(need_connection(QString, uint16_t)));
+}
+
+QWidget* module_tab(Korvel::GUI::T_FrameWidget& frame, const QString& unit, uint8_t slot,
+                    Korvel::GUI::E_CM_TabGroup group)
+{
+    Korvel::GUI::T_CommModuleWidget* module = frame.get_cm_widget()->module_of(slot);
+    if (!module)
+        return nullptr;
+    const auto page = static_cast<uint8_t>(slot + 1);
+    frame.set_child_tab_visible(Korvel::GUI::C_TabMode_CM, page, static_cast<uint8_t>(group), true);
+    frame.fill(unit, Korvel::GUI::C_TabMode_CM, page, group, Korvel::GUI::C_TOC_Configurator);
+    return module->tab_of(group);
+}
+
+QString cm_shows(const Korvel::GUI::T_CommonCMWidget& page)
+{
+    const int shown = page.findChild<QTabWidget*>("common_module_tab_widget")->currentIndex();
+    QString line = page.get_current_unit() + '|' + QString::number(shown);
+    if (const Korvel::GUI::T_CommModuleWidget* module = shown > 0 ? page.module_of(static_cast<uint8_t>(shown - 1))
+                                                                  : nullptr)
+        line += '|' + module->get_current_unit() + '|'
+                + QString::number(module->findChild<QTabWidget*>("cm_tab_widget")->currentIndex());
+    return line;
 }
 
 } // namespace gui_test

@@ -1,10 +1,13 @@
 #include "pages/modules/t_cm_settings.h"
 
+#include "common/t_commonfcns.h"
 #include "script/zr_scmd_cm.h"
 #include "script/zr_scmd_base.h"
 #include "values/zr_metervalue_net.h"
 
+#include <QDate>
 #include <QDebug>
+#include <QTime>
 
 #include <utility>
 
@@ -207,6 +210,33 @@ void set_sim_read_mode(Korvel::Elmeter::T_ScriptCmd_CM_GetSettings& cmd, unsigne
     cmd.GPRS_SIM2.ReadMode = cmd.ExtGSM_SIM2.ReadMode = mode(!diagnostics && !first);
     cmd.GSMDiagnostic_SIM1.ReadMode = cmd.ExtGSMDiagnostic_SIM1.ReadMode = mode(diagnostics && first);
     cmd.GSMDiagnostic_SIM2.ReadMode = cmd.ExtGSMDiagnostic_SIM2.ReadMode = mode(diagnostics && !first);
+}
+
+void set_passport_read_mode(Korvel::Elmeter::T_ScriptCmd_CM_GetSettings& cmd)
+{
+    for (unsigned i = 0; i < cmd.GetCount_Fields(); ++i)
+        cmd.GetFieldOnIndex(i).Ptr->ReadMode = 0;
+    T_CommonFcns::set_read_passport_mode(&cmd, true);
+}
+
+void take_passport(T_CMPassportData& passport, const Korvel::Elmeter::T_ScriptCmd_CM_GetSettings& cmd)
+{
+    const auto text = [](const Korvel::Elmeter::T_MeterValue_String& value) {
+        return value.IsGood() ? QString::fromStdWString(value.Value) : QString();
+    };
+    passport.serial = text(cmd.Serial);
+    passport.model = text(cmd.Model);
+    passport.firmware_version = text(cmd.Ware);
+    passport.manufacturer = text(cmd.Manufacture);
+    passport.protocol_version = text(cmd.ProtocolVer);
+    passport.release_date = QDateTime();
+    if (cmd.MnfDate.IsGood()) {
+        const Korvel::System::TDateTime& made = cmd.MnfDate.Value;
+        // 255 milliseconds: not given.
+        const int msec = made.mSeconds == 255 ? 0 : made.mSeconds;
+        passport.release_date =
+            QDateTime(QDate(made.Year, made.Month, made.Day), QTime(made.Hours, made.Minutes, made.Seconds, msec));
+    }
 }
 
 std::optional<T_WaiterWidget> cm_sim_container_record(const Korvel::Elmeter::T_MeterScript& script,

@@ -4,6 +4,7 @@
 // name tables of their values.
 
 #include "common/t_basewidget.h"
+#include "pages/modules/t_cmpassportdata.h"
 #include "values/zr_metervalue_simple.h"
 
 #include <QString>
@@ -150,6 +151,13 @@ QString cm_shown_text(const Korvel::Elmeter::T_MeterValueBase& value);
 // Marks a read command for the settings (GPRS and extended GSM) or for the diagnostics of the SIM card (1 or 2)
 // alone: nothing else of the module is read.
 void set_sim_read_mode(Korvel::Elmeter::T_ScriptCmd_CM_GetSettings& cmd, unsigned char sim, bool diagnostics);
+
+// Marks a read command for the module's six passport values alone.
+void set_passport_read_mode(Korvel::Elmeter::T_ScriptCmd_CM_GetSettings& cmd);
+
+// The passport texts and date a module-settings read brought: a value the module did not give is empty (an
+// invalid date); the slot and its connection stay.
+void take_passport(T_CMPassportData& passport, const Korvel::Elmeter::T_ScriptCmd_CM_GetSettings& cmd);
 
 // The record a module's container put around its page's request, from the finished script's waiter: none,
 // with a trace, for a script that failed entirely or a waiter of another kind.

@@ -8,16 +8,13 @@
 
 #include "ui_t_cmnetworkcommwidget.h"
 
-#include <QDate>
 #include <QDebug>
 #include <QLayout>
 #include <QTabBar>
-#include <QTime>
 
 namespace Korvel::GUI {
 
 using Korvel::Elmeter::T_MeterScript;
-using Korvel::Elmeter::T_MeterValue_String;
 using Korvel::Elmeter::T_ScriptCmd_CM_GetSettings;
 using Korvel::Elmeter::T_ScriptCmd_CM_SetSettings;
 
@@ -26,31 +23,6 @@ namespace {
 const QString cm_network_msg_title = QStringLiteral("Сообщение");
 const QString cm_network_no_unit_data_msg_txt = QStringLiteral("Требуется сначала обновить данные");
 const std::wstring cm_network_common_log_pref = L"CM_Network_Common";
-
-// A passport text; empty when the module did not give it.
-QString cm_network_passport_text(const T_MeterValue_String& value)
-{
-    return value.IsGood() ? QString::fromStdWString(value.Value) : QString();
-}
-
-// The passport a module-settings read carries: what it read of the six values, the rest empty.
-T_CMPassportData cm_network_passport_of(const T_ScriptCmd_CM_GetSettings& cmd)
-{
-    T_CMPassportData passport;
-    passport.serial = cm_network_passport_text(cmd.Serial);
-    passport.model = cm_network_passport_text(cmd.Model);
-    passport.firmware_version = cm_network_passport_text(cmd.Ware);
-    passport.manufacturer = cm_network_passport_text(cmd.Manufacture);
-    passport.protocol_version = cm_network_passport_text(cmd.ProtocolVer);
-    if (cmd.MnfDate.IsGood()) {
-        const Korvel::System::TDateTime& made = cmd.MnfDate.Value;
-        // 255 milliseconds: not given.
-        const int msec = made.mSeconds == 255 ? 0 : made.mSeconds;
-        passport.release_date = QDateTime(QDate(made.Year, made.Month, made.Day),
-                                          QTime(made.Hours, made.Minutes, made.Seconds, msec));
-    }
-    return passport;
-}
 
 } // namespace
 
@@ -197,11 +169,8 @@ void T_CMNetworkCommWidget::pasport_update()
 {
     qDebug() << "Нажата кнопка обновить модули";
     T_MeterScript script;
-    if (auto* cmd = dynamic_cast<T_ScriptCmd_CM_GetSettings*>(script.AddNewItem(Korvel::Elmeter::C_SCTag_CM_Get))) {
-        for (unsigned i = 0; i < cmd->GetCount_Fields(); ++i)
-            cmd->GetFieldOnIndex(i).Ptr->ReadMode = 0;
-        T_CommonFcns::set_read_passport_mode(cmd, true);
-    }
+    if (auto* cmd = dynamic_cast<T_ScriptCmd_CM_GetSettings*>(script.AddNewItem(Korvel::Elmeter::C_SCTag_CM_Get)))
+        set_passport_read_mode(*cmd);
     const T_WaiterWidget own{this, QVariant(), C_Page_Empty};
     emit has_script_request(cur_unit, &script, this, QVariant::fromValue(own));
 }
@@ -239,8 +208,11 @@ void T_CMNetworkCommWidget::get_script_to_container(const QString& unit, const T
     for (unsigned i = 0; i < script.GetCount(); ++i) {
         const Korvel::Elmeter::T_ScriptCmdBase* item = script.GetItemOnIndex(i);
         const auto* read = dynamic_cast<const T_ScriptCmd_CM_GetSettings*>(item);
-        if (read && !dynamic_cast<const T_ScriptCmd_CM_SetSettings*>(item))
-            tell_about_passport(unit, cm_network_passport_of(*read));
+        if (read && !dynamic_cast<const T_ScriptCmd_CM_SetSettings*>(item)) {
+            T_CMPassportData passport;
+            take_passport(passport, *read);
+            tell_about_passport(unit, passport);
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "gui_fixtures.h"
+#include "host_fixtures.h"
 
 #include "bridge/t_backfcnmanager.h"
 #include "pages/readings/t_clockwidget.h"
@@ -46,12 +47,6 @@ protected:
 
     QTabWidget* tabs() const { return frame->findChild<QTabWidget*>("common_tab_widget"); }
     QTabWidget* unit_tabs() const { return frame->get_frame()->findChild<QTabWidget*>("mode_tab_widget"); }
-
-    // Every record of the pages a test follows, in the order of the calls, each line after its page's name.
-    void follow(const QString& name, T_StandInRecord& record)
-    {
-        record.on_call = [this, name](const QString& line) { seen << name + " " + line; };
-    }
 
     gui_test::FakeViewer viewer;
     QObject window;
@@ -115,14 +110,13 @@ TEST_F(CommonFrameTest, TabsChangeOnlyThroughTheirCallsAndTheUnitFrameFollows)
         EXPECT_EQ(unit_tabs()->currentIndex(), step.unit_tab);
     }
     EXPECT_EQ(frame->get_read_widget()->findChild<QTabWidget*>("uni_tab_widget")->currentIndex(), 2);
-    EXPECT_EQ(frame->get_common_cm_widget()->record.calls, QStringList{"set_current_tab|2|5"});
+    EXPECT_EQ(gui_test::cm_shows(*frame->get_common_cm_widget()), "|2||5") << "module slot 1, its push tab";
 }
 
 // fill reaches the page of the mode; help goes by the current tab, the start page's being the frame's own.
 TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
 {
     T_FrameWidget* unit_frame = frame->get_frame();
-    follow("cm", unit_frame->get_cm_widget()->record);
     // The profile page shows the unit, which has no profiles.
     auto* profile_title = unit_frame->get_read_widget()->profile_widget->findChild<QLabel*>("title_label");
     const auto profile_shown = [&] {
@@ -167,8 +161,10 @@ TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
         most_filled();
         at_filled();
     }
-    EXPECT_EQ(seen, (QStringList{"profile shows U", "cm fill|U|2|2|6|1", "most fill", "most fill", "most fill",
-                                 "at fill", "at fill", "at fill"}));
+    EXPECT_EQ(seen, (QStringList{"profile shows U", "most fill", "most fill", "most fill", "at fill", "at fill",
+                                 "at fill"}));
+    // Only the unit's own mode reached the modules page: module slot 1, its tab unchanged.
+    EXPECT_EQ(gui_test::cm_shows(*unit_frame->get_cm_widget()), "U|2|U|10");
     EXPECT_EQ(clock->findChild<QLineEdit*>("time_zone_edit")->text(), "180");
 
     frame->set_tab(C_CFrameMode_OneCnct, C_TabMode_Cnct);

@@ -1,7 +1,9 @@
 #include "calendar_fixtures.h"
 #include "engine_fixtures.h"
+#include "host_fixtures.h"
 #include "store_fixtures.h"
 
+#include "common/t_standinrecord.h"
 #include "pages/calendar/t_calendarkeeper.h"
 #include "pages/calendar/t_calendarreadwidget.h"
 #include "pages/calendar/t_calendarwritewidget.h"
@@ -44,6 +46,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include <chrono>
 #include <functional>
@@ -150,7 +153,7 @@ TEST_F(Frame, StartsOnTheConnectionTabWithoutATabBar)
     frame->set_child_tab_visible(C_TabMode_Clock, 2, 5, true);
     EXPECT_EQ(read().findChild<QTabWidget*>("uni_tab_widget")->currentIndex(), 6);
     EXPECT_EQ(write().findChild<QTabWidget*>("uni_tab_widget")->currentIndex(), 4);
-    EXPECT_EQ(frame->get_cm_widget()->record.calls, QStringList{"set_current_tab|2|5"});
+    EXPECT_EQ(gui_test::cm_shows(*frame->get_cm_widget()), "|2||5") << "module slot 1, its push tab";
 }
 
 // Help goes to the page of the current tab, the clock page opening "Clock"; without a help handler nowhere.
@@ -184,9 +187,15 @@ TEST_F(Frame, HelpGoesToThePageOfTheCurrentTab)
             EXPECT_TRUE(wait_until([&] { return clear_profile_starts() == 1; }));
         }
     }
-    EXPECT_EQ(helped.get_cm_widget()->record.calls.filter("help"), QStringList{"help"});
     EXPECT_TRUE(wait_until([&] { return clock_starts() > 0; }));
     EXPECT_EQ(clock_starts(), 1);
+    // The communication modules page opens its passport table's topic.
+    EXPECT_TRUE(wait_until([&] {
+        for (const QStringList& start : viewer.starts())
+            if (start.contains("/Communication_modules.html"))
+                return true;
+        return false;
+    }));
 }
 
 // A unit that was never registered is shown with state 2 and the algorithm of a unit without an owner.
@@ -199,20 +208,16 @@ TEST_F(Frame, EachFillFormReachesItsPageAndOnlyOneChangesTheTab)
         QString line;
         int tab; // current tab afterwards
     };
-    const auto calls = [](T_StandInRecord& record) {
-        const QStringList lines = record.calls;
-        record.calls.clear();
-        return lines;
-    };
+    const auto cm_shows = [this] { return QStringList{gui_test::cm_shows(*frame->get_cm_widget())}; };
     // The profile page shows a GOST unit with its three items, the first current.
     gui_test::register_unit(*frame->get_profile_keeper(), "U",
                             {gui_test::captions({{L"1.0.99.1.0.255", L"Профиль № 1", L""}}), {}, {}, {}});
     auto* profile_title = read().profile_widget->findChild<QLabel*>("title_label");
     const Case cases[] = {
         {"modules", [&] { frame->fill("U", C_TabMode_CM, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
-         [&] { return calls(frame->get_cm_widget()->record); }, "fill|U|2|0|12|1", 0},
+         cm_shows, "U|0", 0},
         {"module page", [&] { frame->fill("U", C_TabMode_CM, 2, C_CMTab_Push, C_TOC_Reader); },
-         [&] { return calls(frame->get_cm_widget()->record); }, "fill|U|2|2|6|1", 4},
+         cm_shows, "U|2|U|10", 4},
         {"reading page", [&] { frame->fill("U", C_TabMode_Read, 3, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
          [&] {
              const QStringList shown{read().profile_widget->get_current_unit() + '|' + profile_title->text()};
@@ -231,7 +236,7 @@ TEST_F(Frame, EachFillFormReachesItsPageAndOnlyOneChangesTheTab)
          },
          "U|2|idle", 0},
         {"module tab only", [&] { frame->fill("U", C_TabMode_CM, 3, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases); },
-         [&] { return calls(frame->get_cm_widget()->record); }, "set_current_tab|3|12", 0},
+         cm_shows, "U|3||10", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,12 +282,6 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
             seen << "profiles " + change;
         seen << pushes.changes() << cm_pushes.changes();
     };
-    const auto follow = [&seen, &stores](const QString& name, T_StandInRecord& record) {
-        record.on_call = [&seen, &stores, name](const QString& line) {
-            stores();
-            seen << name + " " + line;
-        };
-    };
     T_InterfacesKeeper& interfaces = *frame->get_interfaces_keeper();
     Korvel::Elmeter::T_InterfacesInfo optical_port;
     optical_port.HDLC_Supported[0] = true;
@@ -296,7 +295,12 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
         cm_pushes.changes();
         interfaces.add_unit("U", optical_port, 1);
     };
-    follow("cm", frame->get_cm_widget()->record);
+    // The communication modules page holds U's three passport rows while it knows U.
+    T_CommonCMWidget& modules = *frame->get_cm_widget();
+    const auto module_rows = [&modules] {
+        modules.fill("U", C_UnitState_Idle, 0, C_CMTab_None, C_TOC_Configurator);
+        return modules.findChild<QTableWidget*>("common_module_table")->rowCount();
+    };
     // The configuration page knows U while its thresholds tab, showing U, keeps a place for U's sets.
     T_LimitWidget& thresholds = *write().config_w_widget->limit_page();
     thresholds.fill("U", C_UnitState_Idle);
@@ -316,13 +320,15 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
 
     inform();
     register_in_store();
+    modules.add_unit("U", 1);
+    ASSERT_EQ(module_rows(), 3);
     ASSERT_TRUE(gui_test::keep_calendar(calendars, "U"));
     frame->rm_unit(QString("U"));
     stores();
     EXPECT_TRUE(read().inf_widget->get_data("U").isEmpty());
     EXPECT_EQ(clock_zone(), "");
-    EXPECT_EQ(seen,
-              (QStringList{"profiles rm_unit|U", "pushes rm_unit|U", "cm_pushes rm_unit|U", "cm rm_unit|U"}));
+    EXPECT_EQ(seen, (QStringList{"profiles rm_unit|U", "pushes rm_unit|U", "cm_pushes rm_unit|U"}));
+    EXPECT_EQ(module_rows(), 0);
     EXPECT_FALSE(config_knows_u());
     EXPECT_EQ(calendars.get_data("U", C_CalKind_Active).status, 1);
     EXPECT_TRUE(interfaces.get_interfaces("U", false).isEmpty());
@@ -341,10 +347,12 @@ TEST_F(Frame, RemovingAUnitReachesThePagesAndStoresOfItsKind)
         register_in_store();
         write().config_w_widget->add_unit("U");
         ASSERT_TRUE(gui_test::keep_calendar(calendars, "U"));
+        modules.add_unit("U", 1);
         seen.clear();
         frame->rm_unit("U", kind);
         stores();
         EXPECT_EQ(seen, expected);
+        EXPECT_EQ(module_rows(), 3) << "the modules page keeps the unit before a reconnection";
         EXPECT_EQ(config_knows_u(), expected.isEmpty()) << "the configuration page drops it with the stores";
         EXPECT_EQ(calendars.has_data("U", C_CalKind_Active), expected.isEmpty()) << "the calendars go with the rest";
         EXPECT_EQ(interfaces.get_interfaces("U", true).isEmpty(), !expected.isEmpty()) << "as the write data";
@@ -379,8 +387,12 @@ TEST_F(Frame, RequestsWithoutAUnitAndThePagesProtocol)
     clock().fill("U", C_UnitState_Idle, C_TOC_Configurator);
     read().profile_widget->fill("U", C_UnitState_Idle, C_TOC_Reader, C_Prot_DLMS);
     write().push_widget->fill("U", C_UnitState_Idle);
+    frame->get_cm_widget()->add_unit("U", 1);
+    frame->get_cm_widget()->fill("U", C_UnitState_Idle, 0, C_CMTab_None, C_TOC_Configurator);
     emit frame->unit_has_state("U", C_UnitState_Script);
-    EXPECT_EQ(frame->get_cm_widget()->record.states.value("U", C_UnitState_None), C_UnitState_Script);
+    const QWidget* passport_tab = frame->get_cm_widget()->findChild<QWidget*>("common_tab");
+    EXPECT_TRUE(passport_tab->findChild<QPushButton*>("cancel_button")->isEnabled());
+    EXPECT_FALSE(passport_tab->findChild<QPushButton*>("update_button")->isEnabled());
     EXPECT_TRUE(write().push_widget->findChild<QPushButton*>("cancel_button")->isEnabled());
     EXPECT_TRUE(read().profile_widget->findChild<QPushButton*>("cancel_button")->isEnabled());
     EXPECT_EQ(clock_buttons(clock()), "1 0");
@@ -423,13 +435,6 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
         for (const QString& change : pushes.changes() + cm_pushes.changes())
             seen << change.section('|', 0, 0);
     };
-    const auto follow = [&seen, &stores](const QString& name, T_StandInRecord& record) {
-        record.on_call = [&seen, &stores, name](const QString& line) {
-            stores();
-            seen << name + " " + line.section('|', 0, 0);
-        };
-    };
-    follow("cm", frame->get_cm_widget()->record);
 
     const QString device = connect_unit(meter.params());
     ASSERT_FALSE(device.isEmpty());
@@ -444,10 +449,16 @@ TEST_F(FrameOnMeter, AConnectionRegistersTheUnitUnderItsDeviceName)
     const QString status = gui_test::cnct_shows(cnct());
     EXPECT_TRUE(status.startsWith("editing|Подключение|Статус подключения  к устройству: ")) << status.toStdString();
     EXPECT_EQ(signals_.lines, (QStringList{"new|" + device + "|" + new_cnct + "|0|0|0", "state|" + device + "|1"}));
+    stores();
     EXPECT_EQ(seen,
               (QStringList{"profiles add_unit_profiles", "profiles add_unit_archives", "profiles add_unit_journals",
                            "profiles add_unit_editabe_profiles", "profiles add_unit_lcd_main",
-                           "profiles add_unit_lcd_btn", "pushes add_unit", "cm_pushes add_unit", "cm add_unit"}));
+                           "profiles add_unit_lcd_btn", "pushes add_unit", "cm_pushes add_unit"}));
+    // The communication modules page holds the unit's three slots, none connected: the model has no module.
+    T_CommonCMWidget& modules = *frame->get_cm_widget();
+    modules.fill(device, C_UnitState_Idle, 0, C_CMTab_None, C_TOC_Configurator);
+    EXPECT_EQ(modules.findChild<QTableWidget*>("common_module_table")->rowCount(), 3);
+    EXPECT_TRUE(modules.findChild<QLabel*>("cm_disabled_label")->isVisibleTo(&modules));
     // The configuration page's thresholds tab, showing the unit, keeps a place for its sets until it goes.
     T_LimitWidget* limits = write().config_w_widget->limit_page();
     limits->fill(device, C_UnitState_Idle);
@@ -695,7 +706,7 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
     T_MeterOnTcp meter;
     Korvel::Test::TestMeter_AddCurrentReadings(meter.meter);
     const QString unit = connected(meter);
-    T_CommModuleWidget module(nullptr);
+    T_CommModuleWidget module(nullptr, nullptr, nullptr, nullptr, 0, nullptr);
     T_ProfileWriteWidget profile_write(nullptr, nullptr, frame->get_profile_keeper(), nullptr);
     T_DisplayCadreWidget cadre(nullptr, nullptr, frame->get_profile_keeper(), C_LCDType_Main);
     T_EventWidget cm_events(nullptr, nullptr, nullptr, C_DevType_CM);
@@ -731,9 +742,10 @@ TEST_F(FrameOnMeter, EachAskingClassHasItsTreeItemAndReceiver)
     };
     const Case cases[] = {
         {"clock", &clock(), {}, "3|0|0", {}},
-        {"module page", cm, record(cm, record(&module, {}, 3), 1), "4|1|3", {&cm->record}},
-        {"module passports", cm, record(cm, {}, 255), "4|0|0", {&cm->record}},
-        {"module page without record", cm, {}, "", {&cm->record}},
+        // The modules page takes its result itself: its own tests follow it to the asking tab.
+        {"module page", cm, record(cm, record(&module, {}, 3), 1), "4|1|3", {}},
+        {"module passports", cm, record(cm, {}, 255), "4|0|0", {}},
+        {"module page without record", cm, {}, "", {}},
         {"information", read().inf_widget, {}, "1|0|0", {}},
         {"readings", read().mtr_rd_widget, {}, "1|1|0", {}},
         {"history", read().history_widget, {}, "1|2|0", {profiles}},

@@ -408,7 +408,8 @@ TEST_P(UnitNodes, FollowTheClientKindAndTheModuleCount)
     EXPECT_EQ(children(modules), (QStringList{"КМ Info", "КМ_1", "КМ_2", "КМ_3"}));
     EXPECT_EQ(visible_children(modules), c.visible);
     EXPECT_EQ(visible_children(modules->child(1)),
-              (QStringList{"Автоподключение", "Настройки TCP", "Диагностика", "Настройка", "PUSH", "Интерфейсы"}));
+              (QStringList{"Автоподключение", "Настройки TCP", "Диагностика", "Настройка", "PUSH", "Интерфейсы",
+                           "Обновление ПО", "Автоответ"}));
 
     EXPECT_EQ(tree()->currentItem(), unit->child(1)->child(0));
     EXPECT_EQ(window->windowTitle(), titled("Прибор"));

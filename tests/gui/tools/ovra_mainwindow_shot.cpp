@@ -20,7 +20,11 @@
 // ("Конфигурирование/Дисплей") the meter is a SPODES 4.0 model with the display objects, the configurator reads the
 // settings and both frame lists, and TAB (main, button or settings; main without one) is shown. The identification page ("Конфигурирование/Идентификация") shows the
 // configurator of a meter with the security and interface objects its identification tab read, or with
-// "security" its security tab read. NODE may also be the root "Модем GSM (MOST)": then the test MOST modem is
+// "security" its security tab read. The communication modules ("Коммуникационные модули" and the nodes below it,
+// "Коммуникационные модули/КМ_1/Диагностика") show the configurator of a model with one module, which the meter
+// carries: the passport table after its "Обновить", a module's tab after its "Обновить" (the settings tab after
+// two, the passport's and the SIM card's; the general settings and firmware tabs read nothing). NODE may also be
+// the root "Модем GSM (MOST)": then the test MOST modem is
 // served on 127.0.0.1 in place of the meter, the root clicked, the modem's address and port typed and read, and TAB
 // (main, client or network; client without one) shown. The root "Модем GSM" serves the test AT-command module
 // instead: it is read, a firmware file chosen through the page's file dialog, and TAB (firmware, restart or
@@ -37,6 +41,8 @@
 #include "pages/connection/t_ipporttreewidget.h"
 #include "pages/identification/t_displaywidget.h"
 #include "pages/identification/t_identificationcommonwidget.h"
+#include "pages/modules/t_commmodulewidget.h"
+#include "pages/modules/t_commoncmwidget.h"
 #include "pages/profiles/t_editableprofilekeeper.h"
 #include "pages/profiles/t_eventwidget.h"
 #include "pages/profiles/t_historywidget.h"
@@ -455,6 +461,37 @@ bool read_display(T_DisplayWidget& page, T_FrameWidget& frame, const QString& un
     return true;
 }
 
+const QString modules_node = QStringLiteral("Коммуникационные модули");
+
+// The communication modules page's passport table or the first module's tab on show, read by its "Обновить";
+// the settings tab twice, for the passport and then the SIM card.
+bool read_module_page(T_FrameWidget& frame, const QString& unit, const QString& node_path)
+{
+    T_CommonCMWidget* page = frame.get_cm_widget();
+    QWidget* shown = page->findChild<QWidget*>("common_tab");
+    const char* button = "update_info_button";
+    int reads = 1;
+    if (node_path != modules_node) {
+        T_CommModuleWidget* module = page->module_of(0);
+        const auto group = static_cast<E_CM_TabGroup>(module->findChild<QTabWidget*>("cm_tab_widget")->currentIndex());
+        if (group == C_CMTab_General || group == C_CMTab_FWUpgrade)
+            return true;
+        shown = module->tab_of(group);
+        button = "update_button";
+        reads = group == C_CMTab_Settings ? 2 : 1;
+    }
+    for (int i = 0; i < reads; ++i) {
+        auto* update = shown->findChild<QPushButton*>(button);
+        if (!update)
+            return false;
+        update->click();
+        wait_until([] { return false; }, 500);
+        if (!wait_until([&] { return frame.get_unit_state(unit) == C_UnitState_Idle && update->isEnabled(); }, 20000))
+            return false;
+    }
+    return true;
+}
+
 int fail(const char* what)
 {
     std::fprintf(stderr, "ovra_mainwindow_shot: %s\n", what);
@@ -622,6 +659,7 @@ int main(int argc, char* argv[])
     const bool configuration = node_path == configuration_node;
     const bool display = node_path == display_node;
     const bool identification = node_path == identification_node;
+    const bool modules = node_path.startsWith(modules_node);
     const int configuration_tab = extra.isEmpty() ? 0 : static_cast<int>(configuration_tabs.indexOf(extra));
     if (configuration && configuration_tab < 0)
         return fail("no such tab of the configuration page");
@@ -637,6 +675,9 @@ int main(int argc, char* argv[])
     // The model with the Ethernet adapter, and the actions of the display's button.
     if (configuration || display)
         identity.LDN = Korvel::Test::TestAscii("ZRCOVRA1120044123456");
+    // The model with one communication module.
+    if (modules)
+        identity.LDN = Korvel::Test::TestAscii("ZRCOVRA3110044123456");
     for (const Korvel::Test::S_TestObject& object : Korvel::Test::TestMeter_IdentityObjects(identity))
         meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
     if (push)
@@ -670,6 +711,13 @@ int main(int argc, char* argv[])
     const QByteArray key = configurator_key.toLatin1();
     meter.AddClient(Korvel::Test::C_TestClient_Configurator, Korvel::Test::E_DlmsAuth::HLS_AES,
                     Korvel::System::TByteVector(key.begin(), key.end()));
+    // The module behind the meter, reached with the configurator's key.
+    if (modules) {
+        Korvel::Test::S_TestModule module;
+        module.Channels = 2;
+        module.Key = Korvel::System::TByteVector(key.begin(), key.end());
+        Korvel::Test::TestMeter_AddModule(meter, module);
+    }
     // Served once the window is up: the peer stops listening after a while without a connection, and a
     // window under Xvfb on a busy machine can take longer than that to come up.
     std::unique_ptr<Korvel::Test::T_TcpPeer> tcp;
@@ -693,6 +741,7 @@ int main(int argc, char* argv[])
             [&meter](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); }, meter_idle);
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
                              extra == QLatin1String("firmware") || push || configuration || display || identification
+                                     || modules
                                  ? E_ShotClient::Configurator
                              : as_reader                        ? E_ShotClient::Reader
                                                                 : E_ShotClient::Public);
@@ -740,6 +789,8 @@ int main(int argc, char* argv[])
                 if (identification)
                     read_identification(*frame->get_write_widget()->identification_widget,
                                         extra == QLatin1String("security"));
+                if (modules && !read_module_page(*frame->get_frame(), unit, node_path))
+                    result = fail("the communication modules page was not read");
                 wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
             }
         } else {

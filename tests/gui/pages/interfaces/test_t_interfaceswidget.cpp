@@ -108,19 +108,21 @@ T_MeterScript ports_read(const std::function<void(T_ScriptCmd_GetInterfaces&)>& 
     return script;
 }
 
-// Every request of a page: the unit and the tags, after checking the page's own record.
+// Every request of a page: the unit and the tags, after checking the page's own record and the module number
+// the script runs under once the page's holders have passed it on (-1 the meter itself).
 class Requests {
 public:
-    explicit Requests(T_InterfacesWidget& page)
+    explicit Requests(T_InterfacesWidget& page, int cm_number = -1)
     {
         QObject::connect(&page, &T_InterfacesWidget::has_script_request,
-                         [this, &page](const QString& unit, T_MeterScript* script, QWidget* waiter, QVariant info) {
+                         [this, &page, cm_number](const QString& unit, T_MeterScript* script, QWidget* waiter,
+                                                  QVariant info) {
                              EXPECT_EQ(waiter, &page);
                              const auto own = info.value<T_WaiterWidget>();
                              EXPECT_EQ(own.widget, &page);
                              EXPECT_FALSE(own.add_info.isValid());
                              EXPECT_EQ(own.index, T_WaiterWidget::own_record_index);
-                             EXPECT_EQ(script->CM_Number, -1) << "the module page sets its own";
+                             EXPECT_EQ(script->CM_Number, cm_number);
                              QStringList line{unit};
                              for (unsigned i = 0; const auto* cmd = script->GetItemOnIndex(i); ++i)
                                  line << QString::number(cmd->GetTag());
@@ -902,22 +904,24 @@ TEST_F(InterfacesPageOnMeter, AFieldOutsideItsRangeIsShownAndNotWritable)
     EXPECT_EQ(enabled_rows(&page), "1011111");
 }
 
-// A module's page reads through its module's session (client 80 + n): one command that asks only for the
+// A module's page reads through its module's session (client 80 + n) from the module's tab set: one command that asks only for the
 // HDLC settings, the module page's tree item marked; the module port is shown with every editor off.
 TEST_F(InterfacesPageOnMeter, ModuleModeReadsTheModulePort)
 {
     gui_test::T_MeterOnTcp meter;
     Korvel::Test::S_TestModule module;
-    module.Number = 1;
+    module.Number = 0;
     module.Key = metpr_test::Utf8(metpr_test::C_HlsAesKey);
     Korvel::Test::TestMeter_AddModule(meter.meter, module);
     const QString unit = connect_configurator(meter);
 
-    gui_test::PageHost host(*frame, 1, C_CMTab_Interfaces);
-    T_InterfacesWidget page(nullptr, nullptr, 2, C_DevType_CM);
-    Requests requests(page);
-    host.hold(page);
-    page.fill(unit, C_UnitState_Idle);
+    // The page of the interfaces tab of module 0 on the frame's communication modules page.
+    QWidget* tab = gui_test::module_tab(*frame, unit, 0, C_CMTab_Interfaces);
+    ASSERT_NE(tab, nullptr);
+    auto* shown_page = tab->findChild<T_InterfacesWidget*>();
+    ASSERT_NE(shown_page, nullptr);
+    T_InterfacesWidget& page = *shown_page;
+    Requests requests(page, 0);
     read(page, unit);
 
     EXPECT_EQ(requests.lines, QStringList{unit + "|12"});

@@ -362,30 +362,22 @@ TEST_F(TcpUdpOnMeter, ListsARefusedDnsServer)
     EXPECT_EQ(meter.meter.Value(ip4_class, ip4_obis, 10), T_AxdrWriter().DoubleLongUnsigned(0x09090909).Bytes());
 }
 
-// ================= a module's channel through the host's module form =================
+// ================= a module's channel through the module's tab set =================
 
 class TcpUdpOnModule : public TcpUdpOnMeter {
 protected:
-    void TearDown() override
-    {
-        tabs.reset();
-        TcpUdpOnMeter::TearDown();
-    }
-
-    // The module 1 with two channels; its TCP/UDP tab set under the host.
+    // Module 0 with two channels; its TCP/UDP tab on the frame's communication modules page.
     void open_module()
     {
         Korvel::Test::S_TestModule module;
-        module.Number = 1;
+        module.Number = 0;
         module.Channels = 2;
         module.Key = metpr_test::Utf8(metpr_test::C_HlsAesKey);
         Korvel::Test::TestMeter_AddModule(meter.meter, module);
         unit = connect_unit(meter.configurator_params());
         ASSERT_FALSE(unit.isEmpty());
-        host = std::make_unique<gui_test::PageHost>(*frame, 1, C_CMTab_TCPUDP);
-        tabs = std::make_unique<T_TCPUDPCommonWidget>(nullptr, nullptr, C_DevType_CM);
-        host->hold(*tabs);
-        tabs->fill(unit, C_UnitState_Idle);
+        tabs = gui_test::module_tab<T_TCPUDPCommonWidget>(*frame, unit, 0, C_CMTab_TCPUDP);
+        ASSERT_NE(tabs, nullptr);
         for (auto* page : tabs->findChildren<T_TCPUDPSettingsWidget*>())
             if (page->get_channel_index() == 0)
                 shown = page;
@@ -395,11 +387,11 @@ protected:
     void click(const char* button)
     {
         const long before = idle_count();
-        QTest::mouseClick(child<QPushButton>(tabs.get(), button), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(tabs, button), Qt::LeftButton);
         ASSERT_TRUE(gui_test::wait_until([&] { return idle_count() > before; }, 20000));
     }
 
-    std::unique_ptr<T_TCPUDPCommonWidget> tabs;
+    T_TCPUDPCommonWidget* tabs = nullptr;
     T_TCPUDPSettingsWidget* shown = nullptr;
 };
 
@@ -408,7 +400,7 @@ protected:
 TEST_F(TcpUdpOnModule, ReadsAndWritesTheFirstChannel)
 {
     open_module();
-    auto* tab_widget = child<QTabWidget>(tabs.get(), "tcpudp_tab_widget");
+    auto* tab_widget = child<QTabWidget>(tabs, "tcpudp_tab_widget");
     EXPECT_FALSE(tab_widget->isTabVisible(0));
     click("update_button");
     EXPECT_TRUE(tab_widget->isTabVisible(0));
@@ -429,7 +421,7 @@ TEST_F(TcpUdpOnModule, ReadsAndWritesTheFirstChannel)
 
     const uint32_t module_client = Korvel::Test::TestModule_Client([] {
         Korvel::Test::S_TestModule module;
-        module.Number = 1;
+        module.Number = 0;
         return module;
     }());
     meter.meter.AddObject(tcp_class, "0.0.25.0.0.255", 2, T_AxdrWriter().LongUnsigned(5000).Bytes(),
@@ -440,7 +432,7 @@ TEST_F(TcpUdpOnModule, ReadsAndWritesTheFirstChannel)
     ASSERT_TRUE(answer.wait());
     EXPECT_EQ(answer.text, "Не удалось записать: \nПорт, значение: 6000");
     EXPECT_EQ(line_text(shown, "port_edit"), "5000");
-    gui_test::shoot(tabs.get(), "ovra-tcpudp-module.png");
+    gui_test::shoot(tabs, "ovra-tcpudp-module.png");
 }
 
 } // namespace

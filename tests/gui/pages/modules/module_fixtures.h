@@ -1,8 +1,8 @@
 #pragma once
 
-// A communication module behind the test meter for the tests of a module's tabs: module 1 reached as client
-// 81 with the configurator's key, the unit connected as the configurator over 127.0.0.1, and the message
-// boxes a tab opens caught and closed.
+// A communication module behind the test meter for the tests of a module's tabs: module 0 reached as client
+// 80 with the configurator's key through the tab set of slot 0 on the frame's communication modules page, the
+// unit connected as the configurator over 127.0.0.1, and the message boxes a tab opens caught and closed.
 
 #include "engine_fixtures.h"
 #include "host_fixtures.h"
@@ -14,16 +14,17 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace gui_test {
 
-inline constexpr unsigned module_number = 1;
+inline constexpr uint8_t module_number = 0;
 
 class ModuleOnMeter : public FrameOnMeter {
 protected:
-    // Puts module 1 on the meter, shaped by the test, lets the test change the meter, connects the unit and
+    // Puts module 0 on the meter, shaped by the test, lets the test change the meter, connects the unit and
     // forgets the frame's signals so far.
     void connect_module(const std::function<void(Korvel::Test::T_DlmsTestMeter&)>& change = {},
                         const std::function<void(Korvel::Test::S_TestModule&)>& shape = {})
@@ -45,31 +46,26 @@ protected:
     QString unit;
 };
 
-// A tab of module 1 held by one of the module's groups on the frame, showing the unit as idle, its requests
-// recorded.
+// A tab of module 0 on its tab set of the frame's communication modules page, shown with the unit idle, its
+// requests recorded.
 template <class TTab>
 class ModuleTabOnMeter : public ModuleOnMeter {
 protected:
-    // The tab before the host, the host before the frame.
+    // The recorder before the frame.
     void TearDown() override
     {
         requests.reset();
-        tab.reset();
-        host.reset();
         ModuleOnMeter::TearDown();
     }
 
-    void open_tab(Korvel::GUI::E_CM_TabGroup group, std::unique_ptr<TTab> made)
+    void open_tab(Korvel::GUI::E_CM_TabGroup group)
     {
-        host = std::make_unique<PageHost>(*frame, module_number, group);
-        tab = std::move(made);
-        requests = std::make_unique<PageRequests>(tab.get());
-        host->hold(*tab);
-        tab->fill(unit, Korvel::GUI::C_UnitState_Idle);
+        tab = module_tab<TTab>(*frame, unit, module_number, group);
+        ASSERT_NE(tab, nullptr);
+        requests = std::make_unique<PageRequests>(tab);
     }
 
-    std::unique_ptr<PageHost> host;
-    std::unique_ptr<TTab> tab;
+    TTab* tab = nullptr;
     std::unique_ptr<PageRequests> requests;
 };
 

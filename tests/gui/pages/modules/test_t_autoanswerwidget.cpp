@@ -60,12 +60,12 @@ protected:
     void open_auto_answer()
     {
         connect_module();
-        open_tab(C_CMTab_AutoAnswer, std::make_unique<T_AutoAnswerWidget>(frame.get(), nullptr, C_DevType_CM));
+        open_tab(C_CMTab_AutoAnswer);
     }
 
     void read()
     {
-        run(unit, [&] { gui_test::button(tab.get(), "update_button")->click(); });
+        run(unit, [&] { gui_test::button(tab, "update_button")->click(); });
     }
 };
 
@@ -80,7 +80,7 @@ TEST_F(AutoAnswerOnModule, ShowsTheReadValuesAndWritesNothing)
 
     ASSERT_EQ(requests->requests.size(), 1u);
     const auto own = requests->last().info.value<T_WaiterWidget>();
-    EXPECT_EQ(own.widget, tab.get());
+    EXPECT_EQ(own.widget, tab);
     EXPECT_EQ(signals_.of("started"), QStringList{"started|" + unit + "|4|1|11"});
     const auto* cmd = dynamic_cast<const T_ScriptCmd_CM_GetSettings*>(requests->last().script.GetItemOnIndex(0));
     ASSERT_NE(cmd, nullptr);
@@ -92,31 +92,31 @@ TEST_F(AutoAnswerOnModule, ShowsTheReadValuesAndWritesNothing)
         EXPECT_TRUE(value->IsReadNeeded());
     EXPECT_EQ(cmd->HDLCSettings.ReadMode, 0);
 
-    EXPECT_EQ(answer_settings_shown(tab.get()),
+    EXPECT_EQ(answer_settings_shown(tab),
               (QStringList{"Постоянное соединение", "не прочитано-", "3", "1200", "не прочитано-"}));
-    auto* numbers = child<QTableWidget>(tab.get(), "addrs_table");
+    auto* numbers = child<QTableWidget>(tab, "addrs_table");
     EXPECT_EQ(numbers->rowCount(), 0) << "the module's addressees are not trusted numbers";
     EXPECT_EQ(numbers->toolTip(), "Не прочитано: команды модуля не содержат доверенных адресатов");
-    EXPECT_EQ(child<QTableWidget>(tab.get(), "comm_window_table")->rowCount(), 0);
-    QPushButton* write = gui_test::button(tab.get(), "write_button");
+    EXPECT_EQ(child<QTableWidget>(tab, "comm_window_table")->rowCount(), 0);
+    QPushButton* write = gui_test::button(tab, "write_button");
     EXPECT_FALSE(write->isEnabled());
     EXPECT_TRUE(write->toolTip().startsWith("Запись недоступна: команды модуля не содержат настроек автоответа"));
 
-    EXPECT_TRUE(gui_test::through_dialog(gui_test::button(tab.get(), "add_addrs_button"), [](QDialog* up) {
+    EXPECT_TRUE(gui_test::through_dialog(gui_test::button(tab, "add_addrs_button"), [](QDialog* up) {
         gui_test::type_over_text(child<QLineEdit>(up, "addr_edit"), "+79001234567");
         child<QComboBox>(up, "type_combo_box")->setCurrentIndex(1);
     }));
     EXPECT_EQ(gui_test::module_list_rows(numbers), QStringList{"+79001234567|Запрос пробуждения"});
-    child<QSpinBox>(tab.get(), "max_retries_spin_box")->setValue(9);
+    child<QSpinBox>(tab, "max_retries_spin_box")->setValue(9);
     tab->write_button_clicked();
     tab->write();
     EXPECT_EQ(requests->requests.size(), 1u);
 
     tab->setParent(nullptr);
-    gui_test::shoot(tab.get(), "ovra-cm-auto-answer.png", QSize(900, 560));
+    gui_test::shoot(tab, "ovra-cm-auto-answer.png", QSize(900, 560));
     read();
     EXPECT_EQ(answer_module_values(meter), before);
-    EXPECT_EQ(answer_settings_shown(tab.get()),
+    EXPECT_EQ(answer_settings_shown(tab),
               (QStringList{"Постоянное соединение", "не прочитано-", "3", "1200", "не прочитано-"}));
     EXPECT_TRUE(dialogs.seen.empty());
 }

@@ -125,18 +125,18 @@ protected:
                         T_AxdrWriter().Array(1).Structure(2).OctetString(window_start).OctetString(window_end).Bytes(),
                         {{module_client()}, {module_client()}});
         });
-        open_tab(C_CMTab_AutoConnect, std::make_unique<T_AutoCnctWidget>(frame.get(), nullptr, C_DevType_CM));
+        open_tab(C_CMTab_AutoConnect);
     }
 
     void read()
     {
-        run(unit, [&] { gui_test::button(tab.get(), "update_button")->click(); });
+        run(unit, [&] { gui_test::button(tab, "update_button")->click(); });
     }
 
     void write()
     {
         meter.meter.ClearExchange();
-        run(unit, [&] { gui_test::button(tab.get(), "write_button")->click(); });
+        run(unit, [&] { gui_test::button(tab, "write_button")->click(); });
     }
 
     QStringList sets() const
@@ -159,11 +159,11 @@ TEST_F(AutoCnctOnModule, ReadsTheModuleSettings)
     ASSERT_EQ(requests->requests.size(), 1u);
     const auto& request = requests->last();
     EXPECT_EQ(request.unit, unit);
-    EXPECT_EQ(request.waiter, tab.get());
+    EXPECT_EQ(request.waiter, tab);
     const auto own = request.info.value<T_WaiterWidget>();
-    EXPECT_EQ(own.widget, tab.get());
+    EXPECT_EQ(own.widget, tab);
     EXPECT_EQ(own.index, T_WaiterWidget::own_record_index);
-    EXPECT_EQ(request.script.CM_Number, -1) << "the module's tab set sets its own";
+    EXPECT_EQ(request.script.CM_Number, gui_test::module_number) << "the module's tab set stamps its slot";
     ASSERT_EQ(request.script.GetCount(), 1u);
     const auto* cmd = dynamic_cast<const T_ScriptCmd_CM_GetSettings*>(request.script.GetItemOnIndex(0));
     ASSERT_NE(cmd, nullptr);
@@ -175,21 +175,21 @@ TEST_F(AutoCnctOnModule, ReadsTheModuleSettings)
         EXPECT_EQ(meter.meter.Reads(auto_connect_class, auto_connect_object, attribute), 1u) << int(attribute);
     EXPECT_EQ(meter.meter.Reads(45, "0.0.25.4.0.255", 2), 0u) << "no GPRS settings";
 
-    EXPECT_EQ(gui_test::module_list_rows(addrs_table(tab.get())), QStringList{"10.0.0.2:4059"});
+    EXPECT_EQ(gui_test::module_list_rows(addrs_table(tab)), QStringList{"10.0.0.2:4059"});
     Korvel::System::TDateTime start = gui_test::value_of(2024, 5, 20, 0xFF, 8, 0, 0, 0, -180, 0);
     Korvel::System::TDateTime end = gui_test::value_of(2024, 5, 20, 0xFF, 9, 0, 0, 0, -180, 0);
-    EXPECT_EQ(gui_test::module_list_rows(windows_table(tab.get())),
+    EXPECT_EQ(gui_test::module_list_rows(windows_table(tab)),
               QStringList{T_CommonFcns::get_date_str(start) + "|" + T_CommonFcns::get_date_str(end)});
-    EXPECT_EQ(ac_settings_shown(tab.get()), (QStringList{"Постоянное соединение", "3", "1200"}));
-    EXPECT_EQ(gui_test::combo_texts(child<QComboBox>(tab.get(), "mode_combo_box")),
+    EXPECT_EQ(ac_settings_shown(tab), (QStringList{"Постоянное соединение", "3", "1200"}));
+    EXPECT_EQ(gui_test::combo_texts(child<QComboBox>(tab, "mode_combo_box")),
               (QStringList{"Немедленно", "Постоянное соединение"}));
     for (const char* name : {"add_addrs_button", "edit_addrs_button", "rm_addrs_button", "add_comm_window_button",
                              "edit_comm_window_button", "rm_comm_window_button"})
-        EXPECT_FALSE(gui_test::button(tab.get(), name)->isHidden()) << name;
+        EXPECT_FALSE(gui_test::button(tab, name)->isHidden()) << name;
     EXPECT_TRUE(dialogs.seen.empty());
 
     tab->setParent(nullptr);
-    gui_test::shoot(tab.get(), "ovra-cm-auto-connect.png", QSize(900, 520));
+    gui_test::shoot(tab, "ovra-cm-auto-connect.png", QSize(900, 520));
 }
 
 // Every value edited: the addressee added, the window's end moved through the window dialog and its date-time
@@ -199,17 +199,17 @@ TEST_F(AutoCnctOnModule, WritesTheEditsAndReadsThemBack)
 {
     open_auto_connect();
     read();
-    add_addressee(tab.get(), "10.0.0.1", "8080");
-    select_row(windows_table(tab.get()), 0);
-    EXPECT_TRUE(gui_test::through_dialog(gui_test::button(tab.get(), "edit_comm_window_button"), [](QDialog* up) {
+    add_addressee(tab, "10.0.0.1", "8080");
+    select_row(windows_table(tab), 0);
+    EXPECT_TRUE(gui_test::through_dialog(gui_test::button(tab, "edit_comm_window_button"), [](QDialog* up) {
         gui_test::window_date_through(up, "end_date_edit_button",
                                       [](QDialog* date) { gui_test::set_window_hour(date, "22"); });
     }));
-    child<QComboBox>(tab.get(), "mode_combo_box")->setCurrentText("Немедленно");
-    child<QSpinBox>(tab.get(), "max_retries_spin_box")->setValue(5);
-    child<QSpinBox>(tab.get(), "timeout_spin_box")->setValue(70000);
-    EXPECT_EQ(child<QSpinBox>(tab.get(), "timeout_spin_box")->value(), 65535);
-    const QStringList edited_windows = gui_test::module_list_rows(windows_table(tab.get()));
+    child<QComboBox>(tab, "mode_combo_box")->setCurrentText("Немедленно");
+    child<QSpinBox>(tab, "max_retries_spin_box")->setValue(5);
+    child<QSpinBox>(tab, "timeout_spin_box")->setValue(70000);
+    EXPECT_EQ(child<QSpinBox>(tab, "timeout_spin_box")->value(), 65535);
+    const QStringList edited_windows = gui_test::module_list_rows(windows_table(tab));
     gui_test::MessageBoxCatcher boxes;
     write();
 
@@ -229,9 +229,9 @@ TEST_F(AutoCnctOnModule, WritesTheEditsAndReadsThemBack)
     EXPECT_EQ(ac_value(meter, 6), addresses({"10.0.0.2:4059", "10.0.0.1:8080"}));
 
     read();
-    EXPECT_EQ(gui_test::module_list_rows(addrs_table(tab.get())), (QStringList{"10.0.0.2:4059", "10.0.0.1:8080"}));
-    EXPECT_EQ(gui_test::module_list_rows(windows_table(tab.get())), edited_windows);
-    EXPECT_EQ(ac_settings_shown(tab.get()), (QStringList{"Немедленно", "5", "65535"}));
+    EXPECT_EQ(gui_test::module_list_rows(addrs_table(tab)), (QStringList{"10.0.0.2:4059", "10.0.0.1:8080"}));
+    EXPECT_EQ(gui_test::module_list_rows(windows_table(tab)), edited_windows);
+    EXPECT_EQ(ac_settings_shown(tab), (QStringList{"Немедленно", "5", "65535"}));
     QTest::qWait(100);
     EXPECT_EQ(boxes.seen, QStringList());
     EXPECT_TRUE(dialogs.seen.empty());
@@ -242,7 +242,7 @@ TEST_F(AutoCnctOnModule, WritesOnlyWhatChanged)
 {
     open_auto_connect();
     read();
-    child<QSpinBox>(tab.get(), "max_retries_spin_box")->setValue(4);
+    child<QSpinBox>(tab, "max_retries_spin_box")->setValue(4);
     write();
     EXPECT_EQ(sets(), QStringList{"SET 29 0.0.2.1.0.255 3"});
     EXPECT_EQ(ac_value(meter, 3), T_AxdrWriter().Unsigned(4).Bytes());
@@ -260,12 +260,12 @@ TEST_F(AutoCnctOnModule, ARefusedValueIsReportedAndKept)
     read();
     meter.meter.AddObject(auto_connect_class, auto_connect_object, 4, T_AxdrWriter().LongUnsigned(1200).Bytes(),
                           {{module_client()}, {}});
-    child<QSpinBox>(tab.get(), "timeout_spin_box")->setValue(600);
+    child<QSpinBox>(tab, "timeout_spin_box")->setValue(600);
     gui_test::MessageBoxCatcher boxes;
     write();
     EXPECT_TRUE(gui_test::wait_until([&] { return !boxes.seen.isEmpty(); }));
     EXPECT_EQ(boxes.seen, QStringList{"Сообщение|Не удалось записать: \nВремя ожидания ответа от сервера"});
-    EXPECT_EQ(ac_settings_shown(tab.get()), (QStringList{"Постоянное соединение", "3", "600"}));
+    EXPECT_EQ(ac_settings_shown(tab), (QStringList{"Постоянное соединение", "3", "600"}));
     EXPECT_TRUE(dialogs.seen.empty()) << "the script as a whole did not fail";
 
     write();
@@ -290,7 +290,7 @@ TEST_P(AddresseeEdits, TheModuleHoldsTheEditedList)
     open_auto_connect();
     read();
     QStringList boxes;
-    c.edit(tab.get(), boxes);
+    c.edit(tab, boxes);
     EXPECT_EQ(boxes, c.boxes);
     write();
     EXPECT_EQ(ac_value(meter, 6), addresses(c.written));
@@ -298,7 +298,7 @@ TEST_P(AddresseeEdits, TheModuleHoldsTheEditedList)
     QStringList rows;
     for (const std::string& text : c.written)
         rows << QString::fromStdString(text);
-    EXPECT_EQ(gui_test::module_list_rows(addrs_table(tab.get())), rows);
+    EXPECT_EQ(gui_test::module_list_rows(addrs_table(tab)), rows);
     EXPECT_TRUE(dialogs.seen.empty());
 }
 

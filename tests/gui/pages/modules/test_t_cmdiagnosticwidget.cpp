@@ -77,7 +77,7 @@ QString gsmd_buttons(QWidget* tab)
 
 class GsmDiagnosticsOnModule : public gui_test::ModuleTabOnMeter<T_CMDiagnosticCommonWidget> {
 protected:
-    T_CMDiagnosticWidget* page() const { return gsmd_page(tab.get(), "sim_1_tab"); }
+    T_CMDiagnosticWidget* page() const { return gsmd_page(tab, "sim_1_tab"); }
 };
 
 // "Обновить" reads SIM 1's two diagnostics values alone; the page shows them through the frame, the active SIM
@@ -85,22 +85,22 @@ protected:
 TEST_F(GsmDiagnosticsOnModule, ReadsTheFirstSimAndShowsIt)
 {
     connect_module();
-    open_tab(C_CMTab_Diagnostic, std::make_unique<T_CMDiagnosticCommonWidget>(frame.get(), nullptr));
-    ASSERT_FALSE(child<QTabWidget>(tab.get(), "diagnostic_tab_widget")->isTabVisible(1)) << "SIM 2 is not offered";
+    open_tab(C_CMTab_Diagnostic);
+    ASSERT_FALSE(child<QTabWidget>(tab, "diagnostic_tab_widget")->isTabVisible(1)) << "SIM 2 is not offered";
     for (const auto& [name, text] : gsmd_shown(page()))
         EXPECT_EQ(text, "") << name << ": a unit never read shows nothing";
-    EXPECT_EQ(gsmd_buttons(tab.get()), "update on, cancel off");
+    EXPECT_EQ(gsmd_buttons(tab), "update on, cancel off");
 
-    run(unit, [&] { gui_test::button(tab.get(), "update_button")->click(); });
+    run(unit, [&] { gui_test::button(tab, "update_button")->click(); });
 
     ASSERT_EQ(requests->requests.size(), 1u);
     const auto& request = requests->last();
     const auto outer = request.info.value<T_WaiterWidget>();
-    EXPECT_EQ(outer.widget, tab.get());
+    EXPECT_EQ(outer.widget, tab);
     EXPECT_EQ(outer.index, 0);
     EXPECT_EQ(outer.add_info.value<T_WaiterWidget>().widget, page());
     EXPECT_EQ(outer.add_info.value<T_WaiterWidget>().index, T_WaiterWidget::own_record_index);
-    EXPECT_EQ(request.script.CM_Number, -1) << "the module's tab set sets its own";
+    EXPECT_EQ(request.script.CM_Number, gui_test::module_number) << "the module's tab set stamps its slot";
     const auto* cmd = dynamic_cast<const T_ScriptCmd_CM_GetSettings*>(request.script.GetItemOnIndex(0));
     ASSERT_NE(cmd, nullptr);
     EXPECT_EQ(gsmd_values_read(*cmd), (QStringList{"Диагностика GSM SIM1", "Расширенная диагностика GSM SIM1"}));
@@ -142,7 +142,7 @@ TEST_F(GsmDiagnosticsOnModule, ReadsTheFirstSimAndShowsIt)
     EXPECT_TRUE(dialogs.seen.empty());
 
     tab->setParent(nullptr);
-    gui_test::shoot(tab.get(), "ovra-cm-diagnostics.png", QSize(660, 1000));
+    gui_test::shoot(tab, "ovra-cm-diagnostics.png", QSize(660, 1000));
 }
 
 // ================= results the test meter cannot give =================

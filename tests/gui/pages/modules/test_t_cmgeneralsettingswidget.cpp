@@ -48,13 +48,13 @@ class GeneralSettingsOnModule : public gui_test::ModuleTabOnMeter<T_CMGeneralSet
 protected:
     void open_general()
     {
-        open_tab(C_CMTab_General, std::make_unique<T_CMGeneralSettingsWidget>(nullptr, nullptr));
+        open_tab(C_CMTab_General);
     }
 
     void restart()
     {
         meter.meter.ClearExchange();
-        run(unit, [&] { gui_test::button(tab.get(), "reset_button")->click(); });
+        run(unit, [&] { gui_test::button(tab, "reset_button")->click(); });
     }
 };
 
@@ -70,12 +70,12 @@ TEST_F(GeneralSettingsOnModule, RestartsTheModem)
     ASSERT_EQ(requests->requests.size(), 1u);
     const auto& asked = requests->last();
     EXPECT_EQ(asked.unit, unit);
-    EXPECT_EQ(asked.waiter, tab.get());
+    EXPECT_EQ(asked.waiter, tab);
     const auto own = asked.info.value<T_WaiterWidget>();
-    EXPECT_EQ(own.widget, tab.get());
+    EXPECT_EQ(own.widget, tab);
     EXPECT_FALSE(own.add_info.isValid());
     EXPECT_EQ(own.index, T_WaiterWidget::own_record_index);
-    EXPECT_EQ(asked.script.CM_Number, -1) << "the module's tab set sets its own";
+    EXPECT_EQ(asked.script.CM_Number, gui_test::module_number) << "the module's tab set stamps its slot";
     ASSERT_EQ(asked.script.GetCount(), 1u);
     const auto* cmd = dynamic_cast<const T_ScriptCmd_CM_SetSettings*>(asked.script.GetItemOnIndex(0));
     ASSERT_NE(cmd, nullptr);

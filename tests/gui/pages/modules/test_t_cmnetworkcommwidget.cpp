@@ -1,6 +1,7 @@
 // The network-communication tab of a module: the passport read that brings up the SIM settings, the empty page
-// of a slot without a passport, the SIM page's request wrapped three times through the module's settings group
-// on the frame, and the page choice and buttons on results the test meter cannot produce.
+// of a slot without a passport, the SIM page's request wrapped three times on its way through the module's tab
+// set on the frame's communication modules page, and the page choice and buttons on results the test meter
+// cannot produce.
 
 #include "pages/modules/module_fixtures.h"
 #include "pages/modules/t_cmmultiprofilewidget.h"
@@ -64,20 +65,14 @@ protected:
     void open_network(uint8_t slot = gui_test::module_number)
     {
         connect_module();
-        if (slot == gui_test::module_number) {
-            open_tab(C_CMTab_Settings, std::make_unique<T_CMNetworkCommWidget>(frame.get(), nullptr, nullptr));
-            return;
-        }
-        host = std::make_unique<gui_test::PageHost>(*frame, slot, C_CMTab_Settings);
-        tab = std::make_unique<T_CMNetworkCommWidget>(frame.get(), nullptr, nullptr);
-        requests = std::make_unique<gui_test::PageRequests>(tab.get());
-        host->hold(*tab);
-        tab->fill(unit, C_UnitState_Idle);
+        tab = gui_test::module_tab<T_CMNetworkCommWidget>(*frame, unit, slot, C_CMTab_Settings);
+        ASSERT_NE(tab, nullptr);
+        requests = std::make_unique<gui_test::PageRequests>(tab);
     }
 
     void press(const char* name)
     {
-        run(unit, [&] { gui_test::button(tab.get(), name)->click(); });
+        run(unit, [&] { gui_test::button(tab, name)->click(); });
     }
 };
 
@@ -86,16 +81,16 @@ protected:
 TEST_F(NetworkTabOnModule, ThePassportReadShowsTheSimSettings)
 {
     open_network();
-    EXPECT_EQ(network_page(tab.get()), T_CMNetworkCommWidget::C_Page_Empty);
-    EXPECT_EQ(gui_test::child<QLabel>(tab.get(), "msg_label")->text(), "Обновите данные");
-    EXPECT_EQ(network_buttons(tab.get()), (QStringList{"write", "update"}));
+    EXPECT_EQ(network_page(tab), T_CMNetworkCommWidget::C_Page_Empty);
+    EXPECT_EQ(gui_test::child<QLabel>(tab, "msg_label")->text(), "Обновите данные");
+    EXPECT_EQ(network_buttons(tab), (QStringList{"write", "update"}));
 
     press("update_button");
     ASSERT_EQ(requests->requests.size(), 1u);
     const auto& asked = requests->last();
-    EXPECT_EQ(asked.waiter, tab.get());
+    EXPECT_EQ(asked.waiter, tab);
     const auto own = asked.info.value<T_WaiterWidget>();
-    EXPECT_EQ(own.widget, tab.get());
+    EXPECT_EQ(own.widget, tab);
     EXPECT_FALSE(own.add_info.isValid());
     EXPECT_EQ(own.index, 0);
     ASSERT_EQ(asked.script.GetCount(), 1u);
@@ -106,8 +101,8 @@ TEST_F(NetworkTabOnModule, ThePassportReadShowsTheSimSettings)
     EXPECT_EQ(signals_.of("started"), QStringList{"started|" + unit + "|4|1|4"});
     EXPECT_TRUE(dialogs.seen.empty());
 
-    EXPECT_EQ(network_page(tab.get()), T_CMNetworkCommWidget::C_Page_Settings);
-    EXPECT_EQ(network_buttons(tab.get()), (QStringList{"write", "update"}));
+    EXPECT_EQ(network_page(tab), T_CMNetworkCommWidget::C_Page_Settings);
+    EXPECT_EQ(network_buttons(tab), (QStringList{"write", "update"}));
 }
 
 // A slot without a module gets no passport: the read fails (the frame reports it), the empty page stays and a
@@ -120,10 +115,10 @@ TEST_F(NetworkTabOnModule, ASlotWithoutAPassportShowsTheEmptyPage)
     ASSERT_EQ(requests->requests.size(), 1u);
     EXPECT_TRUE(gui_test::wait_until([&] { return dialogs.seen.size() == 1; })) << "the frame reports the failure";
     EXPECT_EQ(trace.with("Результаты скрипта не вывожу - т.к. он завершился полным обломом").size(), 1);
-    EXPECT_EQ(network_page(tab.get()), T_CMNetworkCommWidget::C_Page_Empty);
+    EXPECT_EQ(network_page(tab), T_CMNetworkCommWidget::C_Page_Empty);
 
     gui_test::MessageBoxCatcher boxes;
-    gui_test::button(tab.get(), "write_button")->click();
+    gui_test::button(tab, "write_button")->click();
     EXPECT_EQ(boxes.seen, QStringList{network_read_first_box});
     EXPECT_EQ(requests->requests.size(), 1u);
 }
@@ -134,7 +129,7 @@ TEST_F(NetworkTabOnModule, ASimReadGoesThroughThreeRecordsAndComesBackToItsPage)
 {
     open_network();
     press("update_button");
-    ASSERT_EQ(network_page(tab.get()), T_CMNetworkCommWidget::C_Page_Settings);
+    ASSERT_EQ(network_page(tab), T_CMNetworkCommWidget::C_Page_Settings);
     auto* container = tab->findChild<T_CMSettingsCommonWidget*>();
     auto* page = gui_test::child<QWidget>(container, "sim_1_tab")->findChild<T_CMSettingsWidget*>();
     ASSERT_NE(page, nullptr);
@@ -143,7 +138,7 @@ TEST_F(NetworkTabOnModule, ASimReadGoesThroughThreeRecordsAndComesBackToItsPage)
     press("update_button");
     ASSERT_EQ(requests->requests.size(), 2u);
     const auto outer = requests->last().info.value<T_WaiterWidget>();
-    EXPECT_EQ(outer.widget, tab.get());
+    EXPECT_EQ(outer.widget, tab);
     EXPECT_EQ(outer.index, T_CMNetworkCommWidget::C_Page_Settings);
     const auto middle = outer.add_info.value<T_WaiterWidget>();
     EXPECT_EQ(middle.widget, container);
@@ -155,7 +150,7 @@ TEST_F(NetworkTabOnModule, ASimReadGoesThroughThreeRecordsAndComesBackToItsPage)
     EXPECT_EQ(meter.meter.Reads(45, "0.0.25.4.0.255", 2), 1u);
 
     EXPECT_EQ(gui_test::child<QLineEdit>(page, "apn_addr_edit")->text(), "internet.sim1");
-    EXPECT_EQ(network_page(tab.get()), T_CMNetworkCommWidget::C_Page_Settings);
+    EXPECT_EQ(network_page(tab), T_CMNetworkCommWidget::C_Page_Settings);
     EXPECT_TRUE(dialogs.seen.empty());
 }
 

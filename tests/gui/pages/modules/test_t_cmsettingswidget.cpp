@@ -3,7 +3,10 @@
 // trace, and the results the test meter cannot produce.
 
 #include "pages/modules/module_fixtures.h"
+#include "pages/modules/t_cmnetworkcommwidget.h"
 #include "pages/modules/t_cmsettingscommonwidget.h"
+#include "pages/modules/t_commoncmwidget.h"
+#include "shell/t_framewidget.h"
 #include "pages/modules/t_cmsettingswidget.h"
 #include "store_fixtures.h"
 
@@ -170,10 +173,17 @@ protected:
     void open_settings(const std::function<void(Korvel::Test::S_TestModule&)>& shape = {})
     {
         connect_module({}, shape);
-        open_tab(C_CMTab_Settings, std::make_unique<T_CMSettingsCommonWidget>(frame.get(), nullptr));
+        // The module's network-communication tab shows them once it knows the module's passport.
+        frame->get_cm_widget()->tell_about_passport(unit, gui_test::module_number,
+                                                    T_CMPassportData::for_slot(gui_test::module_number, 1));
+        auto* network =
+            gui_test::module_tab<T_CMNetworkCommWidget>(*frame, unit, gui_test::module_number, C_CMTab_Settings);
+        ASSERT_NE(network, nullptr);
+        tab = network->findChild<T_CMSettingsCommonWidget*>();
+        requests = std::make_unique<gui_test::PageRequests>(tab);
     }
 
-    T_CMSettingsWidget* page() const { return sim_page(tab.get(), "sim_1_tab"); }
+    T_CMSettingsWidget* page() const { return sim_page(tab, "sim_1_tab"); }
 
     void read()
     {
@@ -201,19 +211,19 @@ protected:
 TEST_F(SimSettingsOnModule, ReadsTheSimAndMasksThePinAndThePassword)
 {
     open_settings();
-    ASSERT_FALSE(child<QTabWidget>(tab.get(), "settings_tab_widget")->isTabVisible(1)) << "SIM 2 is not offered";
+    ASSERT_FALSE(child<QTabWidget>(tab, "settings_tab_widget")->isTabVisible(1)) << "SIM 2 is not offered";
     read();
 
     ASSERT_EQ(requests->requests.size(), 1u);
     const auto& request = requests->last();
-    EXPECT_EQ(request.waiter, tab.get());
+    EXPECT_EQ(request.waiter, tab);
     const auto outer = request.info.value<T_WaiterWidget>();
-    EXPECT_EQ(outer.widget, tab.get());
+    EXPECT_EQ(outer.widget, tab);
     EXPECT_EQ(outer.index, 0);
     const auto own = outer.add_info.value<T_WaiterWidget>();
     EXPECT_EQ(own.widget, page());
     EXPECT_EQ(own.index, T_WaiterWidget::own_record_index);
-    EXPECT_EQ(request.script.CM_Number, -1) << "the module's tab set sets its own";
+    EXPECT_EQ(request.script.CM_Number, gui_test::module_number) << "the module's tab set stamps its slot";
     const auto* cmd = dynamic_cast<const T_ScriptCmd_CM_GetSettings*>(request.script.GetItemOnIndex(0));
     ASSERT_NE(cmd, nullptr);
     EXPECT_EQ(sim_values_asked(*cmd, false), (QStringList{"Настройки GPRS SIM1", "Расширенные настройки GSM SIM1"}));
@@ -230,14 +240,14 @@ TEST_F(SimSettingsOnModule, ReadsTheSimAndMasksThePinAndThePassword)
     EXPECT_TRUE(dialogs.seen.empty());
 
     tab->setParent(nullptr);
-    gui_test::shoot(tab.get(), "ovra-cm-sim-settings.png", QSize(700, 470));
+    gui_test::shoot(tab, "ovra-cm-sim-settings.png", QSize(700, 470));
 }
 
 // Each SIM page asks for its own SIM's values.
 TEST_F(SimSettingsOnModule, EachSimPageReadsItsOwnSim)
 {
     open_settings();
-    T_CMSettingsWidget* second = sim_page(tab.get(), "sim_2_tab");
+    T_CMSettingsWidget* second = sim_page(tab, "sim_2_tab");
     gui_test::PageRequests asked(second);
     second->fill(unit);
     second->update();

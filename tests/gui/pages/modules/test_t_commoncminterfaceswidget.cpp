@@ -48,7 +48,7 @@ protected:
     // Under the frame, whose unit states the tab follows.
     void open_interfaces()
     {
-        open_tab(C_CMTab_Interfaces, std::make_unique<T_CommonCMInterfacesWidget>(frame.get(), nullptr, nullptr));
+        open_tab(C_CMTab_Interfaces);
     }
 
     T_InterfacesWidget* page() const { return tab->findChild<T_InterfacesWidget*>(); }
@@ -61,20 +61,20 @@ TEST_F(InterfacesTabOnModule, ReadsTheModulePortThroughThePage)
 {
     connect_module();
     open_interfaces();
-    EXPECT_EQ(cm_interfaces_buttons(tab.get()), "01");
+    EXPECT_EQ(cm_interfaces_buttons(tab), "01");
     QString during;
-    QObject::connect(frame.get(), &T_FrameWidget::unit_has_state, tab.get(), [&](QString, E_UnitState state) {
+    QObject::connect(frame.get(), &T_FrameWidget::unit_has_state, tab, [&](QString, E_UnitState state) {
         // The tab heard it first: it was connected first.
         if (state == C_UnitState_Script)
-            during = cm_interfaces_buttons(tab.get());
+            during = cm_interfaces_buttons(tab);
     });
-    run(unit, [&] { gui_test::button(tab.get(), "update_button")->click(); });
+    run(unit, [&] { gui_test::button(tab, "update_button")->click(); });
 
     ASSERT_EQ(requests->requests.size(), 1u);
     const auto& asked = requests->last();
-    EXPECT_EQ(asked.waiter, tab.get());
+    EXPECT_EQ(asked.waiter, tab);
     const auto outer = asked.info.value<T_WaiterWidget>();
-    EXPECT_EQ(outer.widget, tab.get());
+    EXPECT_EQ(outer.widget, tab);
     EXPECT_EQ(outer.index, 0);
     const auto inner = outer.add_info.value<T_WaiterWidget>();
     EXPECT_EQ(inner.widget, page());
@@ -85,13 +85,13 @@ TEST_F(InterfacesTabOnModule, ReadsTheModulePortThroughThePage)
 
     EXPECT_EQ(signals_.of("started"), QStringList{"started|" + unit + "|4|1|9"});
     EXPECT_EQ(meter.meter.Reads(45, "0.0.25.4.0.255", 2), 0u) << "no GPRS settings";
-    EXPECT_EQ(cm_port_shown(tab.get()), (QStringList{"9600", "128", "128", "", "", "17", "Нет данных", ""}));
+    EXPECT_EQ(cm_port_shown(tab), (QStringList{"9600", "128", "128", "", "", "17", "Нет данных", ""}));
     EXPECT_EQ(during, "10");
-    EXPECT_EQ(cm_interfaces_buttons(tab.get()), "01");
+    EXPECT_EQ(cm_interfaces_buttons(tab), "01");
     EXPECT_TRUE(dialogs.seen.empty());
     // A window of its own for the picture.
     tab->setParent(nullptr);
-    gui_test::shoot(tab.get(), "ovra-cm-interfaces.png", QSize(640, 520));
+    gui_test::shoot(tab, "ovra-cm-interfaces.png", QSize(640, 520));
 }
 
 // A cancelled script comes back as the frame delivers a cancel (the user's cancel, Result false): the tab
@@ -100,19 +100,19 @@ TEST_F(InterfacesTabOnModule, ACancelledScriptStopsAtTheTab)
 {
     connect_module();
     open_interfaces();
-    run(unit, [&] { gui_test::button(tab.get(), "update_button")->click(); });
-    const QStringList shown = cm_port_shown(tab.get());
+    run(unit, [&] { gui_test::button(tab, "update_button")->click(); });
+    const QStringList shown = cm_port_shown(tab);
 
     gui_test::MessageBoxCatcher boxes;
     gui_test::DebugLines trace;
-    gui_test::inject_result(tab.get(), requests->last(), [](T_MeterScript& script) {
+    gui_test::inject_result(tab, requests->last(), [](T_MeterScript& script) {
         script.Result = false;
         script.ResultError.Set_UserCancel(L"Операция прервана пользователем", L"");
         auto* cmd = static_cast<Korvel::Elmeter::T_ScriptCmd_CM_GetSettings*>(script.GetItemOnIndex(0));
         cmd->HDLCSettings.DeviceAddress.SetGood(99);
     });
     EXPECT_EQ(trace.with("Результаты скрипта не вывожу - т.к. он завершился полным обломом").size(), 1);
-    EXPECT_EQ(cm_port_shown(tab.get()), shown);
+    EXPECT_EQ(cm_port_shown(tab), shown);
     QTest::qWait(100);
     EXPECT_EQ(boxes.seen, QStringList());
 }

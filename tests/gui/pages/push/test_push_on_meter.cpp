@@ -292,29 +292,20 @@ TEST_F(PushWindow, ACancelledReadKeepsThePagesData)
 
 // ================= module mode =================
 
-// The page in module mode held by module 1's push group on the frame, as the module's tab set holds it.
+// The page in module mode on module 0's tab set of the frame's communication modules page.
 class PushOnModule : public gui_test::FrameOnMeter {
 protected:
-    void TearDown() override
-    {
-        page.reset();
-        host.reset();
-        FrameOnMeter::TearDown();
-    }
-
     void open_module(unsigned channels)
     {
         Korvel::Test::S_TestModule module;
-        module.Number = 1;
+        module.Number = 0;
         module.Channels = channels;
         module.Key = metpr_test::Utf8(metpr_test::C_HlsAesKey);
         Korvel::Test::TestMeter_AddModule(meter.meter, module);
         unit = connect_unit(meter.configurator_params());
         ASSERT_FALSE(unit.isEmpty());
-        host = std::make_unique<gui_test::PageHost>(*frame, 1, C_CMTab_Push);
-        page = std::make_unique<T_PushCommonWidget>(nullptr, nullptr, &keeper, nullptr, C_DevType_CM);
-        host->hold(*page);
-        page->fill(unit, C_UnitState_Idle);
+        page = gui_test::module_tab<T_PushCommonWidget>(*frame, unit, 0, C_CMTab_Push);
+        ASSERT_NE(page, nullptr);
     }
 
     void update()
@@ -341,7 +332,7 @@ protected:
     QStringList visible_tabs() const
     {
         QStringList texts;
-        QTabWidget* tabs = push_tabs(page.get());
+        QTabWidget* tabs = push_tabs(page);
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->isTabVisible(i))
                 texts << tabs->tabText(i);
@@ -349,9 +340,7 @@ protected:
     }
 
     gui_test::T_MeterOnTcp meter;
-    T_PushKeeper keeper;
-    std::unique_ptr<gui_test::PageHost> host;
-    std::unique_ptr<T_PushCommonWidget> page;
+    T_PushCommonWidget* page = nullptr;
     QString unit;
 };
 
@@ -371,13 +360,13 @@ TEST_F(PushOnModule, TheFirstUpdateReadsTheShownChannelAndLaterOnesAll)
     reported[3].AccessMode_Present = false;
     page->tell_about_channels(unit, reported.data(), static_cast<int>(reported.size()));
     EXPECT_EQ(visible_tabs(), (QStringList{"Канал 1", "Канал 2"}));
-    push_tabs(page.get())->setCurrentIndex(1);
+    push_tabs(page)->setCurrentIndex(1);
     update();
     EXPECT_EQ(channel_reads(), (std::vector<std::string>{"0.0.25.9.0.255", "0.1.25.9.0.255"}));
     EXPECT_EQ(visible_tabs(), (QStringList{"Канал 1", "Канал 2"}));
-    EXPECT_EQ(destination(push_tabs(page.get())->widget(1)), "10.0.0.2:4059");
+    EXPECT_EQ(destination(push_tabs(page)->widget(1)), "10.0.0.2:4059");
 
-    push_tabs(page.get())->widget(1)->findChild<QSpinBox*>("max_retries_spin_box")->setValue(5);
+    push_tabs(page)->widget(1)->findChild<QSpinBox*>("max_retries_spin_box")->setValue(5);
     FrameOnMeter::run(unit, [&] { page->findChild<QPushButton*>("write_button")->click(); });
     EXPECT_EQ(meter.meter.Value(40, "0.1.25.9.0.255", 6), T_AxdrWriter().Unsigned(5).Bytes());
     EXPECT_TRUE(dialogs.seen.empty());
