@@ -6,6 +6,7 @@
 #include "zr_variant.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -227,6 +228,11 @@ void T_CommonFcns::post_msg(QString title, QString text)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         T_PostedMessages::of(*app).post(title, text);
+}
+
+void T_CommonFcns::fit_two_lines(QComboBox* combo)
+{
+    combo->setStyleSheet(QStringLiteral("QComboBox { min-height: %1px; }").arg(2 * combo->fontMetrics().lineSpacing()));
 }
 
 QAction* T_CommonFcns::add_reveal_action(QLineEdit* edit)

@@ -22,6 +22,7 @@
 #include <initializer_list>
 
 class QAction;
+class QComboBox;
 class QLineEdit;
 class QTableWidget;
 class QWidget;
@@ -51,6 +52,9 @@ public:
     // A secret is shown masked, the eye unchecked; a status text in its place ("Нет данных") plainly, without
     // the eye.
     static void set_secret_text(QLineEdit* edit, const QString& text, bool secret);
+    // A combo box whose texts run to two lines, as tall as they need: the program's style sheet gives every
+    // combo box the height of one line, over any minimum set in code.
+    static void fit_two_lines(QComboBox* combo);
 
     // The question for the name of a file to save to: the parent, caption, start folder and filter; empty
     // when the user cancels. A Qt save dialog unless a test answers it.

@@ -141,6 +141,12 @@ T_FirmwareWidget::T_FirmwareWidget(QWidget* parent, Korvel::System::TLog* parent
     form->updating_mode_combo_box->addItems(updating_modes);
     form->file_button->setIcon(QIcon(QStringLiteral(":/styles_resources/styles/file.png")));
     form->activation_mode_combo_box->addItems(activation_modes);
+    T_CommonFcns::fit_two_lines(form->activation_mode_combo_box);
+    // The lists' longest texts must not widen the page past its frame: a closed list shows what fits.
+    for (QComboBox* combo : {form->updating_mode_combo_box, form->activation_mode_combo_box}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
+    }
     form->activation_mode_combo_box->setCurrentIndex(1);
     form->activation_mode_combo_box->setCurrentIndex(0);
     for (QSpinBox* spin : {form->timeout_verify_spin_box, form->timeout_activation_spin_box})

@@ -274,7 +274,7 @@ T_LoadWriteWidget::T_LoadWriteWidget(QWidget* parent, T_HelpHandler* help_handle
     ui->current_relay_settings_group->setMinimumWidth(std::max(240, widest + mode_margins + 40));
     QComboBox* modes = ui->new_relay_mode_combo_box;
     modes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    modes->setMinimumHeight(2 * modes->fontMetrics().lineSpacing() + 8);
+    T_CommonFcns::fit_two_lines(modes);
     // The limiters take what the relay leaves; the new settings what the current ones leave.
     ui->splitter->setStretchFactor(0, 0);
     ui->splitter->setStretchFactor(1, 1);

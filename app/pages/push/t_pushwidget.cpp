@@ -243,7 +243,7 @@ T_PushWidget::T_PushWidget(QWidget* parent, T_PushKeeper* keeper, unsigned char 
     }
 
     // The confirmation types are two lines long. A meter page shows its type only: only a module writes it.
-    form->op_method_combo_box->setMinimumHeight(2 * fontMetrics().lineSpacing() + 8);
+    T_CommonFcns::fit_two_lines(form->op_method_combo_box);
     form->op_method_combo_box->setEnabled(module);
     // The settings scroll only up and down: as wide as their widest group needs, with the frames around it.
     int widest = 0;
