@@ -3,6 +3,7 @@
 #include "common/t_helphandler.h"
 #include "pages/configuration/t_commandwidget.h"
 #include "pages/configuration/t_configurationwidget.h"
+#include "pages/modules/t_commoncmwidget.h"
 #include "pages/identification/t_displaywidget.h"
 #include "pages/modems/t_commmodulewrite.h"
 #include "pages/modems/t_modemwritewidget.h"
@@ -53,7 +54,8 @@ protected:
 };
 
 // Every topic the program opens, driven as the user does: F1 on each node of a configurator's unit and on each
-// tab of the pages with tabs, the push page of a communication module and each tab of the two modem pages. Each
+// tab of the pages with tabs, the push page of a communication module, the communication modules page and its
+// module's tabs and each tab of the two modem pages. Each
 // has its page, with the anchors asked for, the index links them all, and none is a placeholder.
 TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
 {
@@ -93,6 +95,14 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
     }
     T_PushCommonWidget module_push(nullptr, nullptr, nullptr, window->get_help_handler(), C_DevType_CM);
     pages << asked_page([&module_push] { module_push.help(); });
+    // The communication modules page, then each tab of a module that opens help.
+    pages << f1_on(unit->child(C_TabMode_CM));
+    for (const E_CM_TabGroup group : {C_CMTab_General, C_CMTab_AutoConnect, C_CMTab_TCPUDP, C_CMTab_Diagnostic,
+                                      C_CMTab_Settings, C_CMTab_Push, C_CMTab_Interfaces, C_CMTab_FWUpgrade,
+                                      C_CMTab_AutoAnswer}) {
+        frame().get_frame()->get_cm_widget()->set_current_tab(1, group);
+        pages << asked_page([this] { QTest::keyClick(tree(), Qt::Key_F1); });
+    }
     // The MOST modem page, by its root, on each of its tabs.
     auto* most_tabs = frame().get_modem_widget()->findChild<QTabWidget*>("modem_write_tab_widget");
     for (int tab = 0; tab < most_tabs->count(); ++tab) {
@@ -131,6 +141,16 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
                                   "/Ethernet.html",
                                   "",
                                   "/CM_PUSH.html#PUSH_CM_general",
+                                  "/Communication_modules.html",
+                                  "/CM_general.html",
+                                  "/Autoconnect.html",
+                                  "/CM_TCP.html",
+                                  "/CM_diagnostic.html",
+                                  "/CM_Settings.html",
+                                  "/CM_PUSH.html",
+                                  "/CM_interfaces.html",
+                                  "",
+                                  "",
                                   "/Main_GSM_MOST_options.html",
                                   "/Client_modem_GSM_MOST.html",
                                   "/GSM_MOST_network.html",
@@ -162,7 +182,7 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
         const QString linked = match.next().captured(1);
         EXPECT_FALSE(help_page_text(linked).isEmpty()) << linked.toStdString();
     }
-    EXPECT_EQ(topics.size(), 28);
+    EXPECT_EQ(topics.size(), 35);
 }
 
 } // namespace
