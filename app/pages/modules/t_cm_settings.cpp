@@ -5,9 +5,8 @@
 #include "script/zr_scmd_base.h"
 #include "values/zr_metervalue_net.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QDebug>
-#include <QTime>
 
 #include <utility>
 
@@ -229,14 +228,8 @@ void take_passport(T_CMPassportData& passport, const Korvel::Elmeter::T_ScriptCm
     passport.firmware_version = text(cmd.Ware);
     passport.manufacturer = text(cmd.Manufacture);
     passport.protocol_version = text(cmd.ProtocolVer);
-    passport.release_date = QDateTime();
-    if (cmd.MnfDate.IsGood()) {
-        const Korvel::System::TDateTime& made = cmd.MnfDate.Value;
-        // 255 milliseconds: not given.
-        const int msec = made.mSeconds == 255 ? 0 : made.mSeconds;
-        passport.release_date =
-            QDateTime(QDate(made.Year, made.Month, made.Day), QTime(made.Hours, made.Minutes, made.Seconds, msec));
-    }
+    passport.release_date =
+        cmd.MnfDate.IsGood() ? T_CommonFcns::tdatetime_to_datetime(cmd.MnfDate.Value) : QDateTime();
 }
 
 std::optional<T_WaiterWidget> cm_sim_container_record(const Korvel::Elmeter::T_MeterScript& script,
