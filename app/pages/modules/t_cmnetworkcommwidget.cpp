@@ -193,10 +193,8 @@ void T_CMNetworkCommWidget::script_has_result(const QString& unit, T_MeterScript
         else if (asker == multiprofile_widget)
             multiprofile_widget->script_has_result(unit, script, asker);
     }
-    if (outer->widget == this) {
+    if (outer->widget == this)
         get_script_to_container(unit, script);
-        set_cm_tabs_visible();
-    }
     if (unit == cur_unit && outer->index == ui->version_tab_widget->currentIndex())
         fill_current_widget();
 }

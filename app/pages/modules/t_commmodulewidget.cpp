@@ -29,7 +29,8 @@ using Korvel::Elmeter::T_MeterScript;
 
 namespace {
 
-// The help topic of each tab by its group; none for the tabs that open no help.
+// The help topic of each tab by its group: none for the tabs that open no help, an empty one for the help file
+// at its start.
 const std::optional<QString> cm_module_help_topics[] = {
     QStringLiteral("CM_general"), QStringLiteral("Autoconnect"),   QStringLiteral("CM_TCP"),
     QStringLiteral("CM_diagnostic"), QStringLiteral("CM_Settings"), std::nullopt,
