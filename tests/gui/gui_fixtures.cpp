@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -176,6 +177,20 @@ void shoot(QWidget* widget, const QString& name, QSize size)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_TRUE(widget->grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));
+}
+
+void shoot_apart(QWidget* widget, const QString& name, QSize size)
+{
+    QWidget* holder = widget->parentWidget();
+    widget->setParent(nullptr);
+    shoot(widget, name, size);
+    widget->hide();
+    if (!holder)
+        return;
+    widget->setParent(holder);
+    if (QLayout* layout = holder->layout())
+        layout->addWidget(widget);
+    widget->show();
 }
 
 QByteArray whole_file(const QString& path)

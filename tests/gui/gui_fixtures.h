@@ -195,6 +195,9 @@ private:
 // widget's picture as name in the test build folder, for a person to look at.
 void shoot(QWidget* widget, const QString& name, QSize size = {});
 
+// The widget held in its parent's layout, shot in a window of its own at size and then put back where it was.
+void shoot_apart(QWidget* widget, const QString& name, QSize size);
+
 // The widget of that name on the page; a test failure when it has none.
 template <class T>
 T* child(QWidget* page, const char* name)

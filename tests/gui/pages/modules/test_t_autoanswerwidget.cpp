@@ -112,8 +112,7 @@ TEST_F(AutoAnswerOnModule, ShowsTheReadValuesAndWritesNothing)
     tab->write();
     EXPECT_EQ(requests->requests.size(), 1u);
 
-    tab->setParent(nullptr);
-    gui_test::shoot(tab, "ovra-cm-auto-answer.png", QSize(900, 560));
+    gui_test::shoot_apart(tab, "ovra-cm-auto-answer.png", QSize(900, 560));
     read();
     EXPECT_EQ(answer_module_values(meter), before);
     EXPECT_EQ(answer_settings_shown(tab),

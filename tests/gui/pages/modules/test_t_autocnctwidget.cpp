@@ -188,8 +188,7 @@ TEST_F(AutoCnctOnModule, ReadsTheModuleSettings)
         EXPECT_FALSE(gui_test::button(tab, name)->isHidden()) << name;
     EXPECT_TRUE(dialogs.seen.empty());
 
-    tab->setParent(nullptr);
-    gui_test::shoot(tab, "ovra-cm-auto-connect.png", QSize(900, 520));
+    gui_test::shoot_apart(tab, "ovra-cm-auto-connect.png", QSize(900, 520));
 }
 
 // Every value edited: the addressee added, the window's end moved through the window dialog and its date-time

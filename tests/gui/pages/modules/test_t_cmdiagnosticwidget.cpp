@@ -141,8 +141,7 @@ TEST_F(GsmDiagnosticsOnModule, ReadsTheFirstSimAndShowsIt)
     EXPECT_FALSE(child<QRadioButton>(page(), "adjacent_cells_button")->isVisibleTo(page()));
     EXPECT_TRUE(dialogs.seen.empty());
 
-    tab->setParent(nullptr);
-    gui_test::shoot(tab, "ovra-cm-diagnostics.png", QSize(660, 1000));
+    gui_test::shoot_apart(tab, "ovra-cm-diagnostics.png", QSize(660, 1000));
 }
 
 // ================= results the test meter cannot give =================

@@ -239,8 +239,7 @@ TEST_F(SimSettingsOnModule, ReadsTheSimAndMasksThePinAndThePassword)
     }
     EXPECT_TRUE(dialogs.seen.empty());
 
-    tab->setParent(nullptr);
-    gui_test::shoot(tab, "ovra-cm-sim-settings.png", QSize(700, 470));
+    gui_test::shoot_apart(tab, "ovra-cm-sim-settings.png", QSize(700, 470));
 }
 
 // Each SIM page asks for its own SIM's values.

@@ -89,9 +89,7 @@ TEST_F(InterfacesTabOnModule, ReadsTheModulePortThroughThePage)
     EXPECT_EQ(during, "10");
     EXPECT_EQ(cm_interfaces_buttons(tab), "01");
     EXPECT_TRUE(dialogs.seen.empty());
-    // A window of its own for the picture.
-    tab->setParent(nullptr);
-    gui_test::shoot(tab, "ovra-cm-interfaces.png", QSize(640, 520));
+    gui_test::shoot_apart(tab, "ovra-cm-interfaces.png", QSize(640, 520));
 }
 
 // A cancelled script comes back as the frame delivers a cancel (the user's cancel, Result false): the tab
