@@ -53,8 +53,7 @@ private:
 };
 
 // The tab of the group on the tab set of the module slot, on the frame's communication modules page, shown and
-// filled with the unit as the units tree shows it (the slot's page is 1 + slot); a test failure when it is not
-// of the class.
+// filled with the unit as the units tree shows it (the slot's page is 1 + slot); null past the slots.
 QWidget* module_tab(Korvel::GUI::T_FrameWidget& frame, const QString& unit, uint8_t slot,
                     Korvel::GUI::E_CM_TabGroup group);
 
@@ -62,6 +61,7 @@ QWidget* module_tab(Korvel::GUI::T_FrameWidget& frame, const QString& unit, uint
 // and tab, separated by '|'.
 QString cm_shows(const Korvel::GUI::T_CommonCMWidget& page);
 
+// The same tab as its class; a test failure when it is not of the class.
 template <class TTab>
 TTab* module_tab(Korvel::GUI::T_FrameWidget& frame, const QString& unit, uint8_t slot,
                  Korvel::GUI::E_CM_TabGroup group)

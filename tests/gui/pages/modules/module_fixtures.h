@@ -46,8 +46,8 @@ protected:
     QString unit;
 };
 
-// A tab of module 0 on its tab set of the frame's communication modules page, shown with the unit idle, its
-// requests recorded.
+// A tab of module 0 (or of the slot given) on its tab set of the frame's communication modules page, shown with
+// the unit idle, its requests recorded.
 template <class TTab>
 class ModuleTabOnMeter : public ModuleOnMeter {
 protected:
@@ -58,9 +58,9 @@ protected:
         ModuleOnMeter::TearDown();
     }
 
-    void open_tab(Korvel::GUI::E_CM_TabGroup group)
+    void open_tab(Korvel::GUI::E_CM_TabGroup group, uint8_t slot = module_number)
     {
-        tab = module_tab<TTab>(*frame, unit, module_number, group);
+        tab = module_tab<TTab>(*frame, unit, slot, group);
         ASSERT_NE(tab, nullptr);
         requests = std::make_unique<PageRequests>(tab);
     }

@@ -18,7 +18,6 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include <memory>
 #include <string>
 
 using namespace Korvel::GUI;
@@ -65,9 +64,7 @@ protected:
     void open_network(uint8_t slot = gui_test::module_number)
     {
         connect_module();
-        tab = gui_test::module_tab<T_CMNetworkCommWidget>(*frame, unit, slot, C_CMTab_Settings);
-        ASSERT_NE(tab, nullptr);
-        requests = std::make_unique<gui_test::PageRequests>(tab);
+        open_tab(C_CMTab_Settings, slot);
     }
 
     void press(const char* name)
