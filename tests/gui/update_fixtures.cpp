@@ -63,10 +63,4 @@ void upd_send_in_parts(T_UpdateServerEmulator::S_Behaviour& behaviour, const S_T
                         delay_ms);
 }
 
-bool upd_client_can_check(const Korvel::System::T_UPD_Result& result)
-{
-    static const std::wstring no_check_body = L"Команда не поддерживается клиентом обновлений";
-    return result.CmdError.GetFrStr().find(no_check_body) == std::wstring::npos;
-}
-
 } // namespace gui_test

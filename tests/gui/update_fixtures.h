@@ -4,7 +4,6 @@
 // test peers' own codec (test_zrs), never with the code under test.
 
 #include "update_server_emulator.h"
-#include "zr_update_params.h"
 
 #include <QByteArray>
 
@@ -30,9 +29,5 @@ void upd_answer_with(Korvel::Test::T_UpdateServerEmulator::S_Behaviour& behaviou
 void upd_send_in_parts(Korvel::Test::T_UpdateServerEmulator::S_Behaviour& behaviour,
                        const Korvel::Test::S_TestUpdFile& file, const QByteArray& bytes, int part_size,
                        int delay_ms = 0);
-
-// The check body of the update client is what answers the scripted lists; without it a command ends right
-// after the login, and the tests that need it skip.
-bool upd_client_can_check(const Korvel::System::T_UPD_Result& result);
 
 } // namespace gui_test

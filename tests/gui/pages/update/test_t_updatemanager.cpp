@@ -133,8 +133,6 @@ protected:
         EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= sessions; }, 10000));
     }
 
-    bool can_check() const { return gui_test::upd_client_can_check(manager->get_checker()->get_last_result()); }
-
     // Events run a while longer, for a box or a connection that must not come.
     static void settle() { QTest::qWait(600); }
 
@@ -399,8 +397,6 @@ TEST_P(UpdateManagerHiddenConcurrency, TheStartUpCheckShowsTheCornerPopupUnlessD
     }
     await_end(1);
     EXPECT_EQ(hellos(), 1);
-    if (!can_check())
-        GTEST_SKIP() << "the update client cannot check for updates yet";
     EXPECT_TRUE(corner()->isVisible());
     EXPECT_FALSE(central()->isVisible());
     EXPECT_EQ(texts(corner()), has_update_texts);
@@ -437,8 +433,6 @@ TEST_F(UpdateManagerConcurrency, TheUsersCheckDownloadsIntoNewAndNamesIt)
 
     menu->menu->actions().at(1)->trigger();
     await_end(1);
-    if (!can_check())
-        GTEST_SKIP() << "the update client cannot check for updates yet";
     ASSERT_TRUE(central()->isVisible());
     EXPECT_EQ(texts(central()), has_update_texts);
 
@@ -529,8 +523,6 @@ TEST_F(UpdateManagerConcurrency, ATruncatedDownloadBringsTheWindowBackWithTheErr
     made.update();
     EXPECT_FALSE(window.isVisible());
     await_end(1);
-    if (!can_check())
-        GTEST_SKIP() << "the update client cannot check for updates yet";
     EXPECT_TRUE(window.isVisible());
     ASSERT_TRUE(boxes.wait(1));
     settle();

@@ -537,8 +537,6 @@ TEST_P(UpdatingCheckerOutcomeConcurrency, ACheckReportsTheWareStateAndTheNewFile
     T_UpdatingChecker& made = make();
     made.check(GetParam().type);
     await_end(1);
-    if (!gui_test::upd_client_can_check(made.get_last_result()))
-        GTEST_SKIP() << "the update client cannot check for updates yet";
 
     ASSERT_EQ(checks.size(), 1U) << made.get_last_result().CmdError.GetFrStr();
     EXPECT_EQ(checks.at(0).state, supported);
@@ -578,8 +576,6 @@ TEST_P(UpdatingCheckerRefusalConcurrency, AServerThatGivesNoListIsNeverNoUpdates
     T_UpdatingChecker& made = make();
     made.check(T_Checker::C_CheckType_Explicit);
     await_end(1);
-    if (!gui_test::upd_client_can_check(made.get_last_result()))
-        GTEST_SKIP() << "the update client cannot check for updates yet";
     ASSERT_TRUE(boxes.wait(1));
     EXPECT_EQ(boxes.seen.at(0), QString("Ошибка|") + GetParam().told);
     EXPECT_TRUE(checks.empty());
@@ -612,8 +608,6 @@ TEST_F(UpdatingCheckerConcurrency, ADownloadShowsARisingBarAndHidesItAtTheEnd)
     QObject::connect(queue(), &T_UpdBackFcnManager::cur_progress,
                      [&](int value) { shown.push_back({value, progress()->isVisible()}); });
     await_end(1);
-    if (!gui_test::upd_client_can_check(made.get_last_result()))
-        GTEST_SKIP() << "the update client cannot check for updates yet";
 
     std::vector<int> between;
     for (const auto& [value, visible] : shown)
@@ -645,8 +639,6 @@ TEST_F(UpdatingCheckerConcurrency, AFailedDownloadIsToldAndReportsNoFile)
     T_UpdatingChecker& made = make();
     ASSERT_TRUE(made.download());
     await_end(1);
-    if (!gui_test::upd_client_can_check(made.get_last_result()))
-        GTEST_SKIP() << "the update client cannot check for updates yet";
     ASSERT_TRUE(boxes.wait(1));
     EXPECT_EQ(boxes.seen.at(0), "Ошибка|Ошибка: Сервер прекратил передачу файлов по внутренним причинам");
     ASSERT_EQ(downloads.size(), 1U);
