@@ -40,11 +40,6 @@ S_TestZrs upd_file_transfer(const S_TestUpdFile& file, uint8_t sub_command, cons
                          {12, TestZrs_Int(TestZrsTag::Bool, last ? 1 : 0)}});
 }
 
-S_TestZrs upd_good_bye(uint8_t reason)
-{
-    return TestUpd_Unit(TestUpdTag::GoodBye, {{1, TestZrs_Int(TestZrsTag::UInt8, reason)}});
-}
-
 void upd_answer_with(T_UpdateServerEmulator::S_Behaviour& behaviour, unsigned answer, const S_TestZrs& unit,
                      int delay_ms)
 {

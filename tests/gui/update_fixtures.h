@@ -20,7 +20,6 @@ Korvel::Test::S_TestZrs upd_info_response(uint8_t state, const std::vector<Korve
 // One part of a file (sub-command 6), the whole file (2) or the server's cancel (3).
 Korvel::Test::S_TestZrs upd_file_transfer(const Korvel::Test::S_TestUpdFile& file, uint8_t sub_command,
                                           const QByteArray& body, uint64_t offset, bool last);
-Korvel::Test::S_TestZrs upd_good_bye(uint8_t reason);
 // Answer number `answer` of a session (0 the greeting) replaced by the unit, after the delay.
 void upd_answer_with(Korvel::Test::T_UpdateServerEmulator::S_Behaviour& behaviour, unsigned answer,
                      const Korvel::Test::S_TestZrs& unit, int delay_ms = 0);

@@ -205,11 +205,6 @@ TByteVector UpdClnBytes(const S_TestZrs& pUnit)
     return TestZrs_Encode(pUnit);
 }
 
-S_TestZrs UpdClnGoodBye(uint8_t pReason)
-{
-    return TestUpd_Unit(TestUpdTag::GoodBye, {{1, TestZrs_Int(TestZrsTag::UInt8, pReason)}});
-}
-
 // The fixture catalogue: two wares, the program on two systems with a folder, a file in the root and a
 // file in a Cyrillic folder, the updater on any system with no files.
 S_TestZrs UpdClnCatalogue()
@@ -370,7 +365,7 @@ TEST(UpdateSessionConcurrency, TheWareListIsTheServersCatalogueHoweverItArrives)
              b.WriteChunk = 1;
              b.ChunkPause = std::chrono::milliseconds(1);
          }},
-        {"two units in one write", [](TUpdBehaviour& b) { b.Faults[1].Appended = UpdClnBytes(UpdClnGoodBye(7)); }},
+        {"two units in one write", [](TUpdBehaviour& b) { b.Faults[1].Appended = UpdClnBytes(TestUpd_GoodBye(7)); }},
     };
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -433,7 +433,7 @@ TEST(UpdateDownloadConcurrency, AFaultyPartFailsTheCheckWithItsCause)
         {"a byte past the end", partFault(TUpdDlFault::BytesPastEnd, 3), C_ERC_InvalidData, protocol},
         {"another unit", instead(TestUpd_Unit(TestUpdTag::Busy, {{1, TestZrs_Int(TestZrsTag::UInt8, 1)}})),
          C_ERC_InvalidData, protocol},
-        {"a GoodBye", instead(TestUpd_Unit(TestUpdTag::GoodBye, {{1, TestZrs_Int(TestZrsTag::UInt8, 7)}})),
+        {"a GoodBye", instead(TestUpd_GoodBye(7)),
          C_ERC_Internal, L"Внутренняя ошибка сервера"},
     };
     for (const S_Case& c : cases) {

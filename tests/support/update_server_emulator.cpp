@@ -65,6 +65,11 @@ S_TestZrs TestUpd_BodyOf(const S_TestZrs& pUnit)
     return body != nullptr && body->Tag == TestZrsTag::TagStruct ? *body : TestZrs_Struct(TestZrsTag::TagStruct);
 }
 
+S_TestZrs TestUpd_GoodBye(uint8_t pReason)
+{
+    return TestUpd_Unit(TestUpdTag::GoodBye, {{1, TestZrs_Int(TestZrsTag::UInt8, pReason)}});
+}
+
 TByteVector TestUpd_DefaultSignature() { return {'O', 'V', 'R', 'A', '-', 'U', 'P', 'D'}; }
 
 S_TestZrs TestUpd_FileRecord(const S_TestUpdFile& pFile)
@@ -178,7 +183,7 @@ private:
     bool Greet(const S_TestZrs& pHello)
     {
         if (TestUpd_TagOf(pHello) != TestUpdTag::Hello) {
-            Answer(GoodBye(C_UpdByeErrorDialog));
+            Answer(TestUpd_GoodBye(C_UpdByeErrorDialog));
             return false;
         }
         const S_TestZrs body = TestUpd_BodyOf(pHello);
@@ -188,7 +193,7 @@ private:
         };
         if (body.BytesOf(1) != pvB.Signature || !sameText(2, pvB.Login) || !sameText(3, pvB.Password) ||
             !LogIn(body)) {
-            Answer(GoodBye(C_UpdByeAccess));
+            Answer(TestUpd_GoodBye(C_UpdByeAccess));
             return false;
         }
         return Respond(pvB.Greeting, TestUpd_Unit(TestUpdTag::Ready)) && pvB.Greeting == E_Answer::Proper;
@@ -212,15 +217,10 @@ private:
         case TestUpdTag::FileTransfer:
             if (pvUpload)
                 return Answer(pvUpload->OnUnit(pUnit));
-            return Answer(GoodBye(C_UpdByeUnknownCmd));
+            return Answer(TestUpd_GoodBye(C_UpdByeUnknownCmd));
         default:
-            return Answer(GoodBye(C_UpdByeUnknownCmd));
+            return Answer(TestUpd_GoodBye(C_UpdByeUnknownCmd));
         }
-    }
-
-    S_TestZrs GoodBye(uint8_t pReason) const
-    {
-        return TestUpd_Unit(TestUpdTag::GoodBye, {{1, TestZrs_Int(TestZrsTag::UInt8, pReason)}});
     }
 
     bool Respond(E_Answer pKind, const S_TestZrs& pProper)
@@ -235,7 +235,7 @@ private:
             return Answer(TestUpd_Unit(TestUpdTag::Busy, std::move(body)));
         }
         case E_Answer::GoodBye:
-            return Answer(GoodBye(pvB.GoodByeReason));
+            return Answer(TestUpd_GoodBye(pvB.GoodByeReason));
         case E_Answer::Other:
             break;
         }

@@ -58,6 +58,8 @@ S_TestZrs TestUpd_Unit(uint16_t pTag, std::map<uint8_t, S_TestZrs> pBody = {});
 uint16_t TestUpd_TagOf(const S_TestZrs& pUnit);
 // The body of a unit; an empty structure when it has none.
 S_TestZrs TestUpd_BodyOf(const S_TestZrs& pUnit);
+// A GoodBye unit with that reason.
+S_TestZrs TestUpd_GoodBye(uint8_t pReason);
 
 // One file of a package, as the catalogue and the file lists carry it.
 struct S_TestUpdFile {

@@ -343,7 +343,7 @@ TEST_P(UpdatingCheckerBusyConcurrency, ASecondRequestIsRefusedAndLeavesTheFirstK
     const BusyCase& c = GetParam();
     TUpdBehaviour behaviour;
     behaviour.Faults[0].Delay = TMs(800);
-    gui_test::upd_answer_with(behaviour, 1, gui_test::upd_good_bye(7));
+    gui_test::upd_answer_with(behaviour, 1, TestUpd_GoodBye(7));
     serve(behaviour);
     T_UpdatingChecker& made = make();
     gui_test::DebugLines lines;
@@ -481,7 +481,7 @@ TEST_F(UpdatingCheckerConcurrency, AnEndReportedBeforeItsResultIsRetriedThenGive
 {
     TUpdBehaviour behaviour;
     behaviour.Faults[0].Delay = TMs(1200);
-    gui_test::upd_answer_with(behaviour, 1, gui_test::upd_good_bye(7));
+    gui_test::upd_answer_with(behaviour, 1, TestUpd_GoodBye(7));
     serve(behaviour);
     T_UpdatingChecker& made = make();
 
@@ -586,7 +586,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"Busy",
                                   TestUpd_Unit(TestUpdTag::Busy, {{1, TestZrs_Int(TestZrsTag::UInt8, 2)}}),
                                   "Сервер обновлений не ответил на запрос (Заблокирован на обслуживание)"},
-                      RefusalCase{"GoodBye", gui_test::upd_good_bye(1),
+                      RefusalCase{"GoodBye", TestUpd_GoodBye(1),
                                   "Сервер обновлений не ответил на запрос (Разорвал соединение)"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
