@@ -423,6 +423,8 @@ TEST(UpdateUploadConcurrency, AServerThatStraysFromTheDialogueFailsTheWareOrTheC
     const std::vector<uint64_t> whole{C_UplPutPart, C_UplPutPart, C_UplFinishReq};
     const S_Case cases[] = {
         {"no total size", fault(1, UplResponseBytes(1, 1, 0)), true, L"", L"ok", whole, 1, {1, 0, 0, 100}},
+        {"a total size below the file's", fault(1, UplResponseBytes(1, 1, 4)), true, L"", L"ok", whole, 1,
+         {1, 0, 100, 100}},
         {"a file the client did not list", fault(1, UplResponseBytes(1, 99, 10)), true, L"",
          internal + L"Запрошенный файл не найден в списке", {C_UplFinishReq}, 0, {1, 100}},
         {"the last part answered by GetPart", fault(3, UplTransferBytes(C_UplGetPart, 1)), false,

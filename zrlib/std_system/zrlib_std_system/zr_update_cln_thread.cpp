@@ -22,16 +22,6 @@ UnicodeString UpdCount(uint64_t pValue) { return Str_ToString_UInt(pValue); }
 // The progress counters stop at their top rather than wrap: the sizes are the server's.
 uint64_t UpdDlAdd(uint64_t pA, uint64_t pB) { return pA > UINT64_MAX - pB ? UINT64_MAX : pA + pB; }
 
-// pDone of pTotal in whole percent, never above 100; 0 for an empty total.
-int UpdDlPercent(uint64_t pDone, uint64_t pTotal)
-{
-    if (pTotal == 0)
-        return 0;
-    // Counters beyond a hundredth of the range are divided first; pTotal is then at least as large.
-    const uint64_t percent = pDone <= UINT64_MAX / 100 ? pDone * 100 / pTotal : pDone / (pTotal / 100);
-    return static_cast<int>(std::min<uint64_t>(percent, 100));
-}
-
 // Where a file of the server's list goes under pFolder. The names are the server's: the file name must be a
 // plain name, and the folder and name together must stay under pFolder.
 bool UpdDlTargetPath(TError& pErr, const UnicodeString& pFolder, const T_UPD_FileInfo& pFile, UnicodeString& pPath)
@@ -105,6 +95,15 @@ UnicodeString T_UPD_ClnThread::GetFrStr_Cmd(E_CmdTag pCmd)
 }
 
 uint64_t T_UPD_ClnThread::VM_TickMs() const { return GetTickCount_Milli(); }
+
+int T_UPD_ClnThread::PercentOf(uint64_t pDone, uint64_t pTotal)
+{
+    if (pTotal == 0)
+        return 0;
+    // Counters beyond a hundredth of the range are divided first; pTotal is then at least as large.
+    const uint64_t percent = pDone <= UINT64_MAX / 100 ? pDone * 100 / pTotal : pDone / (pTotal / 100);
+    return static_cast<int>(std::min<uint64_t>(percent, 100));
+}
 
 // ---------------- start operations (owner's thread) ----------------
 
@@ -763,7 +762,7 @@ bool T_UPD_ClnThread::DownLoadFile(TError& pErr, T_UPD_FileInfo& pFile)
 
 bool T_UPD_ClnThread::BackFun_Download(TError& pErr, int& pPrevious)
 {
-    const int percent = UpdDlPercent(TotalBytesSended, TotalBytesNeeded);
+    const int percent = PercentOf(TotalBytesSended, TotalBytesNeeded);
     if (percent == pPrevious)
         return BackFun(pErr, C_UPD_BFReason_CheckCancel, percent);
     pPrevious = percent;

@@ -74,6 +74,8 @@ protected:
     void Execute() override;
     // Milliseconds of a monotonic clock, for the time-outs; a test may count its own.
     virtual uint64_t VM_TickMs() const;
+    // pDone of pTotal in whole percent, never above 100; 0 for an empty total (the totals are the server's).
+    static int PercentOf(uint64_t pDone, uint64_t pTotal);
 
 private:
     T_UPD_InitParams InitParams;

@@ -203,8 +203,7 @@ bool T_UPD_ClnThread::UploadFile(TError& pErr, const S_WareInfo& pWare, const T_
         if (!BackFun(pErr, C_UPD_BFReason_Progress, pProgress.Percent))
             return false;
         pProgress.Sent += partSize;
-        if (pProgress.Total != 0)
-            pProgress.Percent = static_cast<int>(pProgress.Sent * 100 / pProgress.Total);
+        pProgress.Percent = PercentOf(pProgress.Sent, pProgress.Total);
     } while (left != 0);
     return true;
 }
