@@ -200,7 +200,7 @@ private:
                         uint32_t& pFileID, bool& pGoOn);
     // The server's FileTransfer; null, with the command failed, for a GoodBye or another unit.
     const T_UPD_Cmd_FileTransfer* TransferAnswer(TError& pErr, const T_UPD_Pdu& pAnswer);
-    bool FinishWareUpload(TError& pErr, S_WareInfo& pWare, S_WareResult& pResult);
+    bool FinishWareUpload(TError& pErr, S_WareResult& pResult);
 };
 
 } // namespace Korvel::System

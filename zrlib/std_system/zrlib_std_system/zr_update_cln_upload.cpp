@@ -109,7 +109,7 @@ bool T_UPD_ClnThread::OnUploadResponse(TError& pErr, T_UPD_Cmd_UploadWareRespons
     // A refusal fails the ware only; nothing more is sent for it.
     switch (pResponse.Result) {
     case T_UPD_Cmd_UploadWareResponse::C_Res_OK:
-        return UploadWareFiles(pErr, pResponse, pWare, pResult) && FinishWareUpload(pErr, pWare, pResult);
+        return UploadWareFiles(pErr, pResponse, pWare, pResult) && FinishWareUpload(pErr, pResult);
     case T_UPD_Cmd_UploadWareResponse::C_Res_WareNotSupported:
         pResult.UploadError.Set_NotSupported(L"Этот софт не поддерживается", L"");
         break;
@@ -255,7 +255,7 @@ const T_UPD_Cmd_FileTransfer* T_UPD_ClnThread::TransferAnswer(TError& pErr, cons
     return answer;
 }
 
-bool T_UPD_ClnThread::FinishWareUpload(TError& pErr, S_WareInfo& /*pWare*/, S_WareResult& pResult)
+bool T_UPD_ClnThread::FinishWareUpload(TError& pErr, S_WareResult& pResult)
 {
     try {
         T_UPD_Pdu pdu;
