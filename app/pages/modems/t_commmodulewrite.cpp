@@ -316,18 +316,29 @@ void T_CommModuleWrite::write()
         if (!script.AddNewItem(Korvel::Elmeter::C_SCTag_GSM_AT_Get))
             return;
         if (tab == comm_module_write_restart_tab) {
-            // A box the user left as the cache showed it gives back the value read, which the box's range may
-            // not hold.
-            if (!restart_time_touched && restart_time.IsGood())
-                cmd->RestartTime.Assign(&restart_time);
-            else
-                cmd->RestartTime.SetGood(static_cast<uint64_t>(form->restart_time_spin_box->value()));
-            cmd->RestartTime.WriteMode = 1;
+            if (!fill_restart_write(*cmd))
+                return;
         } else if (!fill_network_write(*cmd)) {
             return;
         }
     }
     do_script(&script);
+}
+
+// A box the user left as the cache showed it gives back the value read, which the box's range may not hold; one
+// that shows no value the module gave holds only the box's own minimum, which is nobody's choice.
+bool T_CommModuleWrite::fill_restart_write(T_AtSetCmd& cmd)
+{
+    if (!restart_time_touched && !restart_time.IsGood()) {
+        T_CommonFcns::exec_msg(msg_title, comm_module_write_no_unit_data_txt);
+        return false;
+    }
+    if (restart_time_touched)
+        cmd.RestartTime.SetGood(static_cast<uint64_t>(form->restart_time_spin_box->value()));
+    else
+        cmd.RestartTime.Assign(&restart_time);
+    cmd.RestartTime.WriteMode = 1;
+    return true;
 }
 
 bool T_CommModuleWrite::fill_network_write(T_AtSetCmd& cmd)

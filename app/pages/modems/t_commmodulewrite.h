@@ -106,6 +106,9 @@ private:
     void connection_failed(std::wstring state, std::wstring error);
     // True when the typed module is the one whose read the page shows; otherwise the user is told to read.
     bool may_write() const;
+    // The restart tab's time into the write command; false, with the user told, when the box was left untouched
+    // over a time the module did not give.
+    bool fill_restart_write(Korvel::Elmeter::T_ScriptCmd_SetGSM_AT_Params& cmd);
     // The network tab's values into the write command; false, with the user told, when a value to be written
     // has no item chosen.
     bool fill_network_write(Korvel::Elmeter::T_ScriptCmd_SetGSM_AT_Params& cmd);
