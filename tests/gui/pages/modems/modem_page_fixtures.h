@@ -8,11 +8,14 @@
 #include "engine_fixtures.h"
 #include "gui_fixtures.h"
 
+#include "bridge/t_backfcnmanager.h"
 #include "bridge/t_elmetermanager.h"
 #include "bridge/t_scriptprogresswidget.h"
+#include "common/t_helphandler.h"
 #include "shell/t_commonframe.h"
 #include "shell/t_mainwindow.h"
 #include "tcp_peer.h"
+#include "zr_error.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +25,9 @@
 #include <QTableWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace modem_test {
@@ -38,6 +43,25 @@ inline QStringList rows(const QTableWidget* table)
         rows << cells.join('|');
     }
     return rows;
+}
+
+// The help topics a page of the class opens, one for each of its first tabs.
+template <typename Page>
+QStringList help_topics(int tabs)
+{
+    gui_test::FakeViewer viewer;
+    QObject window;
+    Korvel::GUI::T_HelpHandler handler(&window, QStringLiteral("/opt/ovra/documentation/Ovra-Setup3.chm"));
+    Korvel::GUI::T_BackFcnManager queue(nullptr, nullptr);
+    Page helped(nullptr, nullptr, &queue, &handler);
+    QStringList topics;
+    for (int tab = 0; tab < tabs; ++tab) {
+        helped.template findChild<QTabWidget*>("modem_write_tab_widget")->setCurrentIndex(tab);
+        helped.help();
+        // Each start is waited for: the next request ends a running viewer.
+        topics << viewer.wait_for_starts(tab + 1).value(tab).value(2);
+    }
+    return topics;
 }
 
 // Page: the page's class; Modem: its test modem, served by Listen().
@@ -129,6 +153,22 @@ protected:
         ASSERT_TRUE(gui_test::wait_until([&] { return lines.size() == 3; }, run_wait_ms));
         EXPECT_EQ(gui_test::child<QTableWidget>(page, "info_table")->rowCount(), info_rows);
         EXPECT_TRUE(boxes.seen.isEmpty());
+    }
+
+    // With the served modem keeping a read waiting: cancelled once reached() holds, the read ends as cancelled,
+    // named in the error box, and the buttons come back.
+    void cancelled_read_ends(const std::function<bool()>& reached)
+    {
+        gui_test::button(page, "update_button")->click();
+        EXPECT_EQ(buttons(), "001");
+        ASSERT_TRUE(gui_test::wait_until(reached));
+        gui_test::button(page, "cancel_button")->click();
+        ASSERT_TRUE(gui_test::wait_until([&] { return lines.size() == 2; }, run_wait_ms));
+        EXPECT_EQ(lines, pairs(1));
+        ASSERT_TRUE(boxes.wait(1));
+        const std::wstring cancelled = Korvel::System::TError::GetErrText(Korvel::System::C_ERC_UserCancel);
+        EXPECT_EQ(boxes.seen, QStringList{"Ошибка|" + QString::fromStdWString(cancelled)});
+        EXPECT_EQ(buttons(), "110");
     }
 
     const Getter page_of;

@@ -5,10 +5,8 @@
 #include "pages/modems/modem_page_fixtures.h"
 
 #include "at_modem_emulator.h"
-#include "bridge/t_backfcnmanager.h"
 #include "bridge/t_elmetermanager.h"
 #include "common/t_actions.h"
-#include "common/t_helphandler.h"
 #include "pages/modems/t_commmodulewrite.h"
 #include "shell/t_commonframe.h"
 
@@ -425,37 +423,17 @@ TEST_F(AtPageTest, AResultThatCannotBeFetchedStillEndsTheWait)
 TEST_F(AtPageTest, ACancelledReadEndsAndTheButtonsComeBack)
 {
     serve(at_module([](T_AtModemEmulator::S_Settings& s) { s.RingInsteadOf = "AT+MRP?"; }));
-    gui_test::button(page, "update_button")->click();
-    EXPECT_EQ(buttons(), "001");
-    ASSERT_TRUE(wait_until([&] {
+    cancelled_read_ends([&] {
         const T_AtLines heard = modem->Lines();
         return std::count(heard.begin(), heard.end(), "AT+MRP?") > 0;
-    }));
-    gui_test::button(page, "cancel_button")->click();
-    ASSERT_TRUE(wait_until([&] { return lines.size() == 2; }, at_run_wait_ms));
-    EXPECT_EQ(lines, pairs(1));
-    ASSERT_TRUE(boxes.wait(1));
-    const std::wstring cancelled = Korvel::System::TError::GetErrText(Korvel::System::C_ERC_UserCancel);
-    EXPECT_EQ(boxes.seen, QStringList{"Ошибка|" + QString::fromStdWString(cancelled)});
-    EXPECT_EQ(buttons(), "110");
+    });
 }
 
 // The help of each tab.
 TEST_F(AtPageTest, HelpOpensTheTopicOfTheTab)
 {
-    gui_test::FakeViewer viewer;
-    QObject window;
-    T_HelpHandler handler(&window, QStringLiteral("/opt/ovra/documentation/Ovra-Setup3.chm"));
-    T_BackFcnManager queue(nullptr, nullptr);
-    T_CommModuleWrite helped(nullptr, nullptr, &queue, &handler);
-    QStringList topics;
-    for (int tab : {at_tab_fw, at_tab_restart, at_tab_network}) {
-        helped.findChild<QTabWidget*>("modem_write_tab_widget")->setCurrentIndex(tab);
-        helped.help();
-        // Each start is waited for: the next request ends a running viewer.
-        topics << viewer.wait_for_starts(tab + 1).value(tab).value(2);
-    }
-    EXPECT_EQ(topics, (QStringList{"/FW_upgrade_GSM.html", "/Restart_GSM.html", "/GSM_network.html"}));
+    EXPECT_EQ(modem_test::help_topics<T_CommModuleWrite>(3),
+              (QStringList{"/FW_upgrade_GSM.html", "/Restart_GSM.html", "/GSM_network.html"}));
 }
 
 // In the main window the progress strip shows while the module's script runs and goes after it.

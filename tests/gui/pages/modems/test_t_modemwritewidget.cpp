@@ -3,9 +3,7 @@
 
 #include "pages/modems/modem_page_fixtures.h"
 
-#include "bridge/t_backfcnmanager.h"
 #include "bridge/t_elmetermanager.h"
-#include "common/t_helphandler.h"
 #include "most_modem_emulator.h"
 #include "pages/modems/t_modemclientdialog.h"
 #include "pages/modems/t_modemsessionroad.h"
@@ -373,16 +371,7 @@ TEST_F(MostPageTest, FailedAndCancelledReadsKeepWhatThePageShows)
     slow.Delay = Korvel::Test::TMs(300);
     serve(slow);
     lines.clear();
-    gui_test::button(page, "update_button")->click();
-    EXPECT_EQ(buttons(), "001");
-    ASSERT_TRUE(wait_until([&] { return modem->Requests().size() >= 2; }));
-    gui_test::button(page, "cancel_button")->click();
-    ASSERT_TRUE(wait_until([&] { return lines.size() == 2; }, most_run_wait_ms));
-    EXPECT_EQ(lines, pairs(1));
-    ASSERT_TRUE(boxes.wait(1));
-    const std::wstring cancelled = Korvel::System::TError::GetErrText(Korvel::System::C_ERC_UserCancel);
-    EXPECT_EQ(boxes.seen, QStringList{"Ошибка|" + QString::fromStdWString(cancelled)});
-    EXPECT_EQ(buttons(), "110");
+    cancelled_read_ends([&] { return modem->Requests().size() >= 2; });
 }
 
 // A result that cannot be fetched still ends the page's wait: its stop is signalled and the buttons come back;
@@ -443,20 +432,9 @@ TEST_F(MostPageTest, TheLimitsOfASettingMakeItsList)
 // The help of each tab.
 TEST_F(MostPageTest, HelpOpensTheTopicOfTheTab)
 {
-    gui_test::FakeViewer viewer;
-    QObject window;
-    T_HelpHandler handler(&window, QStringLiteral("/opt/ovra/documentation/Ovra-Setup3.chm"));
-    T_BackFcnManager queue(nullptr, nullptr);
-    T_ModemWriteWidget helped(nullptr, nullptr, &queue, &handler);
-    QStringList topics;
-    for (int tab : {0, 1, 2}) {
-        helped.findChild<QTabWidget*>("modem_write_tab_widget")->setCurrentIndex(tab);
-        helped.help();
-        // Each start is waited for: the next request ends a running viewer.
-        topics << viewer.wait_for_starts(tab + 1).value(tab).value(2);
-    }
-    EXPECT_EQ(topics, (QStringList{"/Main_GSM_MOST_options.html", "/Client_modem_GSM_MOST.html",
-                                   "/GSM_MOST_network.html"}));
+    EXPECT_EQ(modem_test::help_topics<T_ModemWriteWidget>(3),
+              (QStringList{"/Main_GSM_MOST_options.html", "/Client_modem_GSM_MOST.html",
+                           "/GSM_MOST_network.html"}));
 }
 
 // In the main window the progress strip shows while the modem's script runs and goes after it.
