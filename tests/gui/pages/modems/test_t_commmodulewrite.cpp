@@ -242,10 +242,11 @@ TEST_F(AtPageTest, TheRestartTimeBoxRefusesLessThan600)
 }
 
 // A restart goes at once, without a question and without a read; the page says it may take minutes. The module's
-// values the write did not bring are gone until the next read.
+// values the write did not bring are gone until the next read, and the restart-time box, left at its own minimum
+// over a time not read, writes nothing.
 TEST_F(AtPageTest, ARestartGoesAtOnceAndSaysItMayTakeMinutes)
 {
-    serve(at_module());
+    serve(at_module([](T_AtModemEmulator::S_Settings& s) { s.RestartDelay = 900; }));
     ASSERT_TRUE(run("update_button"));
     const std::size_t read = modem->Lines().size();
     choose_tab(at_tab_network);
@@ -259,6 +260,15 @@ TEST_F(AtPageTest, ARestartGoesAtOnceAndSaysItMayTakeMinutes)
     EXPECT_EQ(modem_test::rows(info()).value(0), "IMEI|861234567890123");
     EXPECT_EQ(modem_test::rows(info()).value(4), "Тип сети (GSM/NBIoT)|-");
     EXPECT_TRUE(child<QComboBox>(page, "priority_network_type_combo_box")->isHidden());
+
+    const std::size_t restarted = modem->Lines().size();
+    choose_tab(at_tab_restart);
+    gui_test::button(page, "write_restart_time_button")->click();
+    ASSERT_TRUE(boxes.wait(2));
+    EXPECT_EQ(boxes.seen.value(1), "Сообщение|Требуется сначала обновить данные");
+    EXPECT_EQ(modem->Lines().size(), restarted);
+    EXPECT_EQ(modem->State().RestartDelay, 900u);
+    EXPECT_EQ(lines, pairs(2));
 }
 
 // A file chosen through the dialog shows its signature and size; its upload reaches the module's receiver
