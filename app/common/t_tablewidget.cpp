@@ -1,7 +1,5 @@
 #include "common/t_tablewidget.h"
 
-#include "common/t_tableaccessible.h"
-
 #include <QDebug>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,7 +15,6 @@ QWidget* T_TableWidget::T_NoEditDelegate::createEditor(QWidget*, const QStyleOpt
 T_TableWidget::T_TableWidget(QWidget* parent, int rows, int columns, const QStringList& headers)
     : QTableWidget(rows, columns, parent)
 {
-    install_table_accessibility();
     setHorizontalHeaderLabels(headers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

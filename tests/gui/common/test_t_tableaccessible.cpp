@@ -153,7 +153,6 @@ std::vector<S_TableKind> table_kinds()
         // The pages' own tables: row numbers shown, plain Qt items.
         {"PageTable",
          [](const QString&, QTableView*& view) -> std::unique_ptr<QWidget> {
-             Korvel::GUI::install_table_accessibility();
              auto table = std::make_unique<QTableWidget>(2, 3);
              table->setHorizontalHeaderLabels({"Дата", "A+", "A-"});
              for (int row = 0; row < 2; ++row)
@@ -165,7 +164,17 @@ std::vector<S_TableKind> table_kinds()
     };
 }
 
-class TableAccessibleTest : public gui_test::WorkFolderTest, public testing::WithParamInterface<S_TableKind> {};
+// The program puts the interface in place as it starts; so does each test, before it builds a table.
+class TableAccessibleFixture : public gui_test::WorkFolderTest {
+protected:
+    void SetUp() override
+    {
+        WorkFolderTest::SetUp();
+        Korvel::GUI::install_table_accessibility();
+    }
+};
+
+class TableAccessibleTest : public TableAccessibleFixture, public testing::WithParamInterface<S_TableKind> {};
 
 TEST_P(TableAccessibleTest, EveryIndexAnAssistiveClientAsksIsAnsweredOrRefused)
 {
@@ -180,7 +189,7 @@ TEST_P(TableAccessibleTest, EveryIndexAnAssistiveClientAsksIsAnsweredOrRefused)
 INSTANTIATE_TEST_SUITE_P(TableKinds, TableAccessibleTest, testing::ValuesIn(table_kinds()),
                          [](const testing::TestParamInfo<S_TableKind>& kind) { return kind.param.name; });
 
-class TableAccessibleRefillTest : public gui_test::WorkFolderTest {
+class TableAccessibleRefillTest : public TableAccessibleFixture {
 protected:
     void open(const QStringList& names)
     {
