@@ -4,6 +4,7 @@
 #include "common/t_progresswidget.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -207,6 +208,19 @@ TEST_F(PopupTest, ProgressAtFullReportsAndShowsZero)
     progress.findChild<QPushButton*>("cancel_button")->click();
     EXPECT_EQ(cancelled.count(), 2);
     EXPECT_TRUE(progress.isHidden());
+}
+
+// In a font larger than the form was drawn for, the cancel button grows to its caption as the window is shown.
+TEST_F(PopupTest, ProgressCancelButtonShowsItsWholeCaption)
+{
+    T_ProgressWidget progress(&parent, "Загрузка обновлений");
+    auto* cancel = progress.findChild<QPushButton*>("cancel_button");
+    QFont large = cancel->font();
+    large.setPointSize(20);
+    cancel->setFont(large);
+    progress.show();
+    EXPECT_EQ(cancel->text(), "Отменить");
+    EXPECT_GE(cancel->width(), cancel->sizeHint().width()) << "the caption is cut";
 }
 
 } // namespace
