@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -546,4 +548,106 @@ TEST(XdrGetItem, TypedReadersOnAStructure)
     err.Clear();
     EXPECT_EQ(XDR_GetItem_Structure(s, 7), nullptr);
     EXPECT_FALSE(err.IsError());
+}
+
+namespace {
+
+// pRows rows as a meter sends a profile: a date-time octet-string, the row's number and a nested structure.
+TSmartBuffer ProfileBytes(unsigned pRows)
+{
+    TXDR_Variant var;
+    TXDR_Array* rows = var.SetTag_Array();
+    for (unsigned r = 0; r < pRows; ++r) {
+        auto* row = static_cast<TXDR_Structure*>(rows->AddItem(ZRC_XDRT_Structure));
+        TDateTime time;
+        time.Year = 2024;
+        time.Month = 1;
+        time.Day = 1 + r % 28;
+        row->AddItemValue_OSAsDateTime(time);
+        row->AddItemValue_UInt32(r);
+        auto* inner = static_cast<TXDR_Structure*>(row->AddItem(ZRC_XDRT_Structure));
+        inner->AddItemValue_Int16(static_cast<int16_t>(-static_cast<int>(r)));
+        inner->AddItemValue_UInt16(static_cast<uint16_t>(2 * r));
+    }
+    TError err;
+    TSmartBuffer bytes;
+    EXPECT_TRUE(var.Encode(err, bytes)) << err.GetFrStr();
+    return bytes;
+}
+
+TXDR_Variant Parsed(const TSmartBuffer& pBytes)
+{
+    TSmartBuffer bytes(pBytes);
+    bytes.SetIndex(0);
+    TError err;
+    TXDR_Variant var;
+    EXPECT_TRUE(var.Parse(err, bytes)) << err.GetFrStr();
+    return var;
+}
+
+uint32_t RowNumber(const TXDR_Base& pRow)
+{
+    return static_cast<const TXDR_UInt32&>(*static_cast<const TXDR_Structure&>(pRow).Items[1]).GetValue();
+}
+
+} // namespace
+
+// The elements of a tree read from bytes share its memory, freed once the last of them goes: elements taken
+// out of a tree stay whole after it is freed or cleared, in another tree, in a variant or alone, and go
+// themselves later. (Under the sanitizers memory given back too early or never fails the test.)
+TEST(XdrTree, ElementsTakenOutOfAParsedTreeOutliveIt)
+{
+    const TSmartBuffer bytes = ProfileBytes(50);
+    TXDR_Variant first = Parsed(bytes);
+    TXDR_Variant second = Parsed(bytes);
+    ASSERT_NE(first.Array(), nullptr);
+    ASSERT_NE(second.Array(), nullptr);
+    second.Array()->Items.push_back(std::move(first.Array()->Items[10]));
+    TXDR_Variant row;
+    row.Cur = std::move(second.Array()->Items[20]);
+    std::unique_ptr<TXDR_Base> leaf = std::move(static_cast<TXDR_Structure&>(*first.Array()->Items[30]).Items[1]);
+
+    first.Reset();
+    EXPECT_EQ(RowNumber(*second.Array()->Items.back()), 10u);
+    second.Array()->Clear();
+    EXPECT_TRUE(second.Array()->Items.empty());
+    EXPECT_EQ(RowNumber(*row.Cur), 20u);
+    EXPECT_EQ(static_cast<const TXDR_UInt32&>(*leaf).GetValue(), 30u);
+
+    // A cleared tree reads bytes again.
+    TSmartBuffer again(bytes);
+    again.SetIndex(0);
+    TError err;
+    ASSERT_TRUE(second.Parse(err, again)) << err.GetFrStr();
+    ASSERT_EQ(second.Array()->Items.size(), 50u);
+    EXPECT_EQ(RowNumber(*second.Array()->Items[49]), 49u);
+    second.Reset();
+    EXPECT_EQ(RowNumber(*row.Cur), 20u);
+}
+
+// Trees read on this thread are freed on another while the rows taken out of them are read and freed here.
+TEST(XdrTreeConcurrency, TreesFreedOnAnotherThreadWhileTheirRowsGoHere)
+{
+    constexpr unsigned rows = 300;
+    constexpr unsigned trees = 20;
+    const TSmartBuffer bytes = ProfileBytes(rows);
+    std::vector<TXDR_Variant> parsed;
+    std::vector<std::unique_ptr<TXDR_Base>> taken;
+    uint64_t expected = 0;
+    for (unsigned t = 0; t < trees; ++t) {
+        parsed.push_back(Parsed(bytes));
+        auto& items = parsed.back().Array()->Items;
+        for (unsigned r = 0; r < rows; r += 3) {
+            taken.push_back(std::move(items[r]));
+            expected += r;
+        }
+    }
+    std::thread freer([&parsed] { parsed.clear(); });
+    uint64_t sum = 0;
+    for (std::unique_ptr<TXDR_Base>& row : taken) {
+        sum += RowNumber(*row);
+        row.reset();
+    }
+    freer.join();
+    EXPECT_EQ(sum, expected);
 }

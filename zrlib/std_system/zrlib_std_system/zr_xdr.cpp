@@ -219,41 +219,68 @@ private:
 };
 
 template <class T>
-std::unique_ptr<TXDR_Base> NewElement(TXDR_NodePool* pPool)
+struct S_Kind {
+    using Type = T;
+};
+
+// pVisit called with S_Kind of the tag's class, or S_Kind<void> for a tag without one: the one table of tags and
+// classes, for making an element and for knowing its size.
+template <class TVisit>
+decltype(auto) VisitKindOfTag(E_XDRTag pTag, TVisit&& pVisit)
 {
-    return std::unique_ptr<TXDR_Base>(pPool ? new (*pPool) T() : new T());
+    switch (pTag) {
+    case ZRC_XDRT_NULL: return pVisit(S_Kind<TXDR_NULL>{});
+    case ZRC_XDRT_Array: return pVisit(S_Kind<TXDR_Array>{});
+    case ZRC_XDRT_Structure: return pVisit(S_Kind<TXDR_Structure>{});
+    case ZRC_XDRT_Bool: return pVisit(S_Kind<TXDR_Bool>{});
+    case ZRC_XDRT_BitString: return pVisit(S_Kind<TXDR_BitString>{});
+    case ZRC_XDRT_Int32: return pVisit(S_Kind<TXDR_SInt32>{});
+    case ZRC_XDRT_UInt32: return pVisit(S_Kind<TXDR_UInt32>{});
+    case ZRC_XDRT_Float: return pVisit(S_Kind<TXDR_Float32>{});
+    case ZRC_XDRT_OctetString: return pVisit(S_Kind<TXDR_OctetString>{});
+    case ZRC_XDRT_VisibleString: return pVisit(S_Kind<TXDR_VisibleString>{});
+    case ZRC_XDRT_UTF8: return pVisit(S_Kind<TXDR_UTF8String>{});
+    case ZRC_XDRT_Int8: return pVisit(S_Kind<TXDR_SInt8>{});
+    case ZRC_XDRT_Int16: return pVisit(S_Kind<TXDR_SInt16>{});
+    case ZRC_XDRT_UInt8: return pVisit(S_Kind<TXDR_UInt8>{});
+    case ZRC_XDRT_UInt16: return pVisit(S_Kind<TXDR_UInt16>{});
+    case ZRC_XDRT_Int64: return pVisit(S_Kind<TXDR_SInt64>{});
+    case ZRC_XDRT_UInt64: return pVisit(S_Kind<TXDR_UInt64>{});
+    case ZRC_XDRT_Enum: return pVisit(S_Kind<TXDR_Enum>{});
+    case ZRC_XDRT_Float32: return pVisit(S_Kind<TXDR_Float32>{});
+    case ZRC_XDRT_Float64: return pVisit(S_Kind<TXDR_Float64>{});
+    case ZRC_XDRT_DateTime: return pVisit(S_Kind<TXDR_DateTime>{});
+    case ZRC_XDRT_Date: return pVisit(S_Kind<TXDR_Date>{});
+    case ZRC_XDRT_Time: return pVisit(S_Kind<TXDR_Time>{});
+    default: return pVisit(S_Kind<void>{});
+    }
 }
 
 // A new element of the tag's class, from the pool when one is given; null for a tag without one.
 std::unique_ptr<TXDR_Base> NewElementOfTag(E_XDRTag pTag, TXDR_NodePool* pPool)
 {
-    switch (pTag) {
-    case ZRC_XDRT_NULL: return NewElement<TXDR_NULL>(pPool);
-    case ZRC_XDRT_Array: return NewElement<TXDR_Array>(pPool);
-    case ZRC_XDRT_Structure: return NewElement<TXDR_Structure>(pPool);
-    case ZRC_XDRT_Bool: return NewElement<TXDR_Bool>(pPool);
-    case ZRC_XDRT_BitString: return NewElement<TXDR_BitString>(pPool);
-    case ZRC_XDRT_Int32: return NewElement<TXDR_SInt32>(pPool);
-    case ZRC_XDRT_UInt32: return NewElement<TXDR_UInt32>(pPool);
-    case ZRC_XDRT_Float: return NewElement<TXDR_Float32>(pPool);
-    case ZRC_XDRT_OctetString: return NewElement<TXDR_OctetString>(pPool);
-    case ZRC_XDRT_VisibleString: return NewElement<TXDR_VisibleString>(pPool);
-    case ZRC_XDRT_UTF8: return NewElement<TXDR_UTF8String>(pPool);
-    case ZRC_XDRT_Int8: return NewElement<TXDR_SInt8>(pPool);
-    case ZRC_XDRT_Int16: return NewElement<TXDR_SInt16>(pPool);
-    case ZRC_XDRT_UInt8: return NewElement<TXDR_UInt8>(pPool);
-    case ZRC_XDRT_UInt16: return NewElement<TXDR_UInt16>(pPool);
-    case ZRC_XDRT_Int64: return NewElement<TXDR_SInt64>(pPool);
-    case ZRC_XDRT_UInt64: return NewElement<TXDR_UInt64>(pPool);
-    case ZRC_XDRT_Enum: return NewElement<TXDR_Enum>(pPool);
-    case ZRC_XDRT_Float32: return NewElement<TXDR_Float32>(pPool);
-    case ZRC_XDRT_Float64: return NewElement<TXDR_Float64>(pPool);
-    case ZRC_XDRT_DateTime: return NewElement<TXDR_DateTime>(pPool);
-    case ZRC_XDRT_Date: return NewElement<TXDR_Date>(pPool);
-    case ZRC_XDRT_Time: return NewElement<TXDR_Time>(pPool);
-    default: return nullptr;
-    }
+    return VisitKindOfTag(pTag, [pPool](auto pKind) -> std::unique_ptr<TXDR_Base> {
+        using T = typename decltype(pKind)::Type;
+        if constexpr (std::is_void_v<T>)
+            return nullptr;
+        else
+            return std::unique_ptr<TXDR_Base>(pPool ? new (*pPool) T() : new T());
+    });
 }
+
+#ifdef ZR_XDR_POOL_ASAN
+// The bytes an element of the tag's class takes in a pool.
+std::size_t PooledBytesOfTag(E_XDRTag pTag)
+{
+    return VisitKindOfTag(pTag, [](auto pKind) -> std::size_t {
+        using T = typename decltype(pKind)::Type;
+        if constexpr (std::is_void_v<T>)
+            return 0;
+        else
+            return XdrNodeBytes(sizeof(T));
+    });
+}
+#endif
 
 } // namespace
 
@@ -300,6 +327,72 @@ void TXDR_Base::operator delete(void* pPtr, std::size_t pSize) noexcept
 #endif
     pool->Release();
 }
+
+namespace {
+
+TXDR_NodePool* PoolOf(const TXDR_Base* pElement)
+{
+    return *reinterpret_cast<TXDR_NodePool* const*>(reinterpret_cast<const unsigned char*>(pElement) - C_XdrNodeHead);
+}
+
+// The pool counts of the elements freed in one go, given back once per pool met rather than once per element: a
+// locked decrement per element costs a tree read from a meter a good part of its free.
+class T_PoolTally {
+public:
+    T_PoolTally() = default;
+    T_PoolTally(const T_PoolTally&) = delete;
+    T_PoolTally& operator=(const T_PoolTally&) = delete;
+    ~T_PoolTally() { Flush(); }
+
+    void Add(TXDR_NodePool* pPool) noexcept
+    {
+        if (pPool != pvPool) {
+            Flush();
+            pvPool = pPool;
+        }
+        ++pvCount;
+    }
+
+private:
+    void Flush() noexcept
+    {
+        if (pvPool != nullptr)
+            pvPool->Release(pvCount);
+        pvPool = nullptr;
+        pvCount = 0;
+    }
+
+    TXDR_NodePool* pvPool = nullptr;
+    std::size_t pvCount = 0;
+};
+
+// Frees the elements and everything below them: a pooled element is destroyed in place and counted in the tally,
+// one from the heap goes the usual way.
+void FreeElements(std::vector<std::unique_ptr<TXDR_Base>>& pItems, T_PoolTally& pTally) noexcept
+{
+    for (std::unique_ptr<TXDR_Base>& item : pItems) {
+        TXDR_Base* element = item.release();
+        if (element == nullptr)
+            continue;
+        TXDR_NodePool* pool = PoolOf(element);
+        if (pool == nullptr) {
+            delete element;
+            continue;
+        }
+        // Only the classes of this file come from a pool, where an array tag is always an array or a structure.
+        const E_XDRTag tag = element->GetTag();
+        if (IsArrayTag(tag))
+            FreeElements(static_cast<TXDR_ArBase*>(element)->Items, pTally);
+        element->~TXDR_Base();
+#ifdef ZR_XDR_POOL_ASAN
+        ASAN_POISON_MEMORY_REGION(reinterpret_cast<unsigned char*>(element) - C_XdrNodeHead, PooledBytesOfTag(tag));
+#endif
+        pTally.Add(pool);
+    }
+    pItems.clear();
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // names and sizes
@@ -906,6 +999,20 @@ UnicodeString TXDR_UTF8String::VM_GetFrStr_Value() const
 // ---------------------------------------------------------------------------------------------------------------
 // arrays and structures
 
+TXDR_ArBase::~TXDR_ArBase()
+{
+    FreeItems();
+}
+
+void TXDR_ArBase::FreeItems() noexcept
+{
+    // As a rule empty: every element below a tree freed whole is emptied on the way down.
+    if (Items.empty())
+        return;
+    T_PoolTally tally;
+    FreeElements(Items, tally);
+}
+
 template <class T>
 T* TXDR_ArBase::Append()
 {
@@ -1112,7 +1219,7 @@ bool TXDR_ArBase::VM_Parse(TError& pErr, TSmartBuffer& pBuf)
 
 bool TXDR_ArBase::ParseItems(TError& pErr, TSmartBuffer& pBuf, unsigned int pDepth, TXDR_NodePool& pPool)
 {
-    Items.clear();
+    FreeItems();
     // Each level recurses once; the cap keeps hostile input from exhausting the stack.
     if (pDepth > C_XDR_MaxNestingDepth) {
         pErr.Set_Parse(L"Превышена допустимая вложенность массивов и структур XDR",

@@ -76,7 +76,8 @@ public:
     virtual ~TXDR_Base() = default;
     // The elements below an array or structure read from bytes come from one pool, given back at once when
     // the last of them goes (as a rule with the root); every other element comes from the heap. Freeing a
-    // tree read from a meter then costs one walk and a few chunks instead of a free per element.
+    // tree read from a meter then costs one walk, one release of the pool's count and a few chunks instead of
+    // a free per element.
     static void* operator new(std::size_t pSize);
     static void* operator new(std::size_t pSize, TXDR_NodePool& pPool);
     static void operator delete(void* pPtr, std::size_t pSize) noexcept;
@@ -367,6 +368,8 @@ class TXDR_ArBase : public TXDR_Base {
 public:
     std::vector<std::unique_ptr<TXDR_Base>> Items;
 
+    ~TXDR_ArBase() override;
+
     // The returned pointers are owned by this element.
     TXDR_Base* AddItem(E_XDRTag pTag);
     TXDR_SInt8* AddItemValue_Int8(int8_t pValue);
@@ -400,11 +403,13 @@ protected:
 
     bool VM_Encode(TError& pErr, TSmartBuffer& pBuf) override;
     bool VM_Parse(TError& pErr, TSmartBuffer& pBuf) override;
-    void VM_Clear() override { Items.clear(); }
+    void VM_Clear() override { FreeItems(); }
     UnicodeString VM_GetFrStr_Value() const override;
     std::unique_ptr<TXDR_Base> VM_Clone() const override;
 
 private:
+    // The whole subtree goes, the pool of the elements read from bytes released once, not once per element.
+    void FreeItems() noexcept;
     template <class T>
     T* Append();
     // pDepth counts this element: 1 for the outermost array or structure; the items come from pPool.
