@@ -12,27 +12,34 @@
 #include "engine_test_util.h"
 #include "engine/zr_elmeterthread.h"
 #include "script/zr_scmd_clock.h"
+#include "script/zr_scmd_profile.h"
 
 using namespace engine_test;
 
 namespace {
 
 // A command whose ContextID is positive fails with that error code, one whose ContextID is -1 throws; the
-// others run through the meter protocol. The worker's loop passes are counted.
+// others run through the meter protocol. The worker's loop passes are counted, and where the rows of the last
+// profile command lie once read is noted.
 class T_FailingWorker : public T_ElmeterThread {
 public:
     using T_ElmeterThread::T_ElmeterThread;
     ~T_FailingWorker() override { StopAndWait(); }
 
     std::atomic<unsigned> LoopPasses{0};
+    std::atomic<const void*> RowsRead{nullptr};
 
 protected:
     void VM_OnLoopPass() override { ++LoopPasses; }
 
     bool VM_ExecMeterCmd(TError& pErr, T_ScriptCmdBase* pCmd) override
     {
-        if (pCmd->ContextID == 0)
-            return T_ElmeterThread::VM_ExecMeterCmd(pErr, pCmd);
+        if (pCmd->ContextID == 0) {
+            const bool ok = T_ElmeterThread::VM_ExecMeterCmd(pErr, pCmd);
+            if (const auto* profile = dynamic_cast<const T_ScriptCmd_GetProfile*>(pCmd))
+                RowsRead = profile->Rows.Items.data();
+            return ok;
+        }
         if (pCmd->ContextID < 0)
             throw std::runtime_error("сбой обработчика");
         pErr.Set(static_cast<E_ErrorCode>(pCmd->ContextID), L"Сбой по заказу теста", L"");
@@ -112,6 +119,37 @@ TEST(ElmeterThread, AFailedCommandEndsTheScriptOnlyForTheEndingErrors)
         // The session is closed and the run summarised whatever happened.
         EXPECT_EQ(meter.Meter.Exchange().back(), "DISC");
         EXPECT_EQ(rig.Harness.Count(C_BFReason_Finishing), 1u);
+    }
+}
+
+// A profile's rows reach the caller whole and where the worker read them: the result is handed over, not
+// copied. The worker runs the next script as before.
+TEST(ElmeterThread, AResultReachesTheCallerWholeWithoutACopyOfItsRows)
+{
+    constexpr unsigned rows = 500;
+    T_TcpMeter meter;
+    TestMeter_AddProfile(meter.Meter, C_LoadProfile, TestMeter_LoadProfile(rows, TestDateTime(2024, 5, 20, 0, 0)));
+    T_WorkerRig rig;
+    ASSERT_TRUE(rig.Worker->SetConnectParams(rig.Err, &rig.Record, meter.Params()));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        T_MeterScript script(T_MeterScript::C_CM_Meter);
+        auto* request = static_cast<T_ScriptCmd_GetProfile*>(script.AddNewItem(C_SCTag_GetProfile));
+        request->LN = TObis(Str_ConvertToString(C_LoadProfile));
+        ASSERT_TRUE(rig.Run(script)) << StrConvert_WStrToUtf8(rig.Err.GetFrStr());
+        ASSERT_TRUE(script.Result) << StrConvert_WStrToUtf8(script.ResultError.GetFrStr());
+
+        const auto& result = dynamic_cast<const T_ScriptCmd_GetProfile&>(*script.GetItemOnIndex(0));
+        EXPECT_EQ(result.ResultSummary, C_ResSum_CompleteSuccess);
+        ASSERT_EQ(result.Rows.GetCount(), rows);
+        EXPECT_EQ(static_cast<const void*>(result.Rows.Items.data()), rig.Worker->RowsRead.load());
+        for (unsigned r = 0; r < rows; ++r) {
+            const T_MeterValue_ProfileRows::TRow& row = result.Rows.Items[r];
+            ASSERT_EQ(row.Cells.size(), 5u) << r;
+            EXPECT_TRUE(row.TimeStamp.IsGood()) << r;
+            EXPECT_EQ(row.TimeStamp.Value.Hours, r / 2 % 24) << r;
+            EXPECT_DOUBLE_EQ(row.Cells[4].Value.Double, (4 * r + 1) * 0.001) << r;
+        }
     }
 }
 

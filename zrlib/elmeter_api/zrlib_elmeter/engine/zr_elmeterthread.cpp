@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "zr_elmeter_limits.h"
 #include "transport/zr_exchstatistic.h"
@@ -81,7 +82,8 @@ bool T_ElmeterThread::GetScriptResult(TError& pErr, T_MeterScript& pResult)
             pErr.Set_BadState(L"Задание ещё выполняется", L"");
             return false;
         }
-        pResult = WorkScript;
+        // Moved, not copied: a profile's rows are the bulk of a result and nothing here reads them again.
+        pResult = std::move(WorkScript);
         WorkScript.Clear();
         CurState = C_MetState_Idle;
         return true;

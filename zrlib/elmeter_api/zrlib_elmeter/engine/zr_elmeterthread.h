@@ -60,7 +60,8 @@ public:
 
     // Accepted only when idle: the worker copies the script, becomes busy and is woken.
     bool StartScript(Korvel::System::TError& pErr, const T_MeterScript& pScript);
-    // Accepted only when the result waits: pResult becomes the executed script and the worker is idle again.
+    // Accepted only when the result waits: pResult becomes the executed script (moved there, with no copy of its
+    // commands) and the worker is idle again.
     bool GetScriptResult(Korvel::System::TError& pErr, T_MeterScript& pResult);
     // Accepted only when idle: *pRecord (the engine's own record, which the runs read) becomes pParams and is
     // handed to the meter protocol unless it is for a modem alone. A refusal changes nothing.
