@@ -89,10 +89,26 @@ public:
         uint32_t ToRow = 0;
     };
 
+    // A value a row keeps beside its cells: the status and the value of a meter value, without the rest of one
+    // (a profile holds a pair of them per row, and a whole meter value is several hundred bytes).
+    template <class TValue>
+    struct T_RowValue {
+        E_MeterValueStatus Status = C_MVS_Empty;
+        TValue Value{};
+
+        bool IsGood() const { return Status == C_MVS_Good; }
+        bool IsEmpty() const { return Status == C_MVS_Empty; }
+        void SetGood(const TValue& pValue)
+        {
+            Value = pValue;
+            Status = C_MVS_Good;
+        }
+    };
+
     struct TRow {
         // Set when the row has a clock column, like TimeOper with an operating-time column.
-        T_MeterValue_DateTime TimeStamp;
-        T_MeterValue_UInt TimeOper;
+        T_RowValue<Korvel::System::TDateTime> TimeStamp;
+        T_RowValue<uint64_t> TimeOper;
         Korvel::System::UnicodeString EventName;
         // Cell c is always the value of column c: an element that does not convert leaves a
         // Tag_Unknown cell whose Details say why. With the columns known, a row has exactly one cell per
