@@ -1,11 +1,12 @@
 // libFuzzer entry point for the HDLC decoders: any bytes read the way the link reads a frame (one byte,
 // then as many more as the parser asks for), and the same bytes as the parameter group of a UA. A frame
-// that parses must show its summaries and encode, and its encoding must parse again. No assertions: the
-// sanitizers do the checking.
+// that parses must show its summaries and encode, and its encoding must parse again. The sanitizers do the
+// checking, and one check here: the reader that only counts the missing bytes agrees with the one that
+// reports them as an error.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "transport/zr_hdlc.h"
 
@@ -24,12 +25,18 @@ void ReadLikeTheLink(const TSmartBuffer& pInput)
             return;
         received.AddBuf(&pInput, received.GetSize(), need);
         received.SetIndex(0);
-        TError err;
-        if (packet.Parse(err, received))
+        TError counted;
+        if (packet.Parse(counted, received, need))
             break;
-        if (!err.IsNoData())
+        TError reported;
+        const bool parsed = packet.Parse(reported, received);
+        const bool agree = !parsed && (need == 0 ? reported.GetFrStr() == counted.GetFrStr()
+                                                 : !counted.IsError() && reported.IsNoData() &&
+                                                       reported.GetLastCtxCode() == static_cast<int>(need));
+        if (!agree)
+            std::abort();
+        if (need == 0)
             return;
-        need = static_cast<unsigned>(std::max(1, err.GetLastCtxCode()));
     }
     packet.GetFrStr_SendSummary();
     packet.GetFrStr_ReceiveSummary();

@@ -242,7 +242,8 @@ TEST(HdlcFrame, FormatFieldsOfEveryTypeAreRead)
 }
 
 // The frame reader asks for what the frame still lacks and never for more: a larger count would wait for
-// bytes that belong to no frame.
+// bytes that belong to no frame. Asked for the count alone, as the link asks while a frame comes in piece by
+// piece, it gives the same count and leaves no error behind (no text is made for it).
 TEST(HdlcFrame, EveryProperPrefixAsksForTheMissingBytesOnly)
 {
     S_HdlcFrame wide;
@@ -271,6 +272,14 @@ TEST(HdlcFrame, EveryProperPrefixAsksForTheMissingBytesOnly)
             EXPECT_LE(prefix + static_cast<std::size_t>(missing), frame.size());
             EXPECT_EQ(bytes.GetIndex(), 0u);
             EXPECT_EQ(static_cast<TByteVector&>(packet.Info), TByteVector{0x99}) << "a failed parse keeps the packet";
+
+            TError quiet;
+            unsigned counted = 0;
+            ASSERT_FALSE(packet.Parse(quiet, bytes, counted));
+            EXPECT_FALSE(quiet.IsError()) << quiet.GetFrStr();
+            EXPECT_EQ(counted, static_cast<unsigned>(missing));
+            EXPECT_EQ(bytes.GetIndex(), 0u);
+            EXPECT_EQ(static_cast<TByteVector&>(packet.Info), TByteVector{0x99});
         }
         // Read the way the link reads: one byte, then exactly what is asked for.
         TSmartBuffer bytes;
@@ -281,13 +290,18 @@ TEST(HdlcFrame, EveryProperPrefixAsksForTheMissingBytesOnly)
         for (;;) {
             bytes.AddBuf(&source, bytes.GetSize(), need);
             bytes.SetIndex(0);
-            err.Clear();
-            if (packet.Parse(err, bytes))
+            if (packet.Parse(err, bytes, need))
                 break;
-            ASSERT_TRUE(err.IsNoData()) << err.GetFrStr();
-            need = static_cast<unsigned>(err.GetLastCtxCode());
+            ASSERT_FALSE(err.IsError()) << err.GetFrStr();
+            ASSERT_GE(need, 1u);
         }
         EXPECT_EQ(bytes.GetSize(), frame.size());
+        EXPECT_EQ(bytes.GetIndex(), frame.size());
+        TSmartBuffer whole(frame);
+        T_HDLC::T_Packet reference;
+        ASSERT_TRUE(reference.Parse(err, whole));
+        EXPECT_EQ(static_cast<TByteVector&>(packet.Info), static_cast<TByteVector&>(reference.Info));
+        EXPECT_EQ(packet.GetFrStr_ReceiveSummary(), reference.GetFrStr_ReceiveSummary());
     }
 }
 
@@ -339,5 +353,11 @@ TEST(HdlcFrame, MalformedFramesAreRefusedWithTheirOwnError)
         EXPECT_EQ(err.GetLastItem()->MesMain, c.Text);
         EXPECT_EQ(err.GetLastItem()->MesDetails, c.Details);
         EXPECT_EQ(bytes.GetIndex(), 0u);
+        // Asked for the missing count alone, a malformed frame is refused all the same, never awaited.
+        TError counted;
+        unsigned missing = 0;
+        EXPECT_FALSE(packet.Parse(counted, bytes, missing));
+        EXPECT_EQ(missing, 0u);
+        EXPECT_EQ(counted.GetFrStr(), err.GetFrStr());
     }
 }

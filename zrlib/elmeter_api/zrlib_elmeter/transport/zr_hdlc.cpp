@@ -24,6 +24,9 @@ constexpr uint16_t C_AllStation1 = 0x7F;
 constexpr uint16_t C_AllStation4 = 0x3FFF;
 // Control field, format field and header check sequence besides the addresses.
 constexpr unsigned C_HeaderFixed = 1 + 2;
+// The most a frame holds besides its information field: flags, the widest format field, two four-byte
+// addresses, control field and both check sequences.
+constexpr unsigned C_FrameOverhead = 2 + 3 + 2 * 4 + 1 + 2 + 2;
 
 bool IsSCommand(ZRE_HDLC_Command pCmd)
 {
@@ -69,6 +72,18 @@ ZRE_HDLC_TypeFrame TypeOf(const T_HDLC::T_Control& pControl)
 uint8_t Peek(const TSmartBuffer& pSource, unsigned pOffset)
 {
     return pSource[pSource.GetIndex() + pOffset];
+}
+
+// TSmartBuffer::CheckLeft; with pMissing, a shortage is only counted there, with no error pushed.
+bool HasLeft(TError& pErr, const TSmartBuffer& pSource, unsigned pNeeded, const wchar_t* pMethod, unsigned* pMissing)
+{
+    const unsigned left = pSource.GetSizeLeft();
+    if (left >= pNeeded)
+        return true;
+    if (pMissing == nullptr)
+        return pSource.CheckLeft(pErr, pNeeded, pMethod);
+    *pMissing = pNeeded - left;
+    return false;
 }
 
 // The largest frame length the format field of pType can carry.
@@ -124,8 +139,13 @@ unsigned T_HDLC::T_Format::GetLength() const
 
 bool T_HDLC::T_Format::Parse(TError& pErr, TSmartBuffer& pSource)
 {
+    return Parse(pErr, pSource, nullptr);
+}
+
+bool T_HDLC::T_Format::Parse(TError& pErr, TSmartBuffer& pSource, unsigned* pMissing)
+{
     static const wchar_t* const sMet = L"T_HDLC::T_Format::Parse";
-    if (!pSource.CheckLeft(pErr, 1, sMet))
+    if (!HasLeft(pErr, pSource, 1, sMet, pMissing))
         return false;
     const uint8_t b0 = Peek(pSource, 0);
     if ((b0 & 0xF0) == 0) {
@@ -138,12 +158,12 @@ bool T_HDLC::T_Format::Parse(TError& pErr, TSmartBuffer& pSource)
     // Bit 7 takes no part: a first byte 0x20 is a type-3 field like 0xA0.
     const int type = ((b0 >> 4) & 7) + 1;
     if (type < 8) {
-        if (!pSource.CheckLeft(pErr, 2, sMet))
+        if (!HasLeft(pErr, pSource, 2, sMet, pMissing))
             return false;
         IsSegment = (b0 & 0x08) != 0;
         Size = (b0 & 0x07) << 8 | Peek(pSource, 1);
     } else {
-        if (!pSource.CheckLeft(pErr, 3, sMet))
+        if (!HasLeft(pErr, pSource, 3, sMet, pMissing))
             return false;
         const uint8_t b1 = Peek(pSource, 1);
         IsSegment = (b1 & 0x10) != 0;
@@ -184,8 +204,13 @@ bool T_HDLC::T_Format::Encode(TError& pErr, TSmartBuffer& pDest) const
 
 bool T_HDLC::T_Addr::Parse(TError& pErr, TSmartBuffer& pSource)
 {
+    return Parse(pErr, pSource, nullptr);
+}
+
+bool T_HDLC::T_Addr::Parse(TError& pErr, TSmartBuffer& pSource, unsigned* pMissing)
+{
     static const wchar_t* const sMet = L"T_HDLC::T_Addr::Parse";
-    if (!pSource.CheckLeft(pErr, 1, sMet))
+    if (!HasLeft(pErr, pSource, 1, sMet, pMissing))
         return false;
     const uint32_t b0 = Peek(pSource, 0);
     if ((b0 & 1) != 0) {
@@ -193,7 +218,7 @@ bool T_HDLC::T_Addr::Parse(TError& pErr, TSmartBuffer& pSource)
         pSource.IncIndex(1);
         return true;
     }
-    if (!pSource.CheckLeft(pErr, 2, sMet))
+    if (!HasLeft(pErr, pSource, 2, sMet, pMissing))
         return false;
     const uint32_t b1 = Peek(pSource, 1);
     if ((b1 & 1) != 0) {
@@ -202,11 +227,11 @@ bool T_HDLC::T_Addr::Parse(TError& pErr, TSmartBuffer& pSource)
         return true;
     }
     // A three-byte address is refused before a fourth byte is asked for.
-    if (!pSource.CheckLeft(pErr, 3, sMet))
+    if (!HasLeft(pErr, pSource, 3, sMet, pMissing))
         return false;
     const uint32_t b2 = Peek(pSource, 2);
     if ((b2 & 1) == 0) {
-        if (!pSource.CheckLeft(pErr, 4, sMet))
+        if (!HasLeft(pErr, pSource, 4, sMet, pMissing))
             return false;
         const uint32_t b3 = Peek(pSource, 3);
         if ((b3 & 1) != 0) {
@@ -322,8 +347,13 @@ bool T_HDLC::T_Control::CheckModul(TError& pErr, const wchar_t* pMethod) const
 
 bool T_HDLC::T_Control::Parse(TError& pErr, TSmartBuffer& pSource)
 {
+    return Parse(pErr, pSource, nullptr);
+}
+
+bool T_HDLC::T_Control::Parse(TError& pErr, TSmartBuffer& pSource, unsigned* pMissing)
+{
     static const wchar_t* const sMet = L"T_HDLC::T_Control::Parse";
-    if (!CheckModul(pErr, sMet) || !pSource.CheckLeft(pErr, 1, sMet))
+    if (!CheckModul(pErr, sMet) || !HasLeft(pErr, pSource, 1, sMet, pMissing))
         return false;
     const uint8_t k = Peek(pSource, 0);
     Data = {};
@@ -414,6 +444,17 @@ void T_HDLC::T_Packet::SetSizeFromFields()
 
 bool T_HDLC::T_Packet::Parse(TError& pErr, TSmartBuffer& pSource)
 {
+    return ParseFrame(pErr, pSource, nullptr);
+}
+
+bool T_HDLC::T_Packet::Parse(TError& pErr, TSmartBuffer& pSource, unsigned& pMissing)
+{
+    pMissing = 0;
+    return ParseFrame(pErr, pSource, &pMissing);
+}
+
+bool T_HDLC::T_Packet::ParseFrame(TError& pErr, TSmartBuffer& pSource, unsigned* pMissing)
+{
     static const wchar_t* const sMet = L"T_HDLC::T_Packet::Parse";
     static const wchar_t* const sBadLength = L"Неверная длина пакета HDLC";
     const unsigned begin = pSource.GetIndex();
@@ -421,7 +462,7 @@ bool T_HDLC::T_Packet::Parse(TError& pErr, TSmartBuffer& pSource)
         pSource.SetIndex(begin);
         return false;
     };
-    if (!pSource.CheckLeft(pErr, 1, sMet))
+    if (!HasLeft(pErr, pSource, 1, sMet, pMissing))
         return false;
     const uint8_t opening = Peek(pSource, 0);
     if (opening != C_Flag) {
@@ -430,7 +471,7 @@ bool T_HDLC::T_Packet::Parse(TError& pErr, TSmartBuffer& pSource)
     }
     pSource.IncIndex(1);
     T_Packet frame;
-    if (!frame.Format.Parse(pErr, pSource))
+    if (!frame.Format.Parse(pErr, pSource, pMissing))
         return failed();
     // The declared length is checked against the smallest header before anything else is read.
     const unsigned first = begin + 1;
@@ -443,24 +484,28 @@ bool T_HDLC::T_Packet::Parse(TError& pErr, TSmartBuffer& pSource)
     // the frame: malformed, never a reason to wait for more bytes.
     const unsigned hcsLimit = first + size - 2;
     auto headerField = [&](auto& pField) {
-        TError fieldErr;
-        const bool parsed = pField.Parse(fieldErr, pSource);
+        unsigned fieldMissing = 0;
+        const bool parsed = pField.Parse(pErr, pSource, &fieldMissing);
+        if (!parsed && fieldMissing == 0)
+            return false;
         // How far the field reaches: past its end when parsed, past the bytes it still lacks when short.
-        const unsigned reach = fieldErr.IsNoData()
-                                   ? pSource.GetSize() + static_cast<unsigned>(fieldErr.GetLastCtxCode())
-                                   : pSource.GetIndex();
+        const unsigned reach = parsed ? pSource.GetIndex() : pSource.GetSize() + fieldMissing;
         if (reach > hcsLimit) {
             pErr.Set_InvalidData(sBadLength, L"Поля заголовка не помещаются в длину " + Str_ToString_UInt(size));
             return false;
         }
-        if (!parsed)
-            pErr.Append(fieldErr);
-        return parsed;
+        if (parsed)
+            return true;
+        if (pMissing != nullptr)
+            *pMissing = fieldMissing;
+        else
+            pField.Parse(pErr, pSource); // the shortage, reported as the field itself reports it
+        return false;
     };
     if (!headerField(frame.DA) || !headerField(frame.SA) || !headerField(frame.Control))
         return failed();
 
-    if (!pSource.CheckLeft(pErr, 2, sMet))
+    if (!HasLeft(pErr, pSource, 2, sMet, pMissing))
         return failed();
     const uint16_t hcs = pSource.CalcCRC16_HDLC(static_cast<int>(first), static_cast<int>(pSource.GetIndex() - first));
     const uint16_t hcsReceived = pSource.Get_UInt16(false);
@@ -474,7 +519,7 @@ bool T_HDLC::T_Packet::Parse(TError& pErr, TSmartBuffer& pSource)
         return failed();
     }
     if (rest > 0) {
-        if (!pSource.CheckLeft(pErr, rest, sMet))
+        if (!HasLeft(pErr, pSource, rest, sMet, pMissing))
             return failed();
         pSource.Get_Bytes(frame.Info, rest - 2);
         const uint16_t fcs = pSource.CalcCRC16_HDLC(static_cast<int>(first), static_cast<int>(pSource.GetIndex() - first));
@@ -485,7 +530,7 @@ bool T_HDLC::T_Packet::Parse(TError& pErr, TSmartBuffer& pSource)
             return failed();
         }
     }
-    if (!pSource.CheckLeft(pErr, 1, sMet))
+    if (!HasLeft(pErr, pSource, 1, sMet, pMissing))
         return failed();
     if (pSource.Get_Byte() != C_Flag) {
         pErr.Set_InvalidData(L"Ожидался завершающий байт HDLC 0x7E", UnicodeString());
@@ -1012,6 +1057,8 @@ bool T_HDLC::IsForeign(const T_Packet& pPacket)
 bool T_HDLC::Receive_Packet(TError& pErr, T_Packet& pPacket)
 {
     TSmartBuffer bytes;
+    // A frame comes in a piece per field: room for the largest at once, not a new block for every piece.
+    bytes.reserve(CurMaxReceive + C_FrameOverhead);
     unsigned need = 1;
     const uint64_t started = Korvel::System::GetTickCount_Milli();
     for (;;) {
@@ -1020,9 +1067,10 @@ bool T_HDLC::Receive_Packet(TError& pErr, T_Packet& pPacket)
             return false;
         bytes.SetIndex(0);
         TError parseErr;
-        if (!pPacket.Parse(parseErr, bytes)) {
-            if (parseErr.IsNoData()) {
-                need = std::max(1, parseErr.GetLastCtxCode());
+        unsigned missing = 0;
+        if (!pPacket.Parse(parseErr, bytes, missing)) {
+            if (missing != 0) {
+                need = missing;
                 continue;
             }
             pErr.Append(parseErr);

@@ -67,6 +67,8 @@ public:
 
         // Reads the field at the read position; the position moves only on success.
         bool Parse(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pSource);
+        // As Parse; with pMissing, a field the buffer does not hold yet only puts the bytes it lacks there.
+        bool Parse(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pSource, unsigned* pMissing);
         bool Encode(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pDest) const;
         // Bytes of the field for TypeFrame: 1 for type 0, 3 for type 8, else 2.
         unsigned GetLength() const;
@@ -81,6 +83,8 @@ public:
 
         // The position moves only on success.
         bool Parse(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pSource);
+        // As Parse; with pMissing, a field the buffer does not hold yet only puts the bytes it lacks there.
+        bool Parse(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pSource, unsigned* pMissing);
         bool Encode(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pDest) const;
         // pSize 0 picks 2 for a lower address up to 127, else 4; 1, 2 and 4 force the width; any other
         // size packs 0.
@@ -110,6 +114,8 @@ public:
 
         // The position moves only on success.
         bool Parse(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pSource);
+        // As Parse; with pMissing, a field the buffer does not hold yet only puts the bytes it lacks there.
+        bool Parse(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pSource, unsigned* pMissing);
         // An unset TypeFrame is taken from the command.
         bool Encode(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pDest);
         // Accepts 1, 2, 4 or 8; any other width is ignored.
@@ -137,6 +143,9 @@ public:
         // frame whose declared length cannot hold its fields is invalid data. On failure the packet and
         // the read position stay as they were.
         bool Parse(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pSource);
+        // As Parse, but a frame not yet complete pushes no error: the bytes it still needs go to pMissing (the
+        // count the error would carry), so a receive waiting for the rest of a frame builds no text.
+        bool Parse(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pSource, unsigned& pMissing);
         // Sets Format.Size from the addresses and the information field (a type-3 format field).
         void SetSizeFromFields();
         void Clear() { Info.Clear(); }
@@ -158,6 +167,7 @@ public:
         Korvel::System::UnicodeString GetFrStr_ReceiveSummary() const;
 
     private:
+        bool ParseFrame(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pSource, unsigned* pMissing);
         Korvel::System::UnicodeString SummaryTail() const;
     };
 
