@@ -1,6 +1,7 @@
 #include "transport/zr_trprwrapper.h"
 
 #include <exception>
+#include <utility>
 
 #include "transport/zr_hdlc.h"
 #include "transport/zr_serialport.h"
@@ -117,10 +118,17 @@ bool T_TrPrWrapper::OpenConnect(TError& pErr)
     }
 }
 
-UnicodeString T_TrPrWrapper::WireLabel(const wchar_t* pDirection) const
+const UnicodeString& T_TrPrWrapper::WireLabel(bool pSent)
 {
-    const UnicodeString peer = Cur->GetFrStr_Peer();
-    return pDirection + (peer.empty() ? Cur->GetFrStr_ShortName() : peer);
+    UnicodeString peer = Cur->GetFrStr_Peer();
+    if (peer.empty())
+        peer = Cur->GetFrStr_ShortName();
+    if (pvWireLabels.Sent.empty() || peer != pvWireLabels.Peer) {
+        pvWireLabels.Sent = L"Отправлено в " + peer;
+        pvWireLabels.Received = L"Принято от " + peer;
+        pvWireLabels.Peer = std::move(peer);
+    }
+    return pSent ? pvWireLabels.Sent : pvWireLabels.Received;
 }
 
 bool T_TrPrWrapper::SendBytes(TError& pErr, TSmartBuffer& pSource, const TSecretRanges& pSecrets)
@@ -129,7 +137,7 @@ bool T_TrPrWrapper::SendBytes(TError& pErr, TSmartBuffer& pSource, const TSecret
         if (!CheckCur(pErr, L"T_TrPrWrapper::SendBytes"))
             return false;
         if (Log)
-            Log->BinSend(WireLabel(L"Отправлено в "), pSource, pSecrets);
+            Log->BinSend(WireLabel(true), pSource, pSecrets);
         return Cur->SendBytes(pErr, pSource, pSecrets);
     } catch (const std::exception& e) {
         pErr.Set_Exception(e, L"T_TrPrWrapper::SendBytes");
@@ -156,7 +164,7 @@ bool T_TrPrWrapper::ReceiveBytes(TError& pErr, TSmartBuffer& pTarget, unsigned p
             const std::size_t added = pTarget.size() - sizeBefore;
             const TSecretRanges secrets =
                 pSecrets ? TrPr_ShiftSecrets(pSecrets(pTarget), sizeBefore, added, 0) : TSecretRanges();
-            Log->BinReceive(WireLabel(L"Принято от "),
+            Log->BinReceive(WireLabel(false),
                             TByteVector(pTarget.begin() + static_cast<std::ptrdiff_t>(sizeBefore), pTarget.end()),
                             secrets);
         }

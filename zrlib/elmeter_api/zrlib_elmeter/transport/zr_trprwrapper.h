@@ -66,10 +66,19 @@ private:
     std::unique_ptr<Korvel::System::TLog> Log;
     std::unique_ptr<T_TransportProtocolBase> Cur;
     T_ConnectParams* CurConnectParams = nullptr;
+    // The headers of the wire log's dumps, made again only when the name of the other end changes: a transfer
+    // logs every piece it receives.
+    struct S_WireLabels {
+        Korvel::System::UnicodeString Peer;
+        Korvel::System::UnicodeString Sent;
+        Korvel::System::UnicodeString Received;
+    };
+    S_WireLabels pvWireLabels;
 
     bool CheckCur(Korvel::System::TError& pErr, const wchar_t* sMet);
     void DeleteCur();
-    Korvel::System::UnicodeString WireLabel(const wchar_t* pDirection) const;
+    // "Отправлено в " or "Принято от " and the other end (the transport's name while there is none).
+    const Korvel::System::UnicodeString& WireLabel(bool pSent);
     void LogMes(const Korvel::System::UnicodeString& pStr);
     void LogErr(const Korvel::System::UnicodeString& pStr);
     void LogRes(const Korvel::System::UnicodeString& pStr, bool pResult, const Korvel::System::TError& pErr);
