@@ -505,6 +505,65 @@ TEST_F(LogTest, DelayedErrorLineAppearsOnlyWhenNotDroppedInTime)
     EXPECT_EQ(notInit.ErrDelay(L"x", 10), 0u);
 }
 
+// A watchdog armed and dropped again and again writes the line of ErrDelay, once, only for an arm it was not
+// dropped from in time.
+TEST_F(LogTest, WatchdogWritesTheDelayedLineOnlyForAnArmNotDroppedInTime)
+{
+    InitMaster(Params());
+    TLog engine(&Master, L"Соединение со счётчиком");
+    TLog transport(&engine, L"TCPClient");
+    TLog::TWatchdog watchdog(&transport, L"Зависание обратной функции", 1000);
+    const std::wstring line =
+        L"[ERR] Приложение!!! WD 1000 !!! Соединение со счётчиком.TCPClient.Зависание обратной функции";
+
+    for (int i = 0; i < 3; ++i) {
+        watchdog.Arm();
+        Clock.Ticks += 1000;
+        Master.WriterPass();
+        EXPECT_TRUE(watchdog.Drop());
+    }
+    EXPECT_FALSE(watchdog.Drop());
+    Clock.Ticks += 5000;
+    EXPECT_TRUE(PassAndRead().empty());
+
+    watchdog.Arm();
+    Clock.Ticks += 1001;
+    EXPECT_EQ(PassAndRead(), std::vector<std::wstring>{line});
+    EXPECT_FALSE(watchdog.Drop());
+    EXPECT_EQ(PassAndRead(), std::vector<std::wstring>{line});
+    std::wstring console;
+    ASSERT_TRUE(Master.GetConsole(console, true));
+    EXPECT_NE(console.find(L"!!! WD 1000 !!! "), std::wstring::npos);
+}
+
+// A watchdog reports only while its log reaches a writer: made on a log that reaches none it does nothing, and
+// once its log is detached it writes nothing more; it may outlive its log and the master.
+TEST_F(LogTest, WatchdogWritesNothingWithoutAWriter)
+{
+    InitMaster(Params());
+    TLog orphan(nullptr, L"x");
+    TLog::TWatchdog nowhere(&orphan, L"n", 10);
+    TLog::TWatchdog none(nullptr, L"n", 10);
+    nowhere.Arm();
+    none.Arm();
+    EXPECT_FALSE(nowhere.Drop());
+    EXPECT_FALSE(none.Drop());
+
+    auto child = std::make_unique<TLog>(&Master, L"child");
+    TLog::TWatchdog detached(child.get(), L"d", 10);
+    child->ClearParent();
+    detached.Arm();
+    Clock.Ticks += 11;
+    EXPECT_TRUE(PassAndRead().empty());
+
+    auto gone = std::make_unique<TLog>(&Master, L"gone");
+    TLog::TWatchdog outliving(gone.get(), L"o", 10);
+    gone.reset();
+    outliving.Arm();
+    Clock.Ticks += 11;
+    EXPECT_TRUE(PassAndRead().empty());
+}
+
 TEST_F(LogTest, DelayedListIsBounded)
 {
     InitMaster(Params());
@@ -534,6 +593,38 @@ TEST_F(LogTest, WatchdogOnTheRealWriterThread)
     }
     EXPECT_NE(text.find(L"Приложение!!! WD 20 !!! E.kept"), std::wstring::npos);
     EXPECT_EQ(text.find(L"dropped"), std::wstring::npos);
+}
+
+// On the real writer thread, which sleeps while it has nothing to do: an armed watchdog has it wake when due, a
+// dropped one leaves nothing, and a watchdog may stay after its log and the master have gone.
+TEST_F(LogConcurrency, WatchdogWakesTheSleepingWriterWhenDue)
+{
+    auto master = std::make_unique<TLog>();
+    TError err;
+    ASSERT_TRUE(master->Init(err, ThreadParams()));
+    auto engine = std::make_unique<TLog>(master.get(), L"E");
+    TLog::TWatchdog kept(engine.get(), L"kept", 20);
+    TLog::TWatchdog dropped(engine.get(), L"dropped", 20);
+    dropped.Arm();
+    kept.Arm();
+    ASSERT_TRUE(dropped.Drop());
+
+    std::wstring text;
+    for (int i = 0; i < 500 && text.find(L"kept") == std::wstring::npos; ++i) {
+        Sleep(10);
+        text.clear();
+        for (const auto& name : FileNames(LogDir))
+            text += Decode(ReadBytes(LogDir / name));
+    }
+    EXPECT_NE(text.find(L"Приложение!!! WD 20 !!! E.kept"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"dropped"), std::wstring::npos);
+    EXPECT_FALSE(kept.Drop());
+
+    kept.Arm();
+    engine.reset();
+    master.reset();
+    kept.Arm();
+    EXPECT_TRUE(kept.Drop());
 }
 
 TEST_F(LogTest, RotatesAtTheSizeLimitAndAtANewPeriod)

@@ -73,15 +73,21 @@ TEST(ElmeterConcurrency, DestroyingAnEngineMidScriptReturnsWithinAReadTimeOut)
     EXPECT_EQ(harness.Calls().size(), calls.size());
 }
 
-// A call-back that hangs over a second leaves one watchdog line in the log with the engine's prefixes;
-// the cancel poll is not watched.
+// A call-back that hangs over a second leaves one watchdog line in the log with the prefixes of the log that
+// watched it: the engine's worker for a step of the script, a transport for its progress report; the cancel poll
+// is not watched.
 TEST(ElmeterConcurrency, ACallBackHangingOverASecondLeavesOneWatchdogLine)
 {
     struct S_Case {
         E_BackFunReason Reason;
         std::size_t Lines;
+        std::wstring Text; // the line's end
     };
-    for (const S_Case c : {S_Case{C_BFReason_OpenConnect, 1}, S_Case{C_BFReason_CheckCancel, 0}}) {
+    const std::wstring watched = L"!!! WD 1000 !!! " + C_EnginePrefix + L".Thr.";
+    const S_Case cases[] = {{C_BFReason_OpenConnect, 1, watched + L"Зависание обратной функции!"},
+                            {C_BFReason_ProgressTransport, 1, L".Зависание обратной функции"},
+                            {C_BFReason_CheckCancel, 0, L""}};
+    for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Reason);
         T_TcpMeter meter;
         T_LiveLog log;
@@ -107,10 +113,11 @@ TEST(ElmeterConcurrency, ACallBackHangingOverASecondLeavesOneWatchdogLine)
         }
         ASSERT_EQ(lines.size(), c.Lines);
         if (c.Lines != 0) {
-            EXPECT_NE(lines[0].find(L"[ERR]"), std::wstring::npos);
-            EXPECT_NE(lines[0].find(L"!!! WD 1000 !!! " + C_EnginePrefix + L".Thr.Зависание обратной функции!"),
-                      std::wstring::npos)
-                << StrConvert_WStrToUtf8(lines[0]);
+            const std::wstring& line = lines[0];
+            EXPECT_EQ(line.rfind(L"[ERR]", 0), 0u) << StrConvert_WStrToUtf8(line);
+            EXPECT_NE(line.find(watched), std::wstring::npos) << StrConvert_WStrToUtf8(line);
+            ASSERT_GE(line.size(), c.Text.size());
+            EXPECT_EQ(line.substr(line.size() - c.Text.size()), c.Text) << StrConvert_WStrToUtf8(line);
         }
     }
 }

@@ -377,6 +377,51 @@ bool TLog::ErrDelayDrop(uint64_t pID)
     return writer != nullptr && writer->ErrDelayDrop(pID);
 }
 
+// ---- watchdogs ----
+
+TLog::TWatchdog::TWatchdog(TLog* pLog, const UnicodeString& pStr, unsigned pWaitTimeMS)
+    : pvWaitMs(std::clamp(pWaitTimeMS, 1u, C_Log_MaxDelayMs))
+{
+    if (pLog == nullptr)
+        return;
+    std::shared_lock<std::shared_mutex> tree(*pLog->pvTreeMutex);
+    TLog_MainThread* writer = pLog->IsWorking() ? pLog->Writer_NL(C_Reach_Working) : nullptr;
+    if (writer == nullptr)
+        return;
+    pvWatch.Text = pLog->DelayText(*writer, pStr, pvWaitMs);
+    pvWatch.Source = pLog;
+    pvHub = writer->AddWatch(pvWatch);
+}
+
+TLog::TWatchdog::~TWatchdog()
+{
+    if (!pvHub)
+        return;
+    pvWatch.Due = 0;
+    const std::lock_guard<std::mutex> lock(pvHub->Mutex);
+    if (pvHub->Writer != nullptr)
+        pvHub->Writer->RemoveWatch(pvWatch);
+}
+
+void TLog::TWatchdog::Arm()
+{
+    if (!pvHub)
+        return;
+    const uint64_t due = pvHub->TicksNow() + pvWaitMs;
+    pvWatch.Due = due;
+    // Only a writer asleep past the deadline needs waking; it looks at the watchdogs whenever it wakes.
+    if (due + 1 >= pvHub->SleepUntil)
+        return;
+    const std::lock_guard<std::mutex> lock(pvHub->Mutex);
+    if (pvHub->Writer != nullptr)
+        pvHub->Writer->WakeFor(due + 1);
+}
+
+bool TLog::TWatchdog::Drop()
+{
+    return pvHub && pvWatch.Due.exchange(0) != 0;
+}
+
 bool TLog::GetConsole(UnicodeString& pStrings, bool pClearBefore)
 {
     if (IsDestroing || !pvThr)

@@ -41,6 +41,7 @@ class TLog {
 public:
     class TLog_MainThread;
     class TLog_BINCapacitor;
+    class TWatchdog;
 
     enum E_WorkMode { C_WM_NotInit = 0, C_WM_Master = 1, C_WM_Slave = 2 };
     enum E_Format { C_FRM_TEXTFILE_UTFWS = 1, C_FRM_TEXTFILE_UTF8B = 2, C_FRM_MEMORY = 3, C_FRM_Parent = 4 };
@@ -148,7 +149,8 @@ public:
     void Text(const UnicodeString& pStr, const std::vector<UnicodeString>& pData, bool pWithConsole = false);
 
     void BinFlush();
-    // A delayed error line, written only if not dropped within pWaitTimeMS; 0 = not registered.
+    // A delayed error line, written only if not dropped within pWaitTimeMS; 0 = not registered. A line armed
+    // again and again (around every call-back of a transfer) is cheaper as a TWatchdog.
     uint64_t ErrDelay(const UnicodeString& pStr, unsigned pWaitTimeMS);
     bool ErrDelayDrop(uint64_t pID);
     bool GetConsole(UnicodeString& pStrings, bool pClearBefore);
@@ -168,6 +170,15 @@ public:
     uint32_t GetLogLevel() const { return CurLogLevel; }
 
 private:
+    // One watchdog's line and its deadline, read by the writer under its mutex and armed without it.
+    struct S_Watch {
+        std::shared_ptr<const UnicodeString> Text; // the whole line after the tag and the time
+        const TLog* Source = nullptr;
+        std::atomic<uint64_t> Due{0};              // the tick count past which the line is written; 0: not armed
+    };
+    // What a watchdog needs of the writer it reports to, kept while either of them is there.
+    struct S_WatchHub;
+
     // The prefixes a line of this log carries: the whole chain from the master down ("Master.Child"), and
     // the part below the master ("Child"), which a delayed line shows after the master's "!!! WD ...".
     // Fixed when the log is attached. Queued lines point at it; a log that can no longer reach the writer hands
@@ -219,6 +230,29 @@ private:
     static void CloseSources_NL(TLog_MainThread& pWriter, TLog& pLog);
     bool AddSignLevel_NL(const UnicodeString& pSignature, unsigned& pCurLevel);
     bool SetLogLevel_NL(const UnicodeString& pSign, unsigned pLevel);
+};
+
+// The delayed error line of ErrDelay for one text armed and dropped over and over, as around every call-back
+// of a transfer: arming and dropping take no lock and queue nothing. The line is the one ErrDelay would write.
+// It reports to the writer the log reaches when the watchdog is made; made on a log that reaches none (or
+// null), it does nothing. One thread at a time arms and drops it; the log may go before it.
+class TLog::TWatchdog {
+public:
+    // pWaitTimeMS as ErrDelay takes it, at least 1.
+    TWatchdog(TLog* pLog, const UnicodeString& pStr, unsigned pWaitTimeMS);
+    ~TWatchdog();
+    TWatchdog(const TWatchdog&) = delete;
+    TWatchdog& operator=(const TWatchdog&) = delete;
+
+    // The line falls due pWaitTimeMS from now unless dropped before.
+    void Arm();
+    // True when the armed line had not been written yet; it will not be.
+    bool Drop();
+
+private:
+    S_Watch pvWatch;
+    unsigned pvWaitMs = 0;
+    std::shared_ptr<S_WatchHub> pvHub; // null: reports nowhere
 };
 
 } // namespace Korvel::System

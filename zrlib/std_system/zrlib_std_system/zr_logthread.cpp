@@ -1,8 +1,11 @@
 #include "zr_logthread.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "zr_files.h"
 #include "zr_system.h"
@@ -11,27 +14,27 @@ namespace Korvel::System {
 
 namespace {
 
-const wchar_t* TagText(TLog::E_MesTag pTag)
+const char* TagText(TLog::E_MesTag pTag)
 {
     switch (pTag) {
     case TLog::C_MT_BinSend:
-        return L"[BTx]";
+        return "[BTx]";
     case TLog::C_MT_BinReceive:
-        return L"[BRx]";
+        return "[BRx]";
     case TLog::C_MT_BinDump:
-        return L"[BDm]";
+        return "[BDm]";
     case TLog::C_MT_MesNotify:
-        return L"[MES]";
+        return "[MES]";
     case TLog::C_MT_MesWarning:
-        return L"[WRN]";
+        return "[WRN]";
     case TLog::C_MT_MesError:
-        return L"[ERR]";
+        return "[ERR]";
     case TLog::C_MT_Text:
-        return L"[TEXT]";
+        return "[TEXT]";
     case TLog::C_MT_ENDBIN:
-        return L"[BEn]";
+        return "[BEn]";
     case TLog::C_MT_MesDebug:
-        return L"[DBG]";
+        return "[DBG]";
     default:
         return nullptr;
     }
@@ -82,13 +85,13 @@ S_LocalStamp ToLocal(int64_t pSeconds)
 }
 
 // "YYYY-MM-DD hh:mm:ss.", the milliseconds to follow
-UnicodeString SecondText(const S_LocalStamp& p)
+std::string SecondText(const S_LocalStamp& p)
 {
-    return Padded(p.Year, 4) + L'-' + Padded(p.Month, 2) + L'-' + Padded(p.Day, 2) + L' ' + Padded(p.Hour, 2) +
-           L':' + Padded(p.Minute, 2) + L':' + Padded(p.Second, 2) + L'.';
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.", p.Year, p.Month, p.Day,
+                                     p.Hour, p.Minute, p.Second);
+    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
-
-UnicodeString Dec(uint64_t pValue) { return Str_ToString_UInt(pValue); }
 
 // What the buffer limit counts for the tag and time of a line ("[TEXT] YYYY-MM-DD hh:mm:ss.mmm ") and for
 // the fixed texts of a dump's header and end lines.
@@ -101,12 +104,33 @@ uint64_t MsUntilPast(uint64_t pDue, uint64_t pNow)
     return pDue < pNow ? 0 : pDue - pNow + 1;
 }
 
+// A fixed ASCII text into pOut.
+template <class TOut, std::size_t N>
+void PutAscii(TOut& pOut, const char (&pText)[N])
+{
+    pOut.Ascii(pText, N - 1);
+}
+
+// The decimal digits of pValue into pOut's ASCII.
+template <class TOut>
+void PutDecimal(TOut& pOut, uint64_t pValue)
+{
+    char digits[20];
+    char* first = std::end(digits);
+    do {
+        *--first = static_cast<char>('0' + pValue % 10);
+        pValue /= 10;
+    } while (pValue != 0);
+    pOut.Ascii(first, static_cast<std::size_t>(std::end(digits) - first));
+}
+
 // Where rendered text goes: the console's wide text.
 class T_WideOut {
 public:
     explicit T_WideOut(UnicodeString& pText) : pvText(pText) {}
     void Text(const wchar_t* pText, std::size_t pLength) { pvText.append(pText, pLength); }
     void Text(const UnicodeString& pText) { pvText += pText; }
+    void Ascii(const char* pText, std::size_t pLength) { pvText.append(pText, pText + pLength); }
     void Prefix(const UnicodeString& pLine, const AnsiString&) { pvText += pLine; }
     // The bytes in hexadecimal, a space between two.
     void Hex(const unsigned char* pBytes, std::size_t pCount)
@@ -136,6 +160,18 @@ public:
         }
     }
     void Text(const UnicodeString& pText) { Text(pText.data(), pText.size()); }
+    // The fixed parts of a line (tag, time, numbers, the dump's frame), which are ASCII: no conversion.
+    void Ascii(const char* pText, std::size_t pLength)
+    {
+        if (!pvUtf16) {
+            pvBytes.insert(pvBytes.end(), pText, pText + pLength);
+            return;
+        }
+        for (std::size_t i = 0; i < pLength; ++i) {
+            pvBytes.push_back(static_cast<unsigned char>(pText[i]));
+            pvBytes.push_back(0);
+        }
+    }
     // The bytes in hexadecimal, a space between two; in UTF-8 written as they are made, with no text between.
     void Hex(const unsigned char* pBytes, std::size_t pCount)
     {
@@ -172,13 +208,31 @@ private:
 
 } // namespace
 
-TLog::TLog_MainThread::TLog_MainThread(const S_InitParams& pInitParams) : InitParams(pInitParams)
+uint64_t TLog::S_WatchHub::TicksNow() const
+{
+    return TickClock ? TickClock() : GetTickCount_Milli();
+}
+
+TLog::TLog_MainThread::TLog_MainThread(const S_InitParams& pInitParams)
+    : InitParams(pInitParams), pvWatchHub(std::make_shared<S_WatchHub>())
 {
     pvThreadName = L"TLog_MainThread";
     WorkVector.Text.reserve(InitParams.BufInitialSize);
+    pvWatchHub->TickClock = InitParams.TickClock;
+    pvWatchHub->Writer = this;
 }
 
-TLog::TLog_MainThread::~TLog_MainThread() { StopAndWait(); }
+TLog::TLog_MainThread::~TLog_MainThread()
+{
+    {
+        // From here a watchdog wakes nobody and may go without telling: the thread no longer looks at any.
+        const std::lock_guard<std::mutex> hub(pvWatchHub->Mutex);
+        pvWatchHub->Writer = nullptr;
+        const std::lock_guard<std::mutex> lock(MainMutex);
+        pvWatches.clear();
+    }
+    StopAndWait();
+}
 
 void TLog::TLog_MainThread::S_Queue::Clear()
 {
@@ -194,7 +248,7 @@ std::chrono::system_clock::time_point TLog::TLog_MainThread::WallNow() const
 
 uint64_t TLog::TLog_MainThread::TicksNow() const
 {
-    return InitParams.TickClock ? InitParams.TickClock() : GetTickCount_Milli();
+    return pvWatchHub->TicksNow();
 }
 
 bool TLog::TLog_MainThread::IsFileFormat() const
@@ -208,7 +262,7 @@ template <class TOut>
 void TLog::TLog_MainThread::RenderHead(E_MesTag pTag, std::chrono::system_clock::time_point pWall, TOut& pOut,
                                        S_RenderState& pState)
 {
-    const wchar_t* tag = TagText(pTag);
+    const char* tag = TagText(pTag);
     if (tag == nullptr)
         return;
     const auto [second, ms] = SecondsAndMs(pWall);
@@ -217,27 +271,26 @@ void TLog::TLog_MainThread::RenderHead(E_MesTag pTag, std::chrono::system_clock:
         pState.Stamp = SecondText(ToLocal(second));
     }
     // "<tag> <stamp><ms> " handed over in one piece.
-    UnicodeString& head = pState.Head;
+    std::string& head = pState.Head;
     head.assign(tag);
-    head += L' ';
+    head += ' ';
     head += pState.Stamp;
-    const wchar_t millis[] = {static_cast<wchar_t>(L'0' + ms / 100), static_cast<wchar_t>(L'0' + ms / 10 % 10),
-                              static_cast<wchar_t>(L'0' + ms % 10), L' '};
+    const char millis[] = {static_cast<char>('0' + ms / 100), static_cast<char>('0' + ms / 10 % 10),
+                           static_cast<char>('0' + ms % 10), ' '};
     head.append(millis, 4);
-    pOut.Text(head);
+    pOut.Ascii(head.data(), head.size());
 }
 
 template <class TOut>
 void TLog::TLog_MainThread::Render(const S_Entry& pEntry, const S_Queue& pQueue, TOut& pOut,
                                    S_RenderState& pState) const
 {
-    static const wchar_t C_LineEnd[] = L"\r\n";
     const wchar_t* text = pQueue.Text.data() + pEntry.TextAt;
     switch (pEntry.Kind) {
     case C_EK_Line:
         RenderHead(pEntry.Tag, pEntry.Wall, pOut, pState);
         pOut.Prefix(pEntry.Prefix->Line, pEntry.Prefix->LineUtf8);
-        pOut.Text(L": ", 2);
+        PutAscii(pOut, ": ");
         pOut.Text(text, pEntry.TextLength);
         break;
     case C_EK_TextHeader:
@@ -256,20 +309,26 @@ void TLog::TLog_MainThread::Render(const S_Entry& pEntry, const S_Queue& pQueue,
         // The header carries the time of the first bytes.
         RenderHead(pEntry.Tag, pEntry.Wall - std::chrono::milliseconds(pEntry.AgeMs), pOut, pState);
         pOut.Prefix(pEntry.Prefix->Line, pEntry.Prefix->LineUtf8);
-        pOut.Text(L": {" + Dec(pEntry.TotalBytes) + L" Byte(s)}: ");
+        PutAscii(pOut, ": {");
+        PutDecimal(pOut, pEntry.TotalBytes);
+        PutAscii(pOut, " Byte(s)}: ");
         pOut.Text(text, pEntry.TextLength);
-        pOut.Text(C_LineEnd, 2);
+        PutAscii(pOut, "\r\n");
         if (pEntry.DataLength != 0) {
             RenderHex(pQueue.Bytes.data() + pEntry.DataAt, pEntry.DataLength, pOut, pState);
-            pOut.Text(C_LineEnd, 2);
+            PutAscii(pOut, "\r\n");
         }
         RenderHead(C_MT_MesNotify, pEntry.Wall, pOut, pState);
         pOut.Prefix(pEntry.Prefix->Line, pEntry.Prefix->LineUtf8);
-        pOut.Text(L": << END BIN DATA (" + Dec(pEntry.AgeMs) + L" ms) " + Dec(pEntry.InspectCount) + L" >>");
+        PutAscii(pOut, ": << END BIN DATA (");
+        PutDecimal(pOut, pEntry.AgeMs);
+        PutAscii(pOut, " ms) ");
+        PutDecimal(pOut, pEntry.InspectCount);
+        PutAscii(pOut, " >>");
         break;
     }
     }
-    pOut.Text(C_LineEnd, 2);
+    PutAscii(pOut, "\r\n");
 }
 
 template <class TOut>
@@ -527,6 +586,9 @@ void TLog::TLog_MainThread::SourceClosed(const TLog* pSrc, std::shared_ptr<const
     std::unique_lock<std::mutex> lock(MainMutex);
     FlushOwner_NT(lock, pSrc);
     BinStorage.erase(pSrc);
+    pvWatches.erase(std::remove_if(pvWatches.begin(), pvWatches.end(),
+                                   [pSrc](const S_Watch* pWatch) { return pWatch->Source == pSrc; }),
+                    pvWatches.end());
     // Lines of the log may still wait in the queue: its prefix stays until they are written (a memory log's
     // queue is never written).
     if (IsFileFormat())
@@ -565,6 +627,25 @@ bool TLog::TLog_MainThread::ErrDelayDrop(uint64_t pID)
     return true;
 }
 
+std::shared_ptr<TLog::S_WatchHub> TLog::TLog_MainThread::AddWatch(S_Watch& pWatch)
+{
+    const std::lock_guard<std::mutex> lock(MainMutex);
+    pvWatches.push_back(&pWatch);
+    return pvWatchHub;
+}
+
+void TLog::TLog_MainThread::RemoveWatch(const S_Watch& pWatch)
+{
+    const std::lock_guard<std::mutex> lock(MainMutex);
+    pvWatches.erase(std::remove(pvWatches.begin(), pvWatches.end(), &pWatch), pvWatches.end());
+}
+
+void TLog::TLog_MainThread::WakeFor(uint64_t pDueTicks)
+{
+    const std::lock_guard<std::mutex> lock(MainMutex);
+    NoteDue_NT(pDueTicks);
+}
+
 bool TLog::TLog_MainThread::GetConsole(UnicodeString& pStrings, bool pClearBefore)
 {
     try {
@@ -593,6 +674,20 @@ void TLog::TLog_MainThread::WriteDueDelayed_NT()
     Push_NT(line, console);
 }
 
+void TLog::TLog_MainThread::WriteDueWatches_NT()
+{
+    const uint64_t now = TicksNow();
+    for (S_Watch* watch : pvWatches) {
+        uint64_t due = watch->Due.load();
+        // Taken from the watchdog in one step: a drop at the same moment finds it written, or it is not written.
+        if (due == 0 || due >= now || !watch->Due.compare_exchange_strong(due, 0))
+            continue;
+        S_Entry line = Append_NT(C_EK_Whole, C_MT_MesError, nullptr, watch->Text->data(), watch->Text->size());
+        line.Wall = WallNow();
+        Push_NT(line, true);
+    }
+}
+
 bool TLog::TLog_MainThread::Pass(bool pLast)
 {
     std::lock_guard<std::mutex> passLock(pvPassMutex);
@@ -610,10 +705,12 @@ bool TLog::TLog_MainThread::Pass(bool pLast)
                 item.second->Data.clear();
             }
         }
-        if (pLast)
+        if (pLast) {
             DelayMesList.clear();
-        else
+        } else {
             WriteDueDelayed_NT();
+            WriteDueWatches_NT();
+        }
         if (IsFileFormat()) {
             std::swap(WorkVector, TempVector);
             pvQueuedChars = 0;
@@ -691,6 +788,9 @@ std::chrono::milliseconds TLog::TLog_MainThread::TimeToNextWork_NT() const
     uint64_t wait = C_Log_MaxIdleWaitMs;
     for (const auto& rec : DelayMesList)
         wait = std::min(wait, MsUntilPast(rec.TicksWait, now));
+    for (const S_Watch* watch : pvWatches)
+        if (const uint64_t due = watch->Due.load(); due != 0)
+            wait = std::min(wait, MsUntilPast(due, now));
     for (const auto& item : BinStorage) {
         const TLog_BINCapacitor& cap = *item.second;
         if (cap.Direct == C_MT_None)
@@ -713,12 +813,18 @@ void TLog::TLog_MainThread::WaitForWork(bool pHadText)
         pvWake.wait_for(lock, std::chrono::milliseconds(C_Log_GatherMs), [this] { return IsTerminated() || IsFull_NT(); });
     if (pvRecheck || IsTerminated())
         return;
+    // Set before the watchdogs are looked at: one armed meanwhile either is seen or sees that the writer is
+    // about to sleep, and then wakes it if due sooner (WakeFor, which waits for this lock).
+    std::atomic<uint64_t>& sleepUntil = pvWatchHub->SleepUntil;
+    sleepUntil = std::numeric_limits<uint64_t>::max();
     const std::chrono::milliseconds wait = TimeToNextWork_NT();
-    if (wait.count() <= 0)
-        return;
-    pvWakeAt = TicksNow() + static_cast<uint64_t>(wait.count());
-    pvWake.wait_for(lock, wait, [this] { return IsTerminated() || pvRecheck; });
-    pvWakeAt = 0;
+    if (wait.count() > 0) {
+        pvWakeAt = TicksNow() + static_cast<uint64_t>(wait.count());
+        sleepUntil = pvWakeAt;
+        pvWake.wait_for(lock, wait, [this] { return IsTerminated() || pvRecheck; });
+        pvWakeAt = 0;
+    }
+    sleepUntil = 0;
 }
 
 UnicodeString TLog::TLog_MainThread::CurrentBaseName() const

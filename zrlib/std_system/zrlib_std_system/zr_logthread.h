@@ -13,17 +13,32 @@
 // until the writer has taken it (at most C_Log_MaxRoomWaitMs). A memory log, or a writer without its
 // thread, drops the lines past the limit instead.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "zr_log.h"
 #include "zr_thread.h"
 
 namespace Korvel::System {
+
+// Shared by a writer and the watchdogs reporting to it, so that neither outlives what it uses of the other.
+struct TLog::S_WatchHub {
+    TTickClock TickClock; // the writer's
+    // Guards Writer, which is null once the writer has gone; taken before the writer's mutex.
+    std::mutex Mutex;
+    TLog_MainThread* Writer = nullptr;
+    // The tick count the sleeping writer wakes at; 0 while it works; the largest value while it is about to
+    // sleep and still looking at the watchdogs.
+    std::atomic<uint64_t> SleepUntil{0};
+
+    uint64_t TicksNow() const;
+};
 
 // One binary dump being collected for one source log.
 class TLog::TLog_BINCapacitor {
@@ -72,6 +87,11 @@ public:
     // pStr is the whole line after the tag and the time.
     uint64_t ErrDelay(std::shared_ptr<const UnicodeString> pStr, unsigned pWaitTimeMS);
     bool ErrDelayDrop(uint64_t pID);
+    // A watchdog reports here from now on, until removed or its source log is closed; it keeps the hub.
+    std::shared_ptr<S_WatchHub> AddWatch(S_Watch& pWatch);
+    void RemoveWatch(const S_Watch& pWatch);
+    // An armed watchdog falls due at pDueTicks: the sleeping writer wakes for it if it would wake later.
+    void WakeFor(uint64_t pDueTicks);
     bool GetConsole(UnicodeString& pStrings, bool pClearBefore);
     // One pass; the last one writes every pending dump and drops the delayed lines. True when it
     // had text for the file.
@@ -126,8 +146,8 @@ private:
     // its ASCII.
     struct S_RenderState {
         int64_t Second = std::numeric_limits<int64_t>::min();
-        UnicodeString Stamp; // "YYYY-MM-DD hh:mm:ss."
-        UnicodeString Head;  // the tag and the time of the line being rendered
+        std::string Stamp; // "YYYY-MM-DD hh:mm:ss."
+        std::string Head;  // the tag and the time of the line being rendered
         TByteVector DumpBytes;
         UnicodeString HexText;
     };
@@ -146,6 +166,8 @@ private:
     std::vector<std::shared_ptr<const S_LinePrefix>> pvRetired;
     std::vector<S_DelayMes> DelayMesList;
     uint64_t pvNextDelayID = 1;
+    std::shared_ptr<S_WatchHub> pvWatchHub;
+    std::vector<S_Watch*> pvWatches; // under MainMutex
     std::mutex pvPassMutex; // one pass at a time: the thread's or WriterPass's
     std::condition_variable pvWake;
     std::condition_variable pvRoom; // the queue was taken: a producer waiting for room goes on
@@ -197,6 +219,7 @@ private:
     static std::size_t DumpChars(const TLog_BINCapacitor& pCap);
     void FlushOwner_NT(std::unique_lock<std::mutex>& pLock, const TLog* pSrc);
     void WriteDueDelayed_NT();
+    void WriteDueWatches_NT();
 
     // The file: pvFileBytes appended to the current file of the period pBase.
     bool OpenCurrentFile(std::ofstream& pFile, uint64_t& pSize);

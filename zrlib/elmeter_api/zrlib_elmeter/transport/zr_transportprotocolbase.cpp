@@ -43,6 +43,7 @@ T_TransportProtocolBase::~T_TransportProtocolBase()
 {
     // The lower chain logs into this layer's log while it goes.
     pvNextProtoWrapper.reset();
+    pvCallBackWatchdog.reset();
     pvLog.reset();
 }
 
@@ -56,8 +57,11 @@ bool T_TransportProtocolBase::Init(TError& pErr, const T_InitParams& pInitParams
     bool ok = false;
     try {
         pvInitParams = pInitParams;
-        if (pvInitParams.MainLog != nullptr && !pvLog)
+        if (pvInitParams.MainLog != nullptr && !pvLog) {
             pvLog = std::make_unique<TLog>(pvInitParams.MainLog, pvShortName);
+            pvCallBackWatchdog =
+                std::make_unique<TLog::TWatchdog>(pvLog.get(), L"Зависание обратной функции", C_TrPr_CallBackWatchdogMs);
+        }
         ok = VM_Init(pErr);
         if (ok) {
             T_TrPrWrapper::S_InitParams below;
@@ -247,10 +251,11 @@ bool T_TransportProtocolBase::RefreshStat_Traffic(TError& pErr, unsigned pBytes,
         stat->AddTraficBytesSend(pvIdent, pBytes);
     else
         stat->AddTraficBytesReceive(pvIdent, pBytes);
-    const uint64_t watchdog = pvLog ? pvLog->ErrDelay(L"Зависание обратной функции", C_TrPr_CallBackWatchdogMs) : 0;
+    if (pvCallBackWatchdog)
+        pvCallBackWatchdog->Arm();
     const bool ok = stat->CallBackFun(pErr, C_BFReason_ProgressTransport);
-    if (watchdog != 0)
-        pvLog->ErrDelayDrop(watchdog);
+    if (pvCallBackWatchdog)
+        pvCallBackWatchdog->Drop();
     return ok;
 }
 

@@ -147,6 +147,8 @@ private:
     T_InitParams pvInitParams;
     // Declared before the holder below: that holder's log is a child of this one.
     std::unique_ptr<Korvel::System::TLog> pvLog;
+    // Around every progress call-back, armed once per transfer: made once, with the log.
+    std::unique_ptr<Korvel::System::TLog::TWatchdog> pvCallBackWatchdog;
     std::unique_ptr<T_TrPrWrapper> pvNextProtoWrapper;
 
     bool RefreshStat_Traffic(Korvel::System::TError& pErr, unsigned pBytes, bool pSend);
