@@ -105,8 +105,10 @@ T_MeterOnTcp::~T_MeterOnTcp()
 Korvel::Elmeter::T_ConnectParams T_MeterOnTcp::params() const
 {
     Korvel::Elmeter::T_ConnectParams params = engine_test::T_TcpMeter::TcpParams(tcp->Port());
-    params.TimeOutRead = 1500;
-    params.TimeOutConnect = 1500;
+    // The test meter answers at once, but a loaded machine under the sanitizers may leave a thread unscheduled
+    // for seconds: the margin keeps a slow answer from ending as a time-out and a failed connection.
+    params.TimeOutRead = 10000;
+    params.TimeOutConnect = 10000;
     return params;
 }
 
@@ -437,6 +439,8 @@ QString await_connection(T_FrameWidget& frame, const std::function<void()>& requ
         ADD_FAILURE() << "no outcome of the connection request";
         return {};
     }
+    if (registered.isEmpty())
+        ADD_FAILURE() << "the connection failed: " << result_line->text().toStdString();
     return registered;
 }
 

@@ -191,10 +191,8 @@ const QString information_node = QStringLiteral("Чтение/Информаци
 const QString readings_node = QStringLiteral("Чтение/Показания");
 const QString calendar_node = QStringLiteral("Чтение/Календарь");
 const QString clock_node = QStringLiteral("Часы и время");
-// On a loaded machine the window may take a while to come up and connect, and the page's steps between their
-// scripts a while longer: the meter waits for its next connection, the tool for the unit, this long.
+// On a loaded machine the window may take a while to come up and connect: the tool waits for the unit this long.
 constexpr int connect_wait_ms = 60000;
-constexpr Korvel::Test::TMs meter_idle{120000};
 const QString configuration_node = QStringLiteral("Конфигурирование/Конфигурация");
 const QString display_node = QStringLiteral("Конфигурирование/Дисплей");
 // The display page's tabs a picture may show, in tab order.
@@ -738,7 +736,7 @@ int main(int argc, char* argv[])
                                || node_path == status_node || node_path == information_node
                                || node_path == readings_node || node_path == calendar_node || node_path == clock_node;
         tcp = Korvel::Test::T_TcpPeer::Serving(
-            [&meter](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); }, meter_idle);
+            [&meter](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); });
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
                              extra == QLatin1String("firmware") || push || configuration || display || identification
                                      || modules
