@@ -164,7 +164,7 @@ void T_ComPortListWidget::update()
         T_COM_Port port = known ? *known : T_COM_Port();
         port.name = port_info.name;
         port.local_name = port_info.system_location;
-        port.add_info = T_COM_Port::get_add_info(port_info.name);
+        port.add_info = T_COM_Port::get_add_info(port_info);
         merged.push_back(port);
     }
     com_ports = merged;

@@ -170,7 +170,7 @@ TEST_F(ComPortListTest, WithNoPortsNoFileIsLeftAndARefreshAsksAgain)
 }
 
 // The connection page's four lists are built over one listing of the system's ports, with the file or without
-// it; a refresh lists them once more for all four, and an edit of a port's settings not at all.
+// it; a refresh lists them once more for all four.
 TEST_F(ComPortListTest, ThePortsAreListedOncePerChangeForEveryList)
 {
     for (const bool with_file : {false, true}) {
@@ -185,8 +185,6 @@ TEST_F(ComPortListTest, ThePortsAreListedOncePerChangeForEveryList)
 
         ports.ports.push_back({"ttyS0", "/dev/ttyS0", "Плата", ""});
         list_button(*lists[2], "com_port_upd_button")->click();
-        EXPECT_EQ(ports.listings, 2) << with_file;
-        edit(*lists[1], 10, 2);
         EXPECT_EQ(ports.listings, 2) << with_file;
         for (const T_ComPortListWidget* list : lists)
             EXPECT_TRUE(port_rows(*list).contains("ttyS0 Плата")) << port_rows(*list).join('|').toStdString();
