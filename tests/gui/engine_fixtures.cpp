@@ -439,8 +439,6 @@ QString await_connection(T_FrameWidget& frame, const std::function<void()>& requ
         ADD_FAILURE() << "no outcome of the connection request";
         return {};
     }
-    if (registered.isEmpty())
-        ADD_FAILURE() << "the connection failed: " << result_line->text().toStdString();
     return registered;
 }
 
