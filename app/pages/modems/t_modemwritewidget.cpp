@@ -47,7 +47,6 @@ const QStringList most_servers_h_labels{"№", "Текущий адрес:пор
 // By the values of the modem's network preference: None, Equal, GSM, NBIoT.
 const QStringList most_pref_net_items{"По умолчанию", "Равнозначный", "GSM", "NBIoT"};
 const QString most_no_server_txt = QStringLiteral("Сервер не используется");
-const QString most_no_address_txt = QStringLiteral("Введите адрес устройства");
 const QString most_no_unit_data_txt = QStringLiteral("Требуется сначала обновить данные");
 const QString most_no_write_txt = QStringLiteral("Не удалось записать: ");
 const QString most_main_settings_txt = QStringLiteral("Основные настройки");
@@ -218,11 +217,7 @@ QString T_ModemWriteWidget::get_modem_name() const
 bool T_ModemWriteWidget::try_connect()
 {
     const QString address = form->ip_edit->text();
-    if (address.isEmpty()) {
-        T_CommonFcns::exec_msg(msg_title, most_no_address_txt);
-        return false;
-    }
-    if (!road.has_port(form->port_spin_box->value()))
+    if (!T_ModemSessionRoad::has_address(address) || !road.has_port(form->port_spin_box->value()))
         return false;
     qDebug() << "введенный адрес модема MOST " << address;
     return road.connect(get_modem_name(), T_ModemSessionRoad::connect_params(
