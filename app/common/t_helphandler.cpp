@@ -15,13 +15,17 @@ namespace Korvel::GUI {
 
 namespace {
 const char* const viewer_env = "OVRA_HELP_VIEWER";
+const QString desktop_launcher = QStringLiteral("xdg-open");
 const QString start_page = QStringLiteral("index.html");
 const QString help_window_title = QStringLiteral("Справка Ovra-Setup3");
 constexpr int help_window_width = 760;
 constexpr int help_window_height = 640;
 } // namespace
 
-T_HelpHandler::T_UrlOpener T_HelpHandler::open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+// The desktop shows a page through its launcher; without one Qt only complains on stderr, so it is not asked.
+T_HelpHandler::T_UrlOpener T_HelpHandler::open_url = [](const QUrl& url) {
+    return !QStandardPaths::findExecutable(desktop_launcher).isEmpty() && QDesktopServices::openUrl(url);
+};
 
 T_HelpHandler::T_HelpHandler(QObject* parent, const QString& file_name)
     : QObject(parent)

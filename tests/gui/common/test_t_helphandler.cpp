@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -81,7 +82,30 @@ TEST(HelpHandler, WithoutParentOrFileNothingStarts)
     EXPECT_TRUE(viewer.starts().isEmpty());
 }
 
-// Records the pages that the desktop is asked to open, in place of xdg-open.
+// PATH while it lives: one folder, holding the desktop's launcher "xdg-open" (a script that does nothing) or
+// not.
+class LauncherPath {
+public:
+    explicit LauncherPath(bool with_launcher)
+        : former(qgetenv("PATH"))
+    {
+        if (with_launcher) {
+            QFile launcher(QDir(folder.path()).filePath("xdg-open"));
+            if (!launcher.open(QIODevice::WriteOnly) || launcher.write("#!/bin/sh\nexit 0\n") < 0)
+                ADD_FAILURE() << "cannot write the launcher";
+            launcher.close();
+            launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(folder.path()));
+    }
+    ~LauncherPath() { qputenv("PATH", former); }
+
+private:
+    QTemporaryDir folder;
+    QByteArray former;
+};
+
+// Records the pages that the desktop is asked to open, in place of what xdg-open would show.
 class UrlRecorder : public QObject {
     Q_OBJECT
 public:
@@ -101,6 +125,7 @@ TEST_F(HelpPages, WithoutViewerOrHelpFileTheShippedPageOrTheIndexOpens)
         QFile file(work_path(page));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
+    LauncherPath path(true);
     UrlRecorder recorder;
     QObject window;
     T_HelpHandler handler(&window, work_path("documentation/Ovra-Setup3.chm"));
@@ -166,11 +191,39 @@ TEST_F(HelpPages, WhereTheDesktopCannotShowAPageTheProgramsOwnWindowDoes)
     T_HelpHandler::open_url = former;
 }
 
+// Without the desktop's launcher the desktop is not asked, where Qt would only print that it cannot open the
+// page: the page opens in the program's own window at once, and nothing printed names it.
+TEST_F(HelpPages, WithoutTheDesktopsLauncherTheOwnWindowShowsThePageAndNothingIsPrintedOfIt)
+{
+    write_help_pages(work_path("documentation"));
+    LauncherPath path(false);
+    static QStringList* printed = nullptr;
+    QStringList lines;
+    printed = &lines;
+    const QtMessageHandler former = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                              const QString& text) {
+        if (type != QtDebugMsg && printed && text.contains("Events.html"))
+            printed->append(text);
+    });
+    QObject window;
+    T_HelpHandler handler(&window, work_path("documentation/Ovra-Setup3.chm"));
+    handler.open("Events", "filter");
+    qInstallMessageHandler(former);
+    printed = nullptr;
+
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+    ASSERT_NE(handler.browser(), nullptr);
+    EXPECT_TRUE(handler.browser()->isVisible());
+    EXPECT_EQ(handler.browser()->source().toLocalFile(), work_path("documentation/Events.html"));
+    EXPECT_EQ(handler.browser()->source().fragment(), "filter");
+}
+
 // A named viewer that cannot be started leaves the pages beside the help file.
 TEST_F(HelpPages, AViewerThatCannotStartLeavesThePages)
 {
     write_help_pages(work_path("documentation"));
     qputenv("OVRA_HELP_VIEWER", work_path("no-such-viewer").toUtf8());
+    LauncherPath path(true);
     UrlRecorder recorder;
     QObject window;
     T_HelpHandler handler(&window, work_path("documentation/Ovra-Setup3.chm"));
