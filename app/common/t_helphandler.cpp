@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QPalette>
 #include <QStandardPaths>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 
 namespace Korvel::GUI {
@@ -136,6 +138,10 @@ void T_HelpHandler::show_in_browser(const QUrl& url)
         help_browser->setAttribute(Qt::WA_QuitOnClose, false);
         help_browser->resize(help_window_width, help_window_height);
     }
+    // The links in the text's own colour, underlined: the default blue can hardly be read on a dark design.
+    help_browser->ensurePolished();
+    help_browser->document()->setDefaultStyleSheet(
+        QStringLiteral("a { color: %1; }").arg(help_browser->palette().color(QPalette::Text).name()));
     help_browser->setSource(url);
     help_browser->show();
     help_browser->raise();
