@@ -15,15 +15,12 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTimer>
 
-#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -149,15 +146,13 @@ void T_ModemWriteWidget::changeEvent(QEvent* event)
         QTimer::singleShot(0, this, &T_ModemWriteWidget::fit_page);
 }
 
-// The texts in full, and the settings of tab 0 without a sideways scroll.
+// The texts in full, and the settings of tab 0 and the network of tab 2 without a sideways scroll.
 void T_ModemWriteWidget::fit_page()
 {
     fit_to_texts(this);
     QWidget* settings = form->main_settings_scroll_widget;
     settings->setFixedSize(settings->layout()->sizeHint().expandedTo(settings->size()));
-    QScrollArea* area = form->main_settings_scroll;
-    const int wanted = settings->width() + area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth();
-    area->setMaximumWidth(std::max(area->maximumWidth(), wanted));
+    fit_scroll_areas(this);
 }
 
 // The three list rows get a spin box of their own in the list's cell, shown in its place when the modem's
