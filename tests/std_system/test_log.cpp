@@ -463,6 +463,72 @@ TEST_F(LogTest, ADumpShowsAtMostItsShownBytesInEitherEncoding)
     }
 }
 
+// Every kind of line, byte for byte in either file encoding: the tag, the time (a new second, a new day), the
+// prefixes, the counts of a dump and its end, a text block and a delayed line, as the file has always held them.
+TEST_F(LogTest, EveryKindOfLineIsWrittenByteForByteInEitherEncoding)
+{
+    const std::wstring expected =
+        L"[MES] 2024-03-15 14:05:06.789 Приложение: привет\r\n"
+        L"[WRN] 2024-03-15 14:05:06.789 Приложение.Соединение со счётчиком: внимание\r\n"
+        L"[ERR] 2024-03-15 14:05:06.789 Приложение.Соединение со счётчиком.Q: ошибка 7\r\n"
+        L"[DBG] 2024-03-15 14:05:06.789 Приложение.Соединение со счётчиком.Q: отладка\r\n"
+        L"[TEXT] 2024-03-15 14:05:06.789 Приложение.Соединение со счётчиком Заголовок\r\nl1\r\nl2\r\n"
+        L"[BTx] 2024-03-15 14:05:06.789 Приложение.Соединение со счётчиком: {1234 Byte(s)}: кадр\r\n"
+        L"00 01 02 03\r\n"
+        L"[MES] 2024-03-15 14:05:08.024 Приложение.Соединение со счётчиком: << END BIN DATA (1235 ms) 1 >>\r\n"
+        L"[BRx] 2024-03-15 14:05:08.024 Приложение.Соединение со счётчиком: {2 Byte(s)}: ответ\r\n"
+        L"AA BB\r\n"
+        L"[MES] 2024-03-15 14:05:08.024 Приложение.Соединение со счётчиком: << END BIN DATA (0 ms) 1 >>\r\n"
+        L"[ERR] 2024-03-16 00:00:00.005 Приложение!!! WD 1000 !!! Соединение со счётчиком.Зависание!\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const wchar_t c : expected) {
+        utf16 += static_cast<char>(c & 0xFF);
+        utf16 += static_cast<char>((c >> 8) & 0xFF);
+    }
+    const std::string utf8 = "\xEF\xBB\xBF" + StrConvert_WStrToUtf8(expected);
+    for (const TLog::E_Format format : {TLog::C_FRM_TEXTFILE_UTF8B, TLog::C_FRM_TEXTFILE_UTFWS}) {
+        SCOPED_TRACE(format);
+        TTempFolder dir;
+        TFakeClocks clock{2024, 3, 15, 14, 5, 6, 789};
+        auto params = Params(format);
+        clock.Apply(params);
+        params.LogPath = dir.W("log");
+        params.FileNameMode = TLog::C_FNM_EveryMonth;
+        params.HEX_MaxSize = 4;
+        {
+            TLog master;
+            TError err;
+            ASSERT_TRUE(master.Init(err, params));
+            TLog engine(&master, L"Соединение со счётчиком");
+            TLog q(&engine, L"Q", L"q");
+            ASSERT_TRUE(master.SetLogLevel(L"q", TLog::C_Lvl_Dbg | TLog::C_Lvl_Err));
+            master.Mes(L"привет");
+            engine.Wrn(L"внимание");
+            q.Err(L"ошибка 7");
+            q.Dbg(L"отладка");
+            engine.Text(L" Заголовок", std::vector<std::wstring>{L"l1\r\n", L"l2\r\n"});
+            TByteVector frame(1233);
+            for (std::size_t i = 0; i < frame.size(); ++i)
+                frame[i] = static_cast<unsigned char>(i);
+            engine.BinSend(L"кадр", frame);
+            engine.BinSend(L"", {0x01});
+            clock.WallMs += 1235;
+            clock.Ticks += 1235;
+            engine.BinReceive(L"ответ", {0xAA, 0xBB});
+            engine.BinFlush();
+            master.WriterPass();
+            const uint64_t id = engine.ErrDelay(L"Зависание!", 1000);
+            ASSERT_NE(id, 0u);
+            clock.WallMs += (9 * 3600 + 54 * 60 + 51) * 1000LL + 981;
+            clock.Ticks += 1001;
+            master.WriterPass();
+        }
+        const std::vector<std::string> names = FileNames(dir.Path() / "log");
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(ReadBytes(dir.Path() / "log" / names[0]), format == TLog::C_FRM_TEXTFILE_UTF8B ? utf8 : utf16);
+    }
+}
+
 TEST_F(LogTest, DelayedErrorLineAppearsOnlyWhenNotDroppedInTime)
 {
     InitMaster(Params());
@@ -625,6 +691,66 @@ TEST_F(LogConcurrency, WatchdogWakesTheSleepingWriterWhenDue)
     master.reset();
     kept.Arm();
     EXPECT_TRUE(kept.Drop());
+}
+
+// Watchdogs armed and dropped on several threads while the writer thread logs, sleeps and wakes: a dropped arm
+// never writes its line, one left armed is written once, and the watchdogs may outlive the master.
+TEST_F(LogConcurrency, WatchdogsArmedAndDroppedOnManyThreadsWhileTheWriterRuns)
+{
+    constexpr int threadCount = 4;
+    constexpr int arms = 2000;
+    auto master = std::make_unique<TLog>();
+    TError err;
+    ASSERT_TRUE(master->Init(err, ThreadParams()));
+    std::vector<std::unique_ptr<TLog>> children;
+    std::vector<std::unique_ptr<TLog::TWatchdog>> slow;
+    std::vector<std::unique_ptr<TLog::TWatchdog>> due;
+    for (int t = 0; t < threadCount; ++t) {
+        children.push_back(std::make_unique<TLog>(master.get(), L"T" + std::to_wstring(t)));
+        slow.push_back(std::make_unique<TLog::TWatchdog>(children.back().get(), L"slow", 60000));
+        due.push_back(std::make_unique<TLog::TWatchdog>(children.back().get(), L"due", 1));
+    }
+    std::atomic<int> written{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < arms; ++i) {
+                slow[t]->Arm();
+                if (i % 100 == 0)
+                    children[t]->Mes(L"line");
+                if (!slow[t]->Drop())
+                    ++written;
+            }
+            due[t]->Arm();
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(written.load(), 0);
+
+    std::wstring text;
+    std::vector<std::wstring> lines;
+    const auto dueLines = [&lines] {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::wstring& l) { return l.find(L"!!! WD 1 !!! T") != std::wstring::npos; });
+    };
+    for (int i = 0; i < 500 && dueLines() < threadCount; ++i) {
+        Sleep(10);
+        text.clear();
+        for (const auto& name : FileNames(LogDir))
+            text += Decode(ReadBytes(LogDir / name));
+        lines = Lines(text);
+    }
+    for (int t = 0; t < threadCount; ++t)
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             L"[ERR] Приложение!!! WD 1 !!! T" + std::to_wstring(t) + L".due"),
+                  1);
+    EXPECT_EQ(text.find(L"slow"), std::wstring::npos);
+    for (const auto& watchdog : due)
+        EXPECT_FALSE(watchdog->Drop());
+
+    master.reset();
+    for (auto& watchdog : slow)
+        watchdog->Arm();
 }
 
 TEST_F(LogTest, RotatesAtTheSizeLimitAndAtANewPeriod)
