@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -191,7 +196,7 @@ std::wstring UpdClnLastText(const T_UPD_Result& pResult)
     return pResult.CmdError.GetFrStr();
 }
 
-void UpdClnExpect(const T_UPD_Result& pResult, bool pOk, E_ErrorCode pCode, const wchar_t* pText,
+void UpdClnExpect(const T_UPD_Result& pResult, bool pOk, E_ErrorCode pCode, const std::wstring& pText,
                   E_UPD_ServerState pState)
 {
     EXPECT_EQ(pResult.CmdResult, pOk);
@@ -467,7 +472,10 @@ TEST(UpdateSessionConcurrency, AConnectionThatCannotBeOpenedSaysWhy)
     const std::unique_ptr<T_TcpPeer> refusing = T_TcpPeer::Refusing();
     rig.Params.Port = refusing->Port();
     T_UPD_Result result = rig.TestConnect();
-    UpdClnExpect(result, false, C_ERC_CommonOpen, L"Ошибка открытия соединения", C_ServSt_NoRunning);
+    const std::wstring refused = L"127.0.0.1:" + std::to_wstring(refusing->Port());
+    UpdClnExpect(result, false, C_ERC_CommonOpen, L"Ошибка открытия соединения с " + refused + L" (" +
+                     StrConvert_Utf8ToWStr(std::system_category().message(ECONNREFUSED)) + L")",
+                 C_ServSt_NoRunning);
     EXPECT_EQ(result.SystemErrorCode, ECONNREFUSED);
 
     const std::unique_ptr<T_TcpPeer> notAccepting = T_TcpPeer::NotAccepting();
@@ -477,7 +485,9 @@ TEST(UpdateSessionConcurrency, AConnectionThatCannotBeOpenedSaysWhy)
     result = rig.TestConnect();
     EXPECT_GE(UpdClnMsSince(start), 300);
     EXPECT_LT(UpdClnMsSince(start), 5000);
-    UpdClnExpect(result, false, C_ERC_CommonOpen, L"Ошибка открытия соединения. Сервер не ответил.",
+    UpdClnExpect(result, false, C_ERC_CommonOpen,
+                 L"Ошибка открытия соединения с 127.0.0.1:" + std::to_wstring(notAccepting->Port()) +
+                     L". Сервер не ответил.",
                  C_ServSt_NoRunning);
     EXPECT_EQ(result.CmdError.Items.size(), 1u) << "the time-out is replaced, not kept under it";
 
@@ -487,8 +497,8 @@ TEST(UpdateSessionConcurrency, AConnectionThatCannotBeOpenedSaysWhy)
         result = rig.TestConnect();
         EXPECT_FALSE(result.CmdResult);
         EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_CommonOpen);
-        EXPECT_EQ(result.CmdError.GetLastItem()->MesMain,
-                  L"Ошибка при разборе адреса '" + StrConvert_Utf8ToWStr(address) + L":81'");
+        EXPECT_EQ(result.CmdError.GetFrStr(), L"Ошибка при разборе адреса '" + StrConvert_Utf8ToWStr(address) +
+                                                  L":81' (нужен числовой IPv4- или IPv6-адрес)");
         EXPECT_EQ(result.ServerState, C_ServSt_NoRunning);
     }
 }
@@ -518,7 +528,9 @@ TEST(UpdateSessionConcurrency, AWaitAsLongAsItsTimeOutIsInTimeOneMillisecondMore
     ASSERT_TRUE(worker.GetWareList(err, &T_UpdClnCalls::Fun, &rig.Calls)) << err.GetFrStr();
     worker.WaitFor();
     EXPECT_EQ(rig.Calls.Count(C_UPD_BFReason_CheckCancel), 5u) << "elapsed 1 to 5 ms wait on, 6 ms ends";
-    EXPECT_EQ(UpdClnLastText(worker.GetResult()), L"Ошибка открытия соединения. Сервер не ответил.");
+    EXPECT_EQ(UpdClnLastText(worker.GetResult()),
+              L"Ошибка открытия соединения с 127.0.0.1:" + std::to_wstring(notAccepting->Port()) +
+                  L". Сервер не ответил.");
 }
 
 // A worker started without a command connects, logs in, closes and succeeds.
@@ -631,6 +643,147 @@ TEST(UpdateSessionConcurrency, AnAnswerPastTheCapIsRefusedBeforeItIsReadOn)
     }
 }
 
+// pBytes with pCount copies of pEntry inserted right after the element tag of the first Array32 of tagged
+// structures that declares no element (its count patched): an answer of any length without a tree of it here.
+TByteVector UpdClnWithRecords(TByteVector pBytes, uint32_t pCount, const TByteVector& pEntry)
+{
+    const TByteVector header{TestZrsTag::Array32, 0, 0, 0, 0, TestZrsTag::TagStruct};
+    const auto at = std::search(pBytes.begin(), pBytes.end(), header.begin(), header.end());
+    EXPECT_NE(at, pBytes.end());
+    const std::size_t count = static_cast<std::size_t>(at - pBytes.begin()) + 1;
+    for (int i = 0; i < 4; ++i)
+        pBytes[count + i] = static_cast<uint8_t>(pCount >> (24 - 8 * i));
+    TByteVector records;
+    records.reserve(std::size_t{pCount} * pEntry.size());
+    for (uint32_t i = 0; i < pCount; ++i)
+        records.insert(records.end(), pEntry.begin(), pEntry.end());
+    pBytes.insert(pBytes.begin() + static_cast<std::ptrdiff_t>(count + 5), records.begin(), records.end());
+    return pBytes;
+}
+
+// An UpdInfoResponse whose file list holds pCount records pEntry.
+TByteVector UpdClnFileList(uint32_t pCount, const TByteVector& pEntry)
+{
+    const S_TestZrs saved = TestZrs_DateTime(2024, 1, 2, 3, 4, 5, 0);
+    return UpdClnWithRecords(UpdClnBytes(TestUpd_Unit(TestUpdTag::UpdInfoResponse,
+                                                      {{1, TestZrs_Int(TestZrsTag::UInt8, 1)},
+                                                       {2, TestZrs_Int(TestZrsTag::UInt32, 0)},
+                                                       {3, TestZrs_Int(TestZrsTag::UInt16, 0)},
+                                                       {4, TestZrs_Int(TestZrsTag::UInt16, 0)},
+                                                       {5, TestZrs_Int(TestZrsTag::UInt32, 0)},
+                                                       {6, TestZrs_Utf16(L"")},
+                                                       {7, TestZrs_Utf16(L"")},
+                                                       {8, saved},
+                                                       {9, saved},
+                                                       {10, TestZrs_Array(TestZrsTag::Array32, TestZrsTag::TagStruct)}})),
+                              pCount, pEntry);
+}
+
+uint64_t UpdClnStatusKiB(const char* pKey)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(pKey, 0) == 0)
+            return std::strtoull(line.c_str() + std::strlen(pKey), nullptr, 10);
+    return 0;
+}
+
+// An answer whose few bytes would parse into millions of records (an empty record takes one byte) is refused
+// at the count it declares, naming the limit, before a record is made: by the check (8 MiB of empty records)
+// and by the ware list (600 000 in one package). The time and the growth of the peak memory are printed; the
+// bound is the refusal.
+TEST(UpdateSessionConcurrency, AnAnswerOfMillionsOfEmptyRecordsIsRefusedAtItsCount)
+{
+    struct S_Case {
+        const char* Name;
+        std::function<TByteVector()> Answer;
+        bool Check;
+        uint32_t Records;
+    };
+    const uint32_t perList = static_cast<uint32_t>(8 * 1024 * 1024 - UpdClnFileList(0, {}).size());
+    const S_Case cases[] = {
+        {"8 MiB of empty records", [perList] { return UpdClnFileList(perList, {0x00}); }, true, perList},
+        {"a ware list of 600 000",
+         [] {
+             const S_TestZrs catalogue =
+                 TestUpd_Catalogue(TestZrs_DateTime(2024, 5, 6, 7, 8, 9, 10), {{18, 17, 1, L"", true, {}}});
+             return UpdClnWithRecords(UpdClnBytes(TestUpd_Unit(TestUpdTag::GetWaresResponse, catalogue.Fields)),
+                                      600000, {0x00});
+         },
+         false, 600000},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Korvel::System::Test::TTempFolder folder;
+        T_UpdClnRig rig;
+        rig.Params.LogLevel = 2;
+        rig.Params.WareFolder = folder.W("ware");
+        rig.Params.NewFolder = folder.W("new");
+        rig.Params.UpdWorkFolder = folder.W("work");
+        TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+        behaviour.Faults[1].Instead = c.Answer();
+        rig.Serve(behaviour);
+        const uint64_t before = UpdClnStatusKiB("VmRSS:");
+        const auto start = TUpdClock::now();
+        const T_UPD_Result result =
+            c.Check ? rig.Run([&rig](T_UPD_Client& pClient, TError& pErr) {
+                return pClient.CheckUpdates(pErr, false, &T_UpdClnCalls::Fun, &rig.Calls);
+            })
+                    : rig.GetWareList();
+        std::printf("[ figures  ] %s: %lld ms, peak memory +%llu KiB\n", c.Name, UpdClnMsSince(start),
+                    static_cast<unsigned long long>(UpdClnStatusKiB("VmHWM:") - std::min(before, UpdClnStatusKiB("VmHWM:"))));
+        EXPECT_FALSE(result.CmdResult);
+        EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_MaxQuantExc);
+        EXPECT_EQ(UpdClnLastText(result), L"Массив длиннее допустимого (элементов " + std::to_wstring(c.Records) +
+                                              L", допустимо не более " + std::to_wstring(C_UPD_MaxListEntries) + L")");
+        EXPECT_EQ(result.NewFilesQuantity, 0u);
+    }
+}
+
+// An answer trickling in segments of 1460 bytes is parsed a few times in all, not after every read: the log
+// has a line for every parse that wanted more and one for every read. The answer is a ware list of 60 000
+// records of four bytes, written in 165 pieces 10 ms apart.
+TEST(UpdateSessionConcurrency, ATrickledAnswerIsParsedALogarithmicNumberOfTimes)
+{
+    Korvel::System::Test::TTempFolder folder;
+    T_UpdClnRig rig;
+    rig.Params.TO_Read = 10000;
+    TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+    const S_TestZrs catalogue =
+        TestUpd_Catalogue(TestZrs_DateTime(2024, 5, 6, 7, 8, 9, 10), {{18, 17, 1, L"", true, {}}});
+    behaviour.Faults[1].Instead = UpdClnWithRecords(
+        UpdClnBytes(TestUpd_Unit(TestUpdTag::GetWaresResponse, catalogue.Fields)), 60000, {0x01, 0x05, 0x03, 0x00});
+    behaviour.WriteChunk = 1460;
+    behaviour.ChunkPause = TMs(10);
+    rig.Serve(behaviour);
+    {
+        TLog log;
+        TError err;
+        ASSERT_TRUE(log.Init(err, TLog::AppLogParams(folder.W("log")))) << err.GetFrStr();
+        rig.Params.Log = &log;
+        const T_UPD_Result result = rig.GetWareList();
+        ASSERT_TRUE(result.CmdResult) << UpdClnLastText(result);
+        ASSERT_EQ(result.GetWaresResult.Wares.size(), 1u);
+        EXPECT_EQ(result.GetWaresResult.Wares[0].WareOSItems.at(0).Files.size(), 60000u);
+    }
+    std::string text;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path() / "log"))
+        if (entry.is_regular_file())
+            text += Korvel::System::Test::ReadBytes(entry.path());
+    const auto count = [&text](const std::string& pLine) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(pLine); at != std::string::npos; at = text.find(pLine, at + 1))
+            ++found;
+        return found;
+    };
+    const std::size_t reads = count("Приняты байты. Итого");
+    const std::size_t parses = count("Маловато будет. Дочитываю");
+    std::printf("[ figures  ] %zu reads, %zu parses that wanted more\n", reads, parses);
+    EXPECT_GE(reads, 30u) << "the answer came in many reads";
+    EXPECT_LE(parses, 15u);
+}
+
 // ---------------- the log ----------------
 
 // The log holds the session's lines at the level asked for, never the password or the signature, and
@@ -659,7 +812,7 @@ TEST(UpdateSessionConcurrency, TheLogHoldsNeitherPasswordNorSignature)
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
             if (entry.is_regular_file())
                 text += Korvel::System::Test::ReadBytes(entry.path());
-        EXPECT_NE(text.find("Соединение установлено 127.0.0.1: "), std::string::npos);
+        EXPECT_NE(text.find("Соединение установлено 127.0.0.1:"), std::string::npos);
         EXPECT_NE(text.find("Отправил PDU Hello (Hello OvraMeter "), std::string::npos);
         EXPECT_NE(text.find("Не удалось установить соединение"), std::string::npos);
         EXPECT_EQ(text.find("Принято байт 11: 1E 00 7F 02 01 12 00 02 02 21 00") != std::string::npos, level == 4);

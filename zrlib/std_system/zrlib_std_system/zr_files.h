@@ -24,9 +24,11 @@ bool File_ClearFolderAll(TError& pErr, const UnicodeString& pPath);
 bool File_Delete(TError& pErr, const UnicodeString& pPath);
 bool File_Rename(TError& pErr, const UnicodeString& pPathSrc, const UnicodeString& pPathTrg);
 bool File_ChangeTimeEdit(TError& pErr, const UnicodeString& pPathSrc, long pNewTime);
+// The bytes a user may still write on the disk that holds pPath; false when that cannot be learnt.
+bool File_GetFreeSpace(const UnicodeString& pPath, uint64_t& pBytes);
 
 // pFolder joined with a relative pName that must stay under it: an empty name, an absolute name,
-// a drive or stream colon, a NUL or any ".." part is refused. Both slashes separate parts; the
+// a drive or stream colon, a control character (NUL and newline among them) or any ".." part is refused. Both slashes separate parts; the
 // result uses "/". Every name the program did not choose itself goes through here.
 bool File_JoinSafe(TError& pErr, const UnicodeString& pFolder, const UnicodeString& pName, UnicodeString& pResult);
 

@@ -70,9 +70,29 @@ constexpr uint32_t C_UPD_ReadChunk = 65535;
 // The largest answer of the update server the client accepts; a longer one is refused before the rest
 // is read, so a broken or hostile server cannot make the client hold more than this and one read.
 constexpr uint64_t C_UPD_MaxAnswerBytes = 8ull * 1024 * 1024;
+// What one unit of the update protocol may parse into: the elements of any one array (so the records of one file
+// list), and the ZRS elements of the whole unit. Past them the unit is refused before more is allocated, so one
+// answer costs at most a few hundred megabytes, whatever its bytes say.
+constexpr uint64_t C_UPD_MaxListEntries = 65536;
+constexpr uint64_t C_UPD_MaxAnswerElements = 524288;
 // A downloaded file's unit may be as long as the bytes of the file still to come plus this much for its
 // other fields; the file list, not this cap, decides how large a file may be.
 constexpr uint64_t C_UPD_FileTransferAllowance = 64ull * 1024;
+// The whole of one check, from the connect to the list's last byte: a server that sends a byte a minute ends it
+// here, not never. A download then gets this much again and the time its declared bytes take at the lowest rate.
+constexpr uint32_t C_UPD_DefCheckTimeOutMs = 120000;
+constexpr uint32_t C_UPD_DefMinDownloadRate = 16384; // bytes per second
+// A unit that arrives in many reads is parsed again only while all its parses so far went through at most this
+// many times its bytes so far, or when the server has paused a while (doubled after each such parse that still
+// wanted more, up to the last): so the parses of one unit cost a few times its bytes, not its bytes times its
+// reads, and a unit whose last bytes came is taken at once or after the pause.
+constexpr uint64_t C_UPD_ParseCostFactor = 2;
+constexpr uint32_t C_UPD_ParsePauseMs = 20;
+constexpr uint32_t C_UPD_ParsePauseMaxMs = 1000;
+// A download is written into the new-files folder's name with this suffix, and replaces the folder only once
+// it is whole; the former content waits under the second suffix until the new one is in place.
+constexpr const wchar_t* C_UPD_StagingSuffix = L".part";
+constexpr const wchar_t* C_UPD_FormerSuffix = L".prev";
 // The largest part of a file an upload sends; a larger file goes in parts.
 constexpr uint32_t C_UPD_DefMaxPartSize = 524288;
 

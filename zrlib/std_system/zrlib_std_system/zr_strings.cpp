@@ -825,6 +825,34 @@ bool Str_BytesToHex(const TByteVector& pSrc, UnicodeString& pResult, unsigned in
     return shown == pSrc.size();
 }
 
+bool Str_IsControlChar(wchar_t pChar)
+{
+    const auto code = static_cast<uint32_t>(pChar);
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+UnicodeString Str_ShownName(const UnicodeString& pName, std::size_t pMaxChars)
+{
+    static const wchar_t* const hex = L"0123456789ABCDEF";
+    UnicodeString shown;
+    for (const wchar_t c : pName) {
+        if (Str_IsControlChar(c)) {
+            const auto code = static_cast<uint32_t>(c);
+            shown += L"\\x";
+            shown += hex[(code >> 4) & 0xF];
+            shown += hex[code & 0xF];
+        } else {
+            shown += c;
+        }
+    }
+    const UnicodeString cut = L"...";
+    if (shown.size() <= pMaxChars || pMaxChars <= cut.size())
+        return shown;
+    const std::size_t kept = pMaxChars - cut.size();
+    const std::size_t head = (kept + 1) / 2;
+    return shown.substr(0, head) + cut + shown.substr(shown.size() - (kept - head));
+}
+
 UnicodeString Str_BytesToHex(const TByteVector& pSrc, wchar_t pDelimiter)
 {
     return HexText(pSrc.data(), pSrc.size(), pDelimiter);

@@ -28,10 +28,17 @@ bool UpdDlTargetPath(TError& pErr, const UnicodeString& pFolder, const T_UPD_Fil
 {
     const UnicodeString& name = pFile.TrgName;
     if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\") != UnicodeString::npos) {
-        pErr.Set_InvalidData(L"Недопустимое имя файла", pFile.GetTargetFullRelName());
+        pErr.Set_InvalidData(L"Недопустимое имя файла", Str_ShownName(pFile.GetTargetFullRelName()));
         return false;
     }
     return File_JoinSafe(pErr, pFolder, pFile.GetTargetFullRelName(), pPath);
+}
+
+// The server's address and port as a user writes them: 127.0.0.1:81, [::1]:81.
+UnicodeString UpdAddressText(const boost::asio::ip::tcp::endpoint& pEndPoint)
+{
+    const UnicodeString host = StrConvert_Utf8ToWStr(pEndPoint.address().to_string());
+    return (pEndPoint.address().is_v6() ? L"[" + host + L"]" : host) + L":" + UpdCount(pEndPoint.port());
 }
 
 // The folder of a path made by UpdDlTargetPath: the file name, its last part, has no separator.
@@ -156,6 +163,8 @@ void T_UPD_ClnThread::Execute()
     try {
         Result.Clear();
         Result.ServerState = C_ServSt_NoRunning; // until the connection is open
+        if (CurCmd == C_Cmd_CheckUpdate)
+            SetDeadline(E_Deadline::Check, InitParams.TO_Check, 0);
         ok = CreateIOObjects(err) && OpenConnect(err);
         if (ok) {
             LogMes_Hi(L"Соединение открыто, перехожу непосредственно к выполнению команды");
@@ -217,7 +226,7 @@ bool T_UPD_ClnThread::CreateIOObjects(TError& pErr)
     } else {
         pErr.Set_OpenError(L"Ошибка при разборе адреса '" + StrConvert_Utf8ToWStr(InitParams.Address) + L":" +
                                UpdCount(InitParams.Port) + L"'",
-                           L"T_UPD_ClnThread::CreateIOObjects");
+                           L"нужен числовой IPv4- или IPv6-адрес");
     }
     if (ok) {
         LogMes_Hi(L"Объекты IO созданы успешно");
@@ -251,20 +260,21 @@ bool T_UPD_ClnThread::OpenConnect(TError& pErr)
     OnConnect_ErCode.clear();
     try {
         Socket->async_connect(EndPoint, [this](const boost::system::error_code& pError) { OnConnect(pError); });
-        RemoteAddr = StrConvert_Utf8ToWStr(InitParams.Address) + L": " + UpdCount(InitParams.Port);
+        RemoteAddr = UpdAddressText(EndPoint);
     } catch (const std::exception& e) {
         pErr.Set_Exception(L"Исключение в методе T_UPD_ClnThread::OpenConnect", StrConvert_Utf8ToWStr(e.what()));
         return false;
     }
     if (!WaitAsyncOper(pErr, OnConnect_Call, InitParams.TO_Connect)) {
-        if (pErr.IsTimeOut()) {
+        if (pErr.IsTimeOut() && !DeadlinePassed) {
             pErr.Clear();
-            pErr.Set_OpenError(L"Ошибка открытия соединения. Сервер не ответил.", L"");
+            pErr.Set_OpenError(L"Ошибка открытия соединения с " + RemoteAddr + L". Сервер не ответил.", L"");
         }
         return false;
     }
     if (OnConnect_ErCode) {
-        pErr.Set_OpenError(L"Ошибка открытия соединения", L"");
+        pErr.Set_OpenError(L"Ошибка открытия соединения с " + RemoteAddr,
+                           StrConvert_Utf8ToWStr(OnConnect_ErCode.message()));
         Result.SystemErrorCode = OnConnect_ErCode.value();
         return false;
     }
@@ -296,7 +306,13 @@ void T_UPD_ClnThread::CloseConnect()
 
 bool T_UPD_ClnThread::WaitAsyncOper(TError& pErr, const bool& pFlag, uint32_t pTimeOutMs)
 {
-    const uint64_t start = VM_TickMs();
+    return WaitAsync(pErr, pFlag, VM_TickMs(), pTimeOutMs, 0) == E_Wait::Done;
+}
+
+T_UPD_ClnThread::E_Wait T_UPD_ClnThread::WaitAsync(TError& pErr, const bool& pFlag, uint64_t pStart,
+                                                   uint32_t pTimeOutMs, uint32_t pPauseMs)
+{
+    const uint64_t pauseStart = pPauseMs != 0 ? VM_TickMs() : 0;
     bool failed = false;
     while (!failed && !pFlag) {
         try {
@@ -308,22 +324,51 @@ bool T_UPD_ClnThread::WaitAsyncOper(TError& pErr, const bool& pFlag, uint32_t pT
         // An operation that completed in this poll is done, whatever the clock says.
         if (pFlag)
             break;
+        const uint64_t now = VM_TickMs();
         // The limit itself is still in time.
-        if (VM_TickMs() - start > pTimeOutMs) {
+        if (now - pStart > pTimeOutMs) {
             pErr.Set_TimeOut(L"", L"");
+            failed = true;
+        } else if (!failed && Deadline != 0 && now > Deadline) {
+            SetDeadlineError(pErr);
             failed = true;
         }
         if (!failed && !BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
             failed = true;
+        if (!failed && pPauseMs != 0 && now - pauseStart >= pPauseMs)
+            return E_Wait::Pause;
         if (!failed)
             Sleep(1);
     }
     if (pFlag)
-        return true;
+        return E_Wait::Done;
     // The operation stays pending; it is dropped with the I/O objects.
     LogMes_Hi(L"Cancel IO Write");
     IOs->restart();
-    return false;
+    return E_Wait::Failed;
+}
+
+void T_UPD_ClnThread::SetDeadline(E_Deadline pKind, uint64_t pMs, uint64_t pBytes)
+{
+    DeadlineKind = pKind;
+    DeadlineMs = pMs;
+    DeadlineBytes = pBytes;
+    const uint64_t now = VM_TickMs();
+    Deadline = pMs > UINT64_MAX - now ? UINT64_MAX : now + pMs;
+}
+
+void T_UPD_ClnThread::SetDeadlineError(TError& pErr)
+{
+    DeadlinePassed = true;
+    const UnicodeString span = DeadlineMs % 1000 == 0 ? UpdCount(DeadlineMs / 1000) + L" с"
+                                                       : UpdCount(DeadlineMs) + L" мс";
+    if (DeadlineKind == E_Deadline::Download)
+        pErr.Set_TimeOut(L"Загрузка обновления не завершилась за " + span,
+                         UpdCount(DeadlineBytes) + L" байт при скорости не ниже " +
+                             UpdCount(InitParams.DownloadMinRate) + L" байт/с");
+    else
+        pErr.Set_TimeOut(L"Проверка обновлений не завершилась за " + span,
+                         L"сервер обновлений отвечает слишком медленно");
 }
 
 void T_UPD_ClnThread::OnConnect(const boost::system::error_code& pError)
@@ -387,10 +432,11 @@ bool T_UPD_ClnThread::SendBuf(TError& pErr, const TSmartBuffer& pBytes)
                 continue;
             }
             pErr.Set_Send(L"Ошибка отправки данных", L"");
-        } else if (waitErr.IsTimeOut()) {
+        } else if (waitErr.IsTimeOut() && !DeadlinePassed) {
             pErr.Set_TimeOut(L"Время ожидания отправки данных истекло (" + UpdCount(InitParams.TO_Read) + L" мс)", L"");
-        } else if (waitErr.IsCancel()) {
-            // A cancel stays a cancel: the user asked for it, the connection did not fail.
+        } else if (waitErr.IsCancel() || DeadlinePassed) {
+            // A cancel stays a cancel (the user asked for it), and a deadline its own error: the connection did
+            // not fail.
             pErr.Append(waitErr);
         } else {
             pErr.Set_Send(L"Ошибка отправки данных", L"");
@@ -400,25 +446,37 @@ bool T_UPD_ClnThread::SendBuf(TError& pErr, const TSmartBuffer& pBytes)
     return true;
 }
 
-bool T_UPD_ClnThread::ReceiveBytes(TError& pErr, TSmartBuffer& pOut)
+bool T_UPD_ClnThread::ReceiveBytes(TError& pErr, TSmartBuffer& pOut, uint32_t pPauseMs, bool& pPaused)
 {
+    pPaused = false;
     if (!Socket) {
         pErr.Set_BadState(L"Соединение закрыто", L"");
         return false;
     }
-    OnRead_ErrorCode.clear();
-    OnRead_Call = false;
-    OnReadResult = 0;
-    IOs->restart();
-    Socket->async_read_some(boost::asio::buffer(BufferRead),
-                            [this](const boost::system::error_code& pError, std::size_t pCount) {
-                                OnRead(pError, pCount);
-                            });
-    bool ok = WaitAsyncOper(pErr, OnRead_Call, InitParams.TO_Read);
-    if (!ok && pErr.IsTimeOut()) {
+    if (!ReadPending) {
+        OnRead_ErrorCode.clear();
+        OnRead_Call = false;
+        OnReadResult = 0;
+        IOs->restart();
+        Socket->async_read_some(boost::asio::buffer(BufferRead),
+                                [this](const boost::system::error_code& pError, std::size_t pCount) {
+                                    OnRead(pError, pCount);
+                                });
+        ReadPending = true;
+        ReadStart = VM_TickMs();
+    }
+    const E_Wait wait = WaitAsync(pErr, OnRead_Call, ReadStart, InitParams.TO_Read, pPauseMs);
+    if (wait == E_Wait::Pause) {
+        pPaused = true;
+        return true;
+    }
+    ReadPending = false;
+    bool ok = wait == E_Wait::Done;
+    if (!ok && pErr.IsTimeOut() && !DeadlinePassed) {
         pErr.SetLastDetails(L"Время ожидания данных от сервера истекло (" + UpdCount(InitParams.TO_Read) + L" мс)");
-    } else if (!ok && !pErr.IsCancel()) {
-        // A cancel stays the current error: the user asked for it, the connection did not fail.
+    } else if (!ok && !pErr.IsCancel() && !DeadlinePassed) {
+        // A cancel stays the current error (the user asked for it), and so does a deadline: the connection did
+        // not fail.
         pErr.Set_Receive(L"Ошибка чтения данных от сервера ", L"");
     } else if (ok && OnReadResult == 0) {
         pErr.Set_Receive(L"Ошибка чтения данных от сервера ", L"");
@@ -435,17 +493,61 @@ bool T_UPD_ClnThread::ReceiveBytes(TError& pErr, TSmartBuffer& pOut)
     return true;
 }
 
+void T_UPD_ClnThread::CancelRead()
+{
+    if (!ReadPending || !Socket)
+        return;
+    boost::system::error_code ignored;
+    Socket->cancel(ignored);
+    // A cancelled operation completes in the next poll, with the error or with what it had read.
+    for (int i = 0; i < 1000 && !OnRead_Call; ++i) {
+        try {
+            IOs->poll();
+        } catch (const boost::system::system_error&) {
+            break;
+        }
+        if (!OnRead_Call)
+            Sleep(1);
+    }
+    ReadPending = false;
+}
+
 bool T_UPD_ClnThread::ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap)
 {
     TSmartBuffer accumulated;
+    // The size at the last parse (0: none yet), the bytes all parses so far went through, the size the last
+    // parse said the unit needs at least, and the pause of the server after which what came is parsed anyway.
+    uint64_t parsedAt = 0;
+    uint64_t spent = 0;
     uint64_t awaited = 0;
+    uint32_t pauseMs = C_UPD_ParsePauseMs;
     E_PduRead read = E_PduRead::More;
     try {
-        while (read == E_PduRead::More && ReceiveBytes(pErr, accumulated)) {
-            LogMes_Hi(L"Приняты байты. Итого: " + UpdCount(accumulated.size()));
+        while (read == E_PduRead::More) {
+            const uint64_t size = accumulated.size();
+            const bool worthAParse = parsedAt != 0 && size > parsedAt && size >= awaited;
+            bool paused = false;
+            if (!ReceiveBytes(pErr, accumulated, worthAParse ? pauseMs : 0, paused)) {
+                read = E_PduRead::Failed;
+                break;
+            }
+            const uint64_t now = accumulated.size();
+            if (!paused) {
+                LogMes_Hi(L"Приняты байты. Итого: " + UpdCount(now));
+                const bool due = spent <= C_UPD_ParseCostFactor * now || now > pCap;
+                if (now < awaited || !due) {
+                    if (!BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
+                        read = E_PduRead::Failed;
+                    continue;
+                }
+            }
             read = ParseSoFar(pErr, accumulated, pPdu, pCap, awaited);
+            parsedAt = now;
+            spent += now;
             if (read != E_PduRead::More)
                 break;
+            if (paused)
+                pauseMs = std::min(2 * pauseMs, C_UPD_ParsePauseMaxMs);
             LogMes_Hi(L"Маловато будет. Дочитываю");
             if (!BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
                 read = E_PduRead::Failed;
@@ -454,6 +556,7 @@ bool T_UPD_ClnThread::ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap)
         pErr.Set_Exception(e, L"T_UPD_ClnThread::ReceivePDU");
         read = E_PduRead::Failed;
     }
+    CancelRead();
     if (read == E_PduRead::Unit) {
         LogMes_Hi(L"T_UPD_ClnThread::ReceivePDU. Принял PDU " + pPdu.GetFrStr_TagAndCmd());
         return true;
@@ -466,9 +569,6 @@ bool T_UPD_ClnThread::ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap)
 T_UPD_ClnThread::E_PduRead T_UPD_ClnThread::ParseSoFar(TError& pErr, TSmartBuffer& pBytes, T_UPD_Pdu& pPdu,
                                                        uint64_t pCap, uint64_t& pAwaited)
 {
-    // The last parse said the unit needs at least pAwaited bytes; it is not tried again before they are here.
-    if (pBytes.size() < pAwaited)
-        return E_PduRead::More;
     pBytes.SetIndex(0);
     const std::size_t errorsBefore = pErr.Items.size();
     const bool parsed = pPdu.Parse(pErr, pBytes);
@@ -653,44 +753,92 @@ bool T_UPD_ClnThread::Do_CheckUpdateProcessFiles(TError& pErr, T_UPD_Cmd_UpdateR
 {
     TotalBytesNeeded = 0;
     TotalBytesSended = 0;
-    // What an earlier check left goes; a folder that cannot be emptied is named but does not stop the check.
-    File_ClearFolderAll(pErr, InitParams.NewFolder);
-    if (!File_CreateDirectories(pErr, InitParams.NewFolder))
-        return false;
-    std::vector<T_UPD_FileInfo>& files = pInfo->Files;
+    const std::vector<T_UPD_FileInfo>& files = pInfo->Files;
     LogMes_Hi(L"Проверяю список файлов обновления. " + UpdCount(files.size()));
     for (const T_UPD_FileInfo& file : files)
         TotalBytesNeeded = UpdDlAdd(TotalBytesNeeded, file.Size);
-    uint32_t count = 0;
-    bool ok = true;
-    for (T_UPD_FileInfo& file : files) {
+    // The whole list is looked at (and its names checked) before anything is downloaded or written.
+    std::vector<const T_UPD_FileInfo*> selected;
+    uint64_t selectedBytes = 0;
+    for (const T_UPD_FileInfo& file : files) {
         LogMes_Hi(L"Файл ID = " + UpdCount(file.ID) + L" SrcName =" + file.FileName_Src);
         if (file.IsDirectory) {
             LogMes_Hi(L"пропускаю папку: " + file.FileName_Src);
             continue;
         }
         bool needed = false;
-        ok = IsDownloadNeeded(pErr, file, needed);
-        if (ok)
-            LogMes_Hi(UnicodeString(L"Необходимость скачивания: ") + (needed ? L"Да" : L"Нет"));
-        if (ok && needed) {
-            if (CurCmd_UpdRequest_AutoDL)
-                ok = DownLoadFile(pErr, file);
-            else
-                LogMes_Hi(L"Скачивание не провожу - т.к. не указан флаг");
-            count += ok ? 1 : 0;
-        } else if (ok) {
+        if (!IsDownloadNeeded(pErr, file, needed)) {
+            LogMes_Hi(L"Возникла ошибка " + pErr.GetFrStr());
+            return false;
+        }
+        LogMes_Hi(UnicodeString(L"Необходимость скачивания: ") + (needed ? L"Да" : L"Нет"));
+        if (needed) {
+            selected.push_back(&file);
+            selectedBytes = UpdDlAdd(selectedBytes, file.Size);
+        } else {
             TotalBytesSended = UpdDlAdd(TotalBytesSended, file.Size);
         }
-        if (!ok) {
-            LogMes_Hi(L"Возникла ошибка " + pErr.GetFrStr());
-            break;
-        }
     }
-    LogMes_Hi(L"Итого новых файлов " + UpdCount(count));
-    if (ok)
-        Result.NewFilesQuantity = count;
-    return ok;
+    if (!selected.empty() && !CurCmd_UpdRequest_AutoDL)
+        LogMes_Hi(L"Скачивание не провожу - т.к. не указан флаг");
+    if (!selected.empty() && CurCmd_UpdRequest_AutoDL && !DownloadFiles(pErr, selected, selectedBytes))
+        return false;
+    LogMes_Hi(L"Итого новых файлов " + UpdCount(selected.size()));
+    Result.NewFilesQuantity = static_cast<uint32_t>(selected.size());
+    return true;
+}
+
+bool T_UPD_ClnThread::DownloadFiles(TError& pErr, const std::vector<const T_UPD_FileInfo*>& pFiles, uint64_t pBytes)
+{
+    if (!CheckFreeSpace(pErr, pBytes))
+        return false;
+    SetDeadline(E_Deadline::Download,
+                UpdDlAdd(InitParams.TO_Check, pBytes / std::max<uint32_t>(InitParams.DownloadMinRate, 1) * 1000),
+                pBytes);
+    // What a download cut off by the end of the program left goes first.
+    const UnicodeString staging = InitParams.NewFolder + C_UPD_StagingSuffix;
+    bool ok = File_ClearFolderAll(pErr, staging) && File_CreateDirectories(pErr, staging);
+    for (std::size_t i = 0; ok && i < pFiles.size(); ++i)
+        ok = DownLoadFile(pErr, *pFiles[i], staging);
+    if (ok && CommitDownload(pErr, staging))
+        return true;
+    TError dropped;
+    File_ClearFolderAll(dropped, staging);
+    return false;
+}
+
+bool T_UPD_ClnThread::CheckFreeSpace(TError& pErr, uint64_t pBytes) const
+{
+    const UnicodeString folder = UpdDlFolderOf(InitParams.NewFolder);
+    uint64_t available = 0;
+    if (!File_GetFreeSpace(folder.empty() ? UnicodeString(L".") : folder, available)) {
+        LogErr(L"Не удалось узнать свободное место на диске папки '" + Str_ShownName(folder) + L"'");
+        return true;
+    }
+    if (pBytes <= available)
+        return true;
+    pErr.Set(C_ERC_LimitExceeded, L"Недостаточно места на диске для загрузки обновления",
+             L"нужно " + UpdCount(pBytes) + L" байт, свободно " + UpdCount(available) + L" байт");
+    return false;
+}
+
+bool T_UPD_ClnThread::CommitDownload(TError& pErr, const UnicodeString& pStaging)
+{
+    // The former download waits beside until the new one is in its place, and comes back if it cannot be.
+    const UnicodeString former = InitParams.NewFolder + C_UPD_FormerSuffix;
+    TError dropped;
+    File_ClearFolderAll(dropped, former);
+    const bool hadFormer = File_IsExists(InitParams.NewFolder);
+    if (hadFormer && !File_Rename(pErr, InitParams.NewFolder, former))
+        return false;
+    if (!File_Rename(pErr, pStaging, InitParams.NewFolder)) {
+        if (hadFormer)
+            File_Rename(dropped, former, InitParams.NewFolder);
+        return false;
+    }
+    File_ClearFolderAll(dropped, former);
+    LogMes_Lo(L"Обновление загружено в '" + InitParams.NewFolder + L"'");
+    return true;
 }
 
 bool T_UPD_ClnThread::IsDownloadNeeded(TError& pErr, const T_UPD_FileInfo& pFile, bool& pNeeded)
@@ -708,7 +856,7 @@ bool T_UPD_ClnThread::IsDownloadNeeded(TError& pErr, const T_UPD_FileInfo& pFile
     LogMes_Hi(L"Файл есть в каталоге системы");
     long localTime = 0;
     if (!File_GetDateTimeChange(path, localTime)) {
-        pErr.Set_Internal(L"Ошибка файловых операций: не смог получить время файла ", path);
+        pErr.Set_Internal(L"Ошибка файловых операций: не смог получить время файла ", Str_ShownName(path));
         return false;
     }
     // The server keeps times in 32 bits; the local one is compared in the same width.
@@ -723,11 +871,11 @@ bool T_UPD_ClnThread::IsDownloadNeeded(TError& pErr, const T_UPD_FileInfo& pFile
     return true;
 }
 
-bool T_UPD_ClnThread::DownLoadFile(TError& pErr, T_UPD_FileInfo& pFile)
+bool T_UPD_ClnThread::DownLoadFile(TError& pErr, const T_UPD_FileInfo& pFile, const UnicodeString& pFolder)
 {
     LogMes_Hi(L"Буду скачивать файл ID=" + UpdCount(pFile.ID) + L" " + pFile.FileName_Src);
     UnicodeString path;
-    if (!UpdDlTargetPath(pErr, InitParams.NewFolder, pFile, path) ||
+    if (!UpdDlTargetPath(pErr, pFolder, pFile, path) ||
         !SendCmd_GetUpdateInfo(pErr, T_UPD_Cmd_UpdateRequest::C_GetFilePart, pFile.ID))
         return false;
     int previous = 0;
@@ -825,8 +973,8 @@ bool T_UPD_ClnThread::DoExec_GetWareList(TError& pErr)
             ok = false;
             break;
         case C_UPD_PDUCmd_GetWaresResponse:
-            TakeWareList(answer.Cmd_GetWaresRE()->Wares);
-            ok = SendCmd_GoodBye(pErr, T_UPD_Cmd_GoodBye::C_Reason_Normal);
+            ok = TakeWareList(pErr, answer.Cmd_GetWaresRE()->Wares) &&
+                 SendCmd_GoodBye(pErr, T_UPD_Cmd_GoodBye::C_Reason_Normal);
             break;
         default:
             ok = OnOtherAnswer(pErr, answer, L"Неправильный ответ на запрос GetWareList");
@@ -847,17 +995,34 @@ bool T_UPD_ClnThread::OnOtherAnswer(TError& pErr, const T_UPD_Pdu& pAnswer, cons
     return false;
 }
 
-void T_UPD_ClnThread::TakeWareList(const T_UPD_SystemList& pWares)
+bool T_UPD_ClnThread::TakeWareList(TError& pErr, T_UPD_SystemList& pWares)
 {
-    T_UPD_Result::S_Result_GetWares& flat = Result.GetWaresResult;
-    flat.Wares.clear();
-    Result.GetWaresResult_RawSys.CopyFrom(&pWares, true);
-    flat.LastChange = pWares.Get_LastFileSaved();
+    // The flat list copies every record once more: a catalogue of more records than one list may hold is
+    // refused before that copy.
+    uint64_t records = 0;
+    std::vector<E_UPD_OperatingSystem> systems;
     for (unsigned i = 0; i < pWares.GetCount(); ++i) {
         const T_UPD_SystemItemPTR item = pWares.GetItemOnIndex(i);
+        item->GetOSList(systems);
+        for (const E_UPD_OperatingSystem os : systems)
+            records += item->GetOS(os, false)->Files.GetCount();
+    }
+    if (records > C_UPD_MaxListEntries) {
+        pErr.Set_MaxQuantity(L"Список программ сервера обновлений длиннее допустимого",
+                             L"файлов " + UpdCount(records) + L", допустимо не более " +
+                                 UpdCount(C_UPD_MaxListEntries));
+        return false;
+    }
+    T_UPD_SystemList& wares = Result.GetWaresResult_RawSys;
+    wares.Clear();
+    wares.Swap(pWares);
+    T_UPD_Result::S_Result_GetWares& flat = Result.GetWaresResult;
+    flat.Wares.clear();
+    flat.LastChange = wares.Get_LastFileSaved();
+    for (unsigned i = 0; i < wares.GetCount(); ++i) {
+        const T_UPD_SystemItemPTR item = wares.GetItemOnIndex(i);
         T_UPD_Result::S_Ware ware;
         ware.WareID = item->Get_ID();
-        std::vector<E_UPD_OperatingSystem> systems;
         item->GetOSList(systems);
         for (const E_UPD_OperatingSystem os : systems) {
             T_UPD_Result::S_WareOS package;
@@ -867,6 +1032,7 @@ void T_UPD_ClnThread::TakeWareList(const T_UPD_SystemList& pWares)
         }
         flat.Wares.push_back(std::move(ware));
     }
+    return true;
 }
 
 void T_UPD_ClnThread::SetErrorOnGoodBye(TError& pErr, const T_UPD_Pdu& pAnswer)

@@ -611,7 +611,8 @@ bool T_UPD_Pdu::Parse(TError& pErr, TSmartBuffer& pSource)
 {
     try {
         ZRS_StructureContext unit;
-        if (!unit.Parse(pErr, pSource, true)) return false;
+        if (!unit.Parse(pErr, pSource, true, S_ZRS_ParseLimits{C_UPD_MaxListEntries, C_UPD_MaxAnswerElements}))
+            return false;
         if (unit.Context != C_UPD_PduContext) {
             pErr.Set_DataFormat(L"Ожидался контекстный номер 7F", L"");
             return false;

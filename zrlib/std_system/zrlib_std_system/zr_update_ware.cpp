@@ -38,15 +38,6 @@ bool WareEncodeEach(TError& pErr, ZRS_ArrayBase& pArray, const TRecords& pRecord
     return true;
 }
 
-// A copy of a record goes through its encoding; the copy's errors are of no use to anyone.
-template <typename T>
-void WareCopyByZRS(T& pTarget, const T& pSrc)
-{
-    TError dropped;
-    ZRS_TagStruct8 temp;
-    if (pSrc.Encode(dropped, temp)) pTarget.Parse(dropped, temp);
-}
-
 } // namespace
 
 // ================= T_UPD_SystemItem_OS =================
@@ -108,8 +99,13 @@ bool T_UPD_SystemItem_OS::Encode(TError& pErr, ZRS_TagStruct8& pStruct) const
 void T_UPD_SystemItem_OS::CopyFrom(const T_UPD_SystemItem_OS* pSrc)
 {
     if (pSrc == nullptr || pSrc == this) return;
-    Clear();
-    WareCopyByZRS(*this, *pSrc);
+    WareID = pSrc->WareID;
+    WareOS = pSrc->WareOS;
+    LastUpload = pSrc->LastUpload;
+    UploadID = pSrc->UploadID;
+    LastUpdater = pSrc->LastUpdater;
+    Enabled = pSrc->Enabled;
+    Files.CopyFrom(pSrc->Files);
 }
 
 UnicodeString T_UPD_SystemItem_OS::GetFrStr() const
@@ -223,9 +219,19 @@ bool T_UPD_SystemItem::Encode(TError& pErr, ZRS_TagStruct8& pStruct) const
 void T_UPD_SystemItem::CopyFrom(const T_UPD_SystemItem* pSrc)
 {
     if (pSrc == this) return;
-    T_Locker lock(pvMutex);
+    if (pSrc == nullptr) {
+        T_Locker lock(pvMutex);
+        Items.clear();
+        return;
+    }
+    const std::scoped_lock both(pvMutex, pSrc->pvMutex);
     Items.clear();
-    if (pSrc != nullptr) WareCopyByZRS(*this, *pSrc);
+    ID = pSrc->ID;
+    for (const auto& [os, package] : pSrc->Items) {
+        auto copy = std::make_shared<T_UPD_SystemItem_OS>();
+        copy->CopyFrom(package.get());
+        Items[os] = copy;
+    }
 }
 
 void T_UPD_SystemItem::GetFrStr_Info(std::vector<UnicodeString>& pRes) const
@@ -246,6 +252,17 @@ T_UPD_SystemList::T_UPD_SystemList(const T_UPD_SystemList& pSrc) { CopyFrom(&pSr
 T_UPD_SystemList& T_UPD_SystemList::operator=(const T_UPD_SystemList& pSrc)
 {
     CopyFrom(&pSrc, true);
+    return *this;
+}
+
+T_UPD_SystemList::T_UPD_SystemList(T_UPD_SystemList&& pSrc) noexcept { Swap(pSrc); }
+
+T_UPD_SystemList& T_UPD_SystemList::operator=(T_UPD_SystemList&& pSrc) noexcept
+{
+    if (&pSrc != this) {
+        Clear();
+        Swap(pSrc);
+    }
     return *this;
 }
 
@@ -412,9 +429,28 @@ TDateTime T_UPD_SystemList::Get_LastUpload() const
 void T_UPD_SystemList::CopyFrom(const T_UPD_SystemList* pSrc, bool /*pWithFilesList*/)
 {
     if (pSrc == this) return;
-    T_Locker lock(pvMutex);
-    Clear();
-    if (pSrc != nullptr) WareCopyByZRS(*this, *pSrc);
+    if (pSrc == nullptr) {
+        Clear();
+        return;
+    }
+    const std::scoped_lock both(pvMutex, pSrc->pvMutex);
+    Items.clear();
+    LastFileSaved = pSrc->LastFileSaved;
+    LastUpload = pSrc->LastUpload;
+    for (const auto& [id, ware] : pSrc->Items) {
+        auto copy = std::make_shared<T_UPD_SystemItem>(id);
+        copy->CopyFrom(ware.get());
+        Items[id] = copy;
+    }
+}
+
+void T_UPD_SystemList::Swap(T_UPD_SystemList& pOther)
+{
+    if (&pOther == this) return;
+    const std::scoped_lock both(pvMutex, pOther.pvMutex);
+    Items.swap(pOther.Items);
+    std::swap(LastFileSaved, pOther.LastFileSaved);
+    std::swap(LastUpload, pOther.LastUpload);
 }
 
 void T_UPD_SystemList::LogMes(const UnicodeString& pStr)
