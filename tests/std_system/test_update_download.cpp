@@ -275,17 +275,33 @@ TEST(UpdateDownloadConcurrency, ACheckThatDownloadsNothingLeavesTheNewFilesFolde
     }
 }
 
-// A whole download replaces the new-files folder: what an earlier download left there goes, and no staging or
-// former folder stays beside it.
+// A whole download replaces the new-files folder: until its last part has come the earlier download stays as
+// it was, then it goes, and no staging or former folder stays beside the new one.
 TEST(UpdateDownloadConcurrency, AWholeDownloadReplacesTheNewFilesFolder)
 {
     T_UpdDlRig rig;
     UpdDlWrite(rig.New() / "old" / "left.dat", 10, C_UpdDlTime);
+    const auto before = UpdDlScan(rig.New());
     UpdDlWrite(rig.Pkg() / "a.dat", 10, C_UpdDlTime);
     UpdDlWrite(rig.Pkg() / "sub" / "b.dat", 5000, C_UpdDlTime);
     TUpdDlBehaviour behaviour = rig.Serving();
     behaviour.Download.PartSize = 4096;
-    const T_UPD_Result result = rig.Check(behaviour);
+    // Answer 0 greets, 1 lists, 2 is a.dat, 3 and 4 the parts of b.dat: the last waits until the test has looked.
+    behaviour.Faults[4].Delay = TMs(2000);
+    rig.Emulator.SetBehaviour(behaviour);
+    T_UPD_Result result;
+    {
+        T_UPD_Client client;
+        TError err;
+        ASSERT_TRUE(client.Init(err, rig.Params));
+        ASSERT_TRUE(client.CheckUpdates(err, true, &T_UpdDlCalls::Fun, &rig.Calls)) << err.GetFrStr();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (rig.InfoRequests().size() < 4 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(UpdDlScan(rig.New()), before) << "kept while the download runs";
+        while (!client.GetResult(err, result) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ASSERT_TRUE(result.CmdResult) << UpdDlText(result);
     EXPECT_EQ(result.NewFilesQuantity, 2u);
     std::vector<fs::path> held;
@@ -527,7 +543,7 @@ TEST(UpdateDownloadConcurrency, AHostileNameFailsTheCheckAndNothingIsWrittenOuts
         const auto before = UpdDlScan(rig.Root.Path());
 
         const T_UPD_Result result = rig.Check(behaviour);
-        EXPECT_FALSE(result.CmdResult);
+        ASSERT_FALSE(result.CmdResult);
         EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_InvalidData);
         EXPECT_EQ(UpdDlText(result), L"Недопустимое имя файла");
         EXPECT_EQ(result.CmdError.GetLastItem()->MesDetails.find_first_of(L"\n\x01\x7F\x85"), std::wstring::npos);
@@ -597,7 +613,7 @@ TEST(UpdateDownloadConcurrency, ADownloadLargerThanTheFreeSpaceIsRefused)
         if (file.Name == L"huge.bin")
             file.Size = 1ull << 60;
     const T_UPD_Result result = rig.Check(behaviour);
-    EXPECT_FALSE(result.CmdResult);
+    ASSERT_FALSE(result.CmdResult);
     EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_LimitExceeded);
     EXPECT_EQ(UpdDlText(result), L"Недостаточно места на диске для загрузки обновления");
     const std::wstring details = result.CmdError.GetLastItem()->MesDetails;

@@ -73,7 +73,9 @@ protected:
 // command has ended. The server and the client's login come from "config.cfg", group "update_server".
 //
 // A failed check the user asked for, and a failed download, are told in a box "Ошибка" (never as "no
-// updates"); a failed periodic or start-up check stays silent. Everything runs on the GUI thread.
+// updates"); a failed periodic or start-up check stays silent. The user's check always answers: asked while a
+// check runs, it takes that check over. While the user's check or download runs, the progress window shows it and
+// can cancel it. Everything runs on the GUI thread.
 class T_UpdatingChecker : public T_Checker {
     Q_OBJECT
 
@@ -140,12 +142,16 @@ private:
     QPointer<T_ProgressWidget> progress;
     // The user cancelled the running command.
     bool cancel_asked = false;
+    // The progress window shows the running command.
+    bool shown = false;
     // Asks again for a result that was not ready when the end was reported.
     QTimer result_retry;
     QDeadlineTimer result_deadline;
     Korvel::System::T_UPD_Result last_result;
 
     bool start_command(E_WorkKind kind);
+    bool join_running(E_WorkKind kind, bool tell);
+    void show_progress();
     bool init_client(const Korvel::System::T_UPD_InitParams& params);
     // Whether the outcome of the command being started or run is told to the user.
     bool user_asked(E_WorkKind kind, E_CheckType type) const;
