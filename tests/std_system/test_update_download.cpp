@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -275,8 +276,9 @@ TEST(UpdateDownloadConcurrency, ACheckThatDownloadsNothingLeavesTheNewFilesFolde
     }
 }
 
-// A whole download replaces the new-files folder: until its last part has come the earlier download stays as
-// it was, then it goes, and no staging or former folder stays beside the new one.
+// A whole download replaces the new-files folder: while its last part is held back by the server the earlier
+// download stays as it was and the files so far wait in the staging folder; then it goes, and no staging or
+// former folder stays beside the new one.
 TEST(UpdateDownloadConcurrency, AWholeDownloadReplacesTheNewFilesFolder)
 {
     T_UpdDlRig rig;
@@ -287,7 +289,8 @@ TEST(UpdateDownloadConcurrency, AWholeDownloadReplacesTheNewFilesFolder)
     TUpdDlBehaviour behaviour = rig.Serving();
     behaviour.Download.PartSize = 4096;
     // Answer 0 greets, 1 lists, 2 is a.dat, 3 and 4 the parts of b.dat: the last waits until the test has looked.
-    behaviour.Faults[4].Delay = TMs(2000);
+    const auto lastPart = std::make_shared<T_UpdAnswerGate>();
+    behaviour.Faults[4].Hold = lastPart;
     rig.Emulator.SetBehaviour(behaviour);
     T_UPD_Result result;
     {
@@ -295,10 +298,16 @@ TEST(UpdateDownloadConcurrency, AWholeDownloadReplacesTheNewFilesFolder)
         TError err;
         ASSERT_TRUE(client.Init(err, rig.Params));
         ASSERT_TRUE(client.CheckUpdates(err, true, &T_UpdDlCalls::Fun, &rig.Calls)) << err.GetFrStr();
+        const bool holding = lastPart->AwaitHeld();
+        EXPECT_TRUE(holding);
+        if (holding) {
+            EXPECT_EQ(UpdDlScan(rig.New()), before) << "kept while the download runs";
+            const fs::path staging = rig.Root.Path() / "new.part";
+            EXPECT_EQ(UpdDlRead(staging / "a.dat"), UpdDlRead(rig.Pkg() / "a.dat"));
+            EXPECT_EQ(UpdDlRead(staging / "sub" / "b.dat"), UpdDlRead(rig.Pkg() / "sub" / "b.dat").substr(0, 4096));
+        }
+        lastPart->Open();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (rig.InfoRequests().size() < 4 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(UpdDlScan(rig.New()), before) << "kept while the download runs";
         while (!client.GetResult(err, result) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
