@@ -322,6 +322,66 @@ TEST(UpdateDownloadConcurrency, AWholeDownloadReplacesTheNewFilesFolder)
     EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.prev"));
 }
 
+// Two clients of the same folders download at once (two instances of the program): while the first one's last
+// part is held back, the second is refused with a message before it asks for a file, and the first one's download
+// comes whole into new/.
+TEST(UpdateDownloadConcurrency, ASecondDownloadIntoTheSameFoldersIsRefusedWhileOneRuns)
+{
+    T_UpdDlRig rig;
+    UpdDlWrite(rig.Pkg() / "a.dat", 10, C_UpdDlTime);
+    UpdDlWrite(rig.Pkg() / "sub" / "b.dat", 5000, C_UpdDlTime);
+    TUpdDlBehaviour behaviour = rig.Serving();
+    behaviour.Download.PartSize = 4096;
+    const auto lastPart = std::make_shared<T_UpdAnswerGate>();
+    behaviour.Faults[4].Hold = lastPart;
+    rig.Emulator.SetBehaviour(behaviour);
+    T_UpdateServerEmulator secondServer;
+    secondServer.SetBehaviour(rig.Serving());
+    const std::unique_ptr<T_TcpPeer> secondPeer =
+        T_TcpPeer::Serving([&secondServer](T_FdChannel& pChannel) { secondServer.Serve(pChannel); });
+    T_UPD_InitParams secondParams = rig.Params;
+    secondParams.Port = secondPeer->Port();
+
+    T_UPD_Result first;
+    T_UPD_Result second;
+    {
+        T_UPD_Client client;
+        TError err;
+        ASSERT_TRUE(client.Init(err, rig.Params));
+        ASSERT_TRUE(client.CheckUpdates(err, true, &T_UpdDlCalls::Fun, &rig.Calls)) << err.GetFrStr();
+        EXPECT_TRUE(lastPart->AwaitHeld());
+        {
+            T_UPD_Client other;
+            T_UpdDlCalls otherCalls;
+            EXPECT_TRUE(other.Init(err, secondParams));
+            EXPECT_TRUE(other.CheckUpdates(err, true, &T_UpdDlCalls::Fun, &otherCalls)) << err.GetFrStr();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!other.GetResult(err, second) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        lastPart->Open();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!client.GetResult(err, first) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(second.CmdResult);
+    EXPECT_EQ(second.CmdError.GetLastCode(), C_ERC_Busy);
+    EXPECT_EQ(second.CmdError.GetFrStr(), L"Обновление уже загружается другой копией программы (дождитесь конца её "
+                                          L"загрузки и проверьте обновления снова)");
+    std::vector<uint64_t> secondAsked;
+    for (const S_TestZrs& unit : secondServer.Requests())
+        if (TestUpd_TagOf(unit) == TestUpdTag::UpdInfoRequest)
+            secondAsked.push_back(TestUpd_BodyOf(unit).NumberOf(3, 99));
+    EXPECT_EQ(secondAsked, std::vector<uint64_t>{0}) << "no file asked for";
+
+    ASSERT_TRUE(first.CmdResult) << UpdDlText(first);
+    EXPECT_EQ(first.NewFilesQuantity, 2u);
+    EXPECT_EQ(UpdDlRead(rig.New() / "a.dat"), UpdDlRead(rig.Pkg() / "a.dat"));
+    EXPECT_EQ(UpdDlRead(rig.New() / "sub" / "b.dat"), UpdDlRead(rig.Pkg() / "sub" / "b.dat"));
+    EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
+    EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.prev"));
+}
+
 // ---------------- the files ----------------
 
 // Every file comes out byte-equal with the server's time: whole (the largest above 8 MiB in one Put), and

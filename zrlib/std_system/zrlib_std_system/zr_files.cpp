@@ -1,6 +1,11 @@
 #include "zr_files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <iterator>
@@ -201,6 +206,41 @@ bool File_LoadTextBytes(TError& pErr, const UnicodeString& pFileName, TByteVecto
         bytes.erase(bytes.begin(), bytes.begin() + 3);
     pResult = std::move(bytes);
     return true;
+}
+
+TFileLock::~TFileLock()
+{
+    if (pvFd >= 0)
+        ::close(pvFd);
+}
+
+bool TFileLock::TryLock(TError& pErr, const UnicodeString& pPath, bool& pTaken)
+{
+    pTaken = false;
+    if (pvFd >= 0) {
+        pTaken = true;
+        return true;
+    }
+    const int fd = ::open(File_ToPath(pPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        pErr.Set_OpenError(errno, L"Не удалось открыть файл блокировки", Str_ShownName(pPath));
+        return false;
+    }
+    int rc = 0;
+    do
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        pvFd = fd;
+        pTaken = true;
+        return true;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK)
+        return true;
+    pErr.Set_OpenError(error, L"Не удалось заблокировать файл", Str_ShownName(pPath));
+    return false;
 }
 
 } // namespace Korvel::System

@@ -35,4 +35,22 @@ bool File_JoinSafe(TError& pErr, const UnicodeString& pFolder, const UnicodeStri
 // The whole content of a text file, without a leading UTF-8 byte-order mark.
 bool File_LoadTextBytes(TError& pErr, const UnicodeString& pFileName, TByteVector& pResult);
 
+// An exclusive lock on a file, held while the object lives and never waited for. It holds across processes as
+// across threads, since each holder opens the file on its own; the file stays when the lock goes, as removing it
+// could let a third holder lock a new file while the second still holds the old one.
+class TFileLock {
+public:
+    TFileLock() = default;
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+    // Locks pPath, made when missing: pTaken is false when another holder has the lock. False, with the error,
+    // when the file cannot be opened or locked at all.
+    bool TryLock(TError& pErr, const UnicodeString& pPath, bool& pTaken);
+
+private:
+    int pvFd = -1;
+};
+
 } // namespace Korvel::System

@@ -93,6 +93,10 @@ constexpr uint32_t C_UPD_ParsePauseMaxMs = 1000;
 // it is whole; the former content waits under the second suffix until the new one is in place.
 constexpr const wchar_t* C_UPD_StagingSuffix = L".part";
 constexpr const wchar_t* C_UPD_FormerSuffix = L".prev";
+// A download, and the tidy-up of these folders before a check, hold an exclusive lock on this file in the work
+// folder: another instance of the program downloading into the same folders would clear the staging folder under
+// this one and mix its parts in.
+constexpr const wchar_t* C_UPD_DownloadLockName = L"download.lock";
 // The largest part of a file an upload sends; a larger file goes in parts.
 constexpr uint32_t C_UPD_DefMaxPartSize = 524288;
 

@@ -790,7 +790,8 @@ bool T_UPD_ClnThread::Do_CheckUpdateProcessFiles(TError& pErr, T_UPD_Cmd_UpdateR
 
 bool T_UPD_ClnThread::DownloadFiles(TError& pErr, const std::vector<const T_UPD_FileInfo*>& pFiles, uint64_t pBytes)
 {
-    if (!CheckFreeSpace(pErr, pBytes))
+    TFileLock lock;
+    if (!LockDownloadFolders(pErr, lock) || !CheckFreeSpace(pErr, pBytes))
         return false;
     SetDeadline(E_Deadline::Download,
                 UpdDlAdd(InitParams.TO_Check, pBytes / std::max<uint32_t>(InitParams.DownloadMinRate, 1) * 1000),
@@ -805,6 +806,17 @@ bool T_UPD_ClnThread::DownloadFiles(TError& pErr, const std::vector<const T_UPD_
     TError dropped;
     File_ClearFolderAll(dropped, staging);
     return false;
+}
+
+bool T_UPD_ClnThread::LockDownloadFolders(TError& pErr, TFileLock& pLock) const
+{
+    bool taken = false;
+    if (!pLock.TryLock(pErr, InitParams.UpdWorkFolder + L"/" + C_UPD_DownloadLockName, taken))
+        return false;
+    if (!taken)
+        pErr.Set_Busy(L"Обновление уже загружается другой копией программы",
+                      L"дождитесь конца её загрузки и проверьте обновления снова");
+    return taken;
 }
 
 bool T_UPD_ClnThread::CheckFreeSpace(TError& pErr, uint64_t pBytes) const

@@ -21,6 +21,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "zr_error.h"
+#include "zr_files.h"
 #include "zr_limits.h"
 #include "zr_log.h"
 #include "zr_smartbuffer.h"
@@ -174,6 +175,8 @@ private:
     // The selected files of pBytes in all: into the staging folder, which replaces the new-files folder only
     // once every file is whole; a failure leaves the new-files folder as it was.
     bool DownloadFiles(TError& pErr, const std::vector<const T_UPD_FileInfo*>& pFiles, uint64_t pBytes);
+    // The lock of the download folders; false, with the error, when another download holds it.
+    bool LockDownloadFolders(TError& pErr, TFileLock& pLock) const;
     bool CheckFreeSpace(TError& pErr, uint64_t pBytes) const;
     bool CommitDownload(TError& pErr, const UnicodeString& pStaging);
     // One file into pFolder.
