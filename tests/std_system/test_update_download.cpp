@@ -74,6 +74,15 @@ std::map<fs::path, int64_t> UpdDlScan(const fs::path& pRoot)
     return found;
 }
 
+// What pRoot holds, by path relative to it, with the modification times.
+std::map<fs::path, int64_t> UpdDlHeld(const fs::path& pRoot)
+{
+    std::map<fs::path, int64_t> held;
+    for (const auto& [path, time] : UpdDlScan(pRoot))
+        held[fs::relative(path, pRoot)] = time;
+    return held;
+}
+
 // The call-backs in order; answers false once, to the first question after a progress of CancelFrom or
 // more, as the program's cancel button does.
 class T_UpdDlCalls {
@@ -382,6 +391,49 @@ TEST(UpdateDownloadConcurrency, ASecondDownloadIntoTheSameFoldersIsRefusedWhileO
     EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.prev"));
 }
 
+// A program that ended between the two renames of a download's commit left the last download in new.prev/ and an
+// empty new/ (made again at the next start), or ended after them with new.prev/ still there, or ended during a
+// download and left new.part/. The next check, with or without a download, puts the last download back in new/
+// first and drops what is left over; a download then replaces it as usual.
+TEST(UpdateDownloadConcurrency, ACheckPutsBackTheDownloadThatACrashLeftBeside)
+{
+    struct S_Case {
+        const char* Name;
+        bool NewHoldsFiles; // the commit had ended: new/ holds the last download already
+        bool AutoDL;
+    };
+    const S_Case cases[] = {
+        {"empty new/, a check without download", false, false},
+        {"empty new/, a download", false, true},
+        {"new/ in place, a check without download", true, false},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdDlRig rig;
+        const fs::path former = rig.Root.Path() / "new.prev";
+        const fs::path staging = rig.Root.Path() / "new.part";
+        UpdDlWrite(former / "bin" / "last.dat", 10, C_UpdDlTime - 7);
+        UpdDlWrite(staging / "cut.dat", 3, C_UpdDlTime);
+        fs::create_directories(rig.New());
+        if (c.NewHoldsFiles)
+            UpdDlWrite(rig.New() / "latest.dat", 4, C_UpdDlTime - 3);
+        const auto last = UpdDlHeld(c.NewHoldsFiles ? rig.New() : former);
+        UpdDlWrite(rig.Pkg() / "a.dat", 10, C_UpdDlTime);
+
+        const T_UPD_Result result = rig.Check(rig.Serving(), c.AutoDL);
+        ASSERT_TRUE(result.CmdResult) << UpdDlText(result);
+        EXPECT_EQ(result.NewFilesQuantity, 1u);
+        if (c.AutoDL) {
+            EXPECT_EQ(UpdDlHeld(rig.New()).size(), 1u);
+            EXPECT_EQ(UpdDlRead(rig.New() / "a.dat"), UpdDlRead(rig.Pkg() / "a.dat"));
+        } else {
+            EXPECT_EQ(UpdDlHeld(rig.New()), last);
+        }
+        EXPECT_FALSE(fs::exists(former));
+        EXPECT_FALSE(fs::exists(staging));
+    }
+}
+
 // ---------------- the files ----------------
 
 // Every file comes out byte-equal with the server's time: whole (the largest above 8 MiB in one Put), and
@@ -669,12 +721,14 @@ TEST(UpdateDownloadConcurrency, ATricklingServerEndsTheCheckAtItsDeadline)
 }
 
 // A download whose files add up past the free space of the disk is refused before a file is asked for, with
-// both figures; the earlier download stays.
+// both figures; the earlier download stays. What an ended download left in the staging folder went first, so it
+// never counted as taken space.
 TEST(UpdateDownloadConcurrency, ADownloadLargerThanTheFreeSpaceIsRefused)
 {
     T_UpdDlRig rig;
     UpdDlWrite(rig.New() / "f.bin", 7, C_UpdDlTime - 5);
     const auto before = UpdDlScan(rig.New());
+    UpdDlWrite(rig.Root.Path() / "new.part" / "cut.bin", 5, C_UpdDlTime);
     UpdDlWrite(rig.Pkg() / "small.bin", 10, C_UpdDlTime);
     UpdDlWrite(rig.Pkg() / "huge.bin", 10, C_UpdDlTime);
     TUpdDlBehaviour behaviour = rig.Serving();
@@ -689,6 +743,7 @@ TEST(UpdateDownloadConcurrency, ADownloadLargerThanTheFreeSpaceIsRefused)
     EXPECT_EQ(details.rfind(L"нужно 1152921504606846986 байт, свободно ", 0), 0u) << StrConvert_WStrToUtf8(details);
     EXPECT_EQ(rig.InfoRequests(), std::vector<uint64_t>{0}) << "no file asked for";
     EXPECT_EQ(UpdDlScan(rig.New()), before);
+    EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
 }
 
 // ---------------- other answers to the list request ----------------

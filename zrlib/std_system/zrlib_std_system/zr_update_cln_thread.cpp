@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/system/system_error.hpp>
@@ -39,6 +41,20 @@ UnicodeString UpdAddressText(const boost::asio::ip::tcp::endpoint& pEndPoint)
 {
     const UnicodeString host = StrConvert_Utf8ToWStr(pEndPoint.address().to_string());
     return (pEndPoint.address().is_v6() ? L"[" + host + L"]" : host) + L":" + UpdCount(pEndPoint.port());
+}
+
+// Whether pFolder is missing or an empty folder; a folder that cannot be looked into holds something.
+bool UpdDlHoldsNothing(const UnicodeString& pFolder)
+{
+    std::error_code ec;
+    const std::filesystem::path path = File_ToPath(pFolder);
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return true;
+    if (ec || status.type() != std::filesystem::file_type::directory)
+        return false;
+    const bool empty = std::filesystem::is_empty(path, ec);
+    return !ec && empty;
 }
 
 // The folder of a path made by UpdDlTargetPath: the file name, its last part, has no separator.
@@ -165,7 +181,7 @@ void T_UPD_ClnThread::Execute()
         Result.ServerState = C_ServSt_NoRunning; // until the connection is open
         if (CurCmd == C_Cmd_CheckUpdate)
             SetDeadline(E_Deadline::Check, InitParams.TO_Check, 0);
-        ok = CreateIOObjects(err) && OpenConnect(err);
+        ok = (CurCmd != C_Cmd_CheckUpdate || TidyBeforeCheck(err)) && CreateIOObjects(err) && OpenConnect(err);
         if (ok) {
             LogMes_Hi(L"Соединение открыто, перехожу непосредственно к выполнению команды");
             ok = BackFun(err, C_UPD_BFReason_Progress, 1) && RunCmd(err);
@@ -791,14 +807,13 @@ bool T_UPD_ClnThread::Do_CheckUpdateProcessFiles(TError& pErr, T_UPD_Cmd_UpdateR
 bool T_UPD_ClnThread::DownloadFiles(TError& pErr, const std::vector<const T_UPD_FileInfo*>& pFiles, uint64_t pBytes)
 {
     TFileLock lock;
-    if (!LockDownloadFolders(pErr, lock) || !CheckFreeSpace(pErr, pBytes))
+    if (!LockDownloadFolders(pErr, lock) || !TidyDownloadFolders(pErr) || !CheckFreeSpace(pErr, pBytes))
         return false;
     SetDeadline(E_Deadline::Download,
                 UpdDlAdd(InitParams.TO_Check, pBytes / std::max<uint32_t>(InitParams.DownloadMinRate, 1) * 1000),
                 pBytes);
-    // What a download cut off by the end of the program left goes first.
     const UnicodeString staging = InitParams.NewFolder + C_UPD_StagingSuffix;
-    bool ok = File_ClearFolderAll(pErr, staging) && File_CreateDirectories(pErr, staging);
+    bool ok = File_CreateDirectories(pErr, staging);
     for (std::size_t i = 0; ok && i < pFiles.size(); ++i)
         ok = DownLoadFile(pErr, *pFiles[i], staging);
     if (ok && CommitDownload(pErr, staging))
@@ -811,12 +826,58 @@ bool T_UPD_ClnThread::DownloadFiles(TError& pErr, const std::vector<const T_UPD_
 bool T_UPD_ClnThread::LockDownloadFolders(TError& pErr, TFileLock& pLock) const
 {
     bool taken = false;
-    if (!pLock.TryLock(pErr, InitParams.UpdWorkFolder + L"/" + C_UPD_DownloadLockName, taken))
+    if (!pLock.TryLock(pErr, DownloadLockPath(), taken))
         return false;
     if (!taken)
         pErr.Set_Busy(L"Обновление уже загружается другой копией программы",
                       L"дождитесь конца её загрузки и проверьте обновления снова");
     return taken;
+}
+
+bool T_UPD_ClnThread::TidyBeforeCheck(TError& pErr)
+{
+    // Mostly there is nothing to put right, and a check then makes not even the lock file.
+    if (!File_IsExists(InitParams.NewFolder + C_UPD_FormerSuffix) &&
+        !File_IsExists(InitParams.NewFolder + C_UPD_StagingSuffix))
+        return true;
+    TFileLock lock;
+    TError lockErr;
+    bool taken = false;
+    const bool opened = lock.TryLock(lockErr, DownloadLockPath(), taken);
+    if (opened && taken)
+        return TidyDownloadFolders(pErr);
+    // Another download puts the folders right itself; a lock file that cannot be made only leaves them as they are.
+    LogMes_Lo(opened ? UnicodeString(L"Папки загрузки не проверены: идёт другая загрузка")
+                     : L"Папки загрузки не проверены: " + lockErr.GetFrStr());
+    return true;
+}
+
+bool T_UPD_ClnThread::TidyDownloadFolders(TError& pErr)
+{
+    const UnicodeString& folder = InitParams.NewFolder;
+    const UnicodeString former = folder + C_UPD_FormerSuffix;
+    if (File_IsExists(former)) {
+        // The commit ended between its two renames when the new-files folder is missing or empty (the client makes
+        // it again); otherwise it had ended, and the former folder only waited to go.
+        if (!UpdDlHoldsNothing(folder)) {
+            if (!File_ClearFolderAll(pErr, former))
+                return false;
+        } else if (!File_ClearFolderAll(pErr, folder) || !File_Rename(pErr, former, folder)) {
+            SetFormerLeftError(pErr, former);
+            return false;
+        } else {
+            LogMes_Lo(L"Последняя загрузка обновления возвращена в '" + folder + L"'");
+        }
+    }
+    // What a download cut off by the end of the program left.
+    return File_ClearFolderAll(pErr, folder + C_UPD_StagingSuffix);
+}
+
+void T_UPD_ClnThread::SetFormerLeftError(TError& pErr, const UnicodeString& pFormer) const
+{
+    pErr.Set_Internal(L"Не удалось вернуть последнюю загрузку обновления в '" + Str_ShownName(InitParams.NewFolder) +
+                          L"'",
+                      L"она лежит в '" + Str_ShownName(pFormer) + L"'");
 }
 
 bool T_UPD_ClnThread::CheckFreeSpace(TError& pErr, uint64_t pBytes) const
@@ -838,16 +899,16 @@ bool T_UPD_ClnThread::CommitDownload(TError& pErr, const UnicodeString& pStaging
 {
     // The former download waits beside until the new one is in its place, and comes back if it cannot be.
     const UnicodeString former = InitParams.NewFolder + C_UPD_FormerSuffix;
-    TError dropped;
-    File_ClearFolderAll(dropped, former);
     const bool hadFormer = File_IsExists(InitParams.NewFolder);
     if (hadFormer && !File_Rename(pErr, InitParams.NewFolder, former))
         return false;
     if (!File_Rename(pErr, pStaging, InitParams.NewFolder)) {
-        if (hadFormer)
-            File_Rename(dropped, former, InitParams.NewFolder);
+        // Left beside, the former download is put back by the next check.
+        if (hadFormer && !File_Rename(pErr, former, InitParams.NewFolder))
+            SetFormerLeftError(pErr, former);
         return false;
     }
+    TError dropped;
     File_ClearFolderAll(dropped, former);
     LogMes_Lo(L"Обновление загружено в '" + InitParams.NewFolder + L"'");
     return true;
