@@ -698,7 +698,7 @@ TEST(UpdateDownloadConcurrency, ATricklingServerEndsTheCheckAtItsDeadline)
              for (unsigned answer = 2; answer < 12; ++answer)
                  b.Faults[answer].Delay = TMs(400);
          },
-         L"Загрузка обновления не завершилась за 1500 мс (1000 байт при скорости не ниже 1000000 байт/с)"},
+         L"Загрузка обновления не завершилась за 1501 мс (1000 байт при скорости не ниже 1000000 байт/с)"},
     };
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -718,6 +718,30 @@ TEST(UpdateDownloadConcurrency, ATricklingServerEndsTheCheckAtItsDeadline)
         EXPECT_EQ(UpdDlScan(rig.New()), before);
         EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
     }
+}
+
+// The time a download's declared bytes take at the lowest rate: exact to the millisecond where it fits, the top of
+// the range where it does not (the sizes are the server's, and the free space may be unknown).
+class T_UpdDlRates : public T_UPD_ClnThread {
+public:
+    using T_UPD_ClnThread::MsAtRate;
+};
+
+TEST(UpdateDownloadConcurrency, TheTimeOfADownloadAtItsLowestRateNeverWraps)
+{
+    struct S_Case {
+        uint64_t Bytes;
+        uint32_t Rate;
+        uint64_t Ms;
+    };
+    const S_Case cases[] = {
+        {163840, 16384, 10000},          {1000, 300, 3333},
+        {999, 1000, 999},                {5, 0, 5000},
+        {1ull << 60, 1, UINT64_MAX},     {UINT64_MAX, 999, UINT64_MAX},
+        {UINT64_MAX, UINT32_MAX, 4294967297000ull},
+    };
+    for (const S_Case& c : cases)
+        EXPECT_EQ(T_UpdDlRates::MsAtRate(c.Bytes, c.Rate), c.Ms) << c.Bytes << " B at " << c.Rate << " B/s";
 }
 
 // A download whose files add up past the free space of the disk is refused before a file is asked for, with

@@ -128,6 +128,16 @@ int T_UPD_ClnThread::PercentOf(uint64_t pDone, uint64_t pTotal)
     return static_cast<int>(std::min<uint64_t>(percent, 100));
 }
 
+uint64_t T_UPD_ClnThread::MsAtRate(uint64_t pBytes, uint32_t pRate)
+{
+    const uint64_t rate = std::max<uint32_t>(pRate, 1);
+    const uint64_t seconds = pBytes / rate;
+    if (seconds > UINT64_MAX / 1000 - 1)
+        return UINT64_MAX;
+    // The rest is below the rate, so its milliseconds fit and add less than a second.
+    return seconds * 1000 + pBytes % rate * 1000 / rate;
+}
+
 // ---------------- start operations (owner's thread) ----------------
 
 bool T_UPD_ClnThread::StartCmd(TError& pErr, E_CmdTag pCmd, T_UPD_BackFun pBackFun, void* pBackFunParam,
@@ -810,7 +820,7 @@ bool T_UPD_ClnThread::DownloadFiles(TError& pErr, const std::vector<const T_UPD_
     if (!LockDownloadFolders(pErr, lock) || !TidyDownloadFolders(pErr) || !CheckFreeSpace(pErr, pBytes))
         return false;
     SetDeadline(E_Deadline::Download,
-                UpdDlAdd(InitParams.TO_Check, pBytes / std::max<uint32_t>(InitParams.DownloadMinRate, 1) * 1000),
+                UpdDlAdd(InitParams.TO_Check, MsAtRate(pBytes, InitParams.DownloadMinRate)),
                 pBytes);
     const UnicodeString staging = InitParams.NewFolder + C_UPD_StagingSuffix;
     bool ok = File_CreateDirectories(pErr, staging);

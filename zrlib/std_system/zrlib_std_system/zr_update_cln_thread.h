@@ -78,6 +78,8 @@ protected:
     virtual uint64_t VM_TickMs() const;
     // pDone of pTotal in whole percent, never above 100; 0 for an empty total (the totals are the server's).
     static int PercentOf(uint64_t pDone, uint64_t pTotal);
+    // The milliseconds pBytes take at pRate bytes a second (a rate of 0 counts as 1), at most the top of the range.
+    static uint64_t MsAtRate(uint64_t pBytes, uint32_t pRate);
 
 private:
     T_UPD_InitParams InitParams;
