@@ -6,7 +6,11 @@
 // process. The last case parses an 8 MiB answer of ordinary file records in memory, without a connection.
 //
 //     bench_update_answer            all cases, one child each
-//     bench_update_answer <case>     one case: empty8m, trickle4, trickle16, ordinary8m, parse8m
+//     bench_update_answer <case>     one case: empty8m, budget-check, budget-wares, trickle4, trickle16,
+//                                    ordinary8m, parse8m
+//
+// The two budget cases fill the elements one answer may parse into with empty records, in the list of a check
+// and beside it, and in the packages of a ware list.
 //
 // Run from a Release build (see README).
 
@@ -18,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +82,51 @@ TByteVector ListOf(uint32_t pCount, const TByteVector& pEntry)
     for (uint32_t i = 0; i < pCount; ++i)
         bytes.insert(bytes.end(), pEntry.begin(), pEntry.end());
     return bytes;
+}
+
+// pBytes with pCount empty records (one byte each) in every array of tagged structures that declares none, from
+// the last such array to the first, so that the positions found first stay good.
+TByteVector WithEmptyRecords(TByteVector pBytes, uint32_t pCount)
+{
+    const TByteVector header{C_ZRSTAG_Array32, 0, 0, 0, 0, C_ZRSTAG_TaggedStructure8};
+    std::vector<std::size_t> found;
+    for (auto at = std::search(pBytes.begin(), pBytes.end(), header.begin(), header.end()); at != pBytes.end();
+         at = std::search(at + 1, pBytes.end(), header.begin(), header.end()))
+        found.push_back(static_cast<std::size_t>(at - pBytes.begin()));
+    for (auto at = found.rbegin(); at != found.rend(); ++at) {
+        for (int i = 0; i < 4; ++i)
+            pBytes[*at + 1 + i] = static_cast<uint8_t>(pCount >> (24 - 8 * i));
+        pBytes.insert(pBytes.begin() + static_cast<std::ptrdiff_t>(*at + header.size()), pCount, 0x00);
+    }
+    return pBytes;
+}
+
+// An UpdInfoResponse whose file list holds 65 536 empty records, with fields of the server's own beside it, each
+// a list of 65 536 more, up to the elements one answer may parse into.
+TByteVector CheckAtTheBudget()
+{
+    TByteVector bytes = ListOf(0, {});
+    // The body's count of fields follows its tag; its fields end the unit.
+    const std::size_t fieldsAt = 10;
+    const unsigned extra = static_cast<unsigned>(C_UPD_MaxAnswerElements / C_UPD_MaxListEntries) - 2;
+    bytes[fieldsAt] = static_cast<uint8_t>(bytes[fieldsAt] + extra);
+    for (unsigned field = 0; field < extra; ++field) {
+        const TByteVector list{static_cast<uint8_t>(100 + field), C_ZRSTAG_Array32, 0, 0, 0, 0,
+                               C_ZRSTAG_TaggedStructure8};
+        bytes.insert(bytes.end(), list.begin(), list.end());
+    }
+    return WithEmptyRecords(std::move(bytes), static_cast<uint32_t>(C_UPD_MaxListEntries));
+}
+
+// A ware list of packages of 65 536 empty records each, up to the elements one answer may parse into.
+TByteVector WaresAtTheBudget()
+{
+    T_UPD_Pdu pdu;
+    T_UPD_SystemList& wares = pdu.SetCmd_GetWaresRes()->Wares;
+    const unsigned packages = static_cast<unsigned>(C_UPD_MaxAnswerElements / C_UPD_MaxListEntries) - 1;
+    for (unsigned i = 0; i < packages; ++i)
+        wares.AddWare(static_cast<E_UPD_SoftWareID>(100 + i))->Add_OS(C_UPD_OS_LinuxAstra);
+    return WithEmptyRecords(Encoded(pdu), static_cast<uint32_t>(C_UPD_MaxListEntries));
 }
 
 // A record as a server's store holds one of a release's files.
@@ -181,7 +231,7 @@ std::string Outcome(const T_UPD_Result& pResult)
 }
 
 // A check against a server that answers with pAnswer; the server runs in a child forked before any thread.
-void RunCheck(const char* pTitle, const TByteVector& pAnswer, std::size_t pChunk, int pPauseMs)
+void RunCheck(const char* pTitle, const TByteVector& pAnswer, std::size_t pChunk, int pPauseMs, bool pWares = false)
 {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -219,7 +269,9 @@ void RunCheck(const char* pTitle, const TByteVector& pAnswer, std::size_t pChunk
     {
         T_UPD_Client client;
         TError err;
-        if (!client.Init(err, params) || !client.CheckUpdates(err, false, nullptr, nullptr))
+        const bool started = client.Init(err, params) && (pWares ? client.GetWareList(err, nullptr, nullptr)
+                                                                 : client.CheckUpdates(err, false, nullptr, nullptr));
+        if (!started)
             Fail(StrConvert_WStrToUtf8(err.GetFrStr()));
         while (!client.GetResult(err, result)) {
             err.Clear();
@@ -267,6 +319,10 @@ int RunCase(const std::string& pCase)
         // Empty records take one byte each: an 8 MiB answer holds 8 388 533 of them.
         const std::size_t head = ListOf(0, {}).size();
         RunCheck("8 MiB of empty records, at once", ListOf(static_cast<uint32_t>(8 * C_MiB - head), {0x00}), 0, 0);
+    } else if (pCase == "budget-check") {
+        RunCheck("a check at the element budget", CheckAtTheBudget(), 0, 0);
+    } else if (pCase == "budget-wares") {
+        RunCheck("a ware list at the element budget", WaresAtTheBudget(), 0, 0, true);
     } else if (pCase == "trickle4") {
         // Four-byte records: a tagged structure of one Bool field.
         RunCheck("1 MiB of 4-byte records, 1460-byte writes", ListOf(C_MiB / 4, {0x01, 0x05, 0x03, 0x00}),
@@ -297,7 +353,7 @@ int main(int argc, char** argv)
     if (argc > 1)
         return RunCase(argv[1]);
     int failed = 0;
-    for (const char* name : {"empty8m", "trickle4", "trickle16", "ordinary8m", "parse8m"}) {
+    for (const char* name : {"empty8m", "budget-check", "budget-wares", "trickle4", "trickle16", "ordinary8m", "parse8m"}) {
         std::fflush(stdout);
         const pid_t child = fork();
         if (child == 0) {

@@ -146,9 +146,9 @@ TEST(ZrsParseLimits, ACountPastALimitIsRefusedBeforeItsElements)
          L"Массив длиннее допустимого (элементов 5, допустимо не более 4)"},
         {"an array of 4", "21 01 01 1F 00 00 00 04 11 01 02 03 04", {4, 100}, C_ERC_NoError, L""},
         {"2 fields and 4 elements past 5", "21 02 01 1F 00 00 00 04 11 01 02 03 04 02 03 01", {4, 5},
-         C_ERC_MaxQuantExc, L"Слишком много элементов в данных ZRS (допустимо не более 5)"},
+         C_ERC_MaxQuantExc, L"Слишком много элементов в данных ZRS (элементов не менее 6, допустимо не более 5)"},
         {"a structure of 3 past 2", "02 03 11 01 11 02 11 03", {100, 2}, C_ERC_MaxQuantExc,
-         L"Слишком много элементов в данных ZRS (допустимо не более 2)"},
+         L"Слишком много элементов в данных ZRS (элементов не менее 3, допустимо не более 2)"},
     };
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -71,10 +71,11 @@ constexpr uint32_t C_UPD_ReadChunk = 65535;
 // is read, so a broken or hostile server cannot make the client hold more than this and one read.
 constexpr uint64_t C_UPD_MaxAnswerBytes = 8ull * 1024 * 1024;
 // What one unit of the update protocol may parse into: the elements of any one array (so the records of one file
-// list), and the ZRS elements of the whole unit. Past them the unit is refused before more is allocated, so one
-// answer costs at most a few hundred megabytes, whatever its bytes say.
+// list), and the ZRS elements of the whole unit, sixteen for each record a list may hold (a file record with all
+// its fields parses into twelve). Past them the unit is refused before more is allocated, so one answer costs at
+// most a few hundred megabytes, whatever its bytes say.
 constexpr uint64_t C_UPD_MaxListEntries = 65536;
-constexpr uint64_t C_UPD_MaxAnswerElements = 524288;
+constexpr uint64_t C_UPD_MaxAnswerElements = 16 * C_UPD_MaxListEntries;
 // A downloaded file's unit may be as long as the bytes of the file still to come plus this much for its
 // other fields; the file list, not this cap, decides how large a file may be.
 constexpr uint64_t C_UPD_FileTransferAllowance = 64ull * 1024;

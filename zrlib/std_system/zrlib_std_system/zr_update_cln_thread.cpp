@@ -1056,8 +1056,8 @@ bool T_UPD_ClnThread::DoExec_GetWareList(TError& pErr)
             ok = false;
             break;
         case C_UPD_PDUCmd_GetWaresResponse:
-            ok = TakeWareList(pErr, answer.Cmd_GetWaresRE()->Wares) &&
-                 SendCmd_GoodBye(pErr, T_UPD_Cmd_GoodBye::C_Reason_Normal);
+            TakeWareList(answer.Cmd_GetWaresRE()->Wares);
+            ok = SendCmd_GoodBye(pErr, T_UPD_Cmd_GoodBye::C_Reason_Normal);
             break;
         default:
             ok = OnOtherAnswer(pErr, answer, L"Неправильный ответ на запрос GetWareList");
@@ -1078,24 +1078,11 @@ bool T_UPD_ClnThread::OnOtherAnswer(TError& pErr, const T_UPD_Pdu& pAnswer, cons
     return false;
 }
 
-bool T_UPD_ClnThread::TakeWareList(TError& pErr, T_UPD_SystemList& pWares)
+void T_UPD_ClnThread::TakeWareList(T_UPD_SystemList& pWares)
 {
-    // The flat list copies every record once more: a catalogue of more records than one list may hold is
-    // refused before that copy.
-    uint64_t records = 0;
+    // The flat list copies every record once more; the answer's parse has refused a catalogue of more records than
+    // one list may hold.
     std::vector<E_UPD_OperatingSystem> systems;
-    for (unsigned i = 0; i < pWares.GetCount(); ++i) {
-        const T_UPD_SystemItemPTR item = pWares.GetItemOnIndex(i);
-        item->GetOSList(systems);
-        for (const E_UPD_OperatingSystem os : systems)
-            records += item->GetOS(os, false)->Files.GetCount();
-    }
-    if (records > C_UPD_MaxListEntries) {
-        pErr.Set_MaxQuantity(L"Список программ сервера обновлений длиннее допустимого",
-                             L"файлов " + UpdCount(records) + L", допустимо не более " +
-                                 UpdCount(C_UPD_MaxListEntries));
-        return false;
-    }
     T_UPD_SystemList& wares = Result.GetWaresResult_RawSys;
     wares.Clear();
     wares.Swap(pWares);
@@ -1115,7 +1102,6 @@ bool T_UPD_ClnThread::TakeWareList(TError& pErr, T_UPD_SystemList& pWares)
         }
         flat.Wares.push_back(std::move(ware));
     }
-    return true;
 }
 
 void T_UPD_ClnThread::SetErrorOnGoodBye(TError& pErr, const T_UPD_Pdu& pAnswer)

@@ -328,6 +328,22 @@ bool T_UPD_SystemList::Parse(TError& pErr, ZRS_TagStruct8& pStruct)
     }
 }
 
+uint64_t T_UPD_SystemList::CountFiles(const ZRS_TagStruct8& pStruct)
+{
+    uint64_t files = 0;
+    const ZRS_ArrayBase* wares = pStruct.GetFieldAs_Array16(C_WLF_Wares);
+    for (unsigned i = 0; wares != nullptr && i < wares->GetCount(); ++i) {
+        const ZRS_TagStruct8* ware = wares->GetItemAs_TagStruct8(i);
+        const ZRS_ArrayBase* packages = ware == nullptr ? nullptr : ware->GetFieldAs_Array16(C_WF_Packages);
+        for (unsigned j = 0; packages != nullptr && j < packages->GetCount(); ++j) {
+            const ZRS_TagStruct8* package = packages->GetItemAs_TagStruct8(j);
+            const ZRS_ArrayBase* list = package == nullptr ? nullptr : package->GetFieldAs_Array32(C_PF_Files);
+            files += list == nullptr ? 0 : list->GetCount();
+        }
+    }
+    return files;
+}
+
 bool T_UPD_SystemList::ParseItems_NT(TError& pErr, ZRS_TagStruct8& pStruct)
 {
     const wchar_t* const method = L"T_UPD_SystemList::ParseItems_NT";

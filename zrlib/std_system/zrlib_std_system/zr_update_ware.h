@@ -121,6 +121,9 @@ public:
     bool Save(TError& pErr);
     // Fails without field 1, with no error of its own; field 3 is read in every case.
     bool Parse(TError& pErr, ZRS_TagStruct8& pStruct);
+    // The file records the packages of the catalogue pStruct declare in all, counted in the tree before any record
+    // is made; parts that are no catalogue count nothing (its parse names them).
+    static uint64_t CountFiles(const ZRS_TagStruct8& pStruct);
     // Adds the catalogue's fields to pStruct, which the caller hands over empty.
     bool Encode(TError& pErr, ZRS_TagStruct8& pStruct) const;
 

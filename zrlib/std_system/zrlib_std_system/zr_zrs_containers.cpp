@@ -41,8 +41,10 @@ bool TakeElements(TError& pErr, S_ZRS_ParseBudget& pBudget, uint64_t pCount, boo
         return false;
     }
     if (pCount > limits.MaxElements || pBudget.Elements > limits.MaxElements - pCount) {
-        pErr.Set_MaxQuantity(L"Слишком много элементов в данных ZRS",
-                             L"допустимо не более " + UnsignedText(limits.MaxElements));
+        const uint64_t reached = pBudget.Elements > UINT64_MAX - pCount ? UINT64_MAX : pBudget.Elements + pCount;
+        pErr.Set_MaxQuantity(L"Слишком много элементов в данных ZRS", L"элементов не менее " + UnsignedText(reached) +
+                                                                        L", допустимо не более " +
+                                                                        UnsignedText(limits.MaxElements));
         return false;
     }
     pBudget.Elements += pCount;
