@@ -63,6 +63,12 @@ TEST(File, ANameInAnErrorTextIsShownSafelyAndCutInTheMiddle)
     EXPECT_EQ(shown.substr(0, 7), L"/start/");
     EXPECT_EQ(shown.substr(shown.size() - 8), L"/end.dat");
     EXPECT_NE(shown.find(L"..."), std::wstring::npos);
+    // A cut falls between the characters shown, never inside an escape.
+    std::wstring escapes;
+    for (int i = 0; i < 24; ++i)
+        escapes += L"\\x0A";
+    EXPECT_EQ(Str_ShownName(std::wstring(300, L'\n')), escapes + L"..." + escapes);
+    EXPECT_EQ(Str_ShownName(L"ab" + std::wstring(10, L'\x01') + L"yz", 20), L"ab\\x01...\\x01yz");
     TError err;
     UnicodeString joined;
     ASSERT_FALSE(File_JoinSafe(err, L"base", path.substr(1) + L"\n", joined));

@@ -614,13 +614,13 @@ TEST(UpdateSessionConcurrency, AnAnswerPastTheCapIsRefusedBeforeItIsReadOn)
          1, C_UPD_ReadChunk},
         // A large part whose length is within the cap, then small parts that pass it: only their ends tell.
         {"small parts past the cap",
-         [cap] {
+         [] {
              std::vector<S_TestZrs> parts;
              for (int i = 0; i < 128; ++i)
                  parts.push_back(TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(4096, static_cast<uint8_t>(i))));
              return UpdClnBytes(TestUpd_Unit(
                  TestUpdTag::GetWaresResponse,
-                 {{1, TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(cap - 256 * 1024, 0x33))},
+                 {{1, TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(C_UPD_MaxAnswerBytes - 256 * 1024, 0x33))},
                   {2, TestZrs_Array(TestZrsTag::Array32, TestZrsTag::OctetString32, std::move(parts))}}));
          },
          cap - 8192, cap + C_UPD_ReadChunk},
@@ -741,47 +741,86 @@ TEST(UpdateSessionConcurrency, AnAnswerOfMillionsOfEmptyRecordsIsRefusedAtItsCou
     }
 }
 
-// An answer trickling in segments of 1460 bytes is parsed a few times in all, not after every read: the log
-// has a line for every parse that wanted more and one for every read. The answer is a ware list of 60 000
-// records of four bytes, written in 165 pieces 10 ms apart.
+// An answer trickling in is parsed a number of times logarithmic in its bytes and in the read's time-out,
+// however its writes come out in reads: again once its bytes have doubled since the last parse, or after the
+// server's silence, which doubles after each such parse. The log has a line for every read and for every parse
+// that wanted more. The answers are ware lists of records of four bytes: 60 000 records in writes of 1460 bytes
+// 10 ms apart, and 800 records in half of them at once, then 16 writes 1.1 s apart (longer than the silence
+// after which the answer is parsed at first).
 TEST(UpdateSessionConcurrency, ATrickledAnswerIsParsedALogarithmicNumberOfTimes)
 {
-    Korvel::System::Test::TTempFolder folder;
-    T_UpdClnRig rig;
-    rig.Params.TO_Read = 10000;
-    TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+    struct S_Case {
+        const char* Name;
+        uint32_t Records;
+        uint32_t ReadTimeOutMs;
+        std::size_t Pieces; // after the first, which holds half the answer where this is set
+        std::size_t Chunk;
+        TMs Pause;
+    };
+    const S_Case cases[] = {
+        {"many small writes", 60000, 10000, 0, 1460, TMs(10)},
+        {"writes after long silences", 800, 4000, 16, 0, TMs(1100)},
+    };
     const S_TestZrs catalogue =
         TestUpd_Catalogue(TestZrs_DateTime(2024, 5, 6, 7, 8, 9, 10), {{18, 17, 1, L"", true, {}}});
-    behaviour.Faults[1].Instead = UpdClnWithRecords(
-        UpdClnBytes(TestUpd_Unit(TestUpdTag::GetWaresResponse, catalogue.Fields)), 60000, {0x01, 0x05, 0x03, 0x00});
-    behaviour.WriteChunk = 1460;
-    behaviour.ChunkPause = TMs(10);
-    rig.Serve(behaviour);
-    {
-        TLog log;
-        TError err;
-        ASSERT_TRUE(log.Init(err, TLog::AppLogParams(folder.W("log")))) << err.GetFrStr();
-        rig.Params.Log = &log;
-        const T_UPD_Result result = rig.GetWareList();
-        ASSERT_TRUE(result.CmdResult) << UpdClnLastText(result);
-        ASSERT_EQ(result.GetWaresResult.Wares.size(), 1u);
-        EXPECT_EQ(result.GetWaresResult.Wares[0].WareOSItems.at(0).Files.size(), 60000u);
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Korvel::System::Test::TTempFolder folder;
+        T_UpdClnRig rig;
+        rig.Params.TO_Read = c.ReadTimeOutMs;
+        TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+        const TByteVector answer = UpdClnWithRecords(
+            UpdClnBytes(TestUpd_Unit(TestUpdTag::GetWaresResponse, catalogue.Fields)), c.Records, {0x01, 0x05, 0x03, 0x00});
+        behaviour.Faults[1].Instead = answer;
+        behaviour.WriteChunk = c.Chunk;
+        if (c.Pieces != 0) {
+            behaviour.FirstChunk = answer.size() / 2;
+            behaviour.WriteChunk = (answer.size() - behaviour.FirstChunk + c.Pieces - 1) / c.Pieces;
+        }
+        behaviour.ChunkPause = c.Pause;
+        rig.Serve(behaviour);
+        {
+            TLog log;
+            TError err;
+            ASSERT_TRUE(log.Init(err, TLog::AppLogParams(folder.W("log")))) << err.GetFrStr();
+            rig.Params.Log = &log;
+            const T_UPD_Result result = rig.GetWareList();
+            ASSERT_TRUE(result.CmdResult) << UpdClnLastText(result);
+            ASSERT_EQ(result.GetWaresResult.Wares.size(), 1u);
+            EXPECT_EQ(result.GetWaresResult.Wares[0].WareOSItems.at(0).Files.size(), c.Records);
+        }
+        std::string text;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path() / "log"))
+            if (entry.is_regular_file())
+                text += Korvel::System::Test::ReadBytes(entry.path());
+        // The lines of the answer's receive follow the request.
+        const std::size_t requestAt = text.find("Отправил PDU GetWaresRequest");
+        ASSERT_NE(requestAt, std::string::npos);
+        const auto count = [&text, requestAt](const std::string& pLine) {
+            std::size_t found = 0;
+            for (std::size_t at = text.find(pLine, requestAt); at != std::string::npos; at = text.find(pLine, at + 1))
+                ++found;
+            return found;
+        };
+        const std::string readLine = "Приняты байты. Итого: ";
+        const std::size_t reads = count(readLine);
+        const std::size_t parses = count("Маловато будет");
+        const std::size_t firstAt = text.find(readLine, requestAt);
+        ASSERT_NE(firstAt, std::string::npos);
+        const uint64_t first = std::strtoull(text.c_str() + firstAt + readLine.size(), nullptr, 10);
+        ASSERT_GT(first, 0u);
+        // The first parse, one for each doubling of the bytes after it, one for each silence shorter than the
+        // read's time-out and one at it.
+        std::size_t bound = 1;
+        for (uint64_t bytes = 2 * first; bytes <= answer.size(); bytes *= 2)
+            ++bound;
+        for (uint64_t silence = C_UPD_ParsePauseMs; silence < c.ReadTimeOutMs; silence *= 2)
+            ++bound;
+        ++bound;
+        std::printf("[ figures  ] %s: %zu reads, %zu parses that wanted more (at most %zu)\n", c.Name, reads, parses,
+                    bound);
+        EXPECT_LE(parses, bound);
     }
-    std::string text;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path() / "log"))
-        if (entry.is_regular_file())
-            text += Korvel::System::Test::ReadBytes(entry.path());
-    const auto count = [&text](const std::string& pLine) {
-        std::size_t found = 0;
-        for (std::size_t at = text.find(pLine); at != std::string::npos; at = text.find(pLine, at + 1))
-            ++found;
-        return found;
-    };
-    const std::size_t reads = count("Приняты байты. Итого");
-    const std::size_t parses = count("Маловато будет. Дочитываю");
-    std::printf("[ figures  ] %zu reads, %zu parses that wanted more\n", reads, parses);
-    EXPECT_GE(reads, 30u) << "the answer came in many reads";
-    EXPECT_LE(parses, 15u);
 }
 
 // ---------------- the log ----------------

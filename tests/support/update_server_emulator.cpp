@@ -284,10 +284,10 @@ private:
     bool Write(const TByteVector& pBytes)
     {
         const std::size_t piece = pvB.WriteChunk != 0 ? pvB.WriteChunk : C_UpdWriteSlice;
-        for (std::size_t at = 0; at < pBytes.size(); at += piece) {
+        for (std::size_t at = 0, end = 0; at < pBytes.size(); at = end) {
             if (at != 0 && pvB.WriteChunk != 0 && !pvClient.Pause(pvB.ChunkPause))
                 return false;
-            const std::size_t end = std::min(pBytes.size(), at + piece);
+            end = std::min(pBytes.size(), at + (at == 0 && pvB.FirstChunk != 0 ? pvB.FirstChunk : piece));
             if (!pvClient.WriteAll(TByteVector(pBytes.begin() + static_cast<std::ptrdiff_t>(at),
                                                pBytes.begin() + static_cast<std::ptrdiff_t>(end))))
                 return false;

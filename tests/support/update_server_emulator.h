@@ -154,8 +154,10 @@ public:
         // The answers to UpdInfoRequest: the package's file list and its files.
         E_Answer UpdInfoAnswer = E_Answer::Proper;
         S_TestUpdDownload Download;
-        // Every answer is written in pieces of this many bytes (0: at once), each after the pause.
+        // Every answer is written in pieces of this many bytes (0: at once), each after the pause; the first
+        // piece holds FirstChunk bytes where that is set.
         std::size_t WriteChunk = 0;
+        std::size_t FirstChunk = 0;
         TMs ChunkPause{0};
         std::map<unsigned, S_AnswerFault> Faults;
         // The accounts, catalogue and storage that sessions share; none: no account check, no uploads.

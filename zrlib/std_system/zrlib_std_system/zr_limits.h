@@ -83,13 +83,11 @@ constexpr uint64_t C_UPD_FileTransferAllowance = 64ull * 1024;
 // here, not never. A download then gets this much again and the time its declared bytes take at the lowest rate.
 constexpr uint32_t C_UPD_DefCheckTimeOutMs = 120000;
 constexpr uint32_t C_UPD_DefMinDownloadRate = 16384; // bytes per second
-// A unit that arrives in many reads is parsed again only while all its parses so far went through at most this
-// many times its bytes so far, or when the server has paused a while (doubled after each such parse that still
-// wanted more, up to the last): so the parses of one unit cost a few times its bytes, not its bytes times its
-// reads, and a unit whose last bytes came is taken at once or after the pause.
-constexpr uint64_t C_UPD_ParseCostFactor = 2;
+// A unit that arrives in many reads is parsed again only once its bytes have doubled since the last parse, or
+// when the server has been silent this long (doubled after each such parse that still wanted more, and due at
+// the read's time-out at the latest): so a unit is parsed a number of times logarithmic in its bytes and in the
+// read's time-out, never after every read, and a unit whose last bytes came is taken at once or after the pause.
 constexpr uint32_t C_UPD_ParsePauseMs = 20;
-constexpr uint32_t C_UPD_ParsePauseMaxMs = 1000;
 // A download is written into the new-files folder's name with this suffix, and replaces the folder only once
 // it is whole; the former content waits under the second suffix until the new one is in place.
 constexpr const wchar_t* C_UPD_StagingSuffix = L".part";

@@ -351,8 +351,11 @@ T_UPD_ClnThread::E_Wait T_UPD_ClnThread::WaitAsync(TError& pErr, const bool& pFl
         if (pFlag)
             break;
         const uint64_t now = VM_TickMs();
-        // The limit itself is still in time.
-        if (now - pStart > pTimeOutMs) {
+        // The limit itself is still in time. A pause that has grown past the time-out ends at it: what came
+        // since the last parse may be the whole unit.
+        const bool timedOut = now - pStart > pTimeOutMs;
+        const bool pauseOver = pPauseMs != 0 && (now - pauseStart >= pPauseMs || timedOut);
+        if (timedOut && !pauseOver) {
             pErr.Set_TimeOut(L"", L"");
             failed = true;
         } else if (!failed && Deadline != 0 && now > Deadline) {
@@ -361,7 +364,7 @@ T_UPD_ClnThread::E_Wait T_UPD_ClnThread::WaitAsync(TError& pErr, const bool& pFl
         }
         if (!failed && !BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
             failed = true;
-        if (!failed && pPauseMs != 0 && now - pauseStart >= pPauseMs)
+        if (!failed && pauseOver)
             return E_Wait::Pause;
         if (!failed)
             Sleep(1);
@@ -496,8 +499,13 @@ bool T_UPD_ClnThread::ReceiveBytes(TError& pErr, TSmartBuffer& pOut, uint32_t pP
         pPaused = true;
         return true;
     }
-    ReadPending = false;
     bool ok = wait == E_Wait::Done;
+    // A read that failed (a cancel, a time-out, the deadline) is stopped here, never left to complete later
+    // into the next read's buffer.
+    if (ok)
+        ReadPending = false;
+    else
+        CancelRead();
     if (!ok && pErr.IsTimeOut() && !DeadlinePassed) {
         pErr.SetLastDetails(L"Время ожидания данных от сервера истекло (" + UpdCount(InitParams.TO_Read) + L" мс)");
     } else if (!ok && !pErr.IsCancel() && !DeadlinePassed) {
@@ -541,10 +549,9 @@ void T_UPD_ClnThread::CancelRead()
 bool T_UPD_ClnThread::ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap)
 {
     TSmartBuffer accumulated;
-    // The size at the last parse (0: none yet), the bytes all parses so far went through, the size the last
-    // parse said the unit needs at least, and the pause of the server after which what came is parsed anyway.
+    // The size at the last parse (0: none yet), the size that parse said the unit needs at least, and the pause
+    // of the server after which what came is parsed anyway.
     uint64_t parsedAt = 0;
-    uint64_t spent = 0;
     uint64_t awaited = 0;
     uint32_t pauseMs = C_UPD_ParsePauseMs;
     E_PduRead read = E_PduRead::More;
@@ -558,9 +565,11 @@ bool T_UPD_ClnThread::ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap)
                 break;
             }
             const uint64_t now = accumulated.size();
-            if (!paused) {
+            if (paused) {
+                LogMes_Hi(L"Сервер молчит, разбираю принятое: " + UpdCount(now));
+            } else {
                 LogMes_Hi(L"Приняты байты. Итого: " + UpdCount(now));
-                const bool due = spent <= C_UPD_ParseCostFactor * now || now > pCap;
+                const bool due = now >= 2 * parsedAt || now > pCap;
                 if (now < awaited || !due) {
                     if (!BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
                         read = E_PduRead::Failed;
@@ -569,11 +578,10 @@ bool T_UPD_ClnThread::ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap)
             }
             read = ParseSoFar(pErr, accumulated, pPdu, pCap, awaited);
             parsedAt = now;
-            spent += now;
             if (read != E_PduRead::More)
                 break;
             if (paused)
-                pauseMs = std::min(2 * pauseMs, C_UPD_ParsePauseMaxMs);
+                pauseMs = pauseMs > UINT32_MAX / 2 ? UINT32_MAX : 2 * pauseMs;
             LogMes_Hi(L"Маловато будет. Дочитываю");
             if (!BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
                 read = E_PduRead::Failed;
