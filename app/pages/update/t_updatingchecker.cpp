@@ -208,7 +208,7 @@ T_UpdatingChecker::T_UpdatingChecker(QMainWindow* main_window, QWidget* parent, 
 {
     connect(progress, &T_ProgressWidget::cancel_clicked, this, &T_UpdatingChecker::progress_cancel_clicked);
     queue = new T_UpdBackFcnManager(this, log);
-    connect(queue, &T_UpdBackFcnManager::cur_progress, progress, &T_ProgressWidget::redraw);
+    connect(queue, &T_UpdBackFcnManager::cur_progress, this, &T_UpdatingChecker::progress_share);
     connect(queue, &T_UpdBackFcnManager::started, this, &T_UpdatingChecker::progress_started);
     connect(queue, &T_UpdBackFcnManager::finished, this, &T_UpdatingChecker::progress_finished);
     connect(queue, &T_UpdBackFcnManager::error, this, &T_UpdatingChecker::progress_error);
@@ -317,7 +317,7 @@ bool T_UpdatingChecker::start_command(E_WorkKind kind)
     if (!started)
         finish();
     else if (tell)
-        show_progress();
+        show_progress(kind);
     return started;
 }
 
@@ -345,13 +345,21 @@ bool T_UpdatingChecker::init_client(const T_UPD_InitParams& settings)
 }
 
 // The user's check takes a running check over: its outcome is told to the user, who sees it run and can cancel
-// it. The user's check during a download is told to wait for it. Any other request is refused, and the running
-// command keeps its kind.
+// it. Asked while a cancelled command winds down, it starts once that has ended, shown as running from now. The
+// user's check during a download is told to wait for it. Any other request is refused, and the running command
+// keeps its kind.
 bool T_UpdatingChecker::join_running(E_WorkKind kind, bool tell)
 {
-    if (kind == C_Work_Check && tell && work == C_Work_Check && !cancel_asked) {
+    const bool users_check = kind == C_Work_Check && tell;
+    if (users_check && cancel_asked) {
+        qDebug() << "Отменённая команда завершается, проверка начнётся следом";
+        check_waits = true;
+        show_progress(C_Work_Check);
+        return false;
+    }
+    if (users_check && work == C_Work_Check) {
         qDebug() << "Проверка уже идёт, её результат будет показан";
-        show_progress();
+        show_progress(C_Work_Check);
         return true;
     }
     qDebug() << "Клиент занят";
@@ -362,21 +370,25 @@ bool T_UpdatingChecker::join_running(E_WorkKind kind, bool tell)
     return false;
 }
 
-// A download shows its share of the bytes; a check has none to show, so its bar only says that it runs.
-void T_UpdatingChecker::show_progress()
+// A download shows its share of the bytes once it knows their size; until then, and through a check, the bar
+// only says that it runs.
+void T_UpdatingChecker::show_progress(E_WorkKind kind)
 {
     if (!progress)
         return;
     shown = true;
-    if (work == C_Work_Download) {
-        progress->set_title(upd_progress_title);
-        progress->redraw(0);
-    } else {
-        progress->set_title(upd_check_title);
-        progress->set_busy();
-    }
+    progress->set_title(kind == C_Work_Download ? upd_progress_title : upd_check_title);
     if (!progress->isVisible())
         progress->show(C_WidgetPos_Center);
+    progress->set_busy();
+}
+
+// The client reports 1 once connected and 100 at its end, whatever the command: only a download's share of its
+// bytes in between is a share to show.
+void T_UpdatingChecker::progress_share(int value)
+{
+    if (progress && work == C_Work_Download && !check_waits && value > 1 && value < 100)
+        progress->redraw(value);
 }
 
 // The progress window of the user's command is up from its start already.
@@ -387,13 +399,9 @@ void T_UpdatingChecker::progress_started()
 
 void T_UpdatingChecker::progress_finished()
 {
-    if (shown && progress)
-        progress->hide();
-    shown = false;
     command_ended();
 }
 
-// The progress window stays: its buttons hide it.
 void T_UpdatingChecker::progress_error()
 {
     command_ended();
@@ -403,6 +411,7 @@ void T_UpdatingChecker::progress_cancel_clicked()
 {
     T_UpdBackFcnManager::set_cancel(true);
     cancel_asked = busy;
+    check_waits = false;
     shown = false;
     emit cancel_clicked();
 }
@@ -492,10 +501,19 @@ void T_UpdatingChecker::give_up()
     check_type = C_CheckType_None;
 }
 
+// The progress window goes with the command, whichever way it ended; a user's check that waited for it starts
+// once the ended command's signals are handled.
 void T_UpdatingChecker::finish()
 {
     busy = false;
     work = C_Work_Idle;
+    if (shown && progress)
+        progress->hide();
+    shown = false;
+    if (check_waits) {
+        check_waits = false;
+        QTimer::singleShot(0, this, [this] { check(C_CheckType_Explicit); });
+    }
 }
 
 } // namespace Korvel::GUI

@@ -420,6 +420,56 @@ TEST_F(UpdatingCheckerConcurrency, TheUsersCheckShowsItRunsAndCanBeCancelled)
     EXPECT_TRUE(checks.empty());
 }
 
+// The user's check asked for while the check the user cancelled still winds down is not dropped: the progress
+// window shows it at once, and it runs once the cancelled one has ended, its outcome the user's.
+TEST_F(UpdatingCheckerConcurrency, TheUsersCheckAskedForAfterACancelRunsOnceTheCancelledOneHasEnded)
+{
+    TUpdBehaviour behaviour;
+    behaviour.Faults[0].Delay = TMs(1500);
+    serve(behaviour);
+    T_UpdatingChecker& made = make();
+    made.check(T_Checker::C_CheckType_Explicit);
+    ASSERT_TRUE(gui_test::wait_until([&] { return progress()->isVisible(); }));
+    gui_test::button(progress(), "cancel_button")->click();
+    ASSERT_TRUE(made.is_busy()) << "the cancelled check winds down";
+    made.check(T_Checker::C_CheckType_Explicit);
+    EXPECT_TRUE(progress()->isVisible());
+    EXPECT_TRUE(progress()->is_busy());
+    ASSERT_TRUE(gui_test::wait_until([&] { return !checks.empty(); }, 20000));
+    EXPECT_EQ(checks.at(0).type, T_Checker::C_CheckType_Explicit);
+    EXPECT_FALSE(made.is_busy());
+    EXPECT_FALSE(progress()->isVisible());
+    EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= 2; }, 10000));
+    settle();
+    EXPECT_EQ(checks.size(), 1U);
+}
+
+// However the user's check ends, its progress window goes with it: here its end is reported as an error before
+// the client has a result, which is given up. While the check runs, the client's report of its connection
+// leaves the bar saying only that it runs.
+TEST_F(UpdatingCheckerConcurrency, TheProgressWindowGoesWhenTheUsersCheckEndsInAnError)
+{
+    TUpdBehaviour behaviour;
+    behaviour.Faults[0].Delay = TMs(1200);
+    serve(behaviour);
+    T_UpdatingChecker& made = make();
+    made.result_wait_ms = 300;
+    made.check(T_Checker::C_CheckType_Explicit);
+    ASSERT_TRUE(gui_test::wait_until([&] { return progress()->isVisible(); }));
+    bool reported = false;
+    QObject::connect(queue(), &T_UpdBackFcnManager::cur_progress, [&reported](int) { reported = true; });
+    T_UpdBackFcnManager::upd_back_fcn(queue(), Korvel::System::C_UPD_BFReason_Progress, 1);
+    ASSERT_TRUE(gui_test::wait_until([&] { return reported; }));
+    EXPECT_TRUE(progress()->is_busy()) << "no share to show";
+
+    T_UpdBackFcnManager::upd_back_fcn(queue(), Korvel::System::C_UPD_BFReason_StartError, 0);
+    ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }, 3000));
+    EXPECT_FALSE(progress()->isVisible());
+    ASSERT_TRUE(boxes.wait(1));
+    EXPECT_EQ(boxes.seen.at(0), "Ошибка|Клиент обновлений не вернул результат команды.");
+    EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= 1; }, 10000));
+}
+
 // A check the user asks for during a download is told to wait for it; the download goes on.
 TEST_F(UpdatingCheckerConcurrency, TheUsersCheckDuringADownloadIsToldToWait)
 {
