@@ -8,6 +8,7 @@ packages=(
   libboost-dev libboost-date-time-dev libboost-filesystem-dev libboost-system-dev
   libssl-dev
   qtbase5-dev libqt5serialport5-dev libqwt-qt5-dev xvfb xauth fonts-dejavu-core
+  libxcb1-dev # bench_startup watches the X server for the main window's map
   qttranslations5-l10n # Qt's own Russian texts: file dialogs, standard buttons, context menus
   libbenchmark-dev
   libxlsxwriter-dev

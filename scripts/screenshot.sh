@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Starts the built program under Xvfb in a temporary work folder, photographs the screen into
-# build/test/ovra-setup3-start.png and ends the program by its process id. Fails when the program does not
-# show a window or ends by itself before the picture is taken.
+# Starts the program as run.sh builds it (build/release) under Xvfb in a temporary work folder, photographs
+# the screen into build/release/ovra-setup3-start.png and ends the program by its process id. Fails when the
+# program does not show a window or ends by itself before the picture is taken. The screen grabber comes from
+# the test build.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
-program="$ZR_ROOT/build/test/app/Ovra-Setup3"
+program="$ZR_ROOT/build/release/app/Ovra-Setup3"
 grabber="$ZR_ROOT/build/test/tests/gui/ovra_screen_grab"
-shot="$ZR_ROOT/build/test/ovra-setup3-start.png"
+shot="$ZR_ROOT/build/release/ovra-setup3-start.png"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 rm -f "$shot"
 
 mkdir -m 700 "$home/runtime"
 
-OVRA_HOME="$home/work" XDG_RUNTIME_DIR="$home/runtime" ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 1280x1024x24" \
+# Started from its own folder, as run.sh starts it.
+OVRA_HOME="$home/work" XDG_RUNTIME_DIR="$home/runtime" xvfb-run -a -s "-screen 0 1280x1024x24" \
   env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY bash -c '
-    "$1" &
+    (cd "$(dirname "$1")" && exec "./$(basename "$1")") &
     pid=$!
     status=0
     "$2" "$3" 120 || status=$?

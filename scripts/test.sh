@@ -4,6 +4,11 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ZR_ROOT/scripts/install-deps.sh"
+
+# The program exactly as run.sh builds it for users (Release, each source compiled alone); it is started
+# under Xvfb below, once the screen grabber of the test build is there.
+zr_build_program
+
 export QT_QPA_PLATFORM=offscreen
 
 # Both builds compile each target's sources a few to a translation unit (ZR_BATCH_SOURCES): a source's
@@ -20,9 +25,10 @@ cmake --build "$ZR_ROOT/build/tsan" -j "$ZR_JOBS" --target test_std_system test_
 (cd "$ZR_ROOT/build/tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --output-on-failure -j "$ZR_JOBS" -R 'Concurrency\.')
 
-# Everything with ASan and UBSan; the benchmarks are built too (so they keep compiling), never run here.
+# Everything with ASan and UBSan; the benchmarks are built too (so they keep compiling), never run here. Each
+# batched test source is also parsed alone (ZR_CHECK_ALONE), as a build without batches compiles it.
 cmake -S "$ZR_ROOT" -B "$ZR_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DZR_SANITIZE=ON -DZR_BUILD_BENCH=ON \
-  -DZR_BATCH_SOURCES=ON
+  -DZR_BATCH_SOURCES=ON -DZR_CHECK_ALONE=ON
 cmake --build "$ZR_ROOT/build/test" -j "$ZR_JOBS"
 cd "$ZR_ROOT/build/test"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -31,6 +37,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 OVRA_HOME="$(mktemp -d)"
 export OVRA_HOME
 trap 'rm -rf "$OVRA_HOME"' EXIT
-# The real program under Xvfb: it must show its window; the picture is left in build/test.
+# The program users get, under Xvfb: it must show its window; the picture is left in build/release.
 bash "$ZR_ROOT/scripts/screenshot.sh"
 ctest --output-on-failure -j "$ZR_JOBS"

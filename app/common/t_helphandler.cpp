@@ -7,21 +7,27 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QPalette>
 #include <QStandardPaths>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 
 namespace Korvel::GUI {
 
 namespace {
 const char* const viewer_env = "OVRA_HELP_VIEWER";
+const QString desktop_launcher = QStringLiteral("xdg-open");
 const QString start_page = QStringLiteral("index.html");
 const QString help_window_title = QStringLiteral("Справка Ovra-Setup3");
 constexpr int help_window_width = 760;
 constexpr int help_window_height = 640;
 } // namespace
 
-T_HelpHandler::T_UrlOpener T_HelpHandler::open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+// The desktop shows a page through its launcher; without one Qt only complains on stderr, so it is not asked.
+T_HelpHandler::T_UrlOpener T_HelpHandler::open_url = [](const QUrl& url) {
+    return !QStandardPaths::findExecutable(desktop_launcher).isEmpty() && QDesktopServices::openUrl(url);
+};
 
 T_HelpHandler::T_HelpHandler(QObject* parent, const QString& file_name)
     : QObject(parent)
@@ -132,6 +138,10 @@ void T_HelpHandler::show_in_browser(const QUrl& url)
         help_browser->setAttribute(Qt::WA_QuitOnClose, false);
         help_browser->resize(help_window_width, help_window_height);
     }
+    // The links in the text's own colour, underlined: the default blue can hardly be read on a dark design.
+    help_browser->ensurePolished();
+    help_browser->document()->setDefaultStyleSheet(
+        QStringLiteral("a { color: %1; }").arg(help_browser->palette().color(QPalette::Text).name()));
     help_browser->setSource(url);
     help_browser->show();
     help_browser->raise();

@@ -18,8 +18,8 @@ namespace Korvel::GUI {
 //
 // The viewer is the program named by OVRA_HELP_VIEWER, else "kchmviewer" when it is on PATH and the help
 // file exists; otherwise, or when that viewer cannot be started, the topic's HTML page beside the help file
-// (the index for a topic without one) is opened by the desktop, and where the desktop cannot, in a window of
-// the program's own.
+// (the index for a topic without one) is opened by the desktop, and where the desktop has no launcher
+// ("xdg-open") or cannot show it, in a window of the program's own.
 class T_HelpHandler : public QObject {
     Q_OBJECT
 
@@ -33,8 +33,8 @@ public:
     // "-showPage", "/<topic>.html[#anchor]" and the help file; the file alone without a topic.
     static QStringList viewer_arguments(const QString& file_name, const QString& topic, const QString& anchor);
 
-    // Hands a page to the desktop; false when it cannot show it. QDesktopServices::openUrl unless a test
-    // answers.
+    // Hands a page to the desktop; false when it cannot show it. QDesktopServices::openUrl when the desktop's
+    // launcher is on PATH, unless a test answers.
     using T_UrlOpener = std::function<bool(const QUrl& url)>;
     static T_UrlOpener open_url;
 

@@ -59,7 +59,6 @@ T_CommonFrame::~T_CommonFrame()
 void T_CommonFrame::place(QWidget* page, QWidget* tab)
 {
     tab->layout()->addWidget(page);
-    page->show();
 }
 
 void T_CommonFrame::connect_relays()

@@ -314,31 +314,37 @@ T_FrameWidget::T_FrameWidget(QWidget* parent, Korvel::System::TLog* parent_log, 
     qDebug() << "in frame ctror";
 }
 
+// Each page is made inside its tab and shows with it: a page moved into its tab afterwards would be styled and
+// polished again, the reading and writing containers with their style sheet most of all.
 void T_FrameWidget::build_pages(Korvel::System::TLog* parent_log)
 {
-    cnct_widget = new T_CnctWidget(this, parent_log, settings_menu, help_handler);
+    cnct_widget = new T_CnctWidget(ui->cnct_tab, parent_log, settings_menu, help_handler);
     ui->cnct_tab->layout()->addWidget(cnct_widget);
-    cnct_widget->show();
-    read_widget = new T_UniRWWidget(this, parent_log, C_RWMode_Read, calendar_keeper.get(), profile_keeper.get(),
-                                    push_keeper.get(), interfaces_keeper.get(), help_handler);
+    read_widget = new T_UniRWWidget(ui->read_tab, parent_log, C_RWMode_Read, calendar_keeper.get(),
+                                    profile_keeper.get(), push_keeper.get(), interfaces_keeper.get(), help_handler);
     ui->read_tab->layout()->addWidget(read_widget);
-    read_widget->show();
-    write_widget = new T_UniRWWidget(this, parent_log, C_RWMode_Write, calendar_keeper.get(), profile_keeper.get(),
-                                     push_keeper.get(), interfaces_keeper.get(), help_handler);
+    write_widget = new T_UniRWWidget(ui->write_tab, parent_log, C_RWMode_Write, calendar_keeper.get(),
+                                     profile_keeper.get(), push_keeper.get(), interfaces_keeper.get(), help_handler);
     ui->write_tab->layout()->addWidget(write_widget);
-    write_widget->show();
     ui->mode_tab_widget->setCurrentIndex(C_TabMode_Cnct);
-    cnct_widget->setVisible(true);
-    clock_widget = new T_ClockWidget(this, parent_log, help_handler);
+    clock_widget = new T_ClockWidget(ui->clock_tab, parent_log, help_handler);
     ui->clock_tab->layout()->addWidget(clock_widget);
-    clock_widget->show();
-    cm_widget = new T_CommonCMWidget(this, parent_log, profile_keeper.get(), cm_push_keeper.get(), help_handler);
+    cm_widget = new T_CommonCMWidget(ui->comm_module_tab, parent_log, profile_keeper.get(), cm_push_keeper.get(),
+                                     help_handler);
     ui->comm_module_tab->layout()->addWidget(cm_widget);
-    cm_widget->show();
 }
 
 void T_FrameWidget::connect_pages()
 {
+    // What the pages take from a parent that has it: their tabs have not, the frame hands it to them.
+    connect(this, SIGNAL(clear()), cnct_widget, SLOT(clearing()));
+    connect(this, SIGNAL(connection_failed(QString, std::wstring, std::wstring)), cnct_widget,
+            SLOT(connection_failed(QString, std::wstring, std::wstring)));
+    connect(this, &T_FrameWidget::unit_has_state, read_widget, &T_UniRWWidget::unit_has_state);
+    connect(this, &T_FrameWidget::unit_has_state, write_widget, &T_UniRWWidget::unit_has_state);
+    connect(this, &T_FrameWidget::unit_has_state, clock_widget, &T_ClockWidget::unit_has_state);
+    connect(this, &T_FrameWidget::unit_has_state, cm_widget, &T_CommonCMWidget::unit_has_new_state);
+
     connect(read_widget, qOverload<const QString&, uint8_t, uint8_t>(&T_UniRWWidget::whant_to_be_changed), this,
             qOverload<const QString&, uint8_t, uint8_t>(&T_FrameWidget::widget_whant_to_be_changed));
     connect(read_widget,

@@ -266,10 +266,7 @@ void T_MainWindow::place_frame_and_strip()
 {
     form->main_frame_box->layout()->addWidget(common_frame);
     form->main_status_box->layout()->addWidget(progress_widget);
-    progress_widget->show();
     progress_widget->hide();
-    common_frame->show();
-    common_frame->setVisible(true);
     common_frame->set_tab(C_CFrameMode_Init);
 }
 

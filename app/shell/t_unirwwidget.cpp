@@ -24,8 +24,6 @@
 namespace Korvel::GUI {
 
 namespace {
-const char* const style_sheet = "  T_UniRWWidget {  border: 0px;   } ";
-
 // Help topics of the read tabs, by tab.
 const QString uni_information_topic = QStringLiteral("Information");
 const QString uni_m_readings_topic = QStringLiteral("Meter_readings");
@@ -67,7 +65,8 @@ T_UniRWWidget::T_UniRWWidget(QWidget* parent, Korvel::System::TLog* log, E_RWMod
     else
         build_write_pages(profile_keeper, push_keeper, interfaces_keeper);
 
-    setStyleSheet(QString::fromLatin1(style_sheet));
+    // No style sheet of its own: under one, every widget of every page would restyle its whole subtree whenever
+    // the application's style sheet comes or changes.
     connect_parent_signal(parent, SIGNAL(unit_has_state(QString, Korvel::GUI::E_UnitState)), this,
                           SIGNAL(unit_has_state(QString, Korvel::GUI::E_UnitState)));
     ui->uni_tab_widget->tabBar()->hide();
@@ -171,7 +170,6 @@ void T_UniRWWidget::build_write_pages(T_ProfileKeeper* profile_keeper, T_PushKee
 void T_UniRWWidget::place(QWidget* page, int tab)
 {
     ui->uni_tab_widget->widget(tab)->layout()->addWidget(page);
-    page->show();
 }
 
 int T_UniRWWidget::uni_tab_to_w_tab(int group)

@@ -105,7 +105,7 @@ private:
     void build_read_pages(T_ProfileKeeper* profile_keeper);
     void build_write_pages(T_ProfileKeeper* profile_keeper, T_PushKeeper* push_keeper,
                            T_InterfacesKeeper* interfaces_keeper);
-    // Puts the page into the layout of the tab and shows it.
+    // Puts the page into the layout of the tab; it shows with its tab.
     void place(QWidget* page, int tab);
     void fill_read(int tab, const QString& name, E_UnitState state, E_Type_of_Clients client_kind,
                    E_Protocols protocol);

@@ -50,7 +50,8 @@ void RoundTrip(T_DLMS_PDUBase& pPdu)
     again->Parse(err, encoded, true);
 }
 
-// The receive loop: start with one byte, then add what the parser says is missing.
+// The receive loop: start with one byte, then add what the parser says is missing; once the input has run
+// out, parse it once more as the whole APDU, as the loop does when the transport saw the answer end.
 void ReadLikeTheReceiver(const TSmartBuffer& pInput)
 {
     T_DLMS_PDUVariant variant(nullptr);
@@ -58,8 +59,15 @@ void ReadLikeTheReceiver(const TSmartBuffer& pInput)
     received.AddBuf(&pInput, 0, 1);
     TError err;
     while (!variant.Parse(err, received)) {
-        if (!err.IsNoData() || received.GetSize() >= pInput.GetSize())
+        if (!err.IsNoData())
             return;
+        if (received.GetSize() >= pInput.GetSize()) {
+            err.Clear();
+            received.SetIndex(0);
+            if (!variant.Parse(err, received, true))
+                return;
+            break;
+        }
         const int missing = err.GetLastCtxCode();
         received.AddBuf(&pInput, received.GetSize(), missing > 0 ? static_cast<unsigned>(missing) : 1u);
         err.Clear();

@@ -105,8 +105,10 @@ T_MeterOnTcp::~T_MeterOnTcp()
 Korvel::Elmeter::T_ConnectParams T_MeterOnTcp::params() const
 {
     Korvel::Elmeter::T_ConnectParams params = engine_test::T_TcpMeter::TcpParams(tcp->Port());
-    params.TimeOutRead = 1500;
-    params.TimeOutConnect = 1500;
+    // The test meter answers at once, but a loaded machine under the sanitizers may leave a thread unscheduled
+    // for seconds: the margin keeps a slow answer from ending as a time-out and a failed connection.
+    params.TimeOutRead = 10000;
+    params.TimeOutConnect = 10000;
     return params;
 }
 

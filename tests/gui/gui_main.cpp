@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QEvent>
 #include <QTemporaryDir>
 
 #include <ctime>
@@ -28,6 +29,12 @@ extern "C" const char* __lsan_default_options()
     return "print_suppressions=0";
 }
 
+// A test that runs the program's event loop in the process leaves a quit posted for each window that closed last;
+// delivered in a later test, it would end that test's every event loop (a dialog's exec among them) at once.
+class DropLeftQuits : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { QCoreApplication::removePostedEvents(qApp, QEvent::Quit); }
+};
+
 // Every GUI test runs offscreen, in a process of a few suites (one ctest entry), with the program's work
 // folder in a temporary place so that nothing touches the real home folder.
 int main(int argc, char** argv)
@@ -46,5 +53,6 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DropLeftQuits);
     return RUN_ALL_TESTS();
 }

@@ -42,7 +42,7 @@ void T_TcpPeer::AcceptLoop(const T_StopSignal& pStop, const T_Session& pSession)
 {
     pollfd fds[2] = {{pvListen, POLLIN, 0}, {pStop.Fd(), POLLIN, 0}};
     while (!pStop.IsSet()) {
-        const int ready = ::poll(fds, 2, static_cast<int>(pvIdle.count()));
+        const int ready = ::poll(fds, 2, -1);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0 || pStop.IsSet())
@@ -75,10 +75,9 @@ std::unique_ptr<T_TcpPeer> T_TcpPeer::NotAccepting()
     return peer;
 }
 
-std::unique_ptr<T_TcpPeer> T_TcpPeer::Serving(T_Session pSession, TMs pIdle)
+std::unique_ptr<T_TcpPeer> T_TcpPeer::Serving(T_Session pSession)
 {
     std::unique_ptr<T_TcpPeer> peer(new T_TcpPeer(true));
-    peer->pvIdle = pIdle;
     const T_TcpPeer* self = peer.get();
     peer->pvThread = std::make_unique<T_PeerThread>(
         [self, session = std::move(pSession)](const T_StopSignal& pStop) { self->AcceptLoop(pStop, session); });

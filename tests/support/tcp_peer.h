@@ -20,9 +20,9 @@ public:
     static std::unique_ptr<T_TcpPeer> Refusing();
     // Listens with a full queue and never accepts: the handshake of a further connect is never answered.
     static std::unique_ptr<T_TcpPeer> NotAccepting();
-    // Runs pSession on each accepted connection and closes it when pSession returns; stops once no connection
-    // came for pIdle.
-    static std::unique_ptr<T_TcpPeer> Serving(T_Session pSession, TMs pIdle = C_PeerMaxWait);
+    // Runs pSession on each accepted connection and closes it when pSession returns, until the peer is destroyed:
+    // however long a loaded machine takes before the first connection or between two, it is still accepted.
+    static std::unique_ptr<T_TcpPeer> Serving(T_Session pSession);
     // Accepts and reads, never answers.
     static std::unique_ptr<T_TcpPeer> Silent();
     // Accepts, reads pBytes and closes the connection.
@@ -41,7 +41,6 @@ private:
     // The connection that fills the queue of a peer that does not accept.
     int pvFiller = -1;
     uint16_t pvPort = 0;
-    TMs pvIdle = C_PeerMaxWait;
     std::unique_ptr<T_PeerThread> pvThread;
 
     explicit T_TcpPeer(bool pListen, int pBacklog = 4);

@@ -882,9 +882,9 @@ TByteVector T_DlmsTestMeter::OnAction(const TByteVector& pRequest)
         return OnReplyToHls(params);
     const auto it = pvMethods.find({classId, obis, method});
     if (it == pvMethods.end())
-        return {C_Tag_ActionResponse, 0x01, iap, C_Res_Undefined, 0x00};
+        return ActionResult(iap, C_Res_Undefined);
     if (!Authenticated() || !Admits(it->second.Callers, pvAssoc.Client))
-        return {C_Tag_ActionResponse, 0x01, iap, C_Res_Denied, 0x00};
+        return ActionResult(iap, C_Res_Denied);
     it->second.Calls.push_back(params);
     const auto profile = pvProfiles.find({classId, obis, C_Attr_Buffer});
     if (classId == C_Class_ProfileGeneric && method == C_Method_Reset && profile != pvProfiles.end())
@@ -893,10 +893,18 @@ TByteVector T_DlmsTestMeter::OnAction(const TByteVector& pRequest)
         pvObjects[{classId, obis, effect.Attribute}].Value = effect.Value;
     const TByteVector& data = it->second.Return;
     if (data.empty())
-        return {C_Tag_ActionResponse, 0x01, iap, C_Res_Success, 0x00};
+        return ActionResult(iap, C_Res_Success);
     TByteVector apdu{C_Tag_ActionResponse, 0x01, iap, C_Res_Success, 0x01, 0x00};
     Append(apdu, data);
     return FitOrBlocks(apdu, data, true);
+}
+
+TByteVector T_DlmsTestMeter::ActionResult(uint8_t pIap, uint8_t pResult) const
+{
+    TByteVector apdu{C_Tag_ActionResponse, 0x01, pIap, pResult};
+    if (!pvDlms.ActionResultOnly)
+        apdu.push_back(0x00);
+    return apdu;
 }
 
 // The client's f(StoC) decides whether the association opens; the meter's own f(CtoS) goes back.

@@ -121,6 +121,9 @@ public:
         // The AARE's block is the client's proposal ANDed with the meter's own, and a Get or Set outside it
         // is refused with an exception-response.
         bool StrictConformance = false;
+        // An Action-Response-Normal without return data ends right after its result, without the byte that
+        // says no data follows, as some servers of other makes answer.
+        bool ActionResultOnly = false;
     };
 
     void SetDlmsBehaviour(const S_DlmsBehaviour& pBehaviour);
@@ -231,6 +234,8 @@ private:
     TByteVector OnSet(const TByteVector& pRequest);
     TByteVector OnAction(const TByteVector& pRequest);
     TByteVector OnReplyToHls(const TByteVector& pParams);
+    // An Action-Response-Normal with the result and no return data, in the meter's chosen shape.
+    TByteVector ActionResult(uint8_t pIap, uint8_t pResult) const;
     // The exception-response to a service outside the negotiated block, or empty when it is inside.
     TByteVector OutsideConformance(uint8_t pTag) const;
     bool CanRead(const S_Object& pObject) const;

@@ -252,12 +252,13 @@ void TestMeter_AddSecurity(T_DlmsTestMeter& pMeter, const S_TestSecurity& pSecur
         pMeter.AddMethod(C_Class_AssociationLN, obis, 2, {}, configurator);
     }
     const S_DlmsAccess ro{configurator, {}};
-    const std::string setup = "0.0.43.0.2.255";
+    const std::string instance = std::to_string(pSecurity.Instance);
+    const std::string setup = "0.0.43.0." + instance + ".255";
     pMeter.AddObject(C_Class_SecuritySetup, setup, 2, T_AxdrWriter().Enum(pSecurity.Policy).Bytes(), ro);
     pMeter.AddObject(C_Class_SecuritySetup, setup, 3, T_AxdrWriter().Enum(pSecurity.Suite).Bytes(), ro);
     pMeter.AddObject(C_Class_SecuritySetup, setup, 4, T_AxdrWriter().OctetString(pSecurity.ClientTitle).Bytes(), ro);
     pMeter.AddObject(C_Class_SecuritySetup, setup, 5, T_AxdrWriter().OctetString(pSecurity.ServerTitle).Bytes(), ro);
-    pMeter.AddObject(C_Class_Data, "0.0.43.1.2.255", 2,
+    pMeter.AddObject(C_Class_Data, "0.0.43.1." + instance + ".255", 2,
                      T_AxdrWriter().DoubleLongUnsigned(pSecurity.InvocationCounter).Bytes(), ro);
 }
 

@@ -111,9 +111,10 @@ uint32_t TestModule_Client(const S_TestModule& pModule);
 void TestMeter_AddModule(T_DlmsTestMeter& pMeter, const S_TestModule& pModule = {});
 
 // The security objects: the secrets of the reader's (0.0.40.0.2.255) and the configurator's (0.0.40.0.3.255)
-// associations, attribute 7 written and method 2 (change_HLS_secret) called by the configurator; from SPODES 3
-// on the security setup 0.0.43.0.2.255 (policy, suite, client and server system titles) and the invocation
-// counter 0.0.43.1.2.255, read by the configurator.
+// associations, attribute 7 written and method 2 (change_HLS_secret) called by the configurator; the security
+// setup 0.0.43.0.e.255 (policy, suite, client and server system titles) and the invocation counter
+// 0.0.43.1.e.255 of the instance e, read by the configurator: 2 on the maker's meters from SPODES 3 on, 0 on a
+// server of another make.
 struct S_TestSecurity {
     TByteVector ReaderSecret;
     TByteVector ConfiguratorSecret;
@@ -122,6 +123,7 @@ struct S_TestSecurity {
     TByteVector ClientTitle{0x4B, 0x52, 0x56, 0x30, 0x4C, 0x30, 0x30, 0x31};
     TByteVector ServerTitle{'Z', 'R', 'C', 0x00, 0x00, 0x00, 0x00, 0x2A};
     uint32_t InvocationCounter = 7;
+    uint8_t Instance = 2;
 };
 void TestMeter_AddSecurity(T_DlmsTestMeter& pMeter, const S_TestSecurity& pSecurity);
 

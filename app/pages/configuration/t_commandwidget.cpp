@@ -53,7 +53,6 @@ T_CommandWidget::T_CommandWidget(QWidget* parent, Korvel::System::TLog* parent_l
     form->setupUi(this);
     firmware_widget = new T_FirmwareWidget(this, parent_log, C_DevType_Meter);
     form->settings_group->layout()->addWidget(firmware_widget);
-    firmware_widget->show();
     connect(form->select_all_button, &QPushButton::clicked, this, &T_CommandWidget::select_all_button_clicked);
     connect(form->deselect_all_button, &QPushButton::clicked, this, &T_CommandWidget::deselect_all_button_clicked);
     connect(form->clear_button, &QPushButton::clicked, this, &T_CommandWidget::clear_button_clicked);

@@ -107,6 +107,8 @@ T_CnctWidget::T_CnctWidget(QWidget* parent, Korvel::System::TLog* parent_log, T_
     form->modem_csd_button->hide();
     form->protocol_combo_box->hide();
     form->protocol_label->hide();
+    // With one protocol the box says nothing; the addresses and the client below take the page's whole width.
+    form->protocol_box->hide();
     check_quietly(C_CnctMethod_Optical);
     show_method(C_CnctMethod_Optical);
     set_init_widgts();

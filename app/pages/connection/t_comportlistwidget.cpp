@@ -1,7 +1,6 @@
 #include "pages/connection/t_comportlistwidget.h"
 
 #include "common/gui_constants.h"
-#include "pages/connection/t_serialportenumeration.h"
 #include "pages/connection/t_settingsgroup.h"
 #include "ui_t_comportlistwidget.h"
 
@@ -98,6 +97,9 @@ T_ComPortListWidget::T_ComPortListWidget(QWidget* parent, Korvel::System::TLog* 
     set_browsing_mode(false);
     if (QFile::exists(com_ports_path()))
         load();
+    else if (lists.size() > 1)
+        // The lists already built hold the records and the system's ports; nothing changed since.
+        update_list();
     else
         update();
     connect(form->com_port_sett_button, &QPushButton::clicked, this, &T_ComPortListWidget::create_sett_dialog);
@@ -122,7 +124,7 @@ void T_ComPortListWidget::load()
         settings.endGroup();
     }
     com_ports = loaded;
-    records_changed();
+    records_changed(listed_ports());
 }
 
 void T_ComPortListWidget::save() const
@@ -155,34 +157,48 @@ void T_ComPortListWidget::write_file(T_SettingsFiles::E_SaveMoment moment) const
 
 void T_ComPortListWidget::update()
 {
+    const QVector<T_SerialPortInfo> listed = T_SerialPortEnumeration::available();
     QVector<T_COM_Port> merged;
-    for (const T_SerialPortInfo& present : T_SerialPortEnumeration::available()) {
-        const T_COM_Port* known = record_named(com_ports, present.name);
+    for (const T_SerialPortInfo& port_info : listed) {
+        const T_COM_Port* known = record_named(com_ports, port_info.name);
         T_COM_Port port = known ? *known : T_COM_Port();
-        port.name = present.name;
-        port.local_name = present.system_location;
-        port.add_info = T_COM_Port::get_add_info(present.name);
+        port.name = port_info.name;
+        port.local_name = port_info.system_location;
+        port.add_info = T_COM_Port::get_add_info(port_info);
         merged.push_back(port);
     }
     com_ports = merged;
     save();
-    records_changed();
+    records_changed(listed);
 }
 
-void T_ComPortListWidget::records_changed()
+void T_ComPortListWidget::records_changed(const QVector<T_SerialPortInfo>& listed)
 {
-    for (T_ComPortListWidget* list : lists)
+    for (T_ComPortListWidget* list : lists) {
+        list->listing = listed;
         list->update_list();
+    }
+}
+
+QVector<T_SerialPortInfo> T_ComPortListWidget::listed_ports()
+{
+    for (const T_ComPortListWidget* list : lists) {
+        if (list->listing)
+            return *list->listing;
+    }
+    return T_SerialPortEnumeration::available();
 }
 
 void T_ComPortListWidget::update_list()
 {
+    if (!listing)
+        listing = listed_ports();
     const QListWidgetItem* current = form->com_port_list->currentItem();
     const QString chosen_name = current ? current->data(name_role).toString() : QString();
 
     QHash<QString, QString> descriptions;
-    for (const T_SerialPortInfo& present : T_SerialPortEnumeration::available())
-        descriptions.insert(present.name, present.description);
+    for (const T_SerialPortInfo& port_info : *listing)
+        descriptions.insert(port_info.name, port_info.description);
 
     form->com_port_list->clear();
     for (const T_COM_Port& port : com_ports) {
@@ -306,7 +322,7 @@ void T_ComPortListWidget::create_sett_dialog()
         return;
     *target = edited;
     save();
-    records_changed();
+    records_changed(listed_ports());
 }
 
 void T_ComPortListWidget::clearing()

@@ -3,6 +3,7 @@
 #include "common/t_settingsfiles.h"
 #include "pages/connection/t_comportsettingsdialog.h"
 #include "pages/connection/t_guiconnectparams.h"
+#include "pages/connection/t_serialportenumeration.h"
 #include "zr_log.h"
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Ui {
@@ -19,7 +21,8 @@ class T_ComPortListWidget;
 namespace Korvel::GUI {
 
 // The serial ports a connection can use, their settings kept in config/com_port_list.cfg. Every list of the
-// program shows the one shared record vector, and all of them rebuild their rows when it changes.
+// program shows the one shared record vector, and all of them rebuild their rows when it changes. The system's
+// ports are listed once per change and that listing is handed to every list: walking them is slow.
 class T_ComPortListWidget : public QWidget {
     Q_OBJECT
 
@@ -27,9 +30,11 @@ public:
     T_ComPortListWidget(QWidget* parent, Korvel::System::TLog* log);
     ~T_ComPortListWidget() override;
 
+    // Reads the file into the records; the rows' descriptions come from the listing the lists already have.
     void load();
     // Rewrites the file; a failure is logged and told.
     void save() const;
+    // Rebuilds this list's rows from the records and the system's ports as last listed.
     void update_list();
     void set_browsing_mode(bool browsing);
     void set_port(const QString& text);
@@ -56,14 +61,19 @@ public slots:
     void clearing();
 
 private:
-    // Every list shows the records anew after they changed; each keeps its chosen port while it is listed.
-    static void records_changed();
+    // Every list shows the records anew after they changed, with the ports the system listed; each keeps its
+    // chosen port while it is listed.
+    static void records_changed(const QVector<T_SerialPortInfo>& listed);
+    // The system's ports as the lists last listed them; listed anew only while no list has done so.
+    static QVector<T_SerialPortInfo> listed_ports();
     const T_COM_Port* chosen() const;
     int row_of(const QString& name) const;
     void write_file(T_SettingsFiles::E_SaveMoment moment) const;
 
     std::unique_ptr<Ui::T_ComPortListWidget> form;
     std::shared_ptr<Korvel::System::TLog> log;
+    // None until the records were first shown.
+    std::optional<QVector<T_SerialPortInfo>> listing;
 
     static QVector<T_ComPortListWidget*> lists;
 };

@@ -30,7 +30,12 @@ constexpr int max_pause_ms = 100000;
 QString T_COM_Port::get_add_info(const QString& name)
 {
     const auto port = T_SerialPortEnumeration::find(name);
-    QString serial = port ? port->serial_number : QString();
+    return port ? get_add_info(*port) : QString();
+}
+
+QString T_COM_Port::get_add_info(const T_SerialPortInfo& port)
+{
+    QString serial = port.serial_number;
     const int at = serial.indexOf(zr_info, 0, Qt::CaseInsensitive);
     if (at < 0)
         return QString();
@@ -72,9 +77,10 @@ T_COM_Port T_ComPortSettingsDialog::get() const
 {
     T_COM_Port port;
     port.name = name;
-    if (const auto present = T_SerialPortEnumeration::find(name))
+    if (const auto present = T_SerialPortEnumeration::find(name)) {
         port.local_name = present->system_location;
-    port.add_info = T_COM_Port::get_add_info(name);
+        port.add_info = T_COM_Port::get_add_info(*present);
+    }
     port.rate = form->baud_combo_box->currentIndex();
     port.bits = form->data_bits_combo_box->currentIndex();
     port.parity = form->parity_combo_box->currentIndex();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/connection/t_serialportenumeration.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -27,6 +29,8 @@ struct T_COM_Port {
 
     // " [ИКГ № n]" for a port whose USB serial number holds "meter" followed by n; empty otherwise.
     static QString get_add_info(const QString& name);
+    // The same of a port as the system listed it, without listing the ports again.
+    static QString get_add_info(const T_SerialPortInfo& port);
 };
 
 // Shows or edits the settings of one port; it stores nothing itself.

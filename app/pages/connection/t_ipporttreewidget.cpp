@@ -153,7 +153,6 @@ T_IPPortTreeWidget::T_IPPortTreeWidget(QWidget* parent, Korvel::System::TLog* pa
     form->setupUi(this);
     table = new T_TableWidget(form->tree_box, 0, C_Columns, ip_headers);
     form->tree_box->layout()->addWidget(table);
-    table->show();
     table->setEditTriggers(QAbstractItemView::DoubleClicked);
     // Rows follow their cells: a wrapped name or the two-line relay protocol shows whole.
     table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -32,6 +32,9 @@ const QString cadre_unknown_txt =
 const QString cadre_unknown_add_txt = QStringLiteral("Они будут записаны в список без изменений:\n%1\nЗаписать список?");
 const QString cadre_unknown_tip = QStringLiteral("Кадра нет среди доступных для индикации");
 const QString cadre_title_txt = QStringLiteral("Список индикации счётчика (%1 кадров из %2)");
+const QString cadre_title_not_read_txt = QStringLiteral("Список индикации счётчика (не прочитан)");
+const QString cadre_title_no_list_txt = QStringLiteral("Список индикации счётчика (у модели счётчика его нет)");
+const QString cadre_no_list_txt = QStringLiteral("У модели счётчика нет такого списка индикации");
 
 const char* const cadre_up_icon = ":/styles_resources/styles/chevron-up.png";
 const char* const cadre_down_icon = ":/styles_resources/styles/chevron-down.png";
@@ -206,9 +209,10 @@ void T_DisplayCadreWidget::fill_widget()
             : Korvel::Elmeter::TSPS_EditableProfileItem();
     if (cur_protocol == C_Prot_DLMS && ok)
         fill_periods(item);
+    // A period is shown only as the meter's list has it.
     const T_DisplayCadreSettings settings = unit_cadres.value(cur_unit).first;
-    if (settings.reference_state == T_DisplayCadreSettings::C_Ref_Known)
-        ui->time_combo_box->setCurrentIndex(ui->time_combo_box->findData(settings.period_sec));
+    const bool shown = settings.reference_state == T_DisplayCadreSettings::C_Ref_Known && settings.list_read;
+    ui->time_combo_box->setCurrentIndex(shown ? ui->time_combo_box->findData(settings.period_sec) : -1);
 }
 
 void T_DisplayCadreWidget::fill_periods(const Korvel::Elmeter::TSPS_EditableProfileItem& item)
@@ -240,11 +244,30 @@ void T_DisplayCadreWidget::fill_table()
     fill_title();
 }
 
-// The title counts the rows shown, so a local edit shows at once.
+// The title counts the rows shown, so a local edit shows at once; a list never read counts nothing.
 void T_DisplayCadreWidget::fill_title()
 {
-    ui->new_settings_label->setText(cadre_title_txt.arg(ui->new_settings_table->rowCount())
-                                        .arg(unit_cadres.value(cur_unit).first.max_frames));
+    const T_DisplayCadreSettings settings = unit_cadres.value(cur_unit).first;
+    if (lcd_log_name.isEmpty())
+        ui->new_settings_label->setText(cadre_title_no_list_txt);
+    else if (!settings.list_read)
+        ui->new_settings_label->setText(cadre_title_not_read_txt);
+    else
+        ui->new_settings_label->setText(
+            cadre_title_txt.arg(ui->new_settings_table->rowCount()).arg(settings.max_frames));
+}
+
+bool T_DisplayCadreWidget::list_known_or_say() const
+{
+    if (lcd_log_name.isEmpty() || lcd_mlog_name.isEmpty()) {
+        T_CommonFcns::exec_msg(msg_title, cadre_no_list_txt);
+        return false;
+    }
+    if (!unit_cadres.value(cur_unit).first.list_read || available_frames(cur_unit).isEmpty()) {
+        T_CommonFcns::exec_msg(msg_title, cadre_no_unit_data_txt);
+        return false;
+    }
+    return true;
 }
 
 void T_DisplayCadreWidget::set_enabled_states()
@@ -281,7 +304,7 @@ void T_DisplayCadreWidget::update()
         return;
     // A meter model without this list has nothing to read.
     if (lcd_log_name.isEmpty() || lcd_mlog_name.isEmpty()) {
-        T_CommonFcns::exec_msg(msg_title, cadre_no_unit_data_txt);
+        T_CommonFcns::exec_msg(msg_title, cadre_no_list_txt);
         return;
     }
     emit script_started(cur_unit);
@@ -330,6 +353,7 @@ void T_DisplayCadreWidget::rebuild(const QString& unit, E_ProfileType type)
     const T_ProfileObject list = profile_keeper->get_profile_info(unit, log_name, type);
     if (list.info_state != T_ProfileObject::C_Info_Known)
         return;
+    record->first.list_read = true;
     // A period the editor cannot hold matches no offered one and is never written back.
     record->first.period_sec =
         static_cast<uint16_t>(std::min<uint64_t>(list.period_sec, std::numeric_limits<uint16_t>::max()));
@@ -380,6 +404,9 @@ void T_DisplayCadreWidget::insert(bool after)
 {
     const QTreeWidgetItem* item = ui->full_settings_tree->currentItem();
     if (!item || !unit_cadres.contains(cur_unit))
+        return;
+    // Frames added to a list never read would be lost to its read or, written, replace the meter's list.
+    if (!list_known_or_say())
         return;
     const T_UnitCadres& record = unit_cadres[cur_unit];
     if (record.second.size() >= record.first.max_frames) {
@@ -532,14 +559,12 @@ void T_DisplayCadreWidget::write()
         qDebug() << "Отсутствует объект хранилища доступных кадров ";
         return;
     }
-    if (available_frames(cur_unit).isEmpty()) {
-        T_CommonFcns::exec_msg(msg_title, cadre_no_unit_data_txt);
-        return;
-    }
     if (!unit_cadres.contains(cur_unit)) {
         qDebug() << "Отсутствует контейнер для данных LCD ";
         return;
     }
+    if (!list_known_or_say())
+        return;
     if (unit_cadres.value(cur_unit).second.isEmpty()) {
         T_CommonFcns::exec_msg(msg_title, cadre_empty_list_txt);
         return;

@@ -58,9 +58,12 @@ public:
             C_Ref_None = 2,
         };
 
-        uint16_t period_sec = 5;
+        uint16_t period_sec = 0;
         uint16_t max_frames = 10;
         int reference_state = C_Ref_None;
+        // The meter's list came back good from a read: until then it has no period to show and is never
+        // written, whatever frames the other list of the model made known.
+        bool list_read = false;
     };
     using T_UnitCadres = QPair<T_DisplayCadreSettings, QList<T_DisplayCadreData>>;
 
@@ -109,8 +112,10 @@ private:
     static T_DisplayCadreData cadre_of(const T_ProfileSubObject& object, int state);
     // The first available frame with that logical name; state C_Cadre_NotFound when there is none.
     T_DisplayCadreData find_available(const QString& obis) const;
-    // The unit's list from what the store last read or wrote of it.
+    // The unit's list from what the store last read or wrote of it, once the store knows it.
     void rebuild(const QString& unit, E_ProfileType type);
+    // The unit's list was read: else the user is told what is missing, and false.
+    bool list_known_or_say() const;
     void insert(bool after);
     // The frames of the list the available frames do not hold, one line each.
     QStringList unknown_frames() const;

@@ -139,10 +139,8 @@ void T_DisplayWidget::place_editors(Korvel::System::TLog* log, T_ProfileKeeper* 
 {
     main_list_editor = new T_DisplayCadreWidget(ui->auto_settings_tab, log, keeper, C_LCDType_Main);
     ui->auto_settings_tab->layout()->addWidget(main_list_editor);
-    main_list_editor->show();
     button_list_editor = new T_DisplayCadreWidget(ui->button_settings_tab, log, keeper, C_LCDType_Button);
     ui->button_settings_tab->layout()->addWidget(button_list_editor);
-    button_list_editor->show();
 }
 
 // ================= units =================

@@ -30,10 +30,8 @@ T_IdentificationCommonWidget::T_IdentificationCommonWidget(QWidget* parent, Korv
     form->setupUi(this);
     identification_widget = new T_IdentificationWidget(this);
     form->identification_tab->layout()->addWidget(identification_widget);
-    identification_widget->show();
     security_widget = new T_SecurityWidget(this, log, C_DevType_Meter);
     form->security_tab->layout()->addWidget(security_widget);
-    security_widget->show();
 
     connect(form->identification_tab_widget, &QTabWidget::currentChanged, this,
             &T_IdentificationCommonWidget::current_tab_changed);

@@ -47,6 +47,10 @@ const QString identification_reconnect_title;
 const QString identification_reconnect_title_txt =
     QStringLiteral("После записи адреса потребуется переподключение с новым параметром.");
 const QString identification_reconnect_add_txt = QStringLiteral("Загруженные данные будут сохранены.");
+const QString ident_reader_password_writable_txt =
+    QStringLiteral("Пароль считывателя не читается со счётчика; запись разрешена");
+const QString ident_reader_password_locked_txt =
+    QStringLiteral("Пароль считывателя не читается со счётчика; запись запрещена");
 // A border colour alone draws nothing: the mark needs a border style with it.
 const QString ident_bad_addr_style = QStringLiteral(" QSpinBox {border: 1px solid #FFF5BD;}");
 
@@ -248,6 +252,10 @@ void T_IdentificationWidget::write_password(bool reader)
             ident_msg(ident_no_unit_data_txt);
             return;
         }
+        if (!found->reader_password_writable) {
+            ident_msg(ident_reader_password_locked_txt);
+            return;
+        }
     }
     const QString password = (reader ? form->new_reader_password_edit : form->new_config_password_edit)->text();
     if (password.isEmpty()) {
@@ -328,19 +336,29 @@ bool T_IdentificationWidget::ask_reconnect()
 
 void T_IdentificationWidget::edit_reader_password_button_clicked()
 {
-    edit_password(form->new_reader_password_edit, ident_reader_password_length);
+    edit_password(true);
 }
 
 void T_IdentificationWidget::edit_config_password_button_clicked()
 {
-    edit_password(form->new_config_password_edit, ident_config_password_length);
+    edit_password(false);
 }
 
-void T_IdentificationWidget::edit_password(QLineEdit* edit, unsigned short length)
+// The password typed is the unit's new one until the meter takes it: a result shown meanwhile keeps it.
+void T_IdentificationWidget::edit_password(bool reader)
 {
-    T_IdentificationPasswordDialog dialog(this, ident_password_name, length, false);
-    if (dialog.exec() == QDialog::Accepted)
-        T_CommonFcns::set_secret_text(edit, dialog.get_new_password(), true);
+    const QString unit = cur_unit;
+    T_IdentificationPasswordDialog dialog(this, ident_password_name,
+                                          reader ? ident_reader_password_length : ident_config_password_length, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString typed = dialog.get_new_password();
+    const auto found = objects.find(unit);
+    if (found != objects.end())
+        (reader ? found->typed_reader_password : found->typed_config_password) = typed;
+    if (unit == cur_unit)
+        T_CommonFcns::set_secret_text(reader ? form->new_reader_password_edit : form->new_config_password_edit, typed,
+                                      true);
 }
 
 void T_IdentificationWidget::addr_editing_finished()
@@ -393,9 +411,12 @@ void T_IdentificationWidget::take_security_read(T_IdentificationObject& object, 
     if (password.IsGood()) {
         object.reader_password = QString::fromStdWString(password.Value);
         object.reader_password_state = state_filled;
-    } else if (ident_engine_may_write(password)) {
+        object.reader_password_writable = password.AccessMode_Write;
+    } else if (password.SourceCosemObject.ClassID != 0) {
+        // Bound to the model's object: the answer is whether it may be written.
         object.reader_password.clear();
         object.reader_password_state = state_filled;
+        object.reader_password_writable = ident_engine_may_write(password);
     } else {
         object.reader_password_state = state_failed;
     }
@@ -447,21 +468,27 @@ QString T_IdentificationWidget::take_security_write(T_IdentificationObject& obje
         const QString& name;
         QString T_IdentificationObject::*text;
         int32_t T_IdentificationObject::*state;
+        QString T_IdentificationObject::*typed;
         const char* trace;
     };
     const S_Password passwords[] = {
         {cmd.PasswordRDR, cmd.Result_PswRDR, ident_reader_password_txt, &T_IdentificationObject::reader_password,
-         &T_IdentificationObject::reader_password_state, "Идентификация.Записываемый пароль считывателя "},
+         &T_IdentificationObject::reader_password_state, &T_IdentificationObject::typed_reader_password,
+         "Идентификация.Записываемый пароль считывателя "},
         {cmd.PasswordCFG, cmd.Result_PswCfg, ident_config_password_txt, &T_IdentificationObject::config_password,
-         &T_IdentificationObject::config_password_state, "Идентификация.Записываемый пароль конфигуратора "},
+         &T_IdentificationObject::config_password_state, &T_IdentificationObject::typed_config_password,
+         "Идентификация.Записываемый пароль конфигуратора "},
     };
     QString failures;
     for (const S_Password& password : passwords) {
         if (password.value.WriteMode != 1)
             continue;
         qDebug() << password.trace << password.value.Value.size();
+        const QString sent = QString::fromStdWString(password.value.Value);
+        // A refused password stays typed for another try; a taken one is no longer new.
+        object.*password.typed = T_CommonFcns::succeeded(password.result) ? QString() : sent;
         if (T_CommonFcns::succeeded(password.result)) {
-            object.*password.text = QString::fromStdWString(password.value.Value);
+            object.*password.text = sent;
             object.*password.state = state_filled;
         } else {
             ident_add_failure(failures, password.name + QLatin1Char('\n') + ident_error_txt +
@@ -506,6 +533,8 @@ void T_IdentificationWidget::clear()
     for (QLineEdit* secret :
          {form->current_reader_password_edit, form->new_reader_password_edit, form->new_config_password_edit})
         T_CommonFcns::set_secret_text(secret, QString(), true);
+    form->reader_password_state_label->clear();
+    form->reader_password_state_label->hide();
     form->current_hdlc_addr_edit->clear();
     form->new_hdlc_addr_spin_box->clear();
     form->current_device_place_edit->clear();
@@ -520,8 +549,8 @@ void T_IdentificationWidget::show_secret(QLineEdit* edit, const QString& secret,
         T_CommonFcns::set_secret_text(edit, ident_no_data_txt, false);
 }
 
-// A new password typed but not written is dropped; the new-address box keeps its range and takes only an
-// address it can hold.
+// A new password shows while the meter has not taken it; the new-address box keeps its range and takes only
+// an address it can hold.
 void T_IdentificationWidget::fill_widget()
 {
     clear();
@@ -530,7 +559,17 @@ void T_IdentificationWidget::fill_widget()
         return;
     const T_IdentificationObject& object = *found;
     show_secret(form->current_reader_password_edit, object.reader_password, object.reader_password_state);
-    show_secret(form->new_config_password_edit, object.config_password, object.config_password_state);
+    if (object.reader_password_state == state_filled) {
+        form->reader_password_state_label->setText(object.reader_password_writable ? ident_reader_password_writable_txt
+                                                                                   : ident_reader_password_locked_txt);
+        form->reader_password_state_label->show();
+    }
+    if (!object.typed_reader_password.isEmpty())
+        T_CommonFcns::set_secret_text(form->new_reader_password_edit, object.typed_reader_password, true);
+    if (!object.typed_config_password.isEmpty())
+        T_CommonFcns::set_secret_text(form->new_config_password_edit, object.typed_config_password, true);
+    else
+        show_secret(form->new_config_password_edit, object.config_password, object.config_password_state);
     if (object.hdlc_addr_state == state_filled) {
         const uint64_t address = object.hdlc_addr.Value;
         form->current_hdlc_addr_edit->setText(QString::number(address));

@@ -45,10 +45,15 @@ public:
     struct T_IdentificationObject {
         QString reader_password;
         int32_t reader_password_state = state_never;
+        // What the last read found: the meter's model lets the reader password be written.
+        bool reader_password_writable = false;
         QString config_password;
         int32_t config_password_state = state_never;
         Korvel::Elmeter::T_MeterValue_UInt hdlc_addr;
         int32_t hdlc_addr_state = state_never;
+        // New passwords typed and not yet taken by the meter, shown again in the new-password fields.
+        QString typed_reader_password;
+        QString typed_config_password;
     };
 
     explicit T_IdentificationWidget(QWidget* parent);
@@ -95,7 +100,7 @@ private:
     void write_password(bool reader);
     bool ask_bad_addr();
     bool ask_reconnect();
-    void edit_password(QLineEdit* edit, unsigned short length);
+    void edit_password(bool reader);
 
     void get_script_to_container(const QString& unit, Korvel::Elmeter::T_MeterScript& script);
     void set_script_to_container(const QString& unit, Korvel::Elmeter::T_MeterScript& script);

@@ -53,17 +53,20 @@ bool security_key_fits(const QString& key)
     return true;
 }
 
-// A value read into its field and state; a value the meter did not give leaves the field as it was.
+// A value read into its field and state; a value the meter did not give leaves the field as it was and keeps
+// the reason: not supported by the model, or the meter's refusal.
 template <class T>
-void security_take(const T_MeterValue_UInt& value, T& field, int& state)
+void security_take(const T_MeterValue_UInt& value, T& field, int& state, QString& reason)
 {
     if (value.ReadMode != 1)
         return;
     if (value.IsGood()) {
         field = static_cast<T>(value.Value);
         state = T_SecurityWidget::state_filled;
+        reason.clear();
     } else {
         state = T_SecurityWidget::state_failed;
+        reason = QString::fromStdWString(value.GetFrStr_Value(true));
     }
 }
 
@@ -274,14 +277,14 @@ void T_SecurityWidget::get_script_to_container(const QString& unit, T_MeterScrip
         const auto* cmd = dynamic_cast<const T_ScriptCmd_GetSecurity*>(item);
         if (!cmd || dynamic_cast<const T_ScriptCmd_SetSecurity*>(item))
             continue;
-        security_take(cmd->SecurityPolice, object.policy, object.policy_state);
-        security_take(cmd->SecuritySite, object.suite, object.suite_state);
+        security_take(cmd->SecurityPolice, object.policy, object.policy_state, object.policy_reason);
+        security_take(cmd->SecuritySite, object.suite, object.suite_state, object.suite_reason);
         // The system titles come as hexadecimal text whatever their status.
         if (cmd->ClientSystemT.ReadMode == 1)
             object.client_title = QString::fromStdWString(cmd->ClientSystemT.Value);
         if (cmd->ServerSystemT.ReadMode == 1)
             object.server_title = QString::fromStdWString(cmd->ServerSystemT.Value);
-        security_take(cmd->InvocationCounter, object.counter, object.counter_state);
+        security_take(cmd->InvocationCounter, object.counter, object.counter_state, object.counter_reason);
         qDebug() << "Политика безопасности " << object.policy;
         qDebug() << "Безопасность.Заголовок клиента " << object.client_title;
         qDebug() << "Безопасность.Заголовок сервера" << object.server_title;
@@ -326,6 +329,9 @@ QString T_SecurityWidget::get_security_policy(uint8_t policy)
 
 void T_SecurityWidget::clear()
 {
+    for (QWidget* field : std::initializer_list<QWidget*>{form->current_security_policy_edit,
+                                                          form->current_security_suite_edit, form->gmac_counter_edit})
+        field->setToolTip(QString());
     form->current_security_policy_edit->clear();
     form->current_security_suite_edit->clear();
     form->current_client_system_title_edit->clear();
@@ -346,10 +352,14 @@ void T_SecurityWidget::fill_widget()
     const auto text_of = [](int state, const QString& text) {
         return state == state_filled ? text : state == state_failed ? ident_no_data_txt : QString();
     };
+    const auto tip_of = [](int state, const QString& reason) { return state == state_failed ? reason : QString(); };
     form->current_security_policy_edit->setPlainText(text_of(object.policy_state, get_security_policy(object.policy)));
+    form->current_security_policy_edit->setToolTip(tip_of(object.policy_state, object.policy_reason));
     form->current_security_suite_edit->setText(text_of(object.suite_state, QString::number(object.suite)));
+    form->current_security_suite_edit->setToolTip(tip_of(object.suite_state, object.suite_reason));
     form->new_gmac_key_edit->setPlaceholderText(object.gmac_key_state == state_failed ? ident_no_data_txt : QString());
     form->gmac_counter_edit->setText(text_of(object.counter_state, QString::number(object.counter)));
+    form->gmac_counter_edit->setToolTip(tip_of(object.counter_state, object.counter_reason));
     form->current_client_system_title_edit->setText(object.client_title);
     form->current_server_system_title_edit->setText(object.server_title);
 }

@@ -49,6 +49,10 @@ public:
         int gmac_key_state = state_never;
         uint64_t counter = 0;
         int counter_state = state_never;
+        // Why a value the device did not give is missing, as its read left it.
+        QString policy_reason;
+        QString suite_reason;
+        QString counter_reason;
     };
 
     T_SecurityWidget(QWidget* parent, Korvel::System::TLog* log, E_DeviceType type);

@@ -243,13 +243,13 @@ QString T_CommModuleWrite::get_modem_name() const
     return form->ip_edit->text() + ":" + QString::number(form->port_spin_box->value());
 }
 
-// No check of the address: one the engine cannot reach comes back as a failed script. The password is read
-// anew, so a changed setting counts at the next connect.
+// An address given that the engine cannot reach comes back as a failed script. The password is read anew, so
+// a changed setting counts at the next connect.
 bool T_CommModuleWrite::try_connect()
 {
-    if (!road.has_port(form->port_spin_box->value()))
-        return false;
     const QString address = form->ip_edit->text();
+    if (!T_ModemSessionRoad::has_address(address) || !road.has_port(form->port_spin_box->value()))
+        return false;
     Korvel::Elmeter::T_ConnectParams params = T_ModemSessionRoad::connect_params(
         address, static_cast<unsigned>(form->port_spin_box->value()),
         static_cast<unsigned>(form->read_timeout_spin_box->value()),

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace Korvel::GUI {
@@ -59,8 +60,25 @@ void fit_scroll_areas(QWidget* root)
         if (!content)
             continue;
         const int frame = 2 * scroll->frameWidth();
-        fit_grow(scroll, fit_minimum_size(content) + QSize(frame, frame));
+        // A content of fixed size keeps it, whatever its layout could do with.
+        const QSize wanted = fit_minimum_size(content).expandedTo(content->minimumSize()) + QSize(frame, frame);
+        fit_grow(scroll, wanted);
+        fit_whole_across(scroll, wanted.width());
     }
+}
+
+// An area may scroll up and down but never cuts what it holds at a side: it is at least as wide as that, with
+// room for its vertical scroll bar.
+void fit_whole_across(QScrollArea* scroll, int content_width)
+{
+    const int bar = scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                        ? 0
+                        : scroll->verticalScrollBar()->sizeHint().width();
+    const int wanted = content_width + bar;
+    if (scroll->maximumWidth() < wanted)
+        scroll->setMaximumWidth(wanted);
+    if (scroll->minimumWidth() < wanted)
+        scroll->setMinimumWidth(wanted);
 }
 
 } // namespace Korvel::GUI

@@ -1,5 +1,6 @@
 #pragma once
 
+class QScrollArea;
 class QSize;
 class QWidget;
 
@@ -17,5 +18,9 @@ QSize fit_minimum_size(QWidget* widget);
 // Every scroll area under root made at least as large as what it holds needs, once that has been fitted to its
 // texts: an area kept at the form's size would cut the buttons and values it holds.
 void fit_scroll_areas(QWidget* root);
+
+// The scroll area at least as wide as content of the width, with its vertical scroll bar beside it: it may
+// scroll up and down, never cut its content at a side.
+void fit_whole_across(QScrollArea* scroll, int content_width);
 
 } // namespace Korvel::GUI

@@ -19,6 +19,7 @@ const QString road_no_cnct_txt = QStringLiteral("Не удалось подкл�
 const QString road_script_status_txt = QStringLiteral("Статус выполнения задания: ");
 const QString road_add_info_txt = QStringLiteral("Дополнительная информация: ");
 const std::wstring road_no_port_txt = L"Не задан порт модема: укажите порт от 1 до 65535";
+const QString road_no_address_txt = QStringLiteral("Введите адрес устройства");
 constexpr unsigned road_ms_per_s = 1000;
 } // namespace
 
@@ -42,6 +43,14 @@ Korvel::Elmeter::T_ConnectParams T_ModemSessionRoad::connect_params(const QStrin
     // The script's number (100 or 101) selects the session; the meter protocol never sees these.
     params.IsMOSTOnly = true;
     return params;
+}
+
+bool T_ModemSessionRoad::has_address(const QString& address)
+{
+    if (!address.trimmed().isEmpty())
+        return true;
+    T_CommonFcns::exec_msg(msg_title, road_no_address_txt);
+    return false;
 }
 
 bool T_ModemSessionRoad::has_port(int port) const

@@ -33,6 +33,9 @@ public:
     static Korvel::Elmeter::T_ConnectParams connect_params(const QString& address, unsigned port,
                                                            unsigned read_timeout_s, unsigned cnct_timeout_s);
 
+    // False, with the box "Сообщение" asking for one, for an empty address: it reaches no modem, and is refused
+    // before any owner is made.
+    static bool has_address(const QString& address);
     // False, with the connection failure dialog naming what is missing, for port 0: it reaches no modem, and is
     // refused before any owner is made.
     bool has_port(int port) const;

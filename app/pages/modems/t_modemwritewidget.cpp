@@ -15,15 +15,12 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTimer>
 
-#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -47,7 +44,6 @@ const QStringList most_servers_h_labels{"№", "Текущий адрес:пор
 // By the values of the modem's network preference: None, Equal, GSM, NBIoT.
 const QStringList most_pref_net_items{"По умолчанию", "Равнозначный", "GSM", "NBIoT"};
 const QString most_no_server_txt = QStringLiteral("Сервер не используется");
-const QString most_no_address_txt = QStringLiteral("Введите адрес устройства");
 const QString most_no_unit_data_txt = QStringLiteral("Требуется сначала обновить данные");
 const QString most_no_write_txt = QStringLiteral("Не удалось записать: ");
 const QString most_main_settings_txt = QStringLiteral("Основные настройки");
@@ -150,15 +146,13 @@ void T_ModemWriteWidget::changeEvent(QEvent* event)
         QTimer::singleShot(0, this, &T_ModemWriteWidget::fit_page);
 }
 
-// The texts in full, and the settings of tab 0 without a sideways scroll.
+// The texts in full, and the settings of tab 0 and the network of tab 2 without a sideways scroll.
 void T_ModemWriteWidget::fit_page()
 {
     fit_to_texts(this);
     QWidget* settings = form->main_settings_scroll_widget;
     settings->setFixedSize(settings->layout()->sizeHint().expandedTo(settings->size()));
-    QScrollArea* area = form->main_settings_scroll;
-    const int wanted = settings->width() + area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth();
-    area->setMaximumWidth(std::max(area->maximumWidth(), wanted));
+    fit_scroll_areas(this);
 }
 
 // The three list rows get a spin box of their own in the list's cell, shown in its place when the modem's
@@ -218,11 +212,7 @@ QString T_ModemWriteWidget::get_modem_name() const
 bool T_ModemWriteWidget::try_connect()
 {
     const QString address = form->ip_edit->text();
-    if (address.isEmpty()) {
-        T_CommonFcns::exec_msg(msg_title, most_no_address_txt);
-        return false;
-    }
-    if (!road.has_port(form->port_spin_box->value()))
+    if (!T_ModemSessionRoad::has_address(address) || !road.has_port(form->port_spin_box->value()))
         return false;
     qDebug() << "введенный адрес модема MOST " << address;
     return road.connect(get_modem_name(), T_ModemSessionRoad::connect_params(

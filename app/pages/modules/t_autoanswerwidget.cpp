@@ -29,6 +29,13 @@ const QString autoanswer_no_write_tip = QStringLiteral(
 const QString autoanswer_no_numbers_tip =
     QStringLiteral("Не прочитано: команды модуля не содержат доверенных адресатов");
 const QString autoanswer_not_read_txt = QStringLiteral("не прочитано");
+const QString autoanswer_addr_gone_txt =
+    QStringLiteral("Адресата больше нет в списке: список обновился. Ничего не изменено.");
+
+bool same_addr_calls(const T_AddrCalls& a, const T_AddrCalls& b)
+{
+    return a.number == b.number && a.call_type == b.call_type;
+}
 
 constexpr int autoanswer_max_addrs = 10;
 constexpr int autoanswer_count_top = 999999999;
@@ -173,21 +180,25 @@ void T_AutoAnswerWidget::add_addrs_button_clicked()
 void T_AutoAnswerWidget::edit_addrs_button_clicked()
 {
     const std::optional<T_ListKey> key = autocnct::selected_key(ui->addrs_table);
-    if (!key || !addrs.value(cur_unit).entries.contains(*key))
+    const QString unit = cur_unit;
+    if (!key || !addrs.value(unit).entries.contains(*key))
         return;
-    T_EditAddrCallTypeDialog dialog(this, true, addrs.value(cur_unit).entries.value(*key));
+    const T_AddrCalls entry = addrs.value(unit).entries.value(*key);
+    T_EditAddrCallTypeDialog dialog(this, true, entry);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    auto list = addrs.find(cur_unit);
-    if (list == addrs.end() || !list->entries.contains(*key))
+    const std::optional<T_ListKey> now =
+        autocnct::entry_again<T_AddrCalls>(addrs, unit, *key, entry, same_addr_calls, autoanswer_addr_gone_txt);
+    if (!now)
         return;
-    list->entries.insert(*key, dialog.get_addr_port());
+    addrs[unit].entries.insert(*now, dialog.get_addr_port());
     fill_addrs_table();
 }
 
 void T_AutoAnswerWidget::rm_addrs_button_clicked()
 {
-    if (autocnct::rm_entry(addrs, cur_unit, autocnct::selected_key(ui->addrs_table), rm_autoanswer_addr_param_txt))
+    if (autocnct::rm_entry<T_AddrCalls>(addrs, cur_unit, autocnct::selected_key(ui->addrs_table),
+                                        rm_autoanswer_addr_param_txt, same_addr_calls, autoanswer_addr_gone_txt))
         fill_addrs_table();
 }
 

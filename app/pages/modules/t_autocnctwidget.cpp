@@ -51,6 +51,10 @@ const QString autoconnect_mode_txt = QStringLiteral("Режим автоподк
 const QString autoconnect_retries_txt = QStringLiteral("Количество попыток связи с сервером");
 const QString autoconnect_timeout_txt = QStringLiteral("Время ожидания ответа от сервера");
 const QString auto_cnct_not_read_txt = QStringLiteral("не прочитано");
+const QString auto_cnct_addr_gone_txt =
+    QStringLiteral("Адресата больше нет в списке: список обновился. Ничего не изменено.");
+const QString auto_cnct_interval_gone_txt =
+    QStringLiteral("Интервала больше нет в списке: список обновился. Ничего не изменено.");
 
 constexpr int auto_cnct_max_addrs = 3;
 // What the write command carries: the attempts in one byte, the delay in two.
@@ -99,6 +103,18 @@ auto window_fields(const TDateTime& t)
 {
     return std::tie(t.Year, t.Month, t.Day, t.DayOfWeek, t.Hours, t.Minutes, t.Seconds, t.mSeconds, t.Deviation,
                     t.Status);
+}
+
+// The same window, wildcards included: what identifies an entry of the list, whatever its key.
+bool same_window(const T_CommWindow& a, const T_CommWindow& b)
+{
+    return window_fields(a.first) == window_fields(b.first) && window_fields(a.second) == window_fields(b.second);
+}
+
+bool same_addressee(const T_Addressee& a, const T_Addressee& b)
+{
+    const auto hex = [](const T_Addressee& entry) { return entry.kept && entry.kept->IsHex; };
+    return addressee_text(a) == addressee_text(b) && hex(a) == hex(b);
 }
 
 // The mode and the windows are taken as the module's to read and write: the command's defaults would leave
@@ -395,27 +411,31 @@ void T_AutoCnctBase::add_comm_window_button_clicked()
 void T_AutoCnctBase::edit_comm_window_button_clicked()
 {
     const std::optional<T_ListKey> key = autocnct::selected_key(form.comm_window_table);
-    if (!key || !comm_windows.value(cur_unit).entries.contains(*key))
+    const QString unit = cur_unit;
+    if (!key || !comm_windows.value(unit).entries.contains(*key))
         return;
-    T_PushCommWindowDialog dialog(this, comm_windows.value(cur_unit).entries.value(*key), true);
+    const T_CommWindow shown = comm_windows.value(unit).entries.value(*key);
+    T_PushCommWindowDialog dialog(this, shown, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const T_CommWindow window = dialog.get_interval();
-    auto list = comm_windows.find(cur_unit);
-    if (list == comm_windows.end() || !list->entries.contains(*key))
+    const std::optional<T_ListKey> now =
+        autocnct::entry_again<T_CommWindow>(comm_windows, unit, *key, shown, same_window, auto_cnct_interval_gone_txt);
+    if (!now)
         return;
-    if (window_exists(list->entries, window)) {
+    QMap<T_ListKey, T_CommWindow>& entries = comm_windows[unit].entries;
+    if (window_exists(entries, window)) {
         autocnct::msg(exist_auto_cnct_interval_txt);
         return;
     }
-    list->entries.insert(*key, window);
+    entries.insert(*now, window);
     fill_comm_window_table();
 }
 
 void T_AutoCnctBase::rm_comm_window_button_clicked()
 {
-    if (autocnct::rm_entry(comm_windows, cur_unit, autocnct::selected_key(form.comm_window_table),
-                           rm_auto_cnct_interval_txt))
+    if (autocnct::rm_entry<T_CommWindow>(comm_windows, cur_unit, autocnct::selected_key(form.comm_window_table),
+                                         rm_auto_cnct_interval_txt, same_window, auto_cnct_interval_gone_txt))
         fill_comm_window_table();
 }
 
@@ -679,9 +699,10 @@ void T_AutoCnctWidget::add_addrs_button_clicked()
 void T_AutoCnctWidget::edit_addrs_button_clicked()
 {
     const std::optional<T_ListKey> key = autocnct::selected_key(ui->addrs_table);
-    if (!key || !addrs.value(cur_unit).entries.contains(*key))
+    const QString unit = cur_unit;
+    if (!key || !addrs.value(unit).entries.contains(*key))
         return;
-    const T_Addressee entry = addrs.value(cur_unit).entries.value(*key);
+    const T_Addressee entry = addrs.value(unit).entries.value(*key);
     const T_AddrPortObject shown = entry.kept ? T_AddrPortObject{addressee_text(entry), 0} : entry.addr_port;
     T_EditAddrPortDialog dialog(this, true, shown);
     if (dialog.exec() != QDialog::Accepted)
@@ -689,16 +710,18 @@ void T_AutoCnctWidget::edit_addrs_button_clicked()
     const T_AddrPortObject edited = dialog.get_addr_port();
     if (entry.kept && edited.address == shown.address && edited.port == shown.port)
         return;
-    auto list = addrs.find(cur_unit);
-    if (list == addrs.end() || !list->entries.contains(*key))
+    const std::optional<T_ListKey> now =
+        autocnct::entry_again<T_Addressee>(addrs, unit, *key, entry, same_addressee, auto_cnct_addr_gone_txt);
+    if (!now)
         return;
-    list->entries.insert(*key, T_Addressee{edited, std::nullopt});
+    addrs[unit].entries.insert(*now, T_Addressee{edited, std::nullopt});
     fill_addrs_table();
 }
 
 void T_AutoCnctWidget::rm_addrs_button_clicked()
 {
-    if (autocnct::rm_entry(addrs, cur_unit, autocnct::selected_key(ui->addrs_table), rm_auto_cnct_addr_txt))
+    if (autocnct::rm_entry<T_Addressee>(addrs, cur_unit, autocnct::selected_key(ui->addrs_table),
+                                        rm_auto_cnct_addr_txt, same_addressee, auto_cnct_addr_gone_txt))
         fill_addrs_table();
 }
 

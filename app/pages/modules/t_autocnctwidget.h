@@ -117,19 +117,56 @@ void show_list(QTableWidget* table, const std::vector<QPushButton*>& buttons, co
 // The tabs' question "Удаление" and message "Сообщение".
 bool ask_rm(const QString& question);
 
-// Asks first; true when the entry went.
+void msg(const QString& text);
+
 template <class T>
-bool rm_entry(QMap<QString, T_UnitList<T>>& lists, const QString& unit, std::optional<T_ListKey> key,
-              const QString& question)
+using T_SameEntry = std::function<bool(const T&, const T&)>;
+
+// Where the entry shown under key before a question or a dialog is now: a result may have replaced and
+// renumbered the list meanwhile. The same key while it still holds that entry, else the first key holding an
+// equal one; none when the list no longer has it.
+template <class T>
+std::optional<T_ListKey> find_again(const QMap<T_ListKey, T>& entries, T_ListKey key, const T& entry,
+                                    const T_SameEntry<T>& same)
 {
-    if (!key || !lists.contains(unit) || !ask_rm(question))
-        return false;
-    // Looked up again: a result may have replaced the list while the question was up.
-    auto list = lists.find(unit);
-    return list != lists.end() && list->entries.remove(*key) > 0;
+    const auto at_key = entries.constFind(key);
+    if (at_key != entries.cend() && same(*at_key, entry))
+        return key;
+    for (auto e = entries.cbegin(); e != entries.cend(); ++e)
+        if (same(e.value(), entry))
+            return e.key();
+    return std::nullopt;
 }
 
-void msg(const QString& text);
+// The entry of the unit's list under key, found again after its dialog or question; none, with the message
+// gone, when the list no longer has it.
+template <class T>
+std::optional<T_ListKey> entry_again(const QMap<QString, T_UnitList<T>>& lists, const QString& unit, T_ListKey key,
+                                     const T& entry, const T_SameEntry<T>& same, const QString& gone)
+{
+    const auto list = lists.constFind(unit);
+    const std::optional<T_ListKey> found =
+        list == lists.cend() ? std::nullopt : find_again(list->entries, key, entry, same);
+    if (!found)
+        msg(gone);
+    return found;
+}
+
+// Asks first; true when the entry went. The entry is looked up again by what it holds once the question is
+// answered, and one the list no longer has is named gone and nothing changes.
+template <class T>
+bool rm_entry(QMap<QString, T_UnitList<T>>& lists, const QString& unit, std::optional<T_ListKey> key,
+              const QString& question, const T_SameEntry<T>& same, const QString& gone)
+{
+    const auto list = lists.constFind(unit);
+    if (!key || list == lists.cend() || !list->entries.contains(*key))
+        return false;
+    const T entry = list->entries.value(*key);
+    if (!ask_rm(question))
+        return false;
+    const std::optional<T_ListKey> found = entry_again(lists, unit, *key, entry, same, gone);
+    return found && lists[unit].entries.remove(*found) > 0;
+}
 
 // The modes the module accepts, and the module's own mode among them even when it is not one of them; each
 // item holds its mode number. A mode not read shows "не прочитано" and is off.

@@ -35,10 +35,8 @@ T_CMNetworkCommWidget::T_CMNetworkCommWidget(QWidget* parent, Korvel::System::TL
     ui->version_tab_widget->tabBar()->hide();
     settings_widget = new T_CMSettingsCommonWidget(this, parent_log);
     ui->old_tab->layout()->addWidget(settings_widget);
-    settings_widget->show();
     multiprofile_widget = new T_CMMultiProfileWidget(this, parent_log);
     ui->young_tab->layout()->addWidget(multiprofile_widget);
-    multiprofile_widget->show();
     ui->version_tab_widget->setCurrentIndex(C_Page_Empty);
     connect(settings_widget, &T_CMSettingsCommonWidget::has_script_request, this,
             &T_CMNetworkCommWidget::script_requested);

@@ -26,7 +26,6 @@ void sim_tab(QTabWidget* tabs, const char* name, const char* layout_name, const 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
     tabs->addTab(tab, caption);
-    page->show();
 }
 
 } // namespace

@@ -38,12 +38,11 @@ const std::optional<QString> cm_module_help_topics[] = {
     QStringLiteral("CM_interfaces"), QString(),                     QString(),
 };
 
-// The tab object put into its page, shown.
+// The tab object put into its page; it shows with the page.
 template <class TTab>
 TTab* cm_module_tab(QWidget* page, TTab* tab)
 {
     page->layout()->addWidget(tab);
-    tab->show();
     return tab;
 }
 

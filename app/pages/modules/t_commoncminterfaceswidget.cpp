@@ -28,7 +28,6 @@ T_CommonCMInterfacesWidget::T_CommonCMInterfacesWidget(QWidget* parent, Korvel::
     ui->setupUi(this);
     interfaces_page = new T_InterfacesWidget(ui->interface_tab, nullptr, cm_interfaces_port, C_DevType_CM);
     ui->interface_tab->layout()->addWidget(interfaces_page);
-    interfaces_page->show();
     connect(ui->update_button, &QPushButton::clicked, this, &T_CommonCMInterfacesWidget::update_button_clicked);
     connect(ui->cancel_button, &QPushButton::clicked, this, &T_CommonCMInterfacesWidget::cancel_button_clicked);
     connect(ui->cm_interfaces_tab_widget, &QTabWidget::currentChanged, this,

@@ -64,7 +64,6 @@ T_CommonCMWidget::T_CommonCMWidget(QWidget* parent, Korvel::System::TLog* parent
     for (uint8_t slot = 0; slot < slot_count; ++slot) {
         modules[slot] = new T_CommModuleWidget(this, parent_log, profiles, pushes, slot, help_handler);
         pages[slot]->layout()->addWidget(modules[slot]);
-        modules[slot]->show();
     }
     ui->common_module_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->common_module_table->horizontalHeader()->setStretchLastSection(true);

@@ -56,9 +56,10 @@ constexpr int info_top = 6;
 constexpr int max_rows = 999999999;
 constexpr int start_rows = 5;
 
-QPushButton* flat_button(const QString& name, const QSize& size, const QString& icon)
+// Every widget is made inside its parent: one moved into a parent later is styled and polished again.
+QPushButton* flat_button(QWidget* parent, const QString& name, const QSize& size, const QString& icon)
 {
-    auto* button = new QPushButton;
+    auto* button = new QPushButton(parent);
     button->setObjectName(name);
     button->setFixedSize(size);
     button->setFlat(true);
@@ -67,10 +68,12 @@ QPushButton* flat_button(const QString& name, const QSize& size, const QString& 
     return button;
 }
 
-// The transparent strip 16 wide (vertical) or 16 high (horizontal) that holds a panel's fold button.
-QGroupBox* fold_strip(const QString& name, QPushButton* button, Qt::Orientation orientation)
+// The transparent strip 16 wide (vertical) or 16 high (horizontal) that holds a panel's fold button, put last
+// into the parent's layout; gives the button.
+QPushButton* fold_strip(QWidget* parent, const QString& name, const QString& button_name, const QSize& button_size,
+                        const QString& icon, Qt::Orientation orientation)
 {
-    auto* strip = new QGroupBox;
+    auto* strip = new QGroupBox(parent);
     strip->setObjectName(name);
     strip->setStyleSheet(transparent_style);
     QBoxLayout* layout = nullptr;
@@ -82,29 +85,31 @@ QGroupBox* fold_strip(const QString& name, QPushButton* button, Qt::Orientation 
         layout = new QHBoxLayout(strip);
     }
     layout->setContentsMargins(0, 0, 0, 0);
+    QPushButton* button = flat_button(strip, button_name, button_size, icon);
     layout->addWidget(button, 0, orientation == Qt::Vertical ? Qt::AlignTop : Qt::AlignLeft);
-    return strip;
+    parent->layout()->addWidget(strip);
+    return button;
 }
 
-QPushButton* push_button(const QString& name, const QString& text, int width)
+QPushButton* push_button(QWidget* parent, const QString& name, const QString& text, int width)
 {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setFixedSize(width, 30);
     return button;
 }
 
-QRadioButton* radio_button(const QString& name, const QString& text)
+QRadioButton* radio_button(QWidget* parent, const QString& name, const QString& text)
 {
-    auto* button = new QRadioButton(text);
+    auto* button = new QRadioButton(text, parent);
     button->setObjectName(name);
     button->setMinimumSize(200, 25);
     return button;
 }
 
-QDateTimeEdit* date_edit(const QString& name)
+QDateTimeEdit* date_edit(QWidget* parent, const QString& name)
 {
-    auto* edit = new QDateTimeEdit;
+    auto* edit = new QDateTimeEdit(parent);
     edit->setObjectName(name);
     edit->setFixedHeight(30);
     edit->setCalendarPopup(true);
@@ -112,9 +117,9 @@ QDateTimeEdit* date_edit(const QString& name)
     return edit;
 }
 
-QLineEdit* info_edit(const QString& name)
+QLineEdit* info_edit(QWidget* parent, const QString& name)
 {
-    auto* edit = new QLineEdit;
+    auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setReadOnly(true);
     edit->setFixedSize(80, 20);
@@ -153,137 +158,133 @@ T_ArchiveWidget::~T_ArchiveWidget() = default;
 void T_ArchiveWidget::build_form()
 {
     setWindowTitle(QStringLiteral("Form"));
-    title_group = new QGroupBox;
+    auto* layout = new QVBoxLayout(this);
+    title_group = new QGroupBox(this);
     title_group->setObjectName(QStringLiteral("title_group"));
-    title_label = new QLabel(kind.title);
+    title_label = new QLabel(kind.title, title_group);
     title_label->setObjectName(QStringLiteral("title_label"));
     title_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     (new QHBoxLayout(title_group))->addWidget(title_label);
+    layout->addWidget(title_group);
 
-    table_group = new QGroupBox;
-    table_group->setObjectName(QStringLiteral("table_group"));
-    table_layout = new QVBoxLayout(table_group);
-    table_layout->addWidget(build_info_group());
-
-    main_group = new QGroupBox;
+    main_group = new QGroupBox(this);
     main_group->setObjectName(QStringLiteral("main_group"));
     auto* main_layout = new QHBoxLayout(main_group);
-    main_layout->addWidget(build_tree_group());
+    main_layout->addWidget(build_tree_group(main_group));
+    table_group = new QGroupBox(main_group);
+    table_group->setObjectName(QStringLiteral("table_group"));
+    table_layout = new QVBoxLayout(table_group);
+    table_layout->addWidget(build_info_group(table_group));
     main_layout->addWidget(table_group, 1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(title_group);
     layout->addWidget(main_group, 1);
-    layout->addWidget(build_button_group());
+
+    layout->addWidget(build_button_group(this));
 }
 
-QWidget* T_ArchiveWidget::build_tree_group()
+QWidget* T_ArchiveWidget::build_tree_group(QWidget* parent)
 {
-    tree = new QTreeWidget;
+    tree_group = new QGroupBox(parent);
+    tree_group->setObjectName(QStringLiteral("tree_group"));
+    tree_group->setFixedWidth(tree_width);
+    auto* layout = new QHBoxLayout(tree_group);
+    layout->setSpacing(tree_spacing);
+    layout->setContentsMargins(margin, margin, 0, margin);
+
+    tree_panel = new QWidget(tree_group);
+    auto* panel = new QVBoxLayout(tree_panel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    tree = new QTreeWidget(tree_panel);
     tree->setObjectName(kind.tree_name);
     tree->setColumnCount(1);
     tree->setHeaderHidden(true);
     tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tree->setRootIsDecorated(true);
     tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    panel->addWidget(tree, 1);
 
-    all_rows_button = radio_button(QStringLiteral("all_rows_button"), QStringLiteral("Все записи"));
-    last_rows_button = radio_button(QStringLiteral("last_rows_button"), QStringLiteral("Последние записи, кол-во:"));
-    range_button = radio_button(QStringLiteral("range_button"), QStringLiteral("По диапазону дат: "));
-    last_rows_spin_box = new QSpinBox;
+    settings_group = new QGroupBox(tree_panel);
+    settings_group->setObjectName(kind.settings_name);
+    settings_group->setMaximumHeight(220);
+    auto* settings = new QVBoxLayout(settings_group);
+    settings->setContentsMargins(4, 4, 4, 4);
+    all_rows_button = radio_button(settings_group, QStringLiteral("all_rows_button"), QStringLiteral("Все записи"));
+    last_rows_button =
+        radio_button(settings_group, QStringLiteral("last_rows_button"), QStringLiteral("Последние записи, кол-во:"));
+    last_rows_spin_box = new QSpinBox(settings_group);
     last_rows_spin_box->setObjectName(QStringLiteral("last_rows_spin_box"));
     last_rows_spin_box->setFixedSize(90, 30);
     last_rows_spin_box->setRange(0, max_rows);
     last_rows_spin_box->setValue(start_rows);
     last_rows_spin_box->setEnabled(false);
-    start_date_edit = date_edit(QStringLiteral("start_date_edit"));
-    end_date_edit = date_edit(QStringLiteral("end_date_edit"));
+    range_button = radio_button(settings_group, QStringLiteral("range_button"), QStringLiteral("По диапазону дат: "));
+    start_date_edit = date_edit(settings_group, QStringLiteral("start_date_edit"));
+    end_date_edit = date_edit(settings_group, QStringLiteral("end_date_edit"));
     range_button->setChecked(true);
-
-    settings_group = new QGroupBox;
-    settings_group->setObjectName(kind.settings_name);
-    settings_group->setMaximumHeight(220);
-    auto* settings = new QVBoxLayout(settings_group);
-    settings->setContentsMargins(4, 4, 4, 4);
     settings->addWidget(all_rows_button);
     settings->addWidget(last_rows_button);
     settings->addWidget(last_rows_spin_box);
     settings->addWidget(range_button);
     settings->addWidget(start_date_edit);
     settings->addWidget(end_date_edit);
-
-    tree_panel = new QWidget;
-    auto* panel = new QVBoxLayout(tree_panel);
-    panel->setContentsMargins(0, 0, 0, 0);
-    panel->addWidget(tree, 1);
     panel->addWidget(settings_group);
-
-    hide_tree_button = flat_button(QStringLiteral("hide_tree_button"), QSize(15, 30), chevrons_left);
-    QGroupBox* hide_group = fold_strip(QStringLiteral("hide_tree_group_box"), hide_tree_button, Qt::Vertical);
-
-    tree_group = new QGroupBox;
-    tree_group->setObjectName(QStringLiteral("tree_group"));
-    tree_group->setFixedWidth(tree_width);
-    auto* layout = new QHBoxLayout(tree_group);
-    layout->setSpacing(tree_spacing);
-    layout->setContentsMargins(margin, margin, 0, margin);
     layout->addWidget(tree_panel, 1);
-    layout->addWidget(hide_group);
+
+    hide_tree_button = fold_strip(tree_group, QStringLiteral("hide_tree_group_box"), QStringLiteral("hide_tree_button"),
+                                  QSize(15, 30), chevrons_left, Qt::Vertical);
     return tree_group;
 }
 
-QWidget* T_ArchiveWidget::build_info_group()
+QWidget* T_ArchiveWidget::build_info_group(QWidget* parent)
 {
-    max_rows_edit = info_edit(QStringLiteral("max_rows_edit"));
-    current_rows_edit = info_edit(QStringLiteral("current_rows_edit"));
-    period_edit = info_edit(QStringLiteral("period_edit"));
-    auto* fields = new QGridLayout;
-    const std::pair<const char*, QLineEdit*> rows[] = {
-        {"Максимальное количество строк: ", max_rows_edit},
-        {"Строк сейчас:", current_rows_edit},
-        {"Период усреднения, (мин):", period_edit},
-    };
-    for (int row = 0; row < 3; ++row) {
-        auto* label = new QLabel(QString::fromUtf8(rows[row].first));
-        label->setObjectName(rows[row].second->objectName().replace(QStringLiteral("_edit"), QStringLiteral("_label")));
-        label->setBuddy(rows[row].second);
-        fields->addWidget(label, row, 0);
-        fields->addWidget(rows[row].second, row, 1);
-    }
-    fields->setColumnStretch(2, 1);
-    fields->setVerticalSpacing(3);
-
-    hide_info_button = flat_button(QStringLiteral("hide_info_button"), QSize(30, 15), chevrons_up);
-    QGroupBox* hide_group = fold_strip(QStringLiteral("hide_info_group"), hide_info_button, Qt::Horizontal);
-
-    info_group = new QGroupBox;
+    info_group = new QGroupBox(parent);
     info_group->setObjectName(kind.info_name);
     info_group->setFixedHeight(info_height);
     auto* layout = new QVBoxLayout(info_group);
     layout->setSpacing(info_spacing);
     layout->setContentsMargins(margin, info_top, margin, 2);
+
+    auto* fields = new QGridLayout;
+    const std::pair<const char*, QLineEdit* T_ArchiveWidget::*> rows[] = {
+        {"Максимальное количество строк: ", &T_ArchiveWidget::max_rows_edit},
+        {"Строк сейчас:", &T_ArchiveWidget::current_rows_edit},
+        {"Период усреднения, (мин):", &T_ArchiveWidget::period_edit},
+    };
+    const QString edit_names[] = {QStringLiteral("max_rows"), QStringLiteral("current_rows"), QStringLiteral("period")};
+    for (int row = 0; row < 3; ++row) {
+        auto* label = new QLabel(QString::fromUtf8(rows[row].first), info_group);
+        label->setObjectName(edit_names[row] + QStringLiteral("_label"));
+        QLineEdit* edit = info_edit(info_group, edit_names[row] + QStringLiteral("_edit"));
+        this->*rows[row].second = edit;
+        label->setBuddy(edit);
+        fields->addWidget(label, row, 0);
+        fields->addWidget(edit, row, 1);
+    }
+    fields->setColumnStretch(2, 1);
+    fields->setVerticalSpacing(3);
     layout->addLayout(fields);
-    layout->addWidget(hide_group);
+
+    hide_info_button = fold_strip(info_group, QStringLiteral("hide_info_group"), QStringLiteral("hide_info_button"),
+                                  QSize(30, 15), chevrons_up, Qt::Horizontal);
     return info_group;
 }
 
-QWidget* T_ArchiveWidget::build_button_group()
+QWidget* T_ArchiveWidget::build_button_group(QWidget* parent)
 {
-    save_button = push_button(QStringLiteral("save_button"), QString(), 30);
-    save_button->setToolTip(QStringLiteral("Сохранить в файл"));
-    save_button->setIcon(QIcon(table_icon));
-    ch_current_button = push_button(QStringLiteral("ch_current_button"), QString(), 30);
-    ch_current_button->setToolTip(kind.settings_tip);
-    ch_current_button->setIcon(QIcon(settings_icon_path));
-    ch_current_button->setVisible(kind.with_settings);
-    cancel_button = push_button(QStringLiteral("cancel_button"), QStringLiteral("Отменить"), 100);
-    update_info_button = push_button(QStringLiteral("update_info_button"), kind.update_info_caption, 100);
-    update_info_button->setToolTip(kind.update_info_tip);
-    update_button = push_button(QStringLiteral("update_button"), QStringLiteral("Обновить"), 100);
-
-    button_group = new QGroupBox;
+    button_group = new QGroupBox(parent);
     button_group->setObjectName(QStringLiteral("button_group"));
     auto* layout = new QHBoxLayout(button_group);
+    save_button = push_button(button_group, QStringLiteral("save_button"), QString(), 30);
+    save_button->setToolTip(QStringLiteral("Сохранить в файл"));
+    save_button->setIcon(QIcon(table_icon));
+    ch_current_button = push_button(button_group, QStringLiteral("ch_current_button"), QString(), 30);
+    ch_current_button->setToolTip(kind.settings_tip);
+    ch_current_button->setIcon(QIcon(settings_icon_path));
+    if (!kind.with_settings)
+        ch_current_button->hide();
+    cancel_button = push_button(button_group, QStringLiteral("cancel_button"), QStringLiteral("Отменить"), 100);
+    update_info_button = push_button(button_group, QStringLiteral("update_info_button"), kind.update_info_caption, 100);
+    update_info_button->setToolTip(kind.update_info_tip);
+    update_button = push_button(button_group, QStringLiteral("update_button"), QStringLiteral("Обновить"), 100);
     layout->addWidget(save_button);
     layout->addWidget(ch_current_button);
     layout->addStretch(1);
@@ -559,17 +560,17 @@ void T_ArchiveWidget::reset_range()
 
 void T_ArchiveWidget::place_sort_group(int max_height)
 {
-    sort_label = new QLabel(QStringLiteral("Порядок сортировки"));
+    sort_group = new QGroupBox(settings_group);
+    sort_group->setObjectName(QStringLiteral("sort_group"));
+    auto* layout = new QVBoxLayout(sort_group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    sort_label = new QLabel(QStringLiteral("Порядок сортировки"), sort_group);
     sort_label->setObjectName(QStringLiteral("sort_label"));
-    sort_combo_box = new QComboBox;
+    sort_combo_box = new QComboBox(sort_group);
     sort_combo_box->setObjectName(QStringLiteral("sort_combo_box"));
     sort_label->setBuddy(sort_combo_box);
     sort_combo_box->setFixedHeight(30);
     sort_combo_box->setMaximumWidth(180);
-    sort_group = new QGroupBox;
-    sort_group->setObjectName(QStringLiteral("sort_group"));
-    auto* layout = new QVBoxLayout(sort_group);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sort_label);
     layout->addWidget(sort_combo_box);
     auto* settings = static_cast<QVBoxLayout*>(settings_group->layout());

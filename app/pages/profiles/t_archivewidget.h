@@ -212,9 +212,9 @@ private:
     };
 
     void build_form();
-    QWidget* build_tree_group();
-    QWidget* build_info_group();
-    QWidget* build_button_group();
+    QWidget* build_tree_group(QWidget* parent);
+    QWidget* build_info_group(QWidget* parent);
+    QWidget* build_button_group(QWidget* parent);
     void connect_signals(QWidget* parent);
 
     void set_public_mode(bool on);

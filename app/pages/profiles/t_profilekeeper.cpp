@@ -600,12 +600,10 @@ T_ProfileObject* T_ProfileKeeper::result_profile(const QString& unit, const QStr
     const auto unit_it = container->find(unit);
     if (unit_it == container->end())
         return nullptr;
+    // A profile first met in a result is known only once a part of it came back good.
     auto profile_it = unit_it->find(log_name);
-    if (profile_it == unit_it->end()) {
-        T_ProfileObject added;
-        added.info_state = T_ProfileObject::C_Info_Known;
-        profile_it = unit_it->insert(log_name, added);
-    }
+    if (profile_it == unit_it->end())
+        profile_it = unit_it->insert(log_name, T_ProfileObject());
     return &*profile_it;
 }
 

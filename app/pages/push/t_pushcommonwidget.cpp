@@ -284,6 +284,9 @@ void T_PushCommonWidget::write()
     }
     T_MeterScript script;
     page->fill_write_script(script);
+    // A tab that refused the write has said why and built nothing: there is nothing to send.
+    if (script.GetCount() == 0)
+        return;
     send(script);
 }
 

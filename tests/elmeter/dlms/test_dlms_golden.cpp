@@ -630,6 +630,47 @@ TEST(DlmsGoldenLengths, LongLengthFormParsesLikeTheShortest)
     }
 }
 
+// An Action-Response-Normal that ends right after its result, as some servers send it: a whole APDU is that
+// result with no return data; while more bytes may come it asks for the byte that says whether data follows.
+// Anything shorter, or a data flag without its data, stays short.
+TEST(DlmsActionResultOnly, AWholeAnswerEndingAfterItsResultIsThatResult)
+{
+    struct S_Case {
+        const char* Name;
+        std::wstring Hex;
+        bool Whole;
+        bool Parsed;
+        E_DLMS_ActionResult Result; // when parsed
+        int Missing;                // when not
+    };
+    const S_Case cases[] = {
+        {"success, whole", L"C7 01 C1 00", true, true, C_DLMS_ActRes_Success, 0},
+        {"object undefined, whole", L"E6 E7 00 C7 01 C1 04", true, true, C_DLMS_ActRes_ObjectUndefined, 0},
+        {"success, more may come", L"C7 01 C1 00", false, false, C_DLMS_ActRes_Success, 1},
+        {"no result, whole", L"C7 01 C1", true, false, C_DLMS_ActRes_Success, 1},
+        {"data flag without data, whole", L"C7 01 C1 00 01", true, false, C_DLMS_ActRes_Success, 1},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSmartBuffer buf = Hex(c.Hex);
+        T_DLMS_PDUVariant variant(nullptr);
+        TError err;
+        ASSERT_EQ(variant.Parse(err, buf, c.Whole), c.Parsed) << err.GetFrStr();
+        if (!c.Parsed) {
+            EXPECT_TRUE(err.IsNoData());
+            EXPECT_EQ(err.GetLastCtxCode(), c.Missing);
+            EXPECT_EQ(buf.GetIndex(), 0u);
+            continue;
+        }
+        const T_DLMS_ActionResponse* response = variant.ActionResponse();
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->Choice, T_DLMS_ActionResponse::C_Normal);
+        EXPECT_EQ(response->ResponseSingle.ActionResult, c.Result);
+        EXPECT_FALSE(response->ResponseSingle.DataResult.IsData());
+        EXPECT_EQ(buf.GetSizeLeft(), 0u);
+    }
+}
+
 } // namespace
 
 } // namespace dlms_test

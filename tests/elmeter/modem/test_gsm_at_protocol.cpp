@@ -109,6 +109,29 @@ TEST_F(GsmAt, ASilentEscapeFallsBackToAT)
     EXPECT_EQ(Modem->Lines(), (T_Lines{"+++", "AT", C_Login, "AT+CRSV?"}));
 }
 
+// A module silent on the escape and on AT: the failure names the whole wait, two reads long, not one read.
+TEST_F(GsmAt, ASilentModuleNamesTheWholeWait)
+{
+    Settings.Answers["+++"] = "";
+    Settings.Answers["AT"] = "";
+    Start(300);
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(Err.GetLastCode(), C_ERC_TimeOut);
+    const Korvel::System::TError::Item* last = Err.GetLastItem();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->MesMain, L"Модем не отвечает");
+    const std::wstring prefix = L"нет ответа ни на переход в командный режим, ни на команду AT за ";
+    ASSERT_EQ(last->MesDetails.rfind(prefix, 0), 0u) << Str_ConvertToASCIIStr(last->MesDetails);
+    const std::wstring seconds = last->MesDetails.substr(prefix.size());
+    ASSERT_GE(seconds.size(), 5u);
+    EXPECT_EQ(seconds.substr(seconds.size() - 2), L" с");
+    const std::size_t comma = seconds.find(L',');
+    ASSERT_NE(comma, std::wstring::npos);
+    const unsigned tenths = std::stoul(seconds.substr(0, comma)) * 10 + std::stoul(seconds.substr(comma + 1, 1));
+    EXPECT_GE(tenths, 6u) << "two reads of 300 ms were waited";
+    EXPECT_EQ(Modem->Lines(), (T_Lines{"+++", "AT"}));
+}
+
 // A failed open closes the connection and keeps the first failure.
 TEST(GsmAtOpen, AFailedOpenClosesTheConnection)
 {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "metpr_test_util.h"
 #include "script/zr_scmd_push.h"
 
@@ -18,17 +22,29 @@ const char* const C_LDN_OvraB = "ZRCOVRA3110044123456";
 const wchar_t* const C_GMACRefusal =
     L"Режим смены ключа с шифрованием GMAC не поддерживается. Попробуйте в режиме AES-128.";
 
-// A configurator of a meter of the given SPODES version and model, by AES-128 or GMAC.
-void OpenConfigurator(T_MeterRig& pRig, const std::string& pVersion, const char* pLDN, bool pGmac)
+// The meter's security objects, those of the maker's meters unless changed.
+S_TestSecurity Security(uint8_t pInstance = 2)
+{
+    S_TestSecurity security{Utf8(C_LlsPassword), Utf8(C_HlsAesKey)};
+    security.Instance = pInstance;
+    return security;
+}
+
+// A configurator of a meter of the given SPODES version and model, by AES-128 or GMAC, its security objects
+// and its answers as given.
+void OpenConfigurator(T_MeterRig& pRig, const std::string& pVersion, const char* pLDN, bool pGmac,
+                      const std::optional<S_TestSecurity>& pSecurity = Security(),
+                      const T_DlmsTestMeter::S_DlmsBehaviour& pDlms = {})
 {
     S_TestIdentity identity;
     identity.SpodesVersion = pVersion;
     identity.LDN = Ascii(pLDN);
     TestMeter_AddIdentity(pRig.Meter, identity);
-    TestMeter_AddSecurity(pRig.Meter, {Utf8(C_LlsPassword), Utf8(C_HlsAesKey)});
+    if (pSecurity)
+        TestMeter_AddSecurity(pRig.Meter, *pSecurity);
     if (pGmac)
         pRig.Meter.AddClient(C_Configurator, E_DlmsAuth::HLS_GMAC, Hex(C_GmacAuthKeyHex), Hex(C_GmacBlockKeyHex));
-    pRig.Start(E_Line::Tcp);
+    pRig.Start(E_Line::Tcp, pDlms);
     if (pGmac)
         pRig.AsHlsGmac();
     else
@@ -215,6 +231,64 @@ TEST(MetPrSecurity, ReadsTheSecuritySetupByVersion)
         } else {
             EXPECT_TRUE(rig.Meter.Exchange().empty());
             EXPECT_FALSE(cmd.SecurityPolice.AccessMode_Present);
+        }
+    }
+}
+
+// A meter that names no SPODES version, as a server of another make, is asked for the security setup of the
+// first instance; one that has none says so in each value.
+TEST(MetPrSecurity, AMeterNamingNoSpodesVersionIsAskedForTheFirstSecuritySetup)
+{
+    for (const bool withSetup : {true, false}) {
+        SCOPED_TRACE(withSetup ? "with the setup" : "without");
+        T_MeterRig rig;
+        S_TestSecurity security = Security(0);
+        security.Policy = 0x30;
+        security.Suite = 1;
+        OpenConfigurator(rig, "", C_LDN_OvraA, false, withSetup ? std::optional(security) : std::nullopt);
+        T_ScriptCmd_GetSecurity cmd;
+        ASSERT_TRUE(rig.Run(cmd)) << rig.Err.GetFrStr();
+        EXPECT_EQ(rig.Meter.Exchange(),
+                  (std::vector<std::string>{"GET 64 0.0.43.0.0.255 2", "GET 64 0.0.43.0.0.255 3",
+                                            "GET 64 0.0.43.0.0.255 4", "GET 64 0.0.43.0.0.255 5",
+                                            "GET 1 0.0.43.1.0.255 2"}));
+        if (withSetup) {
+            EXPECT_EQ(cmd.SecurityPolice.Value, 0x30u);
+            EXPECT_EQ(cmd.SecuritySite.Value, 1u);
+            EXPECT_EQ(cmd.InvocationCounter.Value, 7u);
+        } else {
+            EXPECT_EQ(cmd.SecurityPolice.BadReason, Korvel::System::C_ERC_DLMS_ObjectUndefined);
+            EXPECT_EQ(cmd.SecuritySite.BadReason, Korvel::System::C_ERC_DLMS_ObjectUndefined);
+        }
+    }
+}
+
+// A server that ends its action answer right after the result: the configurator password changed by the
+// method is a success, a method the server does not know is refused in the server's words, as with the
+// answer that says no data follows.
+TEST(MetPrSecurity, AnActionAnswerEndingAfterItsResultIsThatResult)
+{
+    for (const bool resultOnly : {false, true}) {
+        for (const bool known : {true, false}) {
+            SCOPED_TRACE(std::string(resultOnly ? "result only" : "no-data byte") + (known ? ", known" : ", unknown"));
+            T_MeterRig rig;
+            T_DlmsTestMeter::S_DlmsBehaviour dlms;
+            dlms.ActionResultOnly = resultOnly;
+            OpenConfigurator(rig, "4.0", C_LDN_OvraA, false, known ? std::optional(Security()) : std::nullopt, dlms);
+            T_ScriptCmd_SetSecurity cmd;
+            NewPassword(cmd.PasswordCFG, L"Configurator-2025");
+            ASSERT_TRUE(rig.Run(cmd)) << rig.Err.GetFrStr();
+            EXPECT_EQ(rig.Meter.Exchange(), std::vector<std::string>{"ACTION 15 0.0.40.0.3.255 2"});
+            if (known) {
+                EXPECT_EQ(cmd.Result_PswCfg.Result, C_ResSum_CompleteSuccess);
+                EXPECT_EQ(rig.Meter.Calls(15, C_Obis_Configurator, 2).size(), 1u);
+                continue;
+            }
+            EXPECT_EQ(cmd.Result_PswCfg.Result, C_ResSum_CompleteError);
+            const Korvel::System::TError::Item* refusal = cmd.Result_PswCfg.Error.GetLastItem();
+            ASSERT_NE(refusal, nullptr);
+            EXPECT_EQ(refusal->SubCode, Korvel::System::C_ERC_DLMS_ObjectUndefined);
+            EXPECT_EQ(refusal->MesMain, GetName_E_DLMS_ActionResult(C_DLMS_ActRes_ObjectUndefined));
         }
     }
 }

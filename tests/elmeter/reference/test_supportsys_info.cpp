@@ -180,6 +180,14 @@ TEST_F(ModelInfo, SecurityObjectsByVersion)
     EXPECT_EQ(info.InvocationCounter.Obis, TObis(L"0.0.43.1.2.255"));
     EXPECT_EQ(info.InvocationCounter.AccessMode, C_AAD_ReadExec);
     EXPECT_FALSE(info.CipherKey.IsAvailable());
+
+    // A meter naming no SPODES version is asked for the setup of the first instance.
+    DetectMeter(Sys, L"101-1", 0, 48, C_MetPr_SPODES, L"3");
+    ASSERT_TRUE(Sys.Get_Info_Security(err, info));
+    EXPECT_EQ(info.SecurityPolice.Obis, TObis(L"0.0.43.0.0.255"));
+    EXPECT_EQ(info.SecurityPolice.AttrMetNo, 2);
+    EXPECT_EQ(info.SecurityPolice.AccessMode, C_AAD_ReadExec);
+    EXPECT_EQ(info.InvocationCounter.Obis, TObis(L"0.0.43.1.0.255"));
 }
 
 struct S_LimitersCase {

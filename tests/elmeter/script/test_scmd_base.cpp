@@ -278,7 +278,8 @@ TEST(ScriptCopy, TheCopyOwnsItsOwnCommandsAndCarriesTheContext)
     EXPECT_EQ(copied->UTC.Value, -60);
 
     T_MeterScript self(src);
-    self = self;
+    const T_MeterScript& same = self;
+    self = same;
     EXPECT_EQ(self.GetCount(), 1u) << "assigning a script to itself keeps its commands";
 }
 

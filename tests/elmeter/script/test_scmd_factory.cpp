@@ -81,7 +81,8 @@ TEST_P(ScmdFactory, MakesItsClassWithItsTag)
 {
     std::unique_ptr<T_ScriptCmdBase> cmd = CreateScriptCmd(GetParam().Tag);
     ASSERT_NE(cmd, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*cmd)), GetParam().Class);
+    const T_ScriptCmdBase& made = *cmd;
+    EXPECT_EQ(std::type_index(typeid(made)), GetParam().Class);
     EXPECT_EQ(cmd->GetTag(), GetParam().Tag);
     EXPECT_EQ(cmd->IsWriteCmd(), GetParam().Tag > C_SCTag_SetArea);
     if (cmd->IsWriteCmd()) {

@@ -89,7 +89,7 @@ TEST(BackFcnManager, TheDrainCallsTheOwnersOfEndRecordsInQueueOrder)
              {C_BFReason_EndScript, &a}})
         ASSERT_TRUE(back(reason, &queue, owner));
     EXPECT_TRUE(recorder.ends.empty()); // nothing before the GUI timer
-    ASSERT_TRUE(gui_test::wait_until([&] { return recorder.ends.size() == 2; }));
+    ASSERT_TRUE(gui_test::wait_until([&owners] { return owners.recorder.ends.size() == 2; }));
     EXPECT_EQ(recorder.ends, (std::vector<QString>{"B", "A"}));
 
     recorder.ends.clear();

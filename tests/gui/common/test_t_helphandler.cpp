@@ -1,11 +1,19 @@
 #include "gui_fixtures.h"
 #include "common/t_helphandler.h"
+#include "common/t_visualmanager.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 #include <signal.h>
 
@@ -81,7 +89,30 @@ TEST(HelpHandler, WithoutParentOrFileNothingStarts)
     EXPECT_TRUE(viewer.starts().isEmpty());
 }
 
-// Records the pages that the desktop is asked to open, in place of xdg-open.
+// PATH while it lives: one folder, holding the desktop's launcher "xdg-open" (a script that does nothing) or
+// not.
+class LauncherPath {
+public:
+    explicit LauncherPath(bool with_launcher)
+        : former(qgetenv("PATH"))
+    {
+        if (with_launcher) {
+            QFile launcher(QDir(folder.path()).filePath("xdg-open"));
+            if (!launcher.open(QIODevice::WriteOnly) || launcher.write("#!/bin/sh\nexit 0\n") < 0)
+                ADD_FAILURE() << "cannot write the launcher";
+            launcher.close();
+            launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(folder.path()));
+    }
+    ~LauncherPath() { qputenv("PATH", former); }
+
+private:
+    QTemporaryDir folder;
+    QByteArray former;
+};
+
+// Records the pages that the desktop is asked to open, in place of what xdg-open would show.
 class UrlRecorder : public QObject {
     Q_OBJECT
 public:
@@ -101,6 +132,7 @@ TEST_F(HelpPages, WithoutViewerOrHelpFileTheShippedPageOrTheIndexOpens)
         QFile file(work_path(page));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
+    LauncherPath path(true);
     UrlRecorder recorder;
     QObject window;
     T_HelpHandler handler(&window, work_path("documentation/Ovra-Setup3.chm"));
@@ -166,11 +198,79 @@ TEST_F(HelpPages, WhereTheDesktopCannotShowAPageTheProgramsOwnWindowDoes)
     T_HelpHandler::open_url = former;
 }
 
+// Without the desktop's launcher the desktop is not asked, where Qt would only print that it cannot open the
+// page: the page opens in the program's own window at once, and nothing printed names it.
+TEST_F(HelpPages, WithoutTheDesktopsLauncherTheOwnWindowShowsThePageAndNothingIsPrintedOfIt)
+{
+    write_help_pages(work_path("documentation"));
+    LauncherPath path(false);
+    static QStringList* printed = nullptr;
+    QStringList lines;
+    printed = &lines;
+    const QtMessageHandler former = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                              const QString& text) {
+        if (type != QtDebugMsg && printed && text.contains("Events.html"))
+            printed->append(text);
+    });
+    QObject window;
+    T_HelpHandler handler(&window, work_path("documentation/Ovra-Setup3.chm"));
+    handler.open("Events", "filter");
+    qInstallMessageHandler(former);
+    printed = nullptr;
+
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+    ASSERT_NE(handler.browser(), nullptr);
+    EXPECT_TRUE(handler.browser()->isVisible());
+    EXPECT_EQ(handler.browser()->source().toLocalFile(), work_path("documentation/Events.html"));
+    EXPECT_EQ(handler.browser()->source().fragment(), "filter");
+}
+
+// The relative luminance of a colour, and the contrast of two, as the web's accessibility guide counts them.
+double help_luminance(const QColor& colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double help_contrast(const QColor& a, const QColor& b)
+{
+    const double lighter = std::max(help_luminance(a), help_luminance(b));
+    const double darker = std::min(help_luminance(a), help_luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// In each design the links of the program's own help window read against its background as its text does.
+TEST_F(HelpPages, TheOwnWindowsLinksReadAgainstItsBackgroundInEachDesign)
+{
+    using Action = Korvel::GUI::T_DesignCustomStructAction;
+    write_help_pages(work_path("documentation"));
+    LauncherPath path(false);
+    for (const int theme : {Action::C_DesignTheme_Dark, Action::C_DesignTheme_Light}) {
+        SCOPED_TRACE(theme);
+        qApp->setStyleSheet(
+            Korvel::GUI::T_VisualManager::assemble({Action::C_DesignFamily_Custom, static_cast<uint32_t>(theme)}));
+        QObject window;
+        T_HelpHandler handler(&window, work_path("documentation/Ovra-Setup3.chm"));
+        handler.open("");
+        QTextBrowser* browser = handler.browser();
+        ASSERT_NE(browser, nullptr);
+        QColor link;
+        for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+                if (fragment.fragment().charFormat().isAnchor())
+                    link = fragment.fragment().charFormat().foreground().color();
+        ASSERT_TRUE(link.isValid()) << "no link on the index";
+        EXPECT_GE(help_contrast(link, browser->palette().color(QPalette::Base)), 4.5) << link.name().toStdString();
+    }
+    qApp->setStyleSheet(QString());
+}
+
 // A named viewer that cannot be started leaves the pages beside the help file.
 TEST_F(HelpPages, AViewerThatCannotStartLeavesThePages)
 {
     write_help_pages(work_path("documentation"));
     qputenv("OVRA_HELP_VIEWER", work_path("no-such-viewer").toUtf8());
+    LauncherPath path(true);
     UrlRecorder recorder;
     QObject window;
     T_HelpHandler handler(&window, work_path("documentation/Ovra-Setup3.chm"));

@@ -173,6 +173,7 @@ TEST_F(HelpTopics, EveryTopicHasItsPageAndTheIndexLinksThemAll)
         }
         EXPECT_TRUE(index.contains("href=\"" + asked_for.mid(1) + "\"")) << "not in the index";
         EXPECT_TRUE(text.contains("href=\"index.html\"")) << "no way back to the index";
+        EXPECT_TRUE(text.contains("href=\"help.css\"")) << "not in the look of the other pages";
         EXPECT_FALSE(text.contains("готовится")) << "a placeholder";
         topics.insert(parts.at(0));
     }

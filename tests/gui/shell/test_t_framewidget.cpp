@@ -156,6 +156,25 @@ TEST_F(Frame, StartsOnTheConnectionTabWithoutATabBar)
     EXPECT_EQ(gui_test::cm_shows(*frame->get_cm_widget()), "|2||5") << "module slot 1, its push tab";
 }
 
+// Each page is made in its tab and shows with it: none is polished and laid out before the frame shows it, as
+// showing it early would, and polishing it again once the style sheet comes.
+TEST_F(Frame, MakesItsPagesInTheirTabsWithoutShowingThem)
+{
+    const QWidget* const frame_pages[] = {&cnct(), &read(), &write(), &clock(), frame->get_cm_widget()};
+    for (int tab = 0; tab < 5; ++tab) {
+        EXPECT_EQ(frame_pages[tab]->parentWidget(), tabs()->widget(tab)) << tab;
+        EXPECT_FALSE(frame_pages[tab]->testAttribute(Qt::WA_WState_Polished)) << tab;
+    }
+    const T_UniRWWidget& r = read();
+    const T_UniRWWidget& w = write();
+    const QWidget* const container_pages[] = {
+        r.inf_widget,         r.mtr_rd_widget,  r.history_widget, r.profile_widget,   r.events_widget,
+        r.calendar_r_widget,  r.config_r_widget, w.identification_widget, w.push_widget, w.display_widget,
+        w.command_widget,     w.calendar_w_widget, w.config_w_widget};
+    for (const QWidget* page : container_pages)
+        EXPECT_FALSE(page->testAttribute(Qt::WA_WState_Polished)) << page->metaObject()->className();
+}
+
 // Help goes to the page of the current tab, the clock page opening "Clock"; without a help handler nowhere.
 TEST_F(Frame, HelpGoesToThePageOfTheCurrentTab)
 {

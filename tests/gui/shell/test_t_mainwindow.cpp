@@ -186,9 +186,8 @@ TEST_P(ProgramStart, StartsStyledOnTheLogoPageAndEndsWithZero)
 
     // The hidden start-up check goes to the update server emulator; its Hellos count the checks.
     Korvel::Test::T_UpdateServerEmulator emulator;
-    // It waits for the check as long as a loaded machine may take to start the program.
     const auto server = Korvel::Test::T_TcpPeer::Serving(
-        [&emulator](Korvel::Test::T_FdChannel& channel) { emulator.Serve(channel); }, gui_test::TMs(120000));
+        [&emulator](Korvel::Test::T_FdChannel& channel) { emulator.Serve(channel); });
     if (c.update_mode)
         store_settings(config, "update_server", {{"address", "127.0.0.1"}, {"port", server->Port()}});
     const auto hellos = [&emulator] {

@@ -99,6 +99,44 @@ TEST(ProgramStartUp, QtsStandardButtonsSpeakRussian)
 
 class ProgramStartNotes : public gui_test::WorkFolderTest {};
 
+// The class of every window that shows while it lives. A widget shown before it has its parent shows as a window
+// of its own, for a moment, until its parent takes it.
+class ShownWindows : public QObject {
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+
+    QStringList classes;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            classes << QString::fromLatin1(watched->metaObject()->className()) + ' ' + watched->objectName();
+        return false;
+    }
+};
+
+// Ends the program's event loop once the message of the start was answered.
+class CloseAfterMessage {
+public:
+    explicit CloseAfterMessage(const gui_test::MessageAnswer& message)
+    {
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&message] {
+            if (!message.answered())
+                return;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<T_MainWindow*>(widget))
+                    window->close();
+        });
+        closer.start();
+    }
+
+private:
+    QTimer closer;
+};
+
 // What the start found wrong in the work folder is told in one message once the window is up, and logged.
 TEST_F(ProgramStartNotes, AreToldOnceAndLogged)
 {
@@ -106,16 +144,7 @@ TEST_F(ProgramStartNotes, AreToldOnceAndLogged)
     notes.messages << "Справочный файл повреждён" << "Файл настроек не прочитан";
     notes.log_lines << "Файл настроек записан заново";
     gui_test::MessageAnswer message;
-    QTimer closer;
-    closer.setInterval(10);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (!message.answered())
-            return;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<T_MainWindow*>(widget))
-                window->close();
-    });
-    closer.start();
+    const CloseAfterMessage closer(message);
     T_IconKeeper::init();
     EXPECT_EQ(run_program(*qApp, "Ovra-Setup3", "1.3.1", notes), 0);
 
@@ -126,6 +155,21 @@ TEST_F(ProgramStartNotes, AreToldOnceAndLogged)
         logged += terminal_text(work_path("log/" + name));
     for (const QString& line : notes.messages + notes.log_lines)
         EXPECT_TRUE(logged.contains(line)) << line.toStdString();
+}
+
+// The start shows the main window and the message it means to show, and no other window.
+TEST_F(ProgramStartNotes, ShowNoWindowButTheMainWindowAndItsMessage)
+{
+    ShownWindows shown;
+    T_StartNotes notes;
+    notes.messages << "Справочный файл повреждён";
+    gui_test::MessageAnswer message;
+    const CloseAfterMessage closer(message);
+    T_IconKeeper::init();
+    EXPECT_EQ(run_program(*qApp, "Ovra-Setup3", "1.3.1", notes), 0);
+
+    EXPECT_TRUE(message.answered());
+    EXPECT_EQ(shown.classes, QStringList({"Korvel::GUI::T_MainWindow T_MainWindow", "QMessageBox "}));
 }
 
 } // namespace

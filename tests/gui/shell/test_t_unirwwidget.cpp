@@ -161,7 +161,8 @@ TEST_F(UniRWWidget, EachModeBuildsItsPagesAndShowsATabByGroup)
         ASSERT_NE(tab_widget, nullptr);
         EXPECT_EQ(tab_widget->count(), 7);
         EXPECT_TRUE(tab_widget->tabBar()->isHidden());
-        EXPECT_EQ(container->styleSheet(), "  T_UniRWWidget {  border: 0px;   } ");
+        // No style sheet of its own: the pages would restyle every subtree whenever the application's style came.
+        EXPECT_TRUE(container->styleSheet().isEmpty());
         EXPECT_EQ(tab_widget->widget(3)->layout()->count(), c.mode == C_RWMode_Read ? 1 : 0);
 
         QStringList built;

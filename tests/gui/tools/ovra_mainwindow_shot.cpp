@@ -1,4 +1,4 @@
-// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware|flags|security|TAB]]
+// ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|aes|firmware|flags|security|TAB]]
 // The program's main window with a unit of the test meter connected over 127.0.0.1 through the connection
 // page, grabbed into a PNG for a person to look at (best under xvfb-run). Without NODE the readings page shows
 // its current readings read and a script running; with NODE, the path of the unit's tree node ("Подключение",
@@ -28,9 +28,13 @@
 // served on 127.0.0.1 in place of the meter, the root clicked, the modem's address and port typed and read, and TAB
 // (main, client or network; client without one) shown. The root "Модем GSM" serves the test AT-command module
 // instead: it is read, a firmware file chosen through the page's file dialog, and TAB (firmware, restart or
-// network; firmware without one) shown. Works in a temporary folder; exit code 1 when the unit does
-// not connect, the node is missing, the readings are not read, the script does not start or the file cannot be
-// written.
+// network; firmware without one) shown. After the connection node, "aes" picks the configurator with AES-128 as
+// "gmac" picks it with GMAC. NODE "help" shows instead the program's own help window as F1 on the start page opens
+// it where neither a help viewer nor the desktop's launcher is found (the pages beside this tool). The window
+// keeps the size it opens at, 1050 × 800 when none was saved, unless OVRA_SHOT_SIZE asks another ("1280x1024");
+// a page that makes it larger is named on stderr. Works in a temporary folder; exit code 1 when the unit does
+// not connect, the node is missing, the readings are not read, the script does not start, the window cannot take
+// the size asked or the file cannot be written.
 
 #include "pages/configuration/t_commandwidget.h"
 #include "pages/configuration/t_configurationreadwidget.h"
@@ -54,6 +58,7 @@
 #include "pages/readings/t_informationwidget.h"
 #include "shell/t_commonframe.h"
 #include "shell/t_framewidget.h"
+#include "common/t_helphandler.h"
 #include "common/t_iconkeeper.h"
 #include "shell/t_mainwindow.h"
 #include "pages/readings/t_meterrdwidget.h"
@@ -78,6 +83,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -88,6 +94,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -191,10 +198,8 @@ const QString information_node = QStringLiteral("Чтение/Информаци
 const QString readings_node = QStringLiteral("Чтение/Показания");
 const QString calendar_node = QStringLiteral("Чтение/Календарь");
 const QString clock_node = QStringLiteral("Часы и время");
-// On a loaded machine the window may take a while to come up and connect, and the page's steps between their
-// scripts a while longer: the meter waits for its next connection, the tool for the unit, this long.
+// On a loaded machine the window may take a while to come up and connect: the tool waits for the unit this long.
 constexpr int connect_wait_ms = 60000;
-constexpr Korvel::Test::TMs meter_idle{120000};
 const QString configuration_node = QStringLiteral("Конфигурирование/Конфигурация");
 const QString display_node = QStringLiteral("Конфигурирование/Дисплей");
 // The display page's tabs a picture may show, in tab order.
@@ -279,11 +284,11 @@ void connect_through_page(T_CnctWidget& page, uint16_t port, E_ShotClient client
     page.findChild<QPushButton*>("cnct_button")->click();
 }
 
-// The connection page's client panel on the configurator with GMAC, in view.
-void choose_gmac(T_CnctWidget& page)
+// The connection page's client panel on the configurator with the algorithm (0 AES-128, 1 GMAC), in view.
+void choose_configurator(T_CnctWidget& page, int algorithm)
 {
     choose_client(page, "type_combo_box", 2);
-    choose_client(page, "algorithm_combo_box", 1);
+    choose_client(page, "algorithm_combo_box", algorithm);
     QCoreApplication::processEvents();
     // Scrolled down as a user scrolls, the labels on the left kept in view.
     auto* scroll = page.findChild<QScrollArea*>("scroll");
@@ -498,6 +503,38 @@ int fail(const char* what)
     return 1;
 }
 
+// The size OVRA_SHOT_SIZE asks for ("1280x1024"), else the window's own first one; invalid when the text is no
+// size.
+QSize asked_size(const QWidget& window)
+{
+    const QString asked = qEnvironmentVariable("OVRA_SHOT_SIZE");
+    if (asked.isEmpty())
+        return window.size();
+    const QStringList parts = asked.split(QLatin1Char('x'));
+    bool width_ok = false;
+    bool height_ok = false;
+    const QSize size(parts.value(0).toInt(&width_ok), parts.value(1).toInt(&height_ok));
+    return parts.size() == 2 && width_ok && height_ok ? size : QSize();
+}
+
+// The window at the size asked; false when it cannot take it.
+bool take_size(QWidget& window, const QSize& size)
+{
+    if (!size.isValid())
+        return false;
+    window.resize(size);
+    QCoreApplication::processEvents();
+    return window.size() == size;
+}
+
+// A page that makes the window larger than the size it was given is named.
+void tell_growth(const QWidget& window, const QSize& size)
+{
+    if (window.size() != size)
+        std::fprintf(stderr, "ovra_mainwindow_shot: the window grew from %d x %d to %d x %d\n", size.width(),
+                     size.height(), window.width(), window.height());
+}
+
 const QString most_root = QStringLiteral("Модем GSM (MOST)");
 // The MOST page's tabs a picture may show, in tab order.
 const QStringList most_tabs{"main", "client", "network"};
@@ -524,6 +561,9 @@ int shoot_modem(QApplication& app, const QString& output, const S_ModemShot& sho
         T_MainWindow window("Ovra-Setup3", "1.3.1", nullptr);
         window.show();
         T_VisualManager style_manager(&app, &window);
+        const QSize size = asked_size(window);
+        if (!take_size(window, size))
+            return fail("the window cannot take the size asked");
         auto* tree = window.findChild<QTreeWidget*>("main_tree");
         const QList<QTreeWidgetItem*> roots = tree->findItems(shot.root, Qt::MatchExactly);
         if (roots.isEmpty())
@@ -553,6 +593,7 @@ int shoot_modem(QApplication& app, const QString& output, const S_ModemShot& sho
         if (const char* failure = shot.show(page))
             result = fail(failure);
         wait_until([] { return false; }, 500);
+        tell_growth(window, size);
         if (result == 0 && !window.grab().save(output, "PNG"))
             result = fail("cannot write the picture");
     }
@@ -622,6 +663,32 @@ int shoot_at_module(QApplication& app, const QString& output, int tab)
     return shoot_modem(app, output, shot);
 }
 
+const QString help_node = QStringLiteral("help");
+
+// The program's own help window, as F1 on the start page opens it where neither a help viewer nor the desktop's
+// launcher is on PATH.
+int shoot_help(QApplication& app, const QString& output)
+{
+    qunsetenv("OVRA_HELP_VIEWER");
+    qputenv("PATH", QByteArray());
+    T_IconKeeper::init();
+    T_MainWindow window("Ovra-Setup3", "1.3.1", nullptr);
+    window.show();
+    T_VisualManager style_manager(&app, &window);
+    if (!take_size(window, asked_size(window)))
+        return fail("the window cannot take the size asked");
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &f1);
+    QWidget* help = window.get_help_handler()->browser();
+    if (!help || !wait_until([help] { return help->isVisible(); }, 5000))
+        return fail("no help window");
+    wait_until([] { return false; }, 500);
+    if (!help->grab().save(output, "PNG"))
+        return fail("cannot write the picture");
+    std::printf("%s\n", output.toLocal8Bit().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -629,7 +696,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (argc < 2)
         return fail(
-            "usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|firmware|flags|security|TAB]]");
+            "usage: ovra_mainwindow_shot OUTPUT.png [system|dark|light] [NODE [gmac|aes|firmware|flags|security|TAB]]");
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir work;
     if (!work.isValid() || !QDir(work.path()).mkpath("config") || !QDir::setCurrent(work.path()))
@@ -643,6 +710,8 @@ int main(int argc, char* argv[])
 
     const QString node_path = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     const QString extra = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    if (node_path == help_node)
+        return shoot_help(app, output);
     if (node_path == most_root) {
         const int most_tab = extra.isEmpty() ? 1 : static_cast<int>(most_tabs.indexOf(extra));
         if (most_tab < 0)
@@ -727,6 +796,9 @@ int main(int argc, char* argv[])
         T_MainWindow window("Ovra-Setup3", "1.3.1", nullptr);
         window.show();
         T_VisualManager style_manager(&app, &window);
+        const QSize size = asked_size(window);
+        if (!take_size(window, size))
+            return fail("the window cannot take the size asked");
         T_CommonFrame* frame = window.get_common_frame();
 
         auto* tree = window.findChild<QTreeWidget*>("main_tree");
@@ -738,7 +810,7 @@ int main(int argc, char* argv[])
                                || node_path == status_node || node_path == information_node
                                || node_path == readings_node || node_path == calendar_node || node_path == clock_node;
         tcp = Korvel::Test::T_TcpPeer::Serving(
-            [&meter](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); }, meter_idle);
+            [&meter](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); });
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
                              extra == QLatin1String("firmware") || push || configuration || display || identification
                                      || modules
@@ -765,8 +837,8 @@ int main(int argc, char* argv[])
                 if (node_path == history_node
                     && !read_daily_archive(*frame->get_read_widget()->history_widget))
                     result = fail("the daily archive was not read");
-                if (extra == QLatin1String("gmac"))
-                    choose_gmac(*frame->get_cnct_widget());
+                if (extra == QLatin1String("gmac") || extra == QLatin1String("aes"))
+                    choose_configurator(*frame->get_cnct_widget(), extra == QLatin1String("gmac") ? 1 : 0);
                 if (extra == QLatin1String("firmware"))
                     read_firmware(*frame->get_write_widget()->command_widget);
                 if (push)
@@ -809,6 +881,7 @@ int main(int argc, char* argv[])
                 result = fail("the script did not start");
             wait_until([] { return false; }, 1500);
         }
+        tell_growth(window, size);
         if (result == 0 && !window.grab().save(output, "PNG"))
             result = fail("cannot write the picture");
         meter.Release();

@@ -1,5 +1,7 @@
 #include "gui_fixtures.h"
+#include "common/t_settingsmenu.h"
 #include "pages/connection/fake_serial_ports.h"
+#include "pages/connection/t_cnctwidget.h"
 #include "pages/connection/t_comportlistwidget.h"
 #include "pty_pair.h"
 #include "zr_log.h"
@@ -140,15 +142,18 @@ TEST_F(ComPortListTest, AnAcceptedEditSurvivesRefreshFillAndRestart)
     EXPECT_EQ(QSettings(file(), QSettings::IniFormat).childGroups(), QStringList({"ttyUSB0"}));
 }
 
-TEST_F(ComPortListTest, WithNoPortsNoFileIsLeftAndTheNextListAsksAgain)
+TEST_F(ComPortListTest, WithNoPortsNoFileIsLeftAndARefreshAsksAgain)
 {
-    const auto first = make_list();
+    auto first = make_list();
     EXPECT_TRUE(port_rows(*first).isEmpty());
     EXPECT_FALSE(QFile::exists(file()));
     EXPECT_EQ(first->get_com_port_name(), "");
 
+    // A list built beside it shares its listing; a refresh of either lists the system's ports again for both.
     ports.ports = {acm0};
-    const auto second = make_list();
+    auto second = make_list();
+    EXPECT_TRUE(port_rows(*second).isEmpty());
+    list_button(*second, "com_port_upd_button")->click();
     EXPECT_EQ(port_rows(*second), QStringList({"ttyACM0 Модем"}));
     EXPECT_EQ(port_rows(*first), QStringList({"ttyACM0 Модем"}));
     EXPECT_TRUE(QFile::exists(file()));
@@ -156,6 +161,36 @@ TEST_F(ComPortListTest, WithNoPortsNoFileIsLeftAndTheNextListAsksAgain)
     ports.ports.clear();
     list_button(*second, "com_port_upd_button")->click();
     EXPECT_FALSE(QFile::exists(file()));
+
+    // With every list gone, the next one asks the system.
+    first.reset();
+    second.reset();
+    ports.ports = {acm0};
+    EXPECT_EQ(port_rows(*make_list()), QStringList({"ttyACM0 Модем"}));
+}
+
+// The connection page's four lists are built over one listing of the system's ports, with the file or without
+// it; a refresh lists them once more for all four.
+TEST_F(ComPortListTest, ThePortsAreListedOncePerChangeForEveryList)
+{
+    for (const bool with_file : {false, true}) {
+        ports.ports = {usb0, acm0};
+        ports.listings = 0;
+        EXPECT_EQ(QFile::exists(file()), with_file);
+        Korvel::GUI::T_SettingsMenu menu(nullptr);
+        auto page = std::make_unique<Korvel::GUI::T_CnctWidget>(nullptr, nullptr, &menu, nullptr);
+        const QList<T_ComPortListWidget*> lists = page->findChildren<T_ComPortListWidget*>();
+        ASSERT_EQ(lists.size(), 4);
+        EXPECT_EQ(ports.listings, 1) << with_file;
+
+        ports.ports.push_back({"ttyS0", "/dev/ttyS0", "Плата", ""});
+        list_button(*lists[2], "com_port_upd_button")->click();
+        EXPECT_EQ(ports.listings, 2) << with_file;
+        for (const T_ComPortListWidget* list : lists)
+            EXPECT_TRUE(port_rows(*list).contains("ttyS0 Плата")) << port_rows(*list).join('|').toStdString();
+        page.reset();
+        T_ComPortListWidget::com_ports.clear();
+    }
 }
 
 TEST_F(ComPortListTest, APtyNamedInTheEnvironmentIsListedEverywhereByItsPath)

@@ -39,6 +39,8 @@ using Korvel::Elmeter::TSPS_EditableProfileItem;
 using Korvel::Test::T_AxdrWriter;
 
 const std::string main_list = "0.0.21.0.1.255";
+const std::string button_list = "0.0.21.0.2.255";
+const QString read_first = "Сообщение|Требуется сначала обновить данные";
 const std::string frozen_state = "0.0.21.0.129.255";
 const std::string frozen_filter = "0.0.21.0.130.255";
 const std::string display_config = "0.0.96.4.1.255";
@@ -69,8 +71,17 @@ protected:
     }
 
     T_DisplayWidget& page() const { return *write().display_widget; }
-    T_DisplayCadreWidget& editor() const { return *page().main_list_page(); }
-    void show_tab(int tab) const { page().findChild<QTabWidget*>("display_tab_widget")->setCurrentIndex(tab); }
+    // The editor of the list tab shown last.
+    T_DisplayCadreWidget& editor() const
+    {
+        return list_tab == T_DisplayWidget::C_DispTab_ButtonList ? *page().button_list_page() : *page().main_list_page();
+    }
+    void show_tab(int tab)
+    {
+        if (tab != T_DisplayWidget::C_DispTab_Settings)
+            list_tab = tab;
+        page().findChild<QTabWidget*>("display_tab_widget")->setCurrentIndex(tab);
+    }
     void click(const char* button) const { page().findChild<QPushButton*>(button)->click(); }
     void click_editor(const char* button) const { editor().findChild<QPushButton*>(button)->click(); }
 
@@ -85,6 +96,33 @@ protected:
         EXPECT_TRUE(gui_test::wait_until([&] { return frame->get_unit_state(device) == C_UnitState_Idle; }));
         QObject::disconnect(heard);
     }
+
+    // The button clicked on the tab and n scripts of the unit ended, whatever their outcome.
+    void run_scripts(const char* button, int n)
+    {
+        const int idle_before = idle_count();
+        click(button);
+        EXPECT_TRUE(gui_test::wait_until([&] { return idle_count() >= idle_before + n; }, 40000));
+        EXPECT_TRUE(gui_test::wait_until([&] { return frame->get_unit_state(device) == C_UnitState_Idle; }));
+    }
+    int idle_count() const { return static_cast<int>(signals_.lines.count("state|" + device + "|1")); }
+
+    // A frame chosen and inserted after the current row, then the list written: the messages that stopped
+    // them, and nothing may reach the meter.
+    QStringList insert_and_write(const QString& obis)
+    {
+        meter->meter.ClearExchange();
+        gui_test::MessageBoxDriver boxes;
+        choose_frame(obis);
+        click_editor("after_button");
+        click("write_button");
+        EXPECT_TRUE(boxes.wait(2));
+        EXPECT_TRUE(meter->meter.Exchange().empty());
+        return boxes.seen;
+    }
+
+    QString title() const { return editor().findChild<QLabel*>("new_settings_label")->text(); }
+    QComboBox* periods() const { return editor().findChild<QComboBox*>("time_combo_box"); }
 
     QTableWidget* list_table() const { return editor().findChild<QTableWidget*>("new_settings_table"); }
     QStringList shown_list() const
@@ -109,6 +147,7 @@ protected:
 
     std::unique_ptr<gui_test::T_MeterOnTcp> meter;
     QString device;
+    int list_tab = T_DisplayWidget::C_DispTab_MainList;
 };
 
 Korvel::Test::TByteVector capture_list(const std::vector<Korvel::Test::S_TestCaptureObject>& columns)
@@ -247,6 +286,67 @@ TEST_F(DisplayOnMeter, AnUnofferedFrameIsNamedAndKeptAndALockedPeriodLeftAsItIs)
                             {3, "1.0.1.8.0.255", 2, 0},
                             {3, "1.0.2.8.0.255", 2, 0}}));
     EXPECT_EQ(meter->meter.Value(profile_class, main_list, 4), T_AxdrWriter().DoubleLongUnsigned(5).Bytes());
+}
+
+// The two lists share their frames: the main list's read makes them known to the button list, which is still
+// not read. It shows no count and no period, takes no frame and writes nothing until its own read.
+TEST_F(DisplayOnMeter, TheButtonListIsNotWrittenUntilItsOwnRead)
+{
+    connect_and_show();
+    show_tab(T_DisplayWidget::C_DispTab_MainList);
+    run_editor("update_button", 2);
+    show_tab(T_DisplayWidget::C_DispTab_ButtonList);
+    EXPECT_EQ(title(), "Список индикации счётчика (не прочитан)");
+    EXPECT_EQ(periods()->currentIndex(), -1);
+    EXPECT_GT(editor().findChild<QTreeWidget*>("full_settings_tree")->topLevelItemCount(), 0) << "frames known";
+    const Korvel::Test::TByteVector held = meter->meter.Value(profile_class, button_list, 3);
+    EXPECT_EQ(insert_and_write("1.0.32.7.0.255"), (QStringList{read_first, read_first}));
+    EXPECT_TRUE(shown_list().isEmpty());
+    EXPECT_EQ(meter->meter.Value(profile_class, button_list, 3), held);
+
+    run_editor("update_button", 1);
+    EXPECT_EQ(shown_list(), (QStringList{"0.0.1.0.0.255", "1.0.1.8.0.255"}));
+    EXPECT_TRUE(title().startsWith("Список индикации счётчика (2 кадров из ")) << title().toStdString();
+    EXPECT_EQ(periods()->currentText(), "5");
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
+// A read of the button list that the meter refuses leaves the list unread: the same as never read.
+TEST_F(DisplayOnMeter, AListWhoseReadFailedIsNotWritten)
+{
+    Korvel::Test::T_TestProfile locked;
+    locked.Columns = {{8, "0.0.1.0.0.255", 2, 0}, {3, "1.0.1.8.0.255", 2, 0}};
+    meter->meter.AddProfile(button_list, locked, {{}, {}});
+    connect_and_show();
+    show_tab(T_DisplayWidget::C_DispTab_ButtonList);
+    run_scripts("update_button", 2);
+    EXPECT_GT(meter->meter.Reads(profile_class, button_list, 3), 0u);
+    EXPECT_EQ(title(), "Список индикации счётчика (не прочитан)");
+    EXPECT_EQ(periods()->currentIndex(), -1);
+    EXPECT_EQ(insert_and_write("1.0.32.7.0.255"), (QStringList{read_first, read_first}));
+    EXPECT_TRUE(shown_list().isEmpty());
+}
+
+// The frames read for a unit the editor no longer shows: the list of that unit is not read, and once shown
+// again it takes no frame and writes nothing.
+TEST_F(DisplayOnMeter, AListOfAUnitLeftDuringTheFirstStageIsNotWritten)
+{
+    connect_and_show();
+    show_tab(T_DisplayWidget::C_DispTab_MainList);
+    meter->meter.HoldRequests("GET 7 1.0.94.7.128.255 3");
+    const int idle_before = idle_count();
+    click("update_button");
+    ASSERT_TRUE(meter->meter.AwaitHeld(gui_test::TMs(20000)));
+    editor().fill(QStringLiteral("Другой"), C_UnitState_Idle, C_Prot_DLMS);
+    meter->meter.Release();
+    ASSERT_TRUE(gui_test::wait_until([&] { return idle_count() > idle_before; }, 40000));
+    EXPECT_EQ(meter->meter.Reads(profile_class, main_list, 3), 0u);
+
+    editor().fill(device, C_UnitState_Idle, C_Prot_DLMS);
+    EXPECT_EQ(title(), "Список индикации счётчика (не прочитан)");
+    EXPECT_EQ(periods()->currentIndex(), -1);
+    EXPECT_EQ(insert_and_write("1.0.32.7.0.255"), (QStringList{read_first, read_first}));
+    EXPECT_TRUE(shown_list().isEmpty());
 }
 
 } // namespace display_meter_test

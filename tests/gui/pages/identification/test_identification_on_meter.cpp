@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,8 @@
 #include <QTabWidget>
 
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -273,12 +276,18 @@ TEST_F(IdentificationOnMeter, WriteGates)
     EXPECT_EQ(requests.requests.size(), 1u);
 }
 
-// The read fetches no secret, and the tab's current field stays empty; the reader password written reaches
-// the reader association (the change_HLS_secret method of a SPODES 3 meter) and shows, masked, as current.
+// The read fetches no secret: the tab's current field stays empty and the tab says what the read found; the
+// reader password written reaches the reader association (the change_HLS_secret method of a SPODES 3 meter)
+// and shows, masked, as current.
 TEST_F(IdentificationOnMeter, AReaderPasswordReachesTheReaderAssociation)
 {
     Korvel::Test::TestMeter_AddSecurity(meter.meter, {Korvel::Test::TestAscii("11111111"), {}});
     ASSERT_NO_FATAL_FAILURE(open());
+    auto* found = child<QLabel>(ident(), "reader_password_state_label");
+    EXPECT_FALSE(found->isVisibleTo(ident())) << "nothing read yet";
+    press(ident(), "read_reader_password_button");
+    EXPECT_EQ(found->text(), "Пароль считывателя не читается со счётчика; запись разрешена");
+    EXPECT_TRUE(found->isVisibleTo(ident()));
     press(&page(), "update_button");
     EXPECT_EQ(meter.meter.Reads(association_ln_class, reader_association, 7), 0u);
     auto* current = child<QLineEdit>(ident(), "current_reader_password_edit");
@@ -419,6 +428,9 @@ TEST_F(IdentificationOnMeter, AFailedReaderPasswordIsReportedAndNeverLogged)
     EXPECT_GT(report.text.size(), QString("Не удалось записать: \nПароль для чтения\nОшибка: \n").size());
     EXPECT_EQ(ident_text(ident(), "current_reader_password_edit"), "Нет данных");
     EXPECT_EQ(child<QLineEdit>(ident(), "current_reader_password_edit")->echoMode(), QLineEdit::Normal);
+    auto* typed = child<QLineEdit>(ident(), "new_reader_password_edit");
+    EXPECT_EQ(typed->text(), secret) << "what the user typed stays for another try";
+    EXPECT_EQ(typed->echoMode(), QLineEdit::Password);
 
     const std::wstring logged = log.Text();
     ASSERT_NE(logged.find(L"[BTx]"), std::wstring::npos);
@@ -429,6 +441,41 @@ TEST_F(IdentificationOnMeter, AFailedReaderPasswordIsReportedAndNeverLogged)
         EXPECT_TRUE(traces.with(form).isEmpty()) << form.toStdString();
     }
     EXPECT_FALSE(traces.with("Идентификация.Записываемый пароль считывателя").isEmpty());
+}
+
+// A server that ends its action answer right after the result: the configurator password it takes is
+// written; one whose method it does not know is refused in the server's words, and the new-password field
+// keeps what the user typed.
+TEST_F(IdentificationOnMeter, AnActionAnswerEndingAfterItsResultIsThatResult)
+{
+    Korvel::Test::T_DlmsTestMeter::S_DlmsBehaviour short_answers;
+    short_answers.ActionResultOnly = true;
+    meter.meter.SetDlmsBehaviour(short_answers);
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString password = QStringLiteral("0123456789abcdef");
+    auto* field = child<QLineEdit>(ident(), "new_config_password_edit");
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(known ? "known method" : "no such method");
+        if (known)
+            Korvel::Test::TestMeter_AddSecurity(meter.meter, {});
+        enter_password("edit_config_password_button", password);
+        gui_test::MessageAnswer report;
+        press(ident(), "write_config_password_button");
+        if (!known) {
+            ASSERT_TRUE(report.wait());
+            const QString refusal = QString::fromStdWString(
+                Korvel::Elmeter::GetName_E_DLMS_ActionResult(Korvel::Elmeter::C_DLMS_ActRes_ObjectUndefined));
+            EXPECT_TRUE(report.text.startsWith("Не удалось записать: \nПароль для записи\nОшибка: " + refusal))
+                << report.text.toStdString();
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(report.answered()) << report.text.toStdString();
+        }
+        EXPECT_EQ(field->text(), password);
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    }
+    EXPECT_EQ(meter.meter.Calls(association_ln_class, "0.0.40.0.3.255", 2),
+              std::vector<Korvel::Test::TByteVector>{T_AxdrWriter().OctetString(Korvel::Test::TestAscii("0123456789abcdef")).Bytes()});
 }
 
 // The security tab reads the meter's setup; on a GMAC unit the counter shows. A key write comes back unsent
@@ -459,6 +506,62 @@ TEST_F(IdentificationOnMeter, TheSecurityTabReadsTheSetupAndReportsTheUnsentKey)
     EXPECT_TRUE(entry->text().isEmpty());
     EXPECT_EQ(entry->placeholderText(), "Нет данных");
     EXPECT_EQ(entry->echoMode(), QLineEdit::Password);
+}
+
+// A meter that names no SPODES version, as a server of another make.
+class SecurityWithoutSpodesVersion : public gui_test::FrameOnMeter {
+protected:
+    // Its security objects as given (none: it has none), connected as the configurator and its security tab
+    // read.
+    void read(const std::optional<Korvel::Test::S_TestSecurity>& security)
+    {
+        Korvel::Test::S_TestIdentity identity;
+        identity.SpodesVersion = "";
+        meter = std::make_unique<gui_test::T_MeterOnTcp>(Korvel::Test::TestMeter_IdentityObjects(identity));
+        if (security)
+            Korvel::Test::TestMeter_AddSecurity(meter->meter, *security);
+        unit = connect_unit(meter->configurator_params());
+        ASSERT_FALSE(unit.isEmpty());
+        frame->fill(unit, C_TabMode_Write, 0, C_TOC_Configurator, C_Prot_DLMS, C_MPh_Phases);
+        T_IdentificationCommonWidget& page = *write().identification_widget;
+        child<QTabWidget>(&page, "identification_tab_widget")->setCurrentIndex(T_IdentificationCommonWidget::security_tab);
+        run(unit, [&] { child<QPushButton>(&page, "update_button")->click(); });
+        tab = page.get_security_widget();
+    }
+
+    std::unique_ptr<gui_test::T_MeterOnTcp> meter;
+    QString unit;
+    T_SecurityWidget* tab = nullptr;
+};
+
+// The setup of the first instance is asked for and shown as that meter keeps it.
+TEST_F(SecurityWithoutSpodesVersion, TheFirstSecuritySetupIsReadAndShown)
+{
+    Korvel::Test::S_TestSecurity setup;
+    setup.Instance = 0;
+    setup.Policy = 12;
+    setup.Suite = 1;
+    ASSERT_NO_FATAL_FAILURE(read(setup));
+    EXPECT_EQ(meter->meter.Reads(64, "0.0.43.0.0.255", 2), 1u);
+    auto* policy = child<QPlainTextEdit>(tab, "current_security_policy_edit");
+    EXPECT_EQ(policy->toPlainText(), "Аутентифицированный запрос\nЗашифрованный запрос");
+    EXPECT_TRUE(policy->toolTip().isEmpty());
+    EXPECT_EQ(ident_text(tab, "current_security_suite_edit"), "1");
+    EXPECT_EQ(ident_text(tab, "current_server_system_title_edit"), "5A 52 43 00 00 00 00 2A");
+}
+
+// A meter without it: asked all the same, the fields say "Нет данных" with the meter's refusal as the reason.
+TEST_F(SecurityWithoutSpodesVersion, AMeterWithoutASetupIsToldWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(read(std::nullopt));
+    EXPECT_EQ(meter->meter.Reads(64, "0.0.43.0.0.255", 2), 1u);
+    auto* policy = child<QPlainTextEdit>(tab, "current_security_policy_edit");
+    EXPECT_EQ(policy->toPlainText(), "Нет данных");
+    EXPECT_TRUE(policy->toolTip().startsWith("Ошибка: ")) << policy->toolTip().toStdString();
+    auto* suite = child<QLineEdit>(tab, "current_security_suite_edit");
+    EXPECT_EQ(suite->text(), "Нет данных");
+    EXPECT_EQ(suite->toolTip(), policy->toolTip());
+    EXPECT_TRUE(dialogs.seen.empty());
 }
 
 } // namespace

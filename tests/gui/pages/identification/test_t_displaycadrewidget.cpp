@@ -9,12 +9,14 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace cadre_test {
 
@@ -112,7 +114,7 @@ TEST_F(DisplayCadreEditor, TheTwoStageReadFillsTheListAndItsTitle)
     QStringList finished;
     QObject::connect(page.get(), &T_DisplayCadreWidget::script_started, [&](const QString& u) { started << u; });
     QObject::connect(page.get(), &T_DisplayCadreWidget::script_finished, [&](const QString& u) { finished << u; });
-    EXPECT_EQ(title(), "Список индикации счётчика (0 кадров из 4)");
+    EXPECT_EQ(title(), "Список индикации счётчика (не прочитан)");
 
     read({clock, energy});
     ASSERT_EQ(requests.requests.size(), 2u);
@@ -395,18 +397,54 @@ TEST_F(DisplayCadreEditor, AWriteWithoutFramesOrOfAnEmptyListSaysSo)
     }
 }
 
-// A unit whose model has no list of this kind: ten frames allowed, no period chosen, and nothing to read.
-TEST_F(DisplayCadreEditor, AUnitWithoutTheListAllowsTenFramesAndReadsNothing)
+// A unit whose model has no list of this kind: the title and "Обновить" say so, no period is chosen, and
+// nothing is read or written.
+TEST_F(DisplayCadreEditor, AUnitWithoutTheListSaysSoAndReadsNothing)
 {
     T_DisplayCadreWidget buttons(nullptr, nullptr, &keeper, C_LCDType_Button);
     buttons.fill(display_test::unit, C_UnitState_Idle, C_Prot_DLMS);
     EXPECT_EQ(gui_test::child<QLabel>(&buttons, "new_settings_label")->text(),
-              "Список индикации счётчика (0 кадров из 10)");
+              "Список индикации счётчика (у модели счётчика его нет)");
     EXPECT_EQ(gui_test::child<QComboBox>(&buttons, "time_combo_box")->currentIndex(), -1);
-    gui_test::MessageAnswer message;
-    buttons.update();
-    EXPECT_EQ(message.text, "Требуется сначала обновить данные");
+    for (const auto act : {&T_DisplayCadreWidget::update, &T_DisplayCadreWidget::write}) {
+        gui_test::MessageAnswer message;
+        (buttons.*act)();
+        EXPECT_EQ(message.text, "У модели счётчика нет такого списка индикации");
+    }
     EXPECT_TRUE(requests.requests.empty());
+}
+
+// The list's read came back without the list: nothing is taken as the meter's list, so no period shows, no
+// frame is inserted and nothing is written; a later good read makes it the meter's.
+TEST_F(DisplayCadreEditor, AListWhoseReadCameBackEmptyHandedIsNotWritten)
+{
+    std::size_t next = requests.requests.size();
+    page->update();
+    ASSERT_EQ(requests.requests.size(), next + 1);
+    gui_test::inject_result(&keeper, requests.requests[next], [](T_MeterScript& script) {
+        display_test::set_columns(*display_test::profile_command(script), display_test::display_frames());
+    });
+    ASSERT_EQ(requests.requests.size(), next + 2) << "the list's own read";
+    gui_test::inject_result(&keeper, requests.requests[next + 1], [](T_MeterScript&) {});
+    EXPECT_EQ(title(), "Список индикации счётчика (не прочитан)");
+    EXPECT_EQ(periods()->currentIndex(), -1);
+    choose_frame("Напряжение фазы A");
+    const std::size_t before = requests.requests.size();
+    for (const char* act : {"after_button", "write"}) {
+        SCOPED_TRACE(act);
+        gui_test::MessageAnswer message;
+        if (std::string(act) == "write")
+            page->write();
+        else
+            click(act);
+        EXPECT_EQ(message.text, "Требуется сначала обновить данные");
+    }
+    EXPECT_TRUE(shown_list().isEmpty());
+    EXPECT_EQ(requests.requests.size(), before);
+
+    read({clock, energy});
+    EXPECT_EQ(shown_list(), (QStringList{"0.0.1.0.0.255", "1.0.1.8.0.255"}));
+    EXPECT_EQ(periods()->currentText(), "5");
 }
 
 } // namespace cadre_test

@@ -12,6 +12,7 @@
 #include "script/zr_scmd_push.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -155,12 +156,34 @@ TEST_F(IdentificationPage, ButtonsFollowTheShownUnitAndTheFirstAlgorithmStays)
 TEST_F(IdentificationPage, ToolTipsKeepTheirLetters)
 {
     const std::pair<const char*, QString> tips[] = {
-        {"read_reader_password_button", QString::fromUtf8("Прочитать из устройства текущий пароль режима \"Считыватель\"")},
+        {"read_reader_password_button",
+         QString::fromUtf8("Узнать, разрешает ли устройство запись пароля режима \"Считыватель\": сам пароль из "
+                           "устройства не читается")},
         {"edit_reader_password_button", QString::fromUtf8("Редактировать новый пароль режима \"Cчитыватель\"")},
         {"write_reader_password_button", QString::fromUtf8("Записать новый пароль режима \"Cчитыватель\"")},
     };
     for (const auto& [name, tip] : tips)
         EXPECT_EQ(child<QPushButton>(ident, name)->toolTip(), tip) << name;
+}
+
+// A read that finds the model locks the reader password says so, and its write is refused in those words.
+TEST_F(IdentificationPage, AReaderPasswordTheModelLocksIsSaidSo)
+{
+    page.fill("U", C_UnitState_Idle, C_Alg_AES128);
+    child<QPushButton>(ident, "read_reader_password_button")->click();
+    gui_test::inject_result(&page, requests.last(), [](T_MeterScript& result) {
+        auto& password = static_cast<T_ScriptCmd_GetSecurity*>(result.GetItemOnIndex(0))->PasswordRDR;
+        password.SourceCosemObject.ClassID = 15;
+        password.AccessMode_Present = true;
+        password.AccessMode_Write = false;
+    });
+    const QString locked = QStringLiteral("Пароль считывателя не читается со счётчика; запись запрещена");
+    EXPECT_EQ(child<QLabel>(ident, "reader_password_state_label")->text(), locked);
+    child<QLineEdit>(ident, "new_reader_password_edit")->setText("12345678");
+    gui_test::MessageAnswer refusal;
+    child<QPushButton>(ident, "write_reader_password_button")->click();
+    EXPECT_EQ(refusal.text, locked);
+    EXPECT_EQ(requests.requests.size(), 1u);
 }
 
 // Help opens the topic at the identification anchor on the first tab, the topic alone on the second.

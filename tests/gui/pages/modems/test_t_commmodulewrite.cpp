@@ -372,8 +372,8 @@ TEST_F(AtPageTest, ThePasswordComesFromTheSettingsAndStaysOutOfTheLog)
 }
 
 // Before anything reaches the module: port 0 is refused with the connection failure dialog; a write or a restart
-// needs the read of the typed module; a network write needs a chosen item. An empty address is the engine's to
-// refuse, as a failed script.
+// needs the read of the typed module; a network write needs a chosen item. An empty address asks for one in
+// the MOST page's words, and nothing starts.
 TEST_F(AtPageTest, RefusalsBeforeTheModule)
 {
     type_modem("127.0.0.1", 0);
@@ -414,12 +414,37 @@ TEST_F(AtPageTest, RefusalsBeforeTheModule)
     EXPECT_EQ(modem->Lines().size(), heard);
     EXPECT_EQ(lines.size(), 2);
 
-    type_modem(QString(), peer->Port());
-    ASSERT_TRUE(run("update_button"));
-    ASSERT_TRUE(boxes.wait(5));
-    EXPECT_TRUE(boxes.seen.value(4).startsWith("Ошибка|")) << boxes.seen.value(4).toStdString();
-    EXPECT_NE(page->elmeter_manager, nullptr) << "kept for the name";
+    const T_ElmeterManager* held = page->elmeter_manager;
+    for (const QString& blank : {QString(), QStringLiteral("  ")}) {
+        type_modem(blank, peer->Port());
+        gui_test::button(page, "update_button")->click();
+    }
+    ASSERT_TRUE(boxes.wait(6));
+    EXPECT_EQ(boxes.seen.mid(4), (QStringList{"Сообщение|Введите адрес устройства", "Сообщение|Введите адрес устройства"}));
+    EXPECT_EQ(page->elmeter_manager, held);
+    EXPECT_EQ(lines.size(), 2) << "no script started";
     EXPECT_EQ(modem->Lines().size(), heard);
+}
+
+// A module silent on the escape and on AT: the error names the whole wait, both reads of the read time-out.
+TEST_F(AtPageTest, ASilentModuleIsToldWithTheTimeWaited)
+{
+    serve(at_module([](T_AtModemEmulator::S_Settings& s) {
+        s.Answers["+++"] = "";
+        s.Answers["AT"] = "";
+    }));
+    child<QSpinBox>(page, "read_timeout_spin_box")->setValue(1);
+    ASSERT_TRUE(run("update_button"));
+    ASSERT_TRUE(boxes.wait(1));
+    const QString prefix =
+        QStringLiteral("Ошибка|Модем не отвечает (нет ответа ни на переход в командный режим, ни на команду AT за ");
+    const QString shown = boxes.seen.value(0);
+    ASSERT_TRUE(shown.startsWith(prefix) && shown.endsWith(QStringLiteral(" с)"))) << shown.toStdString();
+    const QString seconds = shown.mid(prefix.size()).chopped(3);
+    bool number = false;
+    EXPECT_GE(QString(seconds).replace(',', '.').toDouble(&number), 2.0) << "two reads of 1 s";
+    EXPECT_TRUE(number) << seconds.toStdString();
+    EXPECT_EQ(modem->Lines(), (T_AtLines{"+++", "AT"}));
 }
 
 // A result that cannot be fetched still ends the page's wait; the later one is taken as ever.

@@ -12,13 +12,17 @@
 #include "test_axdr.h"
 #include "test_meter_objects.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -270,6 +274,115 @@ TEST_F(AutoCnctOnModule, ARefusedValueIsReportedAndKept)
     write();
     EXPECT_EQ(sets(), QStringList{"SET 29 0.0.2.1.0.255 4"});
     EXPECT_TRUE(gui_test::wait_until([&] { return boxes.seen.size() == 2; }));
+}
+
+// The tab's removal question answered "Yes" once what happens while it is open has happened; every message
+// box after it closed with OK and kept as "title|text".
+class AnswerAfter {
+public:
+    explicit AnswerAfter(std::function<void()> while_open) : while_open(std::move(while_open))
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start();
+    }
+
+    QStringList messages;
+
+private:
+    void poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (busy || !box || !box->isVisible())
+            return;
+        busy = true;
+        if (box->windowTitle() == "Удаление") {
+            while_open();
+            box->button(QMessageBox::Yes)->click();
+        } else {
+            messages << box->windowTitle() + "|" + box->text();
+            box->accept();
+        }
+        busy = false;
+    }
+
+    std::function<void()> while_open;
+    QTimer timer;
+    bool busy = false;
+};
+
+// A read delivered while the question or the edit dialog of a list is open renumbers the list: the entry
+// chosen is found again by what it holds and removed or edited there; one the module no longer has is named
+// gone and nothing changes.
+TEST_F(AutoCnctOnModule, AReadDeliveredWhileTheQuestionIsOpenChangesTheEntryChosen)
+{
+    open_auto_connect();
+    const TByteVector second_start = Korvel::Test::TestDateTime(2024, 5, 21, 8, 0);
+    const TByteVector second_end = Korvel::Test::TestDateTime(2024, 5, 21, 9, 0);
+    const auto windows = [&](bool reversed) {
+        T_AxdrWriter w;
+        w.Array(2);
+        for (int i = 0; i < 2; ++i) {
+            const bool first = (i == 0) != reversed;
+            w.Structure(2).OctetString(first ? window_start : second_start).OctetString(first ? window_end : second_end);
+        }
+        return w.Bytes();
+    };
+    const auto hold = [&](uint8_t attribute, const TByteVector& value) {
+        meter.meter.AddObject(auto_connect_class, auto_connect_object, attribute, value,
+                              {{module_client()}, {module_client()}});
+    };
+    const QString gone = "Сообщение|Адресата больше нет в списке: список обновился. Ничего не изменено.";
+    enum E_Act { RemoveAddressee, EditAddressee, RemoveWindow };
+    struct S_Case {
+        const char* name;
+        E_Act act;
+        std::vector<std::string> meanwhile; // the module's addressees read while the question is open
+        QStringList rows;
+        QStringList messages;
+    };
+    const S_Case cases[] = {
+        {"removed after a renumbering", RemoveAddressee, {"10.0.0.6:2", "10.0.0.5:1"}, {"10.0.0.5:1"}, {}},
+        {"removed, gone meanwhile", RemoveAddressee, {"10.0.0.5:1"}, {"10.0.0.5:1"}, {gone}},
+        {"edited after a renumbering", EditAddressee, {"10.0.0.6:2", "10.0.0.5:1"},
+         {"modem.example.org:2", "10.0.0.5:1"}, {}},
+        {"edited, gone meanwhile", EditAddressee, {"10.0.0.5:1"}, {"10.0.0.5:1"}, {gone}},
+        {"window removed after a renumbering", RemoveWindow, {}, {}, {}},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hold(6, addresses({"10.0.0.5:1", "10.0.0.6:2"}));
+        hold(5, windows(false));
+        read();
+        const QStringList shown_windows = gui_test::module_list_rows(windows_table(tab));
+        ASSERT_EQ(shown_windows.size(), 2);
+        const auto read_meanwhile = [&] {
+            if (c.act == RemoveWindow)
+                hold(5, windows(true));
+            else
+                hold(6, addresses(c.meanwhile));
+            read();
+        };
+        AnswerAfter answers(read_meanwhile);
+        if (c.act == RemoveWindow) {
+            select_row(windows_table(tab), 1);
+            gui_test::button(tab, "rm_comm_window_button")->click();
+            EXPECT_EQ(gui_test::module_list_rows(windows_table(tab)), shown_windows.mid(0, 1));
+        } else {
+            select_row(addrs_table(tab), 1);
+            if (c.act == RemoveAddressee) {
+                gui_test::button(tab, "rm_addrs_button")->click();
+            } else {
+                EXPECT_TRUE(gui_test::through_dialog(gui_test::button(tab, "edit_addrs_button"), [&](QDialog* up) {
+                    read_meanwhile();
+                    gui_test::type_over_text(child<QLineEdit>(up, "addr_edit"), "modem.example.org");
+                }));
+            }
+            EXPECT_EQ(gui_test::module_list_rows(addrs_table(tab)), c.rows);
+        }
+        EXPECT_EQ(answers.messages, c.messages);
+    }
+    EXPECT_TRUE(dialogs.seen.empty());
 }
 
 struct S_AddrEditCase {

@@ -3,6 +3,7 @@
 // help per tab and a cancelled read; its module mode through a module's tab group on the frame.
 
 #include "host_fixtures.h"
+#include "request_fixtures.h"
 #include "pages/push/push_fixtures.h"
 #include "pages/push/t_pushcommonwidget.h"
 #include "pages/push/t_pushkeeper.h"
@@ -371,6 +372,27 @@ TEST_F(PushOnModule, TheFirstUpdateReadsTheShownChannelAndLaterOnesAll)
     EXPECT_EQ(meter.meter.Value(40, "0.1.25.9.0.255", 6), T_AxdrWriter().Unsigned(5).Bytes());
     EXPECT_TRUE(dialogs.seen.empty());
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+}
+
+// A write the channel's tab refuses before any request (a destination that is no IPv4 address with a port):
+// the tab's one message, and nothing else: no script reaches the frame, which therefore reports nothing.
+TEST_F(PushOnModule, ARefusedWriteSendsNothingAndSaysItOnce)
+{
+    open_module(1);
+    OkMessageBoxes boxes;
+    update();
+    gui_test::PageRequests requests(page);
+    signals_.lines.clear();
+    meter.meter.ClearExchange();
+    push_tabs(page)->widget(0)->findChild<QLineEdit*>("destination_edit")->setText("10.0.0.1:70000");
+    page->findChild<QPushButton*>("write_button")->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes.texts[0].startsWith("Адресат должен иметь вид"));
+    EXPECT_TRUE(requests.requests.empty());
+    EXPECT_TRUE(signals_.lines.isEmpty()) << signals_.lines.join('|').toStdString();
+    EXPECT_TRUE(dialogs.seen.empty());
+    EXPECT_TRUE(meter.meter.Exchange().empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "pages/update/t_versionmanager.h"
 #include "pages/update/t_versionwidget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -55,6 +56,9 @@ TEST_F(VersionHistoryTest, TheShippedHistoryShowsThreeRowsOverTheParentWithAnOkB
     manager.exec_version_widget();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->windowModality(), Qt::ApplicationModal);
+    // A screen reader announces the window by its title.
+    EXPECT_EQ(panel->windowTitle(), "Версии");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Name), "Версии");
     auto* table = gui_test::child<QTableWidget>(panel, "table");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Версия");

@@ -214,8 +214,17 @@ bool T_DLMS_ActionResponse::Parse_ResponseData(TError& pErr, TSmartBuffer& pBuf,
     return pResult.DataResult.Data.Parse(pErr, pBuf);
 }
 
+// Some servers end the answer right after the result, leaving out the byte that says no data follows: read
+// as the result without return data once the APDU is known to be whole. The result is asked for alone, so a
+// reader asks for no byte past such an answer's end.
 bool T_DLMS_ActionResponse::Parse_Normal(TError& pErr, TSmartBuffer& pBuf)
 {
+    if (!pBuf.CheckLeft(pErr, 1, L"T_DLMS_ActionResponse::Parse_Normal"))
+        return false;
+    if (IsWhole() && pBuf.GetSizeLeft() == 1) {
+        ResponseSingle.ActionResult = static_cast<E_DLMS_ActionResult>(pBuf.Get_Byte());
+        return true;
+    }
     return Parse_ResponseData(pErr, pBuf, ResponseSingle);
 }
 

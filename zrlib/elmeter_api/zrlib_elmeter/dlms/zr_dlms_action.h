@@ -3,7 +3,8 @@
 // Action-Request (tag C3) and Action-Response (tag C7). The client encodes the normal request and the
 // request for the next block, and parses every response choice; the other directions and choices answer
 // C_ERC_NoRelease. The method parameters of a request are the base's Data; parameters of a secret method
-// (DLMS_IsSecretMethod) are reported as a secret range on encode.
+// (DLMS_IsSecretMethod) are reported as a secret range on encode. A whole Action-Response-Normal that ends
+// right after its result, as some servers send it, is that result without return data.
 
 #include <vector>
 

@@ -37,7 +37,7 @@ T_DLMS_PDUBase::T_DLMS_PDUBase(E_DLMS_PDU_TAG pTag, const wchar_t* pName, TLog* 
 {
 }
 
-bool T_DLMS_PDUBase::Parse(TError& pErr, TSmartBuffer& pBuf, bool pWithTag)
+bool T_DLMS_PDUBase::Parse(TError& pErr, TSmartBuffer& pBuf, bool pWithTag, bool pWhole)
 {
     const unsigned start = pBuf.GetIndex();
     bool ok = false;
@@ -45,6 +45,7 @@ bool T_DLMS_PDUBase::Parse(TError& pErr, TSmartBuffer& pBuf, bool pWithTag)
         Clear();
         // Without the tag the caller has just read it: the PDU starts one byte earlier.
         pvParseStart = (pWithTag || start == 0) ? start : start - 1;
+        pvWhole = pWhole;
         ok = (!pWithTag || ParseTag(pErr, pBuf)) && VM_Parse(pErr, pBuf);
         if (!ok && pErr.IsNoData())
             RefuseOverlongWait(pErr, pBuf);

@@ -50,8 +50,9 @@ public:
     T_DLMS_PDUBase& operator=(const T_DLMS_PDUBase&) = delete;
 
     // Clear, then (pWithTag) read and check the tag byte, then the body. On failure the read position
-    // returns to where it was.
-    bool Parse(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pBuf, bool pWithTag);
+    // returns to where it was. pWhole: the buffer holds the whole APDU (the transport saw it end), so a PDU
+    // whose last field a server may leave out parses without it instead of asking for more.
+    bool Parse(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pBuf, bool pWithTag, bool pWhole = false);
     // (pWithTag) the tag byte, then the body. On failure nothing stays appended.
     bool Encode(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pBuf, bool pWithTag);
     // One line for the log; secrets are shown as "***".
@@ -88,6 +89,8 @@ protected:
     virtual Korvel::System::UnicodeString VM_GetFrStr() const = 0;
     virtual void VM_Clear() = 0;
 
+    // The buffer being parsed holds the whole APDU: its last byte is the APDU's last.
+    bool IsWhole() const { return pvWhole; }
     // At least pCount bytes left; else C_ERC_NoData named GetErrName(pMethod), composed only then.
     bool NeedBytes(Korvel::System::TError& pErr, const Korvel::System::TSmartBuffer& pBuf, unsigned pCount,
                    const wchar_t* pMethod) const;
@@ -112,6 +115,7 @@ private:
     void RefuseOverlongWait(Korvel::System::TError& pErr, const Korvel::System::TSmartBuffer& pBuf) const;
 
     unsigned pvParseStart = 0;  // position of the tag byte while parsing
+    bool pvWhole = false;       // the buffer being parsed holds the whole APDU
     unsigned pvEncodeStart = 0; // position of the first encoded byte while encoding
     T_DLMS_SecretRanges pvSecrets;
 };

@@ -113,7 +113,7 @@ T_DLMS_PDUBase* T_DLMS_PDUVariant::SetTag(TError& pErr, E_DLMS_PDU_TAG pTag)
     return Cur.get();
 }
 
-bool T_DLMS_PDUVariant::Parse(TError& pErr, TSmartBuffer& pBuf)
+bool T_DLMS_PDUVariant::Parse(TError& pErr, TSmartBuffer& pBuf, bool pWhole)
 {
     const unsigned start = pBuf.GetIndex();
     bool ok = false;
@@ -124,7 +124,7 @@ bool T_DLMS_PDUVariant::Parse(TError& pErr, TSmartBuffer& pBuf)
             if (tag == ZRC_DLMS_apduID_ExceptionResponse || tag == ZRC_DLMS_apduID_ConfirmedServiceError)
                 ok = ParseRefusal(pErr, pBuf, tag);
             else
-                ok = SetTag(pErr, tag) != nullptr && Cur->Parse(pErr, pBuf, false);
+                ok = SetTag(pErr, tag) != nullptr && Cur->Parse(pErr, pBuf, false, pWhole);
         }
     } catch (const std::exception& e) {
         pErr.Set_Exception(e, L"T_DLMS_PDUVariant::Parse");

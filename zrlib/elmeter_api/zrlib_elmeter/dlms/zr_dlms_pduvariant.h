@@ -42,8 +42,9 @@ public:
 
     // A received APDU from the read position: an LLC header (E6 E6|E7 00) is skipped, the tag picks the PDU,
     // the PDU parses the rest. C_ERC_NoData with CtxCode = the bytes still missing: append that many and
-    // call again (the read position is back where it was; the same PDU object is reused).
-    bool Parse(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pBuf);
+    // call again (the read position is back where it was; the same PDU object is reused). pWhole: the
+    // buffer holds the whole APDU (see T_DLMS_PDUBase::Parse).
+    bool Parse(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pBuf, bool pWhole = false);
     Korvel::System::UnicodeString GetFrStr() const { return Cur ? Cur->GetFrStr() : Korvel::System::UnicodeString(); }
 
 private:

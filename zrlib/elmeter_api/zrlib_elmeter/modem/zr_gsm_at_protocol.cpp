@@ -101,6 +101,12 @@ UnicodeString DetailsOf(const AnsiString& pText)
     return pText.size() > C_DetailsChars ? details + L"..." : details;
 }
 
+// A wait in seconds with one decimal, as a person reads it: "30,8 с".
+UnicodeString SecondsText(uint64_t pMs)
+{
+    return Str_ToString_UInt(pMs / 1000) + L"," + Str_ToString_UInt(pMs % 1000 / 100) + L" с";
+}
+
 // The text after the first pSign in pRow.
 AnsiString After(const AnsiString& pRow, const char* pSign)
 {
@@ -458,6 +464,11 @@ bool T_GSM_AT_Protocol::ChangeToATMode(TError& pErr)
             // A module already in command mode keeps silent on the escape.
             LogMes(L"Модем не ответил на переход в командный режим, проверяю командой AT");
             ok = SendAndWaitOK(pErr, "AT");
+            // Silent on both: the user waited for the two answers, not for the last read alone.
+            if (!ok && pErr.IsTimeOut())
+                pErr.Set_TimeOut(L"Модем не отвечает",
+                                 L"нет ответа ни на переход в командный режим, ни на команду AT за " +
+                                     SecondsText(timer.End()));
         } else if (!received && !receiveErr.IsTimeOut()) {
             pErr.Append(receiveErr);
             ok = false;

@@ -148,9 +148,10 @@ bool T_MetPr_Spodes::ReceivePDU(TError& pErr, TSmartBuffer& pAnswer, T_DLMS_PDUV
     const TSecretRangesOf secrets = pvAnswerSecret ? TSecretRangesOf(SecretAnswerRanges) : TSecretRangesOf();
     if (!Transport().ReceiveBytes(pErr, pAnswer, C_HDLC_LLCSize, secrets))
         return false;
+    bool whole = false;
     for (;;) {
         pAnswer.SetIndex(0);
-        if (pRcvPDU.Parse(pErr, pAnswer))
+        if (pRcvPDU.Parse(pErr, pAnswer, whole))
             return true;
         if (!pErr.IsNoData()) {
             LogErr(L"Буфер парсинга: '" + DataDump(pAnswer, C_MetPr_ParseDumpBytes) + L"'");
@@ -160,6 +161,12 @@ bool T_MetPr_Spodes::ReceivePDU(TError& pErr, TSmartBuffer& pAnswer, T_DLMS_PDUV
         }
         const int32_t missing = pErr.GetLastCtxCode();
         pErr.Items.pop_back();
+        // The meter's answer has ended: parsed once more as the whole APDU, a short form it may use is taken;
+        // anything else still missing is the transport's to report.
+        if (!whole && Transport().AnswerEnded()) {
+            whole = true;
+            continue;
+        }
         const uint32_t more = missing > 0 ? static_cast<uint32_t>(missing) : 1;
         if (more > C_HDLC_MaxAnswerSize - std::min<uint32_t>(C_HDLC_MaxAnswerSize, pAnswer.GetSize())) {
             pErr.Set_InvalidData(L"Ответ устройства длиннее наибольшего APDU",

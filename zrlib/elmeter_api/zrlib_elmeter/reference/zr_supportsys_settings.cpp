@@ -177,19 +177,23 @@ bool TSupportSys::Get_Info_Security(TError& pErr, T_SecurityInfo& pResult)
     pResult.CipherKey.SetNotAvailable();
     pResult.PasswordRDR.SetRW(TObis(L"0.0.40.0.2.255"), C_ICID_AssociationLN, 7);
     pResult.PasswordCFG.SetRW(TObis(L"0.0.40.0.3.255"), C_ICID_AssociationLN, 7);
-    if (model.Get_SpodesVer() <= C_Spodes2) {
+    // Before SPODES 3 there is no security setup. A meter that names no SPODES version (a server of another
+    // make) is asked for the setup of the first instance: it says itself whether it has one.
+    const uint32_t version = model.Get_SpodesVer();
+    if (version != 0 && version <= C_Spodes2) {
         for (T_DLMS_AttrMetDescriptorWS* object : {&pResult.SecurityPolice, &pResult.SecuritySite,
                                                     &pResult.ServerSystemT, &pResult.ClientSystemT,
                                                     &pResult.InvocationCounter})
             object->SetNotAvailable();
         return true;
     }
-    const TObis securitySetup(L"0.0.43.0.2.255");
+    const bool named = version != 0;
+    const TObis securitySetup(named ? L"0.0.43.0.2.255" : L"0.0.43.0.0.255");
     pResult.SecurityPolice.SetReadOnly(securitySetup, C_ICID_SecurySetup, 2);
     pResult.SecuritySite.SetReadOnly(securitySetup, C_ICID_SecurySetup, 3);
     pResult.ClientSystemT.SetReadOnly(securitySetup, C_ICID_SecurySetup, 4);
     pResult.ServerSystemT.SetReadOnly(securitySetup, C_ICID_SecurySetup, 5);
-    pResult.InvocationCounter.SetReadOnly(TObis(L"0.0.43.1.2.255"), C_ICID_Data, 2);
+    pResult.InvocationCounter.SetReadOnly(TObis(named ? L"0.0.43.1.2.255" : L"0.0.43.1.0.255"), C_ICID_Data, 2);
     return true;
 }
 

@@ -175,6 +175,8 @@ public:
     // skipped by its length. Nothing is changed when a parameter is malformed or out of range.
     bool SNRM_ParseInfo(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pInfo);
 
+    bool AnswerEnded() const override { return pvAnswerComplete && ReadBuffer.GetSizeLeft() == 0; }
+
 protected:
     bool VM_Init(Korvel::System::TError& pErr) override;
     bool VM_SetConnectParams(Korvel::System::TError& pErr, T_ConnectParams* pParams) override;

@@ -80,6 +80,9 @@ public:
     // Appends exactly pCount bytes to pTarget or fails; pResultCount, when given, gets the bytes appended.
     bool ReceiveBytes(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pTarget, unsigned pCount,
                       unsigned* pResultCount = nullptr);
+    // The answer to the last request has come whole and every byte of it was handed out: a further
+    // receive can only fail. False for a layer that cannot know where an answer ends.
+    virtual bool AnswerEnded() const { return false; }
     // Without pClosePhisical the sessions of the logical layers end and the channel stays open.
     bool CloseConnect(Korvel::System::TError& pErr, bool pClosePhisical);
     // Drops what has arrived and was not asked for, so an answer that came too late cannot pass for the

@@ -48,6 +48,8 @@ public:
     // in the whole of pTarget.
     bool ReceiveBytes(Korvel::System::TError& pErr, Korvel::System::TSmartBuffer& pTarget, unsigned pLength,
                       const TSecretRangesOf& pSecrets = {});
+    // See T_TransportProtocolBase::AnswerEnded; false without a transport.
+    bool AnswerEnded() const { return Cur && Cur->AnswerEnded(); }
     // See T_TransportProtocolBase::SetAnswerSecret.
     void SetAnswerSecret(bool pSecret);
     bool CloseConnect(Korvel::System::TError& pErr, bool pClosePhisical);
