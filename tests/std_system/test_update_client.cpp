@@ -569,10 +569,14 @@ TEST(UpdateSessionConcurrency, ALateBrokenOrForeignAnswerEndsTheCommandWithItsCa
     tag14.Instead = UpdClnBytes(TestUpd_Unit(14));
     T_UpdateServerEmulator::S_AnswerFault context7E;
     context7E.Instead = UpdClnBytes(TestZrs_Context(0x7E, TestUpd_Unit(TestUpdTag::Ready).Fields));
+    T_UpdateServerEmulator::S_AnswerFault halfThenSilent;
+    const TByteVector greeting = UpdClnBytes(TestUpd_Unit(TestUpdTag::Ready));
+    halfThenSilent.Instead = TByteVector(greeting.begin(), greeting.begin() + greeting.size() / 2);
     const wchar_t* const timeOut = L"Таймаут операции (Время ожидания данных от сервера истекло (300 мс))";
     const S_Case cases[] = {
         {"answer later than the read time-out", 1, late, C_ERC_TimeOut, timeOut, C_ServSt_Running},
         {"no greeting", 0, silent, C_ERC_TimeOut, timeOut, C_ServSt_GoodBye},
+        {"half a greeting, then silence", 0, halfThenSilent, C_ERC_TimeOut, timeOut, C_ServSt_GoodBye},
         {"closed in the middle of a unit", 1, cut, C_ERC_Recieve, L"Ошибка чтения данных от сервера ",
          C_ServSt_Running},
         {"unknown tag 14", 1, tag14, C_ERC_InvalidData, L"Неподдерживаемый тэг команды (14)", C_ServSt_Running},
