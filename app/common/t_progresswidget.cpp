@@ -40,6 +40,21 @@ int T_ProgressWidget::value() const
     return form->progress_bar->value();
 }
 
+void T_ProgressWidget::set_title(const QString& title)
+{
+    form->title_label->setText(title);
+}
+
+void T_ProgressWidget::set_busy()
+{
+    form->progress_bar->setRange(0, 0);
+}
+
+bool T_ProgressWidget::is_busy() const
+{
+    return form->progress_bar->maximum() == 0;
+}
+
 void T_ProgressWidget::show(E_WidgetPosition position)
 {
     // The form's button width suits a smaller font than many desktops and designs have; a cut "Отменить"

@@ -21,6 +21,11 @@ public:
     ~T_ProgressWidget() override;
 
     int value() const;
+    // The title above the bar.
+    void set_title(const QString& title);
+    // With no share to show, the bar only says that work goes on; the next redraw shows a share again.
+    void set_busy();
+    bool is_busy() const;
 
 signals:
     void cancel_clicked();

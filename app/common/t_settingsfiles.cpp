@@ -118,7 +118,12 @@ bool sf_write_ini_text(const QString& path, const QString& text)
             return false;
         }
     }
-    // rename(2) replaces the old file in one step.
+    // The new file keeps the old one's permissions: a file only its owner may read (it may hold the update
+    // password) stays so. rename(2) then replaces the old file in one step.
+    if (!QFile::setPermissions(converted, QFile::permissions(path))) {
+        QFile::remove(converted);
+        return false;
+    }
     return std::rename(QFile::encodeName(converted).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
@@ -128,7 +133,8 @@ bool sf_write_list_text(const QString& path, const QString& text)
     if (!codec->canEncode(text))
         return false;
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(codec->fromUnicode(text)) >= 0 && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.setPermissions(QFile::permissions(path)) &&
+           file.write(codec->fromUnicode(text)) >= 0 && file.commit();
 }
 
 bool sf_convert_utf16(const QString& path, const QByteArray& bytes, E_SettingsKind kind)

@@ -31,8 +31,14 @@ extern "C" const char* __lsan_default_options()
 
 // A test that runs the program's event loop in the process leaves a quit posted for each window that closed last;
 // delivered in a later test, it would end that test's every event loop (a dialog's exec among them) at once.
-class DropLeftQuits : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override { QCoreApplication::removePostedEvents(qApp, QEvent::Quit); }
+// It also leaves the program's style sheet on the application, under which a later test's pages would be polished
+// as each widget is made (ten times the work of the program's own start, which styles its window once built).
+class DropWhatTheProgramLeft : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        qApp->setStyleSheet(QString());
+    }
 };
 
 // Every GUI test runs offscreen, in a process of a few suites (one ctest entry), with the program's work
@@ -53,6 +59,6 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new DropLeftQuits);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DropWhatTheProgramLeft);
     return RUN_ALL_TESTS();
 }

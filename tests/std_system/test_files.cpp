@@ -31,6 +31,10 @@ TEST(File, SafeJoinKeepsNamesUnderTheFolder)
         {L"base", L"", L""},
         {L"base", L"./", L""},
         {L"base", std::wstring(L"a\0b", 3), L""},
+        {L"base", L"a\nb", L""},
+        {L"base", L"sub\t/x", L""},
+        {L"base", L"x\x7F", L""},
+        {L"base", L"x\x9B", L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(StrConvert_WStrToUtf8(c.Name));
@@ -43,9 +47,32 @@ TEST(File, SafeJoinKeepsNamesUnderTheFolder)
         } else {
             EXPECT_EQ(result, L"unchanged");
             EXPECT_EQ(err.GetLastCode(), C_ERC_InvalidData);
-            EXPECT_EQ(err.GetLastItem()->MesDetails, c.Name);
+            EXPECT_EQ(err.GetLastItem()->MesDetails, Str_ShownName(c.Name));
         }
     }
+}
+
+// A name in an error text shows each control character as \xNN and is cut in the middle past 200 characters,
+// its start and end kept.
+TEST(File, ANameInAnErrorTextIsShownSafelyAndCutInTheMiddle)
+{
+    EXPECT_EQ(Str_ShownName(std::wstring(L"a\0b\nc\x85", 6)), L"a\\x00b\\x0Ac\\x85");
+    const std::wstring path = L"/start/" + std::wstring(300, L'ж') + L"/end.dat";
+    const std::wstring shown = Str_ShownName(path);
+    EXPECT_EQ(shown.size(), 200u);
+    EXPECT_EQ(shown.substr(0, 7), L"/start/");
+    EXPECT_EQ(shown.substr(shown.size() - 8), L"/end.dat");
+    EXPECT_NE(shown.find(L"..."), std::wstring::npos);
+    // A cut falls between the characters shown, never inside an escape.
+    std::wstring escapes;
+    for (int i = 0; i < 24; ++i)
+        escapes += L"\\x0A";
+    EXPECT_EQ(Str_ShownName(std::wstring(300, L'\n')), escapes + L"..." + escapes);
+    EXPECT_EQ(Str_ShownName(L"ab" + std::wstring(10, L'\x01') + L"yz", 20), L"ab\\x01...\\x01yz");
+    TError err;
+    UnicodeString joined;
+    ASSERT_FALSE(File_JoinSafe(err, L"base", path.substr(1) + L"\n", joined));
+    EXPECT_EQ(err.GetLastItem()->MesDetails.size(), 200u);
 }
 
 TEST(File, SizeTimesAndExistence)

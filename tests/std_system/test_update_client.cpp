@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -191,7 +196,7 @@ std::wstring UpdClnLastText(const T_UPD_Result& pResult)
     return pResult.CmdError.GetFrStr();
 }
 
-void UpdClnExpect(const T_UPD_Result& pResult, bool pOk, E_ErrorCode pCode, const wchar_t* pText,
+void UpdClnExpect(const T_UPD_Result& pResult, bool pOk, E_ErrorCode pCode, const std::wstring& pText,
                   E_UPD_ServerState pState)
 {
     EXPECT_EQ(pResult.CmdResult, pOk);
@@ -467,7 +472,10 @@ TEST(UpdateSessionConcurrency, AConnectionThatCannotBeOpenedSaysWhy)
     const std::unique_ptr<T_TcpPeer> refusing = T_TcpPeer::Refusing();
     rig.Params.Port = refusing->Port();
     T_UPD_Result result = rig.TestConnect();
-    UpdClnExpect(result, false, C_ERC_CommonOpen, L"Ошибка открытия соединения", C_ServSt_NoRunning);
+    const std::wstring refused = L"127.0.0.1:" + std::to_wstring(refusing->Port());
+    UpdClnExpect(result, false, C_ERC_CommonOpen, L"Ошибка открытия соединения с " + refused + L" (" +
+                     StrConvert_Utf8ToWStr(std::system_category().message(ECONNREFUSED)) + L")",
+                 C_ServSt_NoRunning);
     EXPECT_EQ(result.SystemErrorCode, ECONNREFUSED);
 
     const std::unique_ptr<T_TcpPeer> notAccepting = T_TcpPeer::NotAccepting();
@@ -477,7 +485,9 @@ TEST(UpdateSessionConcurrency, AConnectionThatCannotBeOpenedSaysWhy)
     result = rig.TestConnect();
     EXPECT_GE(UpdClnMsSince(start), 300);
     EXPECT_LT(UpdClnMsSince(start), 5000);
-    UpdClnExpect(result, false, C_ERC_CommonOpen, L"Ошибка открытия соединения. Сервер не ответил.",
+    UpdClnExpect(result, false, C_ERC_CommonOpen,
+                 L"Ошибка открытия соединения с 127.0.0.1:" + std::to_wstring(notAccepting->Port()) +
+                     L". Сервер не ответил.",
                  C_ServSt_NoRunning);
     EXPECT_EQ(result.CmdError.Items.size(), 1u) << "the time-out is replaced, not kept under it";
 
@@ -487,8 +497,8 @@ TEST(UpdateSessionConcurrency, AConnectionThatCannotBeOpenedSaysWhy)
         result = rig.TestConnect();
         EXPECT_FALSE(result.CmdResult);
         EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_CommonOpen);
-        EXPECT_EQ(result.CmdError.GetLastItem()->MesMain,
-                  L"Ошибка при разборе адреса '" + StrConvert_Utf8ToWStr(address) + L":81'");
+        EXPECT_EQ(result.CmdError.GetFrStr(), L"Ошибка при разборе адреса '" + StrConvert_Utf8ToWStr(address) +
+                                                  L":81' (нужен числовой IPv4- или IPv6-адрес)");
         EXPECT_EQ(result.ServerState, C_ServSt_NoRunning);
     }
 }
@@ -518,7 +528,9 @@ TEST(UpdateSessionConcurrency, AWaitAsLongAsItsTimeOutIsInTimeOneMillisecondMore
     ASSERT_TRUE(worker.GetWareList(err, &T_UpdClnCalls::Fun, &rig.Calls)) << err.GetFrStr();
     worker.WaitFor();
     EXPECT_EQ(rig.Calls.Count(C_UPD_BFReason_CheckCancel), 5u) << "elapsed 1 to 5 ms wait on, 6 ms ends";
-    EXPECT_EQ(UpdClnLastText(worker.GetResult()), L"Ошибка открытия соединения. Сервер не ответил.");
+    EXPECT_EQ(UpdClnLastText(worker.GetResult()),
+              L"Ошибка открытия соединения с 127.0.0.1:" + std::to_wstring(notAccepting->Port()) +
+                  L". Сервер не ответил.");
 }
 
 // A worker started without a command connects, logs in, closes and succeeds.
@@ -557,10 +569,14 @@ TEST(UpdateSessionConcurrency, ALateBrokenOrForeignAnswerEndsTheCommandWithItsCa
     tag14.Instead = UpdClnBytes(TestUpd_Unit(14));
     T_UpdateServerEmulator::S_AnswerFault context7E;
     context7E.Instead = UpdClnBytes(TestZrs_Context(0x7E, TestUpd_Unit(TestUpdTag::Ready).Fields));
+    T_UpdateServerEmulator::S_AnswerFault halfThenSilent;
+    const TByteVector greeting = UpdClnBytes(TestUpd_Unit(TestUpdTag::Ready));
+    halfThenSilent.Instead = TByteVector(greeting.begin(), greeting.begin() + greeting.size() / 2);
     const wchar_t* const timeOut = L"Таймаут операции (Время ожидания данных от сервера истекло (300 мс))";
     const S_Case cases[] = {
         {"answer later than the read time-out", 1, late, C_ERC_TimeOut, timeOut, C_ServSt_Running},
         {"no greeting", 0, silent, C_ERC_TimeOut, timeOut, C_ServSt_GoodBye},
+        {"half a greeting, then silence", 0, halfThenSilent, C_ERC_TimeOut, timeOut, C_ServSt_GoodBye},
         {"closed in the middle of a unit", 1, cut, C_ERC_Recieve, L"Ошибка чтения данных от сервера ",
          C_ServSt_Running},
         {"unknown tag 14", 1, tag14, C_ERC_InvalidData, L"Неподдерживаемый тэг команды (14)", C_ServSt_Running},
@@ -602,13 +618,13 @@ TEST(UpdateSessionConcurrency, AnAnswerPastTheCapIsRefusedBeforeItIsReadOn)
          1, C_UPD_ReadChunk},
         // A large part whose length is within the cap, then small parts that pass it: only their ends tell.
         {"small parts past the cap",
-         [cap] {
+         [] {
              std::vector<S_TestZrs> parts;
              for (int i = 0; i < 128; ++i)
                  parts.push_back(TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(4096, static_cast<uint8_t>(i))));
              return UpdClnBytes(TestUpd_Unit(
                  TestUpdTag::GetWaresResponse,
-                 {{1, TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(cap - 256 * 1024, 0x33))},
+                 {{1, TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(C_UPD_MaxAnswerBytes - 256 * 1024, 0x33))},
                   {2, TestZrs_Array(TestZrsTag::Array32, TestZrsTag::OctetString32, std::move(parts))}}));
          },
          cap - 8192, cap + C_UPD_ReadChunk},
@@ -628,6 +644,186 @@ TEST(UpdateSessionConcurrency, AnAnswerPastTheCapIsRefusedBeforeItIsReadOn)
         EXPECT_GE(held, c.AtLeast) << item.MesDetails;
         EXPECT_LE(held, c.AtMost) << item.MesDetails;
         EXPECT_NE(item.MesDetails.find(L"допустимо не более 8388608"), std::wstring::npos);
+    }
+}
+
+// pBytes with pCount copies of pEntry inserted right after the element tag of the first Array32 of tagged
+// structures that declares no element (its count patched): an answer of any length without a tree of it here.
+TByteVector UpdClnWithRecords(TByteVector pBytes, uint32_t pCount, const TByteVector& pEntry)
+{
+    const TByteVector header{TestZrsTag::Array32, 0, 0, 0, 0, TestZrsTag::TagStruct};
+    const auto at = std::search(pBytes.begin(), pBytes.end(), header.begin(), header.end());
+    EXPECT_NE(at, pBytes.end());
+    const std::size_t count = static_cast<std::size_t>(at - pBytes.begin()) + 1;
+    for (int i = 0; i < 4; ++i)
+        pBytes[count + i] = static_cast<uint8_t>(pCount >> (24 - 8 * i));
+    TByteVector records;
+    records.reserve(std::size_t{pCount} * pEntry.size());
+    for (uint32_t i = 0; i < pCount; ++i)
+        records.insert(records.end(), pEntry.begin(), pEntry.end());
+    pBytes.insert(pBytes.begin() + static_cast<std::ptrdiff_t>(count + 5), records.begin(), records.end());
+    return pBytes;
+}
+
+// An UpdInfoResponse whose file list holds pCount records pEntry.
+TByteVector UpdClnFileList(uint32_t pCount, const TByteVector& pEntry)
+{
+    const S_TestZrs saved = TestZrs_DateTime(2024, 1, 2, 3, 4, 5, 0);
+    return UpdClnWithRecords(UpdClnBytes(TestUpd_Unit(TestUpdTag::UpdInfoResponse,
+                                                      {{1, TestZrs_Int(TestZrsTag::UInt8, 1)},
+                                                       {2, TestZrs_Int(TestZrsTag::UInt32, 0)},
+                                                       {3, TestZrs_Int(TestZrsTag::UInt16, 0)},
+                                                       {4, TestZrs_Int(TestZrsTag::UInt16, 0)},
+                                                       {5, TestZrs_Int(TestZrsTag::UInt32, 0)},
+                                                       {6, TestZrs_Utf16(L"")},
+                                                       {7, TestZrs_Utf16(L"")},
+                                                       {8, saved},
+                                                       {9, saved},
+                                                       {10, TestZrs_Array(TestZrsTag::Array32, TestZrsTag::TagStruct)}})),
+                              pCount, pEntry);
+}
+
+uint64_t UpdClnStatusKiB(const char* pKey)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(pKey, 0) == 0)
+            return std::strtoull(line.c_str() + std::strlen(pKey), nullptr, 10);
+    return 0;
+}
+
+// An answer whose few bytes would parse into millions of records (an empty record takes one byte) is refused
+// at the count it declares, naming the limit, before a record is made: by the check (8 MiB of empty records)
+// and by the ware list (600 000 in one package). The time and the growth of the peak memory are printed; the
+// bound is the refusal.
+TEST(UpdateSessionConcurrency, AnAnswerOfMillionsOfEmptyRecordsIsRefusedAtItsCount)
+{
+    struct S_Case {
+        const char* Name;
+        std::function<TByteVector()> Answer;
+        bool Check;
+        uint32_t Records;
+    };
+    const uint32_t perList = static_cast<uint32_t>(8 * 1024 * 1024 - UpdClnFileList(0, {}).size());
+    const S_Case cases[] = {
+        {"8 MiB of empty records", [perList] { return UpdClnFileList(perList, {0x00}); }, true, perList},
+        {"a ware list of 600 000",
+         [] {
+             const S_TestZrs catalogue =
+                 TestUpd_Catalogue(TestZrs_DateTime(2024, 5, 6, 7, 8, 9, 10), {{18, 17, 1, L"", true, {}}});
+             return UpdClnWithRecords(UpdClnBytes(TestUpd_Unit(TestUpdTag::GetWaresResponse, catalogue.Fields)),
+                                      600000, {0x00});
+         },
+         false, 600000},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Korvel::System::Test::TTempFolder folder;
+        T_UpdClnRig rig;
+        rig.Params.LogLevel = 2;
+        rig.Params.WareFolder = folder.W("ware");
+        rig.Params.NewFolder = folder.W("new");
+        rig.Params.UpdWorkFolder = folder.W("work");
+        TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+        behaviour.Faults[1].Instead = c.Answer();
+        rig.Serve(behaviour);
+        const uint64_t before = UpdClnStatusKiB("VmRSS:");
+        const auto start = TUpdClock::now();
+        const T_UPD_Result result =
+            c.Check ? rig.Run([&rig](T_UPD_Client& pClient, TError& pErr) {
+                return pClient.CheckUpdates(pErr, false, &T_UpdClnCalls::Fun, &rig.Calls);
+            })
+                    : rig.GetWareList();
+        std::printf("[ figures  ] %s: %lld ms, peak memory +%llu KiB\n", c.Name, UpdClnMsSince(start),
+                    static_cast<unsigned long long>(UpdClnStatusKiB("VmHWM:") - std::min(before, UpdClnStatusKiB("VmHWM:"))));
+        EXPECT_FALSE(result.CmdResult);
+        EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_MaxQuantExc);
+        EXPECT_EQ(UpdClnLastText(result), L"Массив длиннее допустимого (элементов " + std::to_wstring(c.Records) +
+                                              L", допустимо не более " + std::to_wstring(C_UPD_MaxListEntries) + L")");
+        EXPECT_EQ(result.NewFilesQuantity, 0u);
+    }
+}
+
+// An answer trickling in is parsed a number of times logarithmic in its bytes and in the read's time-out,
+// however its writes come out in reads: again once its bytes have doubled since the last parse, or after the
+// server's silence, which doubles after each such parse. The log has a line for every read and for every parse
+// that wanted more. The answers are ware lists of records of four bytes: 60 000 records in writes of 1460 bytes
+// 10 ms apart, and 800 records in half of them at once, then 16 writes 1.1 s apart (longer than the silence
+// after which the answer is parsed at first).
+TEST(UpdateSessionConcurrency, ATrickledAnswerIsParsedALogarithmicNumberOfTimes)
+{
+    struct S_Case {
+        const char* Name;
+        uint32_t Records;
+        uint32_t ReadTimeOutMs;
+        std::size_t Pieces; // after the first, which holds half the answer where this is set
+        std::size_t Chunk;
+        TMs Pause;
+    };
+    const S_Case cases[] = {
+        {"many small writes", 60000, 10000, 0, 1460, TMs(10)},
+        {"writes after long silences", 800, 4000, 16, 0, TMs(1100)},
+    };
+    const S_TestZrs catalogue =
+        TestUpd_Catalogue(TestZrs_DateTime(2024, 5, 6, 7, 8, 9, 10), {{18, 17, 1, L"", true, {}}});
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Korvel::System::Test::TTempFolder folder;
+        T_UpdClnRig rig;
+        rig.Params.TO_Read = c.ReadTimeOutMs;
+        TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+        const TByteVector answer = UpdClnWithRecords(
+            UpdClnBytes(TestUpd_Unit(TestUpdTag::GetWaresResponse, catalogue.Fields)), c.Records, {0x01, 0x05, 0x03, 0x00});
+        behaviour.Faults[1].Instead = answer;
+        behaviour.WriteChunk = c.Chunk;
+        if (c.Pieces != 0) {
+            behaviour.FirstChunk = answer.size() / 2;
+            behaviour.WriteChunk = (answer.size() - behaviour.FirstChunk + c.Pieces - 1) / c.Pieces;
+        }
+        behaviour.ChunkPause = c.Pause;
+        rig.Serve(behaviour);
+        {
+            TLog log;
+            TError err;
+            ASSERT_TRUE(log.Init(err, TLog::AppLogParams(folder.W("log")))) << err.GetFrStr();
+            rig.Params.Log = &log;
+            const T_UPD_Result result = rig.GetWareList();
+            ASSERT_TRUE(result.CmdResult) << UpdClnLastText(result);
+            ASSERT_EQ(result.GetWaresResult.Wares.size(), 1u);
+            EXPECT_EQ(result.GetWaresResult.Wares[0].WareOSItems.at(0).Files.size(), c.Records);
+        }
+        std::string text;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path() / "log"))
+            if (entry.is_regular_file())
+                text += Korvel::System::Test::ReadBytes(entry.path());
+        // The lines of the answer's receive follow the request.
+        const std::size_t requestAt = text.find("Отправил PDU GetWaresRequest");
+        ASSERT_NE(requestAt, std::string::npos);
+        const auto count = [&text, requestAt](const std::string& pLine) {
+            std::size_t found = 0;
+            for (std::size_t at = text.find(pLine, requestAt); at != std::string::npos; at = text.find(pLine, at + 1))
+                ++found;
+            return found;
+        };
+        const std::string readLine = "Приняты байты. Итого: ";
+        const std::size_t reads = count(readLine);
+        const std::size_t parses = count("Маловато будет");
+        const std::size_t firstAt = text.find(readLine, requestAt);
+        ASSERT_NE(firstAt, std::string::npos);
+        const uint64_t first = std::strtoull(text.c_str() + firstAt + readLine.size(), nullptr, 10);
+        ASSERT_GT(first, 0u);
+        // The first parse, one for each doubling of the bytes after it, one for each silence shorter than the
+        // read's time-out and one at it.
+        std::size_t bound = 1;
+        for (uint64_t bytes = 2 * first; bytes <= answer.size(); bytes *= 2)
+            ++bound;
+        for (uint64_t silence = C_UPD_ParsePauseMs; silence < c.ReadTimeOutMs; silence *= 2)
+            ++bound;
+        ++bound;
+        std::printf("[ figures  ] %s: %zu reads, %zu parses that wanted more (at most %zu)\n", c.Name, reads, parses,
+                    bound);
+        EXPECT_LE(parses, bound);
     }
 }
 
@@ -659,7 +855,7 @@ TEST(UpdateSessionConcurrency, TheLogHoldsNeitherPasswordNorSignature)
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
             if (entry.is_regular_file())
                 text += Korvel::System::Test::ReadBytes(entry.path());
-        EXPECT_NE(text.find("Соединение установлено 127.0.0.1: "), std::string::npos);
+        EXPECT_NE(text.find("Соединение установлено 127.0.0.1:"), std::string::npos);
         EXPECT_NE(text.find("Отправил PDU Hello (Hello OvraMeter "), std::string::npos);
         EXPECT_NE(text.find("Не удалось установить соединение"), std::string::npos);
         EXPECT_EQ(text.find("Принято байт 11: 1E 00 7F 02 01 12 00 02 02 21 00") != std::string::npos, level == 4);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <utility>
@@ -362,6 +363,60 @@ TEST(UpdateCommands, EachEncodesParsesBackAndReencodesTheSameBytes)
         EXPECT_EQ(UpdEncodeHex(received), hex);
     }
     EXPECT_EQ(tags.size(), 13u);
+}
+
+// A file list of as many records as a list may hold, each with every field the encoder writes, parses whole: the
+// elements of the whole unit are bounded well above what it parses into. (A longer list is refused at its count.)
+TEST(UpdateCommands, AFileListOfTheMostRecordsAllowedParses)
+{
+    T_UPD_FileInfo file = SampleFile(1, L"", L"f");
+    file.StorageName = L"s";
+    file.UpdateUserID = 3;
+    file.UpdateTime = file.DT_Edit;
+    file.UpdateID = 7;
+    T_UPD_Pdu sent;
+    sent.SetCmd_UpdInfoRes()->Files.assign(C_UPD_MaxListEntries, file);
+    TError err;
+    TSmartBuffer bytes;
+    ASSERT_TRUE(sent.Encode(err, bytes)) << err.GetFrStr();
+    T_UPD_Pdu got;
+    ASSERT_TRUE(got.Parse(err, bytes)) << err.GetFrStr();
+    EXPECT_EQ(got.Cmd_UpdateRE()->Files.size(), C_UPD_MaxListEntries);
+}
+
+// A ware list whose packages hold more file records in all than one list may hold is refused at the counts its
+// arrays declare, before any record is made (each array within the limit on one array): two packages of 40 000
+// empty records.
+TEST(UpdateCommands, AWareListOfMoreRecordsInAllThanAListMayHoldIsRefusedBeforeTheyAreMade)
+{
+    T_UPD_Pdu sent;
+    T_UPD_SystemList& wares = sent.SetCmd_GetWaresRes()->Wares;
+    wares.AddWare(C_SoftWare_OvraMeter)->Add_OS(C_UPD_OS_LinuxAstra);
+    wares.AddWare(C_SoftWare_Updater)->Add_OS(C_UPD_OS_Any);
+    TError err;
+    TSmartBuffer encoded;
+    ASSERT_TRUE(sent.Encode(err, encoded)) << err.GetFrStr();
+    // Each empty list of files gets 40 000 empty records, one byte each, from the last list to the first.
+    TByteVector bytes(encoded.begin(), encoded.end());
+    const TByteVector header{C_ZRSTAG_Array32, 0, 0, 0, 0, C_ZRSTAG_TaggedStructure8};
+    std::vector<std::size_t> lists;
+    for (auto at = std::search(bytes.begin(), bytes.end(), header.begin(), header.end()); at != bytes.end();
+         at = std::search(at + 1, bytes.end(), header.begin(), header.end()))
+        lists.push_back(static_cast<std::size_t>(at - bytes.begin()));
+    ASSERT_EQ(lists.size(), 2u);
+    const uint32_t records = 40000;
+    for (auto at = lists.rbegin(); at != lists.rend(); ++at) {
+        for (int i = 0; i < 4; ++i)
+            bytes[*at + 1 + i] = static_cast<uint8_t>(records >> (24 - 8 * i));
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(*at + header.size()), records, 0x00);
+    }
+    TSmartBuffer wire;
+    wire.Put_Buffer(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
+    T_UPD_Pdu got;
+    EXPECT_FALSE(got.Parse(err, wire));
+    EXPECT_EQ(err.GetLastCode(), C_ERC_MaxQuantExc);
+    EXPECT_EQ(err.GetFrStr(), L"Список программ сервера обновлений длиннее допустимого (файлов 80000, допустимо не "
+                              L"более 65536)");
 }
 
 TEST(UpdateCommands, EveryProperPrefixOfAUnitAsksForMoreBytes)

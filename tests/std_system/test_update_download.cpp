@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -71,6 +72,15 @@ std::map<fs::path, int64_t> UpdDlScan(const fs::path& pRoot)
     for (const auto& entry : fs::recursive_directory_iterator(pRoot))
         found[entry.path()] = UpdDlTimeOf(entry.path());
     return found;
+}
+
+// What pRoot holds, by path relative to it, with the modification times.
+std::map<fs::path, int64_t> UpdDlHeld(const fs::path& pRoot)
+{
+    std::map<fs::path, int64_t> held;
+    for (const auto& [path, time] : UpdDlScan(pRoot))
+        held[fs::relative(path, pRoot)] = time;
+    return held;
 }
 
 // The call-backs in order; answers false once, to the first question after a progress of CancelFrom or
@@ -238,25 +248,189 @@ TEST(UpdateDownloadConcurrency, TheSelectionComparesTimeAndSizeWithTheInstalledC
             const bool written = c.Downloaded && autoDL;
             EXPECT_EQ(fs::exists(rig.New() / "bin" / "app.dat"), written);
             EXPECT_EQ(rig.InfoRequests(), (written ? std::vector<uint64_t>{0, 2} : std::vector<uint64_t>{0}));
-            EXPECT_TRUE(fs::is_directory(rig.New())) << "emptied and made again";
+            EXPECT_TRUE(fs::is_directory(rig.New()));
+            EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part")) << "no staging folder stays";
             EXPECT_EQ(UpdDlScan(rig.Ware()), installed) << "the installed folder is only read";
         }
 }
 
-// What an earlier check left in the new-files folder goes only when the server lists files.
-TEST(UpdateDownloadConcurrency, TheNewFilesFolderIsEmptiedOnlyForAListWithFiles)
+// The new-files folder holds the last whole download: a check that downloads nothing leaves it as it was, with
+// an empty list, with files selected but no download asked for, and with every file up to date.
+TEST(UpdateDownloadConcurrency, ACheckThatDownloadsNothingLeavesTheNewFilesFolderAsItWas)
 {
-    for (const bool listed : {false, true}) {
-        SCOPED_TRACE(listed ? "a list" : "an empty list");
+    struct S_Case {
+        const char* Name;
+        bool Listed;
+        bool UpToDate;
+        bool AutoDL;
+        uint32_t Count;
+    };
+    const S_Case cases[] = {{"an empty list", false, false, true, 0},
+                            {"a check without download", true, false, false, 1},
+                            {"every file up to date", true, true, true, 0}};
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         T_UpdDlRig rig;
-        UpdDlWrite(rig.New() / "old" / "left.dat", 10, C_UpdDlTime);
-        if (listed)
+        UpdDlWrite(rig.New() / "bin" / "kept.dat", 10, C_UpdDlTime);
+        if (c.Listed)
             UpdDlWrite(rig.Pkg() / "a.dat", 10, C_UpdDlTime);
-        const T_UPD_Result result = rig.Check(rig.Serving(), false);
+        if (c.UpToDate)
+            UpdDlWrite(rig.Ware() / "a.dat", 10, C_UpdDlTime);
+        const auto before = UpdDlScan(rig.New());
+        const T_UPD_Result result = rig.Check(rig.Serving(), c.AutoDL);
         ASSERT_TRUE(result.CmdResult) << UpdDlText(result);
-        EXPECT_EQ(result.NewFilesQuantity, listed ? 1u : 0u);
-        EXPECT_EQ(fs::exists(rig.New() / "old" / "left.dat"), !listed);
-        EXPECT_TRUE(fs::is_directory(rig.New()));
+        EXPECT_EQ(result.NewFilesQuantity, c.Count);
+        EXPECT_EQ(UpdDlScan(rig.New()), before);
+        EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
+    }
+}
+
+// A whole download replaces the new-files folder: while its last part is held back by the server the earlier
+// download stays as it was and the files so far wait in the staging folder; then it goes, and no staging or
+// former folder stays beside the new one.
+TEST(UpdateDownloadConcurrency, AWholeDownloadReplacesTheNewFilesFolder)
+{
+    T_UpdDlRig rig;
+    UpdDlWrite(rig.New() / "old" / "left.dat", 10, C_UpdDlTime);
+    const auto before = UpdDlScan(rig.New());
+    UpdDlWrite(rig.Pkg() / "a.dat", 10, C_UpdDlTime);
+    UpdDlWrite(rig.Pkg() / "sub" / "b.dat", 5000, C_UpdDlTime);
+    TUpdDlBehaviour behaviour = rig.Serving();
+    behaviour.Download.PartSize = 4096;
+    // Answer 0 greets, 1 lists, 2 is a.dat, 3 and 4 the parts of b.dat: the last waits until the test has looked.
+    const auto lastPart = std::make_shared<T_UpdAnswerGate>();
+    behaviour.Faults[4].Hold = lastPart;
+    rig.Emulator.SetBehaviour(behaviour);
+    T_UPD_Result result;
+    {
+        T_UPD_Client client;
+        TError err;
+        ASSERT_TRUE(client.Init(err, rig.Params));
+        ASSERT_TRUE(client.CheckUpdates(err, true, &T_UpdDlCalls::Fun, &rig.Calls)) << err.GetFrStr();
+        const bool holding = lastPart->AwaitHeld();
+        EXPECT_TRUE(holding);
+        if (holding) {
+            EXPECT_EQ(UpdDlScan(rig.New()), before) << "kept while the download runs";
+            const fs::path staging = rig.Root.Path() / "new.part";
+            EXPECT_EQ(UpdDlRead(staging / "a.dat"), UpdDlRead(rig.Pkg() / "a.dat"));
+            EXPECT_EQ(UpdDlRead(staging / "sub" / "b.dat"), UpdDlRead(rig.Pkg() / "sub" / "b.dat").substr(0, 4096));
+        }
+        lastPart->Open();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!client.GetResult(err, result) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(result.CmdResult) << UpdDlText(result);
+    EXPECT_EQ(result.NewFilesQuantity, 2u);
+    std::vector<fs::path> held;
+    for (const auto& [path, time] : UpdDlScan(rig.New()))
+        held.push_back(fs::relative(path, rig.New()));
+    EXPECT_EQ(held, (std::vector<fs::path>{"a.dat", "sub", "sub/b.dat"}));
+    EXPECT_EQ(UpdDlRead(rig.New() / "sub" / "b.dat"), UpdDlRead(rig.Pkg() / "sub" / "b.dat"));
+    EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
+    EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.prev"));
+}
+
+// Two clients of the same folders download at once (two instances of the program): while the first one's last
+// part is held back, the second is refused with a message before it asks for a file, and the first one's download
+// comes whole into new/.
+TEST(UpdateDownloadConcurrency, ASecondDownloadIntoTheSameFoldersIsRefusedWhileOneRuns)
+{
+    T_UpdDlRig rig;
+    UpdDlWrite(rig.Pkg() / "a.dat", 10, C_UpdDlTime);
+    UpdDlWrite(rig.Pkg() / "sub" / "b.dat", 5000, C_UpdDlTime);
+    TUpdDlBehaviour behaviour = rig.Serving();
+    behaviour.Download.PartSize = 4096;
+    const auto lastPart = std::make_shared<T_UpdAnswerGate>();
+    behaviour.Faults[4].Hold = lastPart;
+    rig.Emulator.SetBehaviour(behaviour);
+    T_UpdateServerEmulator secondServer;
+    secondServer.SetBehaviour(rig.Serving());
+    const std::unique_ptr<T_TcpPeer> secondPeer =
+        T_TcpPeer::Serving([&secondServer](T_FdChannel& pChannel) { secondServer.Serve(pChannel); });
+    T_UPD_InitParams secondParams = rig.Params;
+    secondParams.Port = secondPeer->Port();
+
+    T_UPD_Result first;
+    T_UPD_Result second;
+    {
+        T_UPD_Client client;
+        TError err;
+        ASSERT_TRUE(client.Init(err, rig.Params));
+        ASSERT_TRUE(client.CheckUpdates(err, true, &T_UpdDlCalls::Fun, &rig.Calls)) << err.GetFrStr();
+        EXPECT_TRUE(lastPart->AwaitHeld());
+        {
+            T_UPD_Client other;
+            T_UpdDlCalls otherCalls;
+            EXPECT_TRUE(other.Init(err, secondParams));
+            EXPECT_TRUE(other.CheckUpdates(err, true, &T_UpdDlCalls::Fun, &otherCalls)) << err.GetFrStr();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!other.GetResult(err, second) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        lastPart->Open();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!client.GetResult(err, first) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(second.CmdResult);
+    EXPECT_EQ(second.CmdError.GetLastCode(), C_ERC_Busy);
+    EXPECT_EQ(second.CmdError.GetFrStr(), L"Обновление уже загружается другой копией программы (дождитесь конца её "
+                                          L"загрузки и проверьте обновления снова)");
+    std::vector<uint64_t> secondAsked;
+    for (const S_TestZrs& unit : secondServer.Requests())
+        if (TestUpd_TagOf(unit) == TestUpdTag::UpdInfoRequest)
+            secondAsked.push_back(TestUpd_BodyOf(unit).NumberOf(3, 99));
+    EXPECT_EQ(secondAsked, std::vector<uint64_t>{0}) << "no file asked for";
+
+    ASSERT_TRUE(first.CmdResult) << UpdDlText(first);
+    EXPECT_EQ(first.NewFilesQuantity, 2u);
+    EXPECT_EQ(UpdDlRead(rig.New() / "a.dat"), UpdDlRead(rig.Pkg() / "a.dat"));
+    EXPECT_EQ(UpdDlRead(rig.New() / "sub" / "b.dat"), UpdDlRead(rig.Pkg() / "sub" / "b.dat"));
+    EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
+    EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.prev"));
+}
+
+// A program that ended between the two renames of a download's commit left the last download in new.prev/ and an
+// empty new/ (made again at the next start), or ended after them with new.prev/ still there, or ended during a
+// download and left new.part/. The next check, with or without a download, puts the last download back in new/
+// first and drops what is left over; a download then replaces it as usual.
+TEST(UpdateDownloadConcurrency, ACheckPutsBackTheDownloadThatACrashLeftBeside)
+{
+    struct S_Case {
+        const char* Name;
+        bool NewHoldsFiles; // the commit had ended: new/ holds the last download already
+        bool AutoDL;
+    };
+    const S_Case cases[] = {
+        {"empty new/, a check without download", false, false},
+        {"empty new/, a download", false, true},
+        {"new/ in place, a check without download", true, false},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdDlRig rig;
+        const fs::path former = rig.Root.Path() / "new.prev";
+        const fs::path staging = rig.Root.Path() / "new.part";
+        UpdDlWrite(former / "bin" / "last.dat", 10, C_UpdDlTime - 7);
+        UpdDlWrite(staging / "cut.dat", 3, C_UpdDlTime);
+        fs::create_directories(rig.New());
+        if (c.NewHoldsFiles)
+            UpdDlWrite(rig.New() / "latest.dat", 4, C_UpdDlTime - 3);
+        const auto last = UpdDlHeld(c.NewHoldsFiles ? rig.New() : former);
+        UpdDlWrite(rig.Pkg() / "a.dat", 10, C_UpdDlTime);
+
+        const T_UPD_Result result = rig.Check(rig.Serving(), c.AutoDL);
+        ASSERT_TRUE(result.CmdResult) << UpdDlText(result);
+        EXPECT_EQ(result.NewFilesQuantity, 1u);
+        if (c.AutoDL) {
+            EXPECT_EQ(UpdDlHeld(rig.New()).size(), 1u);
+            EXPECT_EQ(UpdDlRead(rig.New() / "a.dat"), UpdDlRead(rig.Pkg() / "a.dat"));
+        } else {
+            EXPECT_EQ(UpdDlHeld(rig.New()), last);
+        }
+        EXPECT_FALSE(fs::exists(former));
+        EXPECT_FALSE(fs::exists(staging));
     }
 }
 
@@ -327,7 +501,7 @@ TEST(UpdateDownloadConcurrency, FilesArriveWholeOrInPartsByteEqualWithTheServers
                 text += Korvel::System::Test::ReadBytes(entry.path());
         const bool inParts = c.PartSize != 0;
         EXPECT_EQ(text.find("Записываю файл целиком") != std::string::npos, !inParts);
-        const std::size_t first = text.find("Записываю первый кусок " + rig.Root.Path().string() + "/new/Справка");
+        const std::size_t first = text.find("Записываю первый кусок " + rig.Root.Path().string() + "/new.part/Справка");
         EXPECT_EQ(first != std::string::npos, inParts);
         if (inParts) {
             const std::size_t second = text.find("Записываю кусок № 2", first);
@@ -382,11 +556,13 @@ TEST(UpdateDownloadConcurrency, ProgressRisesToTheEndAndWithoutBytesOnlyAsksForC
     }
 }
 
-// A cancel in the middle of a file ends the check as the user's; what came stays in the new-files folder,
-// undated, and the client says GoodBye.
+// A cancel in the middle of a file ends the check as the user's and the client says GoodBye; the new-files
+// folder keeps the earlier download, and nothing of this one stays.
 TEST(UpdateDownloadConcurrency, ACancelInTheMiddleOfAFileEndsTheCheckAsTheUsers)
 {
     T_UpdDlRig rig;
+    UpdDlWrite(rig.New() / "f.bin", 7, C_UpdDlTime - 5);
+    const auto before = UpdDlScan(rig.New());
     UpdDlWrite(rig.Pkg() / "f.bin", 10 * 4096, C_UpdDlTime);
     TUpdDlBehaviour behaviour = rig.Serving();
     behaviour.Download.PartSize = 4096;
@@ -398,14 +574,15 @@ TEST(UpdateDownloadConcurrency, ACancelInTheMiddleOfAFileEndsTheCheckAsTheUsers)
     EXPECT_EQ(result.NewFilesQuantity, 0u);
     EXPECT_EQ(rig.InfoRequests(), (std::vector<uint64_t>{0, 2, 2, 2, 2}));
     EXPECT_EQ(rig.Emulator.RequestTags().back(), TestUpdTag::GoodBye);
-    EXPECT_EQ(fs::file_size(rig.New() / "f.bin"), 3 * 4096u);
-    EXPECT_NE(UpdDlTimeOf(rig.New() / "f.bin"), C_UpdDlTime);
+    EXPECT_EQ(UpdDlScan(rig.New()), before);
+    EXPECT_EQ(fs::file_size(rig.New() / "f.bin"), 7u);
+    EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
 }
 
 // ---------------- faults ----------------
 
 // The file f.bin comes in three parts; its second answer is spoilt. The check fails with the cause, the
-// client says GoodBye, and the part written before stays, never dated as the server's.
+// client says GoodBye, and the new-files folder keeps the earlier download: nothing of this one stays.
 TEST(UpdateDownloadConcurrency, AFaultyPartFailsTheCheckWithItsCause)
 {
     struct S_Case {
@@ -439,6 +616,8 @@ TEST(UpdateDownloadConcurrency, AFaultyPartFailsTheCheckWithItsCause)
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Name);
         T_UpdDlRig rig;
+        UpdDlWrite(rig.New() / "f.bin", 7, C_UpdDlTime - 5);
+        const auto before = UpdDlScan(rig.New());
         UpdDlWrite(rig.Pkg() / "f.bin", 3 * 4096 - 100, C_UpdDlTime);
         TUpdDlBehaviour behaviour = rig.Serving();
         behaviour.Download.PartSize = 4096;
@@ -450,15 +629,14 @@ TEST(UpdateDownloadConcurrency, AFaultyPartFailsTheCheckWithItsCause)
         EXPECT_EQ(result.NewFilesQuantity, 0u);
         EXPECT_EQ(result.ServerState, C_ServSt_Running);
         EXPECT_EQ(rig.Emulator.RequestTags().back(), TestUpdTag::GoodBye);
-        const fs::path written = rig.New() / "f.bin";
-        EXPECT_NE(UpdDlTimeOf(written), C_UpdDlTime);
-        EXPECT_LE(fs::file_size(written), 2 * 4096u);
+        EXPECT_EQ(UpdDlScan(rig.New()), before);
+        EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
     }
 }
 
-// A name the server chose that would leave the new-files folder, or is no plain file name, fails the
-// check before anything is looked at or written: nothing appears outside the new-files folder and no time
-// changes there.
+// A name the server chose that would leave the new-files folder, holds a control character, or is no plain
+// file name, fails the check before anything is looked at or written: nothing appears outside the new-files
+// folder, and the earlier download in it stays as it was. The error shows a control character as \\xNN.
 TEST(UpdateDownloadConcurrency, AHostileNameFailsTheCheckAndNothingIsWrittenOutside)
 {
     struct S_Case {
@@ -469,7 +647,8 @@ TEST(UpdateDownloadConcurrency, AHostileNameFailsTheCheckAndNothingIsWrittenOuts
         {L"", L".."},         {L"", L"."},          {L"..", L"x"},         {L"../x", L"y"},
         {L"ok/../..", L"x"},  {L"/etc", L"x"},      {L"", L"/etc/x"},      {L"C:\\x", L"y"},
         {L"", L"C:x"},        {L"a\\..\\b", L"y"},  {L"sub", L""},         {L"", L""},
-        {L"", L"a/b"},        {L"", L"a\\b"},       {L"", L"..\\x"},
+        {L"", L"a/b"},        {L"", L"a\\b"},       {L"", L"..\\x"},       {L"", L"a\nb"},
+        {L"sub\n", L"x"},     {L"", L"\x01x"},     {L"", L"x\x7F"},       {L"", L"x\x85"},
     };
     for (const S_Case& c : cases) {
         SCOPED_TRACE(StrConvert_WStrToUtf8(std::wstring(c.RelPath) + L" | " + c.Name));
@@ -481,24 +660,114 @@ TEST(UpdateDownloadConcurrency, AHostileNameFailsTheCheckAndNothingIsWrittenOuts
         TUpdDlBehaviour behaviour = rig.Serving();
         behaviour.Download.Files.at(0).RelPath = c.RelPath;
         behaviour.Download.Files.at(0).Name = c.Name;
-        fs::create_directories(rig.New());
+        UpdDlWrite(rig.New() / "kept.dat", 3, C_UpdDlTime);
         const auto before = UpdDlScan(rig.Root.Path());
 
         const T_UPD_Result result = rig.Check(behaviour);
-        EXPECT_FALSE(result.CmdResult);
+        ASSERT_FALSE(result.CmdResult);
         EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_InvalidData);
         EXPECT_EQ(UpdDlText(result), L"Недопустимое имя файла");
+        EXPECT_EQ(result.CmdError.GetLastItem()->MesDetails.find_first_of(L"\n\x01\x7F\x85"), std::wstring::npos);
         EXPECT_EQ(rig.InfoRequests(), std::vector<uint64_t>{0});
-        for (const auto& [path, time] : UpdDlScan(rig.Root.Path())) {
-            if (path == rig.New() || path.string().rfind(rig.New().string() + "/", 0) == 0)
-                continue;
-            const auto was = before.find(path);
-            ASSERT_NE(was, before.end()) << path << " appeared outside the new-files folder";
-            EXPECT_EQ(time, was->second) << path;
-        }
-        EXPECT_TRUE(fs::is_empty(rig.New()));
+        EXPECT_EQ(UpdDlScan(rig.Root.Path()), before) << "nothing written or changed";
         EXPECT_FALSE(fs::exists("/etc/x"));
     }
+}
+
+// ---------------- time and disk ----------------
+
+// A whole check has its deadline, and a download one from its declared size at the lowest rate: a server that
+// sends its greeting a byte at a time, or the parts of a file a while apart, each in time for a single read,
+// ends the check at the deadline with a message naming it. The earlier download stays.
+TEST(UpdateDownloadConcurrency, ATricklingServerEndsTheCheckAtItsDeadline)
+{
+    struct S_Case {
+        const char* Name;
+        std::function<void(TUpdDlBehaviour&)> Slow;
+        const wchar_t* Text;
+    };
+    const S_Case cases[] = {
+        {"a byte of the greeting every 150 ms",
+         [](TUpdDlBehaviour& b) {
+             b.WriteChunk = 1;
+             b.ChunkPause = TMs(150);
+         },
+         L"Проверка обновлений не завершилась за 1500 мс (сервер обновлений отвечает слишком медленно)"},
+        {"a part every 400 ms",
+         [](TUpdDlBehaviour& b) {
+             for (unsigned answer = 2; answer < 12; ++answer)
+                 b.Faults[answer].Delay = TMs(400);
+         },
+         L"Загрузка обновления не завершилась за 1501 мс (1000 байт при скорости не ниже 1000000 байт/с)"},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdDlRig rig;
+        rig.Params.TO_Check = 1500;
+        rig.Params.DownloadMinRate = 1000000;
+        UpdDlWrite(rig.New() / "f.bin", 7, C_UpdDlTime - 5);
+        const auto before = UpdDlScan(rig.New());
+        UpdDlWrite(rig.Pkg() / "f.bin", 1000, C_UpdDlTime);
+        TUpdDlBehaviour behaviour = rig.Serving();
+        behaviour.Download.PartSize = 100;
+        c.Slow(behaviour);
+        const T_UPD_Result result = rig.Check(behaviour);
+        EXPECT_FALSE(result.CmdResult);
+        EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_TimeOut);
+        EXPECT_EQ(result.CmdError.GetFrStr(), c.Text);
+        EXPECT_EQ(UpdDlScan(rig.New()), before);
+        EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
+    }
+}
+
+// The time a download's declared bytes take at the lowest rate: exact to the millisecond where it fits, the top of
+// the range where it does not (the sizes are the server's, and the free space may be unknown).
+class T_UpdDlRates : public T_UPD_ClnThread {
+public:
+    using T_UPD_ClnThread::MsAtRate;
+};
+
+TEST(UpdateDownloadConcurrency, TheTimeOfADownloadAtItsLowestRateNeverWraps)
+{
+    struct S_Case {
+        uint64_t Bytes;
+        uint32_t Rate;
+        uint64_t Ms;
+    };
+    const S_Case cases[] = {
+        {163840, 16384, 10000},          {1000, 300, 3333},
+        {999, 1000, 999},                {5, 0, 5000},
+        {1ull << 60, 1, UINT64_MAX},     {UINT64_MAX, 999, UINT64_MAX},
+        {UINT64_MAX, UINT32_MAX, 4294967297000ull},
+    };
+    for (const S_Case& c : cases)
+        EXPECT_EQ(T_UpdDlRates::MsAtRate(c.Bytes, c.Rate), c.Ms) << c.Bytes << " B at " << c.Rate << " B/s";
+}
+
+// A download whose files add up past the free space of the disk is refused before a file is asked for, with
+// both figures; the earlier download stays. What an ended download left in the staging folder went first, so it
+// never counted as taken space.
+TEST(UpdateDownloadConcurrency, ADownloadLargerThanTheFreeSpaceIsRefused)
+{
+    T_UpdDlRig rig;
+    UpdDlWrite(rig.New() / "f.bin", 7, C_UpdDlTime - 5);
+    const auto before = UpdDlScan(rig.New());
+    UpdDlWrite(rig.Root.Path() / "new.part" / "cut.bin", 5, C_UpdDlTime);
+    UpdDlWrite(rig.Pkg() / "small.bin", 10, C_UpdDlTime);
+    UpdDlWrite(rig.Pkg() / "huge.bin", 10, C_UpdDlTime);
+    TUpdDlBehaviour behaviour = rig.Serving();
+    for (S_TestUpdPackageFile& file : behaviour.Download.Files)
+        if (file.Name == L"huge.bin")
+            file.Size = 1ull << 60;
+    const T_UPD_Result result = rig.Check(behaviour);
+    ASSERT_FALSE(result.CmdResult);
+    EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_LimitExceeded);
+    EXPECT_EQ(UpdDlText(result), L"Недостаточно места на диске для загрузки обновления");
+    const std::wstring details = result.CmdError.GetLastItem()->MesDetails;
+    EXPECT_EQ(details.rfind(L"нужно 1152921504606846986 байт, свободно ", 0), 0u) << StrConvert_WStrToUtf8(details);
+    EXPECT_EQ(rig.InfoRequests(), std::vector<uint64_t>{0}) << "no file asked for";
+    EXPECT_EQ(UpdDlScan(rig.New()), before);
+    EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
 }
 
 // ---------------- other answers to the list request ----------------

@@ -245,7 +245,7 @@ TEST(UpdateFileList, ListsTravelAsArraysOfStructuresAndCopiesAreIndependent)
     ASSERT_EQ(copy.GetCount(), 2u);
     EXPECT_NE(copy.Files[0], sent.Files[0]);
     EXPECT_EQ(copy.Files[0]->TrgName, L"ядро.dll");
-    EXPECT_EQ(copy.Files[0]->DT_Edit.mSeconds, 120);
+    EXPECT_EQ(copy.Files[0]->DT_Edit.mSeconds, sent.Files[0]->DT_Edit.mSeconds) << "a copy is exact";
     copy.Files[0]->TrgName = L"changed";
     EXPECT_EQ(sent.Files[0]->TrgName, L"ядро.dll");
     const T_UPD_FilesList& itself = copy;

@@ -130,6 +130,38 @@ TEST(ZrsArray, ParseAppendsAndAssignReplaces)
     EXPECT_EQ(EncodeHex(copy), EncodeHex(a));
 }
 
+// A parse given limits refuses an array longer than its limit, and a tree of more elements than its limit,
+// at the count that says so, before the bytes are there and before an element is made; within them it parses.
+TEST(ZrsParseLimits, ACountPastALimitIsRefusedBeforeItsElements)
+{
+    struct S_Case {
+        const char* Name;
+        std::string Hex;
+        S_ZRS_ParseLimits Limits;
+        E_ErrorCode Code;
+        std::wstring Text;
+    };
+    const S_Case cases[] = {
+        {"an array of 5 past 4, its bytes not there", "21 01 01 1F 00 00 00 05 11", {4, 100}, C_ERC_MaxQuantExc,
+         L"Массив длиннее допустимого (элементов 5, допустимо не более 4)"},
+        {"an array of 4", "21 01 01 1F 00 00 00 04 11 01 02 03 04", {4, 100}, C_ERC_NoError, L""},
+        {"2 fields and 4 elements past 5", "21 02 01 1F 00 00 00 04 11 01 02 03 04 02 03 01", {4, 5},
+         C_ERC_MaxQuantExc, L"Слишком много элементов в данных ZRS (элементов не менее 6, допустимо не более 5)"},
+        {"a structure of 3 past 2", "02 03 11 01 11 02 11 03", {100, 2}, C_ERC_MaxQuantExc,
+         L"Слишком много элементов в данных ZRS (элементов не менее 3, допустимо не более 2)"},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSmartBuffer wire = Bytes(c.Hex);
+        ZRS_BasePtr element = ZRS_CreateInstance(static_cast<E_ZRSTags>(wire.Get_Byte()));
+        ASSERT_TRUE(element);
+        TError err;
+        EXPECT_EQ(element->Parse(err, wire, false, c.Limits), c.Code == C_ERC_NoError);
+        EXPECT_EQ(err.GetLastCode(), c.Code);
+        EXPECT_EQ(err.GetFrStr(), c.Text);
+    }
+}
+
 // ---------------- factory ----------------
 
 TEST(ZrsFactory, GivesMessagesForTheirRangeAndNothingOutsideTheTable)

@@ -248,7 +248,7 @@ private:
         static const S_AnswerFault none;
         const auto found = pvB.Faults.find(pvAnswers++);
         const S_AnswerFault& fault = found == pvB.Faults.end() ? none : found->second;
-        if (!AwaitDelay(fault.Delay) || fault.Silent)
+        if (!AwaitDelay(fault.Delay) || (fault.Hold && !fault.Hold->Pass()) || fault.Silent)
             return false;
         TByteVector bytes = fault.Instead ? *fault.Instead : TestZrs_Encode(pUnit);
         if (fault.CloseMidUnit) {
@@ -284,10 +284,10 @@ private:
     bool Write(const TByteVector& pBytes)
     {
         const std::size_t piece = pvB.WriteChunk != 0 ? pvB.WriteChunk : C_UpdWriteSlice;
-        for (std::size_t at = 0; at < pBytes.size(); at += piece) {
+        for (std::size_t at = 0, end = 0; at < pBytes.size(); at = end) {
             if (at != 0 && pvB.WriteChunk != 0 && !pvClient.Pause(pvB.ChunkPause))
                 return false;
-            const std::size_t end = std::min(pBytes.size(), at + piece);
+            end = std::min(pBytes.size(), at + (at == 0 && pvB.FirstChunk != 0 ? pvB.FirstChunk : piece));
             if (!pvClient.WriteAll(TByteVector(pBytes.begin() + static_cast<std::ptrdiff_t>(at),
                                                pBytes.begin() + static_cast<std::ptrdiff_t>(end))))
                 return false;
@@ -295,6 +295,27 @@ private:
         return true;
     }
 };
+
+bool T_UpdAnswerGate::Pass()
+{
+    std::unique_lock<std::mutex> lock(pvMutex);
+    pvHeld = true;
+    pvChanged.notify_all();
+    return pvChanged.wait_for(lock, C_PeerMaxWait, [this] { return pvOpen; });
+}
+
+bool T_UpdAnswerGate::AwaitHeld()
+{
+    std::unique_lock<std::mutex> lock(pvMutex);
+    return pvChanged.wait_for(lock, C_PeerMaxWait, [this] { return pvHeld; });
+}
+
+void T_UpdAnswerGate::Open()
+{
+    const std::lock_guard<std::mutex> lock(pvMutex);
+    pvOpen = true;
+    pvChanged.notify_all();
+}
 
 void T_UpdateServerEmulator::SetBehaviour(const S_Behaviour& pBehaviour)
 {

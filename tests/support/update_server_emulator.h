@@ -7,9 +7,10 @@
 // encoded and read with the test peers' own ZRS codec (test_zrs), never with the code under test; a unit
 // is complete when the codec no longer asks for more bytes.
 //
-// Faults are scripted per answer, by its number in the session (0 the answer to the Hello): a delay, no
-// answer at all, half an answer and a close, other bytes in its place, or more bytes behind it in the same
-// write; and for every answer, writes of a few bytes at a time. Every request is recorded.
+// Faults are scripted per answer, by its number in the session (0 the answer to the Hello): a delay, a hold
+// until the test lets it go, no answer at all, half an answer and a close, other bytes in its place, or more
+// bytes behind it in the same write; and for every answer, writes of a few bytes at a time. Every request is
+// recorded.
 //
 // With a store (update_server_upload), the Hello must also name an enabled account of its user list with
 // that account's password, and the session takes uploads into the store's catalogue and storage folder.
@@ -17,6 +18,7 @@
 // Serve one client connection per call (T_TcpPeer::Serving); set the behaviour before the client
 // connects. What the client sent can be read from any thread.
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -91,6 +93,24 @@ S_TestZrs TestUpd_FileRecord(const S_TestUpdFile& pFile);
 // system.
 S_TestZrs TestUpd_Catalogue(const S_TestZrs& pSaved, const std::vector<S_TestUpdPackage>& pPackages);
 
+// An answer held back until the test lets it go: the test waits until the server holds it, looks at what the
+// client has done so far, and opens the gate. Shared by every copy of the behaviour that names it.
+class T_UpdAnswerGate {
+public:
+    // The server: says it holds the answer and waits until the gate is open; false when it was not opened within
+    // the peers' longest wait.
+    bool Pass();
+    // The test: true once the server holds the answer, within the peers' longest wait.
+    bool AwaitHeld();
+    void Open();
+
+private:
+    std::mutex pvMutex;
+    std::condition_variable pvChanged;
+    bool pvHeld = false;
+    bool pvOpen = false;
+};
+
 class T_UpdateServerEmulator {
 public:
     // How the server answers: as the protocol asks, with Busy, with GoodBye, or with a unit of OtherTag.
@@ -99,6 +119,8 @@ public:
     // What happens to one answer.
     struct S_AnswerFault {
         TMs Delay{0};
+        // Held at this gate, after the delay, until the test opens it.
+        std::shared_ptr<T_UpdAnswerGate> Hold;
         // Never sent: the server waits until the client closes.
         bool Silent = false;
         // Half of it is sent, then the connection closes.
@@ -132,8 +154,10 @@ public:
         // The answers to UpdInfoRequest: the package's file list and its files.
         E_Answer UpdInfoAnswer = E_Answer::Proper;
         S_TestUpdDownload Download;
-        // Every answer is written in pieces of this many bytes (0: at once), each after the pause.
+        // Every answer is written in pieces of this many bytes (0: at once), each after the pause; the first
+        // piece holds FirstChunk bytes where that is set.
         std::size_t WriteChunk = 0;
+        std::size_t FirstChunk = 0;
         TMs ChunkPause{0};
         std::map<unsigned, S_AnswerFault> Faults;
         // The accounts, catalogue and storage that sessions share; none: no account check, no uploads.

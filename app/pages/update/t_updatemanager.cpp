@@ -157,11 +157,6 @@ void T_UpdateManager::has_download_result(Korvel::System::E_UPD_WareState state,
     qDebug() << "Кол-во файлов, доступных для обновления: " << count << " rez is " << static_cast<int>(state);
     // The window comes back first: a box closed while no window shows would end the program.
     show_main_window();
-    if (remove_after_end) {
-        remove_after_end = false;
-        remove_download();
-        return;
-    }
     if (!ready) {
         qDebug() << "ПО не поддерживается или кол-во скаченных файлов не больше 0 ";
         return;
@@ -172,13 +167,10 @@ void T_UpdateManager::has_download_result(Korvel::System::E_UPD_WareState state,
     T_CommonFcns::post_msg(notice.title, notice.text);
 }
 
+// The client leaves the folder of the last whole download as it was.
 void T_UpdateManager::cancel_clicked()
 {
     show_main_window();
-    if (checker && checker->is_busy())
-        remove_after_end = true;
-    else
-        remove_download();
 }
 
 void T_UpdateManager::roll_back()
@@ -208,11 +200,6 @@ void T_UpdateManager::show_main_window() const
 {
     if (main_window)
         main_window->setVisible(true);
-}
-
-void T_UpdateManager::remove_download() const
-{
-    QDir(src_path).removeRecursively();
 }
 
 } // namespace Korvel::GUI

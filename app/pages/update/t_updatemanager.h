@@ -64,7 +64,6 @@ private:
     // Writes the download's entries to the debug output.
     void preparation() const;
     void show_main_window() const;
-    void remove_download() const;
 
     QPointer<T_UpdatingChecker> checker;
     QMainWindow* main_window;
@@ -76,9 +75,6 @@ private:
     QString src_path;
     QString buf_path;
     T_UpdateInstaller installer;
-    // A cancelled download's folder is removed once the checker reports the download's end: the worker may
-    // write there until then.
-    bool remove_after_end = false;
 };
 
 } // namespace Korvel::GUI

@@ -54,6 +54,19 @@ const QString upd_bad_port_txt = QStringLiteral("Неверный порт се�
 const QString upd_bad_sign_txt =
     QStringLiteral("Неверная подпись клиента обновлений в файле настроек\n%1\n"
                    "(группа [update_server], ключ sign): нужно 16 шестнадцатеричных цифр.");
+const QString upd_bad_address_txt =
+    QStringLiteral("Адрес сервера обновлений «%2» в файле настроек\n%1\n(группа [update_server], ключ address) "
+                   "должен быть числовым IPv4- или IPv6-адресом, например 192.0.2.10: имена узлов не "
+                   "используются.");
+const QString upd_check_server_txt =
+    QStringLiteral("\nПроверьте адрес и порт сервера обновлений в файле настроек\n%1\n(группа [update_server], "
+                   "ключи address и port) и доступен ли сервер по сети.");
+const QString upd_retry_txt =
+    QStringLiteral("\nПовторите проверку позже. Если так будет снова, проверьте адрес и порт сервера обновлений в "
+                   "файле настроек\n%1\n(группа [update_server]).");
+const QString upd_check_title = QStringLiteral("Проверка обновлений");
+const QString upd_downloading_txt =
+    QStringLiteral("Идёт загрузка обновлений. Проверить их наличие можно, когда она закончится.");
 const QString upd_no_answer_txt = QStringLiteral("Сервер обновлений не ответил на запрос (%1)");
 const QString upd_no_result_txt = QStringLiteral("Клиент обновлений не вернул результат команды.");
 
@@ -91,6 +104,10 @@ bool upd_read_settings(T_UPD_InitParams& params, S_UpdSettingsProblem& problem)
         problem = {msg_title, upd_no_server_txt.arg(upd_config_shown_path())};
         return false;
     }
+    if (!Korvel::System::T_UPD_Client::IsAddressLiteral(address.toStdString())) {
+        problem = {checker_err_title, upd_bad_address_txt.arg(upd_config_shown_path(), address)};
+        return false;
+    }
     bool port_ok = true;
     const unsigned port = settings.contains(upd_port_key)
                               ? upd_ini_text(settings, upd_port_key).trimmed().toUInt(&port_ok)
@@ -121,11 +138,20 @@ bool upd_read_settings(T_UPD_InitParams& params, S_UpdSettingsProblem& problem)
     return true;
 }
 
+// What failed and, where the user can do something about it, what to do.
 QString upd_failure_text(const T_UPD_Result& result)
 {
-    if (!result.CmdResult)
-        return QString::fromStdWString(result.GetFrStr_ComResult());
-    return upd_no_answer_txt.arg(QString::fromStdWString(result.GetFrStr_ServerState()));
+    if (result.CmdResult)
+        return upd_no_answer_txt.arg(QString::fromStdWString(result.GetFrStr_ServerState()));
+    const QString text = QString::fromStdWString(result.GetFrStr_ComResult());
+    switch (result.CmdError.GetLastCode()) {
+    case Korvel::System::C_ERC_CommonOpen:
+        return text + upd_check_server_txt.arg(upd_config_shown_path());
+    case Korvel::System::C_ERC_TimeOut:
+        return text + upd_retry_txt.arg(upd_config_shown_path());
+    default:
+        return text;
+    }
 }
 } // namespace
 
@@ -182,7 +208,7 @@ T_UpdatingChecker::T_UpdatingChecker(QMainWindow* main_window, QWidget* parent, 
 {
     connect(progress, &T_ProgressWidget::cancel_clicked, this, &T_UpdatingChecker::progress_cancel_clicked);
     queue = new T_UpdBackFcnManager(this, log);
-    connect(queue, &T_UpdBackFcnManager::cur_progress, progress, &T_ProgressWidget::redraw);
+    connect(queue, &T_UpdBackFcnManager::cur_progress, this, &T_UpdatingChecker::progress_share);
     connect(queue, &T_UpdBackFcnManager::started, this, &T_UpdatingChecker::progress_started);
     connect(queue, &T_UpdBackFcnManager::finished, this, &T_UpdatingChecker::progress_finished);
     connect(queue, &T_UpdBackFcnManager::error, this, &T_UpdatingChecker::progress_error);
@@ -260,13 +286,8 @@ bool T_UpdatingChecker::start_command(E_WorkKind kind)
 {
     const bool download = kind == C_Work_Download;
     const bool tell = user_asked(kind, requested_type);
-    if (busy) {
-        // The running command and its kind stay as they are.
-        qDebug() << "Клиент занят";
-        if (download)
-            qDebug() << "Не смог инициализирвоать клиента";
-        return false;
-    }
+    if (busy)
+        return join_running(kind, tell);
     T_UPD_InitParams params;
     S_UpdSettingsProblem problem;
     if (!upd_read_settings(params, problem)) {
@@ -284,6 +305,7 @@ bool T_UpdatingChecker::start_command(E_WorkKind kind)
     busy = true;
     work = kind;
     cancel_asked = false;
+    shown = false;
     // A cancel asked for after the last command ended must not end this one.
     T_UpdBackFcnManager::set_cancel(false);
     qDebug() << (download ? "Инициирую процесс скачивания файлов..." : "Начинаю проверку наличия обновлений ");
@@ -294,6 +316,8 @@ bool T_UpdatingChecker::start_command(E_WorkKind kind)
         T_CommonFcns::post_msg(checker_err_title, QString::fromStdWString(error.GetFrStr()));
     if (!started)
         finish();
+    else if (tell)
+        show_progress(kind);
     return started;
 }
 
@@ -320,20 +344,64 @@ bool T_UpdatingChecker::init_client(const T_UPD_InitParams& settings)
     return true;
 }
 
+// The user's check takes a running check over: its outcome is told to the user, who sees it run and can cancel
+// it. Asked while a cancelled command winds down, it starts once that has ended, shown as running from now. The
+// user's check during a download is told to wait for it. Any other request is refused, and the running command
+// keeps its kind.
+bool T_UpdatingChecker::join_running(E_WorkKind kind, bool tell)
+{
+    const bool users_check = kind == C_Work_Check && tell;
+    if (users_check && cancel_asked) {
+        qDebug() << "Отменённая команда завершается, проверка начнётся следом";
+        check_waits = true;
+        show_progress(C_Work_Check);
+        return false;
+    }
+    if (users_check && work == C_Work_Check) {
+        qDebug() << "Проверка уже идёт, её результат будет показан";
+        show_progress(C_Work_Check);
+        return true;
+    }
+    qDebug() << "Клиент занят";
+    if (kind == C_Work_Download)
+        qDebug() << "Не смог инициализирвоать клиента";
+    else if (tell && work == C_Work_Download)
+        T_CommonFcns::post_msg(msg_title, upd_downloading_txt);
+    return false;
+}
+
+// A download shows its share of the bytes once it knows their size; until then, and through a check, the bar
+// only says that it runs.
+void T_UpdatingChecker::show_progress(E_WorkKind kind)
+{
+    if (!progress)
+        return;
+    shown = true;
+    progress->set_title(kind == C_Work_Download ? upd_progress_title : upd_check_title);
+    if (!progress->isVisible())
+        progress->show(C_WidgetPos_Center);
+    progress->set_busy();
+}
+
+// The client reports 1 once connected and 100 at its end, whatever the command: only a download's share of its
+// bytes in between is a share to show.
+void T_UpdatingChecker::progress_share(int value)
+{
+    if (progress && work == C_Work_Download && !check_waits && value > 1 && value < 100)
+        progress->redraw(value);
+}
+
+// The progress window of the user's command is up from its start already.
 void T_UpdatingChecker::progress_started()
 {
-    if (work == C_Work_Download && progress)
-        progress->show(C_WidgetPos_Center);
+    qDebug() << "Команда обновления начата";
 }
 
 void T_UpdatingChecker::progress_finished()
 {
-    if (work == C_Work_Download && progress)
-        progress->hide();
     command_ended();
 }
 
-// The progress window stays: its buttons hide it.
 void T_UpdatingChecker::progress_error()
 {
     command_ended();
@@ -343,6 +411,8 @@ void T_UpdatingChecker::progress_cancel_clicked()
 {
     T_UpdBackFcnManager::set_cancel(true);
     cancel_asked = busy;
+    check_waits = false;
+    shown = false;
     emit cancel_clicked();
 }
 
@@ -431,10 +501,19 @@ void T_UpdatingChecker::give_up()
     check_type = C_CheckType_None;
 }
 
+// The progress window goes with the command, whichever way it ended; a user's check that waited for it starts
+// once the ended command's signals are handled.
 void T_UpdatingChecker::finish()
 {
     busy = false;
     work = C_Work_Idle;
+    if (shown && progress)
+        progress->hide();
+    shown = false;
+    if (check_waits) {
+        check_waits = false;
+        QTimer::singleShot(0, this, [this] { check(C_CheckType_Explicit); });
+    }
 }
 
 } // namespace Korvel::GUI

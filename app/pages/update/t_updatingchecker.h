@@ -73,7 +73,10 @@ protected:
 // command has ended. The server and the client's login come from "config.cfg", group "update_server".
 //
 // A failed check the user asked for, and a failed download, are told in a box "Ошибка" (never as "no
-// updates"); a failed periodic or start-up check stays silent. Everything runs on the GUI thread.
+// updates"); a failed periodic or start-up check stays silent. The user's check always answers: asked while a
+// check runs, it takes that check over; asked while a cancelled command winds down, it starts once that has ended.
+// While the user's check or download runs, the progress window shows it and can cancel it; it is hidden when the
+// command ends, whatever the road. Everything runs on the GUI thread.
 class T_UpdatingChecker : public T_Checker {
     Q_OBJECT
 
@@ -119,6 +122,8 @@ public slots:
     void progress_started();
     void progress_error();
     void progress_cancel_clicked();
+    // A share of the download from the update queue.
+    void progress_share(int value);
 
 private:
     enum E_WorkKind : int32_t {
@@ -140,12 +145,18 @@ private:
     QPointer<T_ProgressWidget> progress;
     // The user cancelled the running command.
     bool cancel_asked = false;
+    // The progress window shows the running command.
+    bool shown = false;
+    // The user's check asked for while a cancelled command winds down; it starts once that has ended.
+    bool check_waits = false;
     // Asks again for a result that was not ready when the end was reported.
     QTimer result_retry;
     QDeadlineTimer result_deadline;
     Korvel::System::T_UPD_Result last_result;
 
     bool start_command(E_WorkKind kind);
+    bool join_running(E_WorkKind kind, bool tell);
+    void show_progress(E_WorkKind kind);
     bool init_client(const Korvel::System::T_UPD_InitParams& params);
     // Whether the outcome of the command being started or run is told to the user.
     bool user_asked(E_WorkKind kind, E_CheckType type) const;

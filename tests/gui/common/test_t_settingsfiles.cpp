@@ -151,6 +151,28 @@ TEST_F(SettingsAccess, AFileTheUserMayNotReadIsLeftAndNamed)
     EXPECT_EQ(gui_test::whole_file(path), settings_config_text.toLatin1());
 }
 
+// A UTF-16 file written anew keeps the permissions the user gave it: one only its owner may read (config.cfg
+// may hold the update password) stays so.
+TEST_F(SettingsAccess, AConvertedFileKeepsItsPermissions)
+{
+    const struct {
+        const char* file;
+        QByteArray bytes;
+    } cases[] = {{"config/config.cfg", utf16_with_bom(settings_config_text, false)},
+                 {"config/telephone.cfg", utf16_with_bom(QStringLiteral("Дом\r\n+7 900\r\n"), false)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = work_path(c.file);
+        ASSERT_TRUE(gui_test::write_whole_file(path, c.bytes));
+        const QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        ASSERT_TRUE(QFile::setPermissions(path, owner_only));
+        T_StartNotes notes;
+        T_SettingsFiles::check(QDir(work.path()), notes);
+        EXPECT_FALSE(gui_test::whole_file(path).startsWith("\xFF\xFE")) << "written anew";
+        EXPECT_EQ(QFile::permissions(path), owner_only);
+    }
+}
+
 // ================= a failed save =================
 
 class SettingsSave : public gui_test::WorkFolderTest {

@@ -1,6 +1,11 @@
 #include "zr_files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <iterator>
@@ -85,7 +90,7 @@ bool File_CreateDirectories(TError& pErr, const UnicodeString& pPath)
     fs::create_directories(path, ec);
     if (!ec && fs::is_directory(path, ec))
         return true;
-    pErr.Set(C_ERC_System, C_ERC_CreateObject, ec.value(), L"Не удалось создать каталог", pPath,
+    pErr.Set(C_ERC_System, C_ERC_CreateObject, ec.value(), L"Не удалось создать каталог", Str_ShownName(pPath),
              L"File_CreateDirectories", L"");
     return false;
 }
@@ -96,7 +101,7 @@ bool File_ClearFolderAll(TError& pErr, const UnicodeString& pPath)
     fs::remove_all(File_ToPath(pPath), ec);
     if (!ec)
         return true;
-    pErr.Set_Internal(L"Не смог удалить папку/файл", pPath);
+    pErr.Set_Internal(L"Не смог удалить папку/файл", Str_ShownName(pPath));
     return false;
 }
 
@@ -105,7 +110,7 @@ bool File_Delete(TError& pErr, const UnicodeString& pPath)
     std::error_code ec;
     if (fs::remove(File_ToPath(pPath), ec) && !ec)
         return true;
-    pErr.Set_Internal(L"Не смог удалить папку/файл", pPath);
+    pErr.Set_Internal(L"Не смог удалить папку/файл", Str_ShownName(pPath));
     return false;
 }
 
@@ -115,9 +120,19 @@ bool File_Rename(TError& pErr, const UnicodeString& pPathSrc, const UnicodeStrin
     fs::rename(File_ToPath(pPathSrc), File_ToPath(pPathTrg), ec);
     if (!ec)
         return true;
-    pErr.Set_Internal(L"Не смог переименовать '" + pPathSrc + L"' в " + pPathTrg,
+    pErr.Set_Internal(L"Не смог переименовать '" + Str_ShownName(pPathSrc) + L"' в " + Str_ShownName(pPathTrg),
                       L"Системная ошибка " + Decimal(ec.value()));
     return false;
+}
+
+bool File_GetFreeSpace(const UnicodeString& pPath, uint64_t& pBytes)
+{
+    std::error_code ec;
+    const fs::space_info space = fs::space(File_ToPath(pPath), ec);
+    if (ec)
+        return false;
+    pBytes = space.available;
+    return true;
 }
 
 bool File_ChangeTimeEdit(TError& pErr, const UnicodeString& pPathSrc, long pNewTime)
@@ -126,18 +141,19 @@ bool File_ChangeTimeEdit(TError& pErr, const UnicodeString& pPathSrc, long pNewT
     boost::filesystem::last_write_time(ToBoostPath(pPathSrc), static_cast<std::time_t>(pNewTime), ec);
     if (!ec)
         return true;
-    pErr.Set_Internal(L"Не смог изменить время '" + pPathSrc, L"");
+    pErr.Set_Internal(L"Не смог изменить время '" + Str_ShownName(pPathSrc), L"");
     return false;
 }
 
 bool File_JoinSafe(TError& pErr, const UnicodeString& pFolder, const UnicodeString& pName, UnicodeString& pResult)
 {
     const auto refuse = [&]() {
-        pErr.Set_InvalidData(L"Недопустимое имя файла", pName);
+        pErr.Set_InvalidData(L"Недопустимое имя файла", Str_ShownName(pName));
         return false;
     };
     if (pName.empty() || pName.front() == L'/' || pName.front() == L'\\' ||
-        pName.find_first_of(UnicodeString(L":\0", 2)) != UnicodeString::npos)
+        pName.find(L':') != UnicodeString::npos ||
+        std::any_of(pName.begin(), pName.end(), [](wchar_t pChar) { return Str_IsControlChar(pChar); }))
         return refuse();
     UnicodeString relative;
     std::size_t start = 0;
@@ -190,6 +206,41 @@ bool File_LoadTextBytes(TError& pErr, const UnicodeString& pFileName, TByteVecto
         bytes.erase(bytes.begin(), bytes.begin() + 3);
     pResult = std::move(bytes);
     return true;
+}
+
+TFileLock::~TFileLock()
+{
+    if (pvFd >= 0)
+        ::close(pvFd);
+}
+
+bool TFileLock::TryLock(TError& pErr, const UnicodeString& pPath, bool& pTaken)
+{
+    pTaken = false;
+    if (pvFd >= 0) {
+        pTaken = true;
+        return true;
+    }
+    const int fd = ::open(File_ToPath(pPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        pErr.Set_OpenError(errno, L"Не удалось открыть файл блокировки", Str_ShownName(pPath));
+        return false;
+    }
+    int rc = 0;
+    do
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        pvFd = fd;
+        pTaken = true;
+        return true;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK)
+        return true;
+    pErr.Set_OpenError(error, L"Не удалось заблокировать файл", Str_ShownName(pPath));
+    return false;
 }
 
 } // namespace Korvel::System

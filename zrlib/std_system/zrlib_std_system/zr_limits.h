@@ -70,9 +70,32 @@ constexpr uint32_t C_UPD_ReadChunk = 65535;
 // The largest answer of the update server the client accepts; a longer one is refused before the rest
 // is read, so a broken or hostile server cannot make the client hold more than this and one read.
 constexpr uint64_t C_UPD_MaxAnswerBytes = 8ull * 1024 * 1024;
+// What one unit of the update protocol may parse into: the elements of any one array (so the records of one file
+// list), and the ZRS elements of the whole unit, sixteen for each record a list may hold (a file record with all
+// its fields parses into twelve). Past them the unit is refused before more is allocated, so one answer costs at
+// most a few hundred megabytes, whatever its bytes say.
+constexpr uint64_t C_UPD_MaxListEntries = 65536;
+constexpr uint64_t C_UPD_MaxAnswerElements = 16 * C_UPD_MaxListEntries;
 // A downloaded file's unit may be as long as the bytes of the file still to come plus this much for its
 // other fields; the file list, not this cap, decides how large a file may be.
 constexpr uint64_t C_UPD_FileTransferAllowance = 64ull * 1024;
+// The whole of one check, from the connect to the list's last byte: a server that sends a byte a minute ends it
+// here, not never. A download then gets this much again and the time its declared bytes take at the lowest rate.
+constexpr uint32_t C_UPD_DefCheckTimeOutMs = 120000;
+constexpr uint32_t C_UPD_DefMinDownloadRate = 16384; // bytes per second
+// A unit that arrives in many reads is parsed again only once its bytes have doubled since the last parse, or
+// when the server has been silent this long (doubled after each such parse that still wanted more, and due at
+// the read's time-out at the latest): so a unit is parsed a number of times logarithmic in its bytes and in the
+// read's time-out, never after every read, and a unit whose last bytes came is taken at once or after the pause.
+constexpr uint32_t C_UPD_ParsePauseMs = 20;
+// A download is written into the new-files folder's name with this suffix, and replaces the folder only once
+// it is whole; the former content waits under the second suffix until the new one is in place.
+constexpr const wchar_t* C_UPD_StagingSuffix = L".part";
+constexpr const wchar_t* C_UPD_FormerSuffix = L".prev";
+// A download, and the tidy-up of these folders before a check, hold an exclusive lock on this file in the work
+// folder: another instance of the program downloading into the same folders would clear the staging folder under
+// this one and mix its parts in.
+constexpr const wchar_t* C_UPD_DownloadLockName = L"download.lock";
 // The largest part of a file an upload sends; a larger file goes in parts.
 constexpr uint32_t C_UPD_DefMaxPartSize = 524288;
 

@@ -43,17 +43,17 @@ std::filesystem::path PathOf(const std::wstring& pFileName) { return File_ToPath
 
 void SetOpenFailed(TError& pErr, const std::wstring& pFileName)
 {
-    pErr.Set_OpenError(L"Ошибка открытия файла", pFileName);
+    pErr.Set_OpenError(L"Ошибка открытия файла", Str_ShownName(pFileName));
 }
 
 void SetReadFailed(TError& pErr, const std::wstring& pFileName)
 {
-    pErr.Set(C_ERC_CommonRead, L"Ошибка чтения файла", pFileName);
+    pErr.Set(C_ERC_CommonRead, L"Ошибка чтения файла", Str_ShownName(pFileName));
 }
 
 void SetWriteFailed(TError& pErr, const std::wstring& pFileName)
 {
-    pErr.Set(C_ERC_CommonWrite, L"Ошибка записи файла", pFileName);
+    pErr.Set(C_ERC_CommonWrite, L"Ошибка записи файла", Str_ShownName(pFileName));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <vector>
 
 namespace Korvel::System {
 
@@ -823,6 +824,48 @@ bool Str_BytesToHex(const TByteVector& pSrc, UnicodeString& pResult, unsigned in
     const unsigned int shown = ShownCount(pSrc.size(), pMaxOutBytes);
     pResult = HexText(pSrc.data(), shown, pDelimiter);
     return shown == pSrc.size();
+}
+
+bool Str_IsControlChar(wchar_t pChar)
+{
+    const auto code = static_cast<uint32_t>(pChar);
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+UnicodeString Str_ShownName(const UnicodeString& pName, std::size_t pMaxChars)
+{
+    static const wchar_t* const hex = L"0123456789ABCDEF";
+    // Each character as shown: a cut falls between them, never inside an escape.
+    std::vector<UnicodeString> shownChars;
+    shownChars.reserve(pName.size());
+    std::size_t length = 0;
+    for (const wchar_t c : pName) {
+        if (Str_IsControlChar(c)) {
+            const auto code = static_cast<uint32_t>(c);
+            shownChars.push_back({L'\\', L'x', hex[(code >> 4) & 0xF], hex[code & 0xF]});
+        } else {
+            shownChars.emplace_back(1, c);
+        }
+        length += shownChars.back().size();
+    }
+    const UnicodeString cut = L"...";
+    const bool whole = length <= pMaxChars || pMaxChars <= cut.size();
+    const std::size_t kept = whole ? length : pMaxChars - cut.size();
+    UnicodeString head;
+    std::size_t at = 0;
+    for (; at < shownChars.size() && head.size() + shownChars[at].size() <= (whole ? kept : (kept + 1) / 2); ++at)
+        head += shownChars[at];
+    if (whole)
+        return head;
+    const std::size_t tailMax = kept - (kept + 1) / 2;
+    std::size_t from = shownChars.size();
+    std::size_t tail = 0;
+    while (from > at && tail + shownChars[from - 1].size() <= tailMax)
+        tail += shownChars[--from].size();
+    head += cut;
+    for (; from < shownChars.size(); ++from)
+        head += shownChars[from];
+    return head;
 }
 
 UnicodeString Str_BytesToHex(const TByteVector& pSrc, wchar_t pDelimiter)

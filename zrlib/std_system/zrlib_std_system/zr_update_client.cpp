@@ -2,9 +2,18 @@
 
 #include <exception>
 
+#include <boost/asio/ip/address.hpp>
+
 #include "zr_files.h"
 
 namespace Korvel::System {
+
+bool T_UPD_Client::IsAddressLiteral(const std::string& pAddress)
+{
+    boost::system::error_code ec;
+    boost::asio::ip::make_address(pAddress, ec);
+    return !ec;
+}
 
 T_UPD_Client::~T_UPD_Client()
 {
@@ -102,7 +111,7 @@ bool T_UPD_Client::GetResult(TError& pErr, T_UPD_Result& pResult)
             pErr.Set_Busy(L"Команда ещё не завершена", L"");
             return false;
         }
-        Result = ClnThread->GetResult();
+        Result = ClnThread->TakeResult();
         DeleteThread();
     }
     pResult = Result;

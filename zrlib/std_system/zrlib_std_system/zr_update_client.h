@@ -26,6 +26,10 @@ public:
     T_UPD_Client& operator=(const T_UPD_Client&) = delete;
     ~T_UPD_Client();
 
+    // Whether pAddress is a numeric IPv4 or IPv6 address, the only form of the server's address the client takes
+    // (it resolves no names).
+    static bool IsAddressLiteral(const std::string& pAddress);
+
     // Keeps a copy of the settings; only once.
     bool Init(TError& pErr, const T_UPD_InitParams& pInitParams);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/system/system_error.hpp>
@@ -28,10 +30,31 @@ bool UpdDlTargetPath(TError& pErr, const UnicodeString& pFolder, const T_UPD_Fil
 {
     const UnicodeString& name = pFile.TrgName;
     if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\") != UnicodeString::npos) {
-        pErr.Set_InvalidData(L"Недопустимое имя файла", pFile.GetTargetFullRelName());
+        pErr.Set_InvalidData(L"Недопустимое имя файла", Str_ShownName(pFile.GetTargetFullRelName()));
         return false;
     }
     return File_JoinSafe(pErr, pFolder, pFile.GetTargetFullRelName(), pPath);
+}
+
+// The server's address and port as a user writes them: 127.0.0.1:81, [::1]:81.
+UnicodeString UpdAddressText(const boost::asio::ip::tcp::endpoint& pEndPoint)
+{
+    const UnicodeString host = StrConvert_Utf8ToWStr(pEndPoint.address().to_string());
+    return (pEndPoint.address().is_v6() ? L"[" + host + L"]" : host) + L":" + UpdCount(pEndPoint.port());
+}
+
+// Whether pFolder is missing or an empty folder; a folder that cannot be looked into holds something.
+bool UpdDlHoldsNothing(const UnicodeString& pFolder)
+{
+    std::error_code ec;
+    const std::filesystem::path path = File_ToPath(pFolder);
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return true;
+    if (ec || status.type() != std::filesystem::file_type::directory)
+        return false;
+    const bool empty = std::filesystem::is_empty(path, ec);
+    return !ec && empty;
 }
 
 // The folder of a path made by UpdDlTargetPath: the file name, its last part, has no separator.
@@ -105,6 +128,16 @@ int T_UPD_ClnThread::PercentOf(uint64_t pDone, uint64_t pTotal)
     return static_cast<int>(std::min<uint64_t>(percent, 100));
 }
 
+uint64_t T_UPD_ClnThread::MsAtRate(uint64_t pBytes, uint32_t pRate)
+{
+    const uint64_t rate = std::max<uint32_t>(pRate, 1);
+    const uint64_t seconds = pBytes / rate;
+    if (seconds > UINT64_MAX / 1000 - 1)
+        return UINT64_MAX;
+    // The rest is below the rate, so its milliseconds fit and add less than a second.
+    return seconds * 1000 + pBytes % rate * 1000 / rate;
+}
+
 // ---------------- start operations (owner's thread) ----------------
 
 bool T_UPD_ClnThread::StartCmd(TError& pErr, E_CmdTag pCmd, T_UPD_BackFun pBackFun, void* pBackFunParam,
@@ -156,7 +189,9 @@ void T_UPD_ClnThread::Execute()
     try {
         Result.Clear();
         Result.ServerState = C_ServSt_NoRunning; // until the connection is open
-        ok = CreateIOObjects(err) && OpenConnect(err);
+        if (CurCmd == C_Cmd_CheckUpdate)
+            SetDeadline(E_Deadline::Check, InitParams.TO_Check, 0);
+        ok = (CurCmd != C_Cmd_CheckUpdate || TidyBeforeCheck(err)) && CreateIOObjects(err) && OpenConnect(err);
         if (ok) {
             LogMes_Hi(L"Соединение открыто, перехожу непосредственно к выполнению команды");
             ok = BackFun(err, C_UPD_BFReason_Progress, 1) && RunCmd(err);
@@ -217,7 +252,7 @@ bool T_UPD_ClnThread::CreateIOObjects(TError& pErr)
     } else {
         pErr.Set_OpenError(L"Ошибка при разборе адреса '" + StrConvert_Utf8ToWStr(InitParams.Address) + L":" +
                                UpdCount(InitParams.Port) + L"'",
-                           L"T_UPD_ClnThread::CreateIOObjects");
+                           L"нужен числовой IPv4- или IPv6-адрес");
     }
     if (ok) {
         LogMes_Hi(L"Объекты IO созданы успешно");
@@ -251,20 +286,21 @@ bool T_UPD_ClnThread::OpenConnect(TError& pErr)
     OnConnect_ErCode.clear();
     try {
         Socket->async_connect(EndPoint, [this](const boost::system::error_code& pError) { OnConnect(pError); });
-        RemoteAddr = StrConvert_Utf8ToWStr(InitParams.Address) + L": " + UpdCount(InitParams.Port);
+        RemoteAddr = UpdAddressText(EndPoint);
     } catch (const std::exception& e) {
         pErr.Set_Exception(L"Исключение в методе T_UPD_ClnThread::OpenConnect", StrConvert_Utf8ToWStr(e.what()));
         return false;
     }
     if (!WaitAsyncOper(pErr, OnConnect_Call, InitParams.TO_Connect)) {
-        if (pErr.IsTimeOut()) {
+        if (pErr.IsTimeOut() && !DeadlinePassed) {
             pErr.Clear();
-            pErr.Set_OpenError(L"Ошибка открытия соединения. Сервер не ответил.", L"");
+            pErr.Set_OpenError(L"Ошибка открытия соединения с " + RemoteAddr + L". Сервер не ответил.", L"");
         }
         return false;
     }
     if (OnConnect_ErCode) {
-        pErr.Set_OpenError(L"Ошибка открытия соединения", L"");
+        pErr.Set_OpenError(L"Ошибка открытия соединения с " + RemoteAddr,
+                           StrConvert_Utf8ToWStr(OnConnect_ErCode.message()));
         Result.SystemErrorCode = OnConnect_ErCode.value();
         return false;
     }
@@ -296,7 +332,13 @@ void T_UPD_ClnThread::CloseConnect()
 
 bool T_UPD_ClnThread::WaitAsyncOper(TError& pErr, const bool& pFlag, uint32_t pTimeOutMs)
 {
-    const uint64_t start = VM_TickMs();
+    return WaitAsync(pErr, pFlag, VM_TickMs(), pTimeOutMs, 0) == E_Wait::Done;
+}
+
+T_UPD_ClnThread::E_Wait T_UPD_ClnThread::WaitAsync(TError& pErr, const bool& pFlag, uint64_t pStart,
+                                                   uint32_t pTimeOutMs, uint32_t pPauseMs)
+{
+    const uint64_t pauseStart = pPauseMs != 0 ? VM_TickMs() : 0;
     bool failed = false;
     while (!failed && !pFlag) {
         try {
@@ -308,22 +350,54 @@ bool T_UPD_ClnThread::WaitAsyncOper(TError& pErr, const bool& pFlag, uint32_t pT
         // An operation that completed in this poll is done, whatever the clock says.
         if (pFlag)
             break;
-        // The limit itself is still in time.
-        if (VM_TickMs() - start > pTimeOutMs) {
+        const uint64_t now = VM_TickMs();
+        // The limit itself is still in time. A pause that has grown past the time-out ends at it: what came
+        // since the last parse may be the whole unit.
+        const bool timedOut = now - pStart > pTimeOutMs;
+        const bool pauseOver = pPauseMs != 0 && (now - pauseStart >= pPauseMs || timedOut);
+        if (timedOut && !pauseOver) {
             pErr.Set_TimeOut(L"", L"");
+            failed = true;
+        } else if (!failed && Deadline != 0 && now > Deadline) {
+            SetDeadlineError(pErr);
             failed = true;
         }
         if (!failed && !BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
             failed = true;
+        if (!failed && pauseOver)
+            return E_Wait::Pause;
         if (!failed)
             Sleep(1);
     }
     if (pFlag)
-        return true;
+        return E_Wait::Done;
     // The operation stays pending; it is dropped with the I/O objects.
     LogMes_Hi(L"Cancel IO Write");
     IOs->restart();
-    return false;
+    return E_Wait::Failed;
+}
+
+void T_UPD_ClnThread::SetDeadline(E_Deadline pKind, uint64_t pMs, uint64_t pBytes)
+{
+    DeadlineKind = pKind;
+    DeadlineMs = pMs;
+    DeadlineBytes = pBytes;
+    const uint64_t now = VM_TickMs();
+    Deadline = pMs > UINT64_MAX - now ? UINT64_MAX : now + pMs;
+}
+
+void T_UPD_ClnThread::SetDeadlineError(TError& pErr)
+{
+    DeadlinePassed = true;
+    const UnicodeString span = DeadlineMs % 1000 == 0 ? UpdCount(DeadlineMs / 1000) + L" с"
+                                                       : UpdCount(DeadlineMs) + L" мс";
+    if (DeadlineKind == E_Deadline::Download)
+        pErr.Set_TimeOut(L"Загрузка обновления не завершилась за " + span,
+                         UpdCount(DeadlineBytes) + L" байт при скорости не ниже " +
+                             UpdCount(InitParams.DownloadMinRate) + L" байт/с");
+    else
+        pErr.Set_TimeOut(L"Проверка обновлений не завершилась за " + span,
+                         L"сервер обновлений отвечает слишком медленно");
 }
 
 void T_UPD_ClnThread::OnConnect(const boost::system::error_code& pError)
@@ -387,10 +461,11 @@ bool T_UPD_ClnThread::SendBuf(TError& pErr, const TSmartBuffer& pBytes)
                 continue;
             }
             pErr.Set_Send(L"Ошибка отправки данных", L"");
-        } else if (waitErr.IsTimeOut()) {
+        } else if (waitErr.IsTimeOut() && !DeadlinePassed) {
             pErr.Set_TimeOut(L"Время ожидания отправки данных истекло (" + UpdCount(InitParams.TO_Read) + L" мс)", L"");
-        } else if (waitErr.IsCancel()) {
-            // A cancel stays a cancel: the user asked for it, the connection did not fail.
+        } else if (waitErr.IsCancel() || DeadlinePassed) {
+            // A cancel stays a cancel (the user asked for it), and a deadline its own error: the connection did
+            // not fail.
             pErr.Append(waitErr);
         } else {
             pErr.Set_Send(L"Ошибка отправки данных", L"");
@@ -400,25 +475,42 @@ bool T_UPD_ClnThread::SendBuf(TError& pErr, const TSmartBuffer& pBytes)
     return true;
 }
 
-bool T_UPD_ClnThread::ReceiveBytes(TError& pErr, TSmartBuffer& pOut)
+bool T_UPD_ClnThread::ReceiveBytes(TError& pErr, TSmartBuffer& pOut, uint32_t pPauseMs, bool& pPaused)
 {
+    pPaused = false;
     if (!Socket) {
         pErr.Set_BadState(L"Соединение закрыто", L"");
         return false;
     }
-    OnRead_ErrorCode.clear();
-    OnRead_Call = false;
-    OnReadResult = 0;
-    IOs->restart();
-    Socket->async_read_some(boost::asio::buffer(BufferRead),
-                            [this](const boost::system::error_code& pError, std::size_t pCount) {
-                                OnRead(pError, pCount);
-                            });
-    bool ok = WaitAsyncOper(pErr, OnRead_Call, InitParams.TO_Read);
-    if (!ok && pErr.IsTimeOut()) {
+    if (!ReadPending) {
+        OnRead_ErrorCode.clear();
+        OnRead_Call = false;
+        OnReadResult = 0;
+        IOs->restart();
+        Socket->async_read_some(boost::asio::buffer(BufferRead),
+                                [this](const boost::system::error_code& pError, std::size_t pCount) {
+                                    OnRead(pError, pCount);
+                                });
+        ReadPending = true;
+        ReadStart = VM_TickMs();
+    }
+    const E_Wait wait = WaitAsync(pErr, OnRead_Call, ReadStart, InitParams.TO_Read, pPauseMs);
+    if (wait == E_Wait::Pause) {
+        pPaused = true;
+        return true;
+    }
+    bool ok = wait == E_Wait::Done;
+    // A read that failed (a cancel, a time-out, the deadline) is stopped here, never left to complete later
+    // into the next read's buffer.
+    if (ok)
+        ReadPending = false;
+    else
+        CancelRead();
+    if (!ok && pErr.IsTimeOut() && !DeadlinePassed) {
         pErr.SetLastDetails(L"Время ожидания данных от сервера истекло (" + UpdCount(InitParams.TO_Read) + L" мс)");
-    } else if (!ok && !pErr.IsCancel()) {
-        // A cancel stays the current error: the user asked for it, the connection did not fail.
+    } else if (!ok && !pErr.IsCancel() && !DeadlinePassed) {
+        // A cancel stays the current error (the user asked for it), and so does a deadline: the connection did
+        // not fail.
         pErr.Set_Receive(L"Ошибка чтения данных от сервера ", L"");
     } else if (ok && OnReadResult == 0) {
         pErr.Set_Receive(L"Ошибка чтения данных от сервера ", L"");
@@ -435,17 +527,61 @@ bool T_UPD_ClnThread::ReceiveBytes(TError& pErr, TSmartBuffer& pOut)
     return true;
 }
 
+void T_UPD_ClnThread::CancelRead()
+{
+    if (!ReadPending || !Socket)
+        return;
+    boost::system::error_code ignored;
+    Socket->cancel(ignored);
+    // A cancelled operation completes in the next poll, with the error or with what it had read.
+    for (int i = 0; i < 1000 && !OnRead_Call; ++i) {
+        try {
+            IOs->poll();
+        } catch (const boost::system::system_error&) {
+            break;
+        }
+        if (!OnRead_Call)
+            Sleep(1);
+    }
+    ReadPending = false;
+}
+
 bool T_UPD_ClnThread::ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap)
 {
     TSmartBuffer accumulated;
+    // The size at the last parse (0: none yet), the size that parse said the unit needs at least, and the pause
+    // of the server after which what came is parsed anyway.
+    uint64_t parsedAt = 0;
     uint64_t awaited = 0;
+    uint32_t pauseMs = C_UPD_ParsePauseMs;
     E_PduRead read = E_PduRead::More;
     try {
-        while (read == E_PduRead::More && ReceiveBytes(pErr, accumulated)) {
-            LogMes_Hi(L"Приняты байты. Итого: " + UpdCount(accumulated.size()));
+        while (read == E_PduRead::More) {
+            const uint64_t size = accumulated.size();
+            const bool worthAParse = parsedAt != 0 && size > parsedAt && size >= awaited;
+            bool paused = false;
+            if (!ReceiveBytes(pErr, accumulated, worthAParse ? pauseMs : 0, paused)) {
+                read = E_PduRead::Failed;
+                break;
+            }
+            const uint64_t now = accumulated.size();
+            if (paused) {
+                LogMes_Hi(L"Сервер молчит, разбираю принятое: " + UpdCount(now));
+            } else {
+                LogMes_Hi(L"Приняты байты. Итого: " + UpdCount(now));
+                const bool due = now >= 2 * parsedAt || now > pCap;
+                if (now < awaited || !due) {
+                    if (!BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
+                        read = E_PduRead::Failed;
+                    continue;
+                }
+            }
             read = ParseSoFar(pErr, accumulated, pPdu, pCap, awaited);
+            parsedAt = now;
             if (read != E_PduRead::More)
                 break;
+            if (paused)
+                pauseMs = pauseMs > UINT32_MAX / 2 ? UINT32_MAX : 2 * pauseMs;
             LogMes_Hi(L"Маловато будет. Дочитываю");
             if (!BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
                 read = E_PduRead::Failed;
@@ -454,6 +590,7 @@ bool T_UPD_ClnThread::ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap)
         pErr.Set_Exception(e, L"T_UPD_ClnThread::ReceivePDU");
         read = E_PduRead::Failed;
     }
+    CancelRead();
     if (read == E_PduRead::Unit) {
         LogMes_Hi(L"T_UPD_ClnThread::ReceivePDU. Принял PDU " + pPdu.GetFrStr_TagAndCmd());
         return true;
@@ -466,9 +603,6 @@ bool T_UPD_ClnThread::ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap)
 T_UPD_ClnThread::E_PduRead T_UPD_ClnThread::ParseSoFar(TError& pErr, TSmartBuffer& pBytes, T_UPD_Pdu& pPdu,
                                                        uint64_t pCap, uint64_t& pAwaited)
 {
-    // The last parse said the unit needs at least pAwaited bytes; it is not tried again before they are here.
-    if (pBytes.size() < pAwaited)
-        return E_PduRead::More;
     pBytes.SetIndex(0);
     const std::size_t errorsBefore = pErr.Items.size();
     const bool parsed = pPdu.Parse(pErr, pBytes);
@@ -653,44 +787,149 @@ bool T_UPD_ClnThread::Do_CheckUpdateProcessFiles(TError& pErr, T_UPD_Cmd_UpdateR
 {
     TotalBytesNeeded = 0;
     TotalBytesSended = 0;
-    // What an earlier check left goes; a folder that cannot be emptied is named but does not stop the check.
-    File_ClearFolderAll(pErr, InitParams.NewFolder);
-    if (!File_CreateDirectories(pErr, InitParams.NewFolder))
-        return false;
-    std::vector<T_UPD_FileInfo>& files = pInfo->Files;
+    const std::vector<T_UPD_FileInfo>& files = pInfo->Files;
     LogMes_Hi(L"Проверяю список файлов обновления. " + UpdCount(files.size()));
     for (const T_UPD_FileInfo& file : files)
         TotalBytesNeeded = UpdDlAdd(TotalBytesNeeded, file.Size);
-    uint32_t count = 0;
-    bool ok = true;
-    for (T_UPD_FileInfo& file : files) {
+    // The whole list is looked at (and its names checked) before anything is downloaded or written.
+    std::vector<const T_UPD_FileInfo*> selected;
+    uint64_t selectedBytes = 0;
+    for (const T_UPD_FileInfo& file : files) {
         LogMes_Hi(L"Файл ID = " + UpdCount(file.ID) + L" SrcName =" + file.FileName_Src);
         if (file.IsDirectory) {
             LogMes_Hi(L"пропускаю папку: " + file.FileName_Src);
             continue;
         }
         bool needed = false;
-        ok = IsDownloadNeeded(pErr, file, needed);
-        if (ok)
-            LogMes_Hi(UnicodeString(L"Необходимость скачивания: ") + (needed ? L"Да" : L"Нет"));
-        if (ok && needed) {
-            if (CurCmd_UpdRequest_AutoDL)
-                ok = DownLoadFile(pErr, file);
-            else
-                LogMes_Hi(L"Скачивание не провожу - т.к. не указан флаг");
-            count += ok ? 1 : 0;
-        } else if (ok) {
+        if (!IsDownloadNeeded(pErr, file, needed)) {
+            LogMes_Hi(L"Возникла ошибка " + pErr.GetFrStr());
+            return false;
+        }
+        LogMes_Hi(UnicodeString(L"Необходимость скачивания: ") + (needed ? L"Да" : L"Нет"));
+        if (needed) {
+            selected.push_back(&file);
+            selectedBytes = UpdDlAdd(selectedBytes, file.Size);
+        } else {
             TotalBytesSended = UpdDlAdd(TotalBytesSended, file.Size);
         }
-        if (!ok) {
-            LogMes_Hi(L"Возникла ошибка " + pErr.GetFrStr());
-            break;
+    }
+    if (!selected.empty() && !CurCmd_UpdRequest_AutoDL)
+        LogMes_Hi(L"Скачивание не провожу - т.к. не указан флаг");
+    if (!selected.empty() && CurCmd_UpdRequest_AutoDL && !DownloadFiles(pErr, selected, selectedBytes))
+        return false;
+    LogMes_Hi(L"Итого новых файлов " + UpdCount(selected.size()));
+    Result.NewFilesQuantity = static_cast<uint32_t>(selected.size());
+    return true;
+}
+
+bool T_UPD_ClnThread::DownloadFiles(TError& pErr, const std::vector<const T_UPD_FileInfo*>& pFiles, uint64_t pBytes)
+{
+    TFileLock lock;
+    if (!LockDownloadFolders(pErr, lock) || !TidyDownloadFolders(pErr) || !CheckFreeSpace(pErr, pBytes))
+        return false;
+    SetDeadline(E_Deadline::Download,
+                UpdDlAdd(InitParams.TO_Check, MsAtRate(pBytes, InitParams.DownloadMinRate)),
+                pBytes);
+    const UnicodeString staging = InitParams.NewFolder + C_UPD_StagingSuffix;
+    bool ok = File_CreateDirectories(pErr, staging);
+    for (std::size_t i = 0; ok && i < pFiles.size(); ++i)
+        ok = DownLoadFile(pErr, *pFiles[i], staging);
+    if (ok && CommitDownload(pErr, staging))
+        return true;
+    TError dropped;
+    File_ClearFolderAll(dropped, staging);
+    return false;
+}
+
+bool T_UPD_ClnThread::LockDownloadFolders(TError& pErr, TFileLock& pLock) const
+{
+    bool taken = false;
+    if (!pLock.TryLock(pErr, DownloadLockPath(), taken))
+        return false;
+    if (!taken)
+        pErr.Set_Busy(L"Обновление уже загружается другой копией программы",
+                      L"дождитесь конца её загрузки и проверьте обновления снова");
+    return taken;
+}
+
+bool T_UPD_ClnThread::TidyBeforeCheck(TError& pErr)
+{
+    // Mostly there is nothing to put right, and a check then makes not even the lock file.
+    if (!File_IsExists(InitParams.NewFolder + C_UPD_FormerSuffix) &&
+        !File_IsExists(InitParams.NewFolder + C_UPD_StagingSuffix))
+        return true;
+    TFileLock lock;
+    TError lockErr;
+    bool taken = false;
+    const bool opened = lock.TryLock(lockErr, DownloadLockPath(), taken);
+    if (opened && taken)
+        return TidyDownloadFolders(pErr);
+    // Another download puts the folders right itself; a lock file that cannot be made only leaves them as they are.
+    LogMes_Lo(opened ? UnicodeString(L"Папки загрузки не проверены: идёт другая загрузка")
+                     : L"Папки загрузки не проверены: " + lockErr.GetFrStr());
+    return true;
+}
+
+bool T_UPD_ClnThread::TidyDownloadFolders(TError& pErr)
+{
+    const UnicodeString& folder = InitParams.NewFolder;
+    const UnicodeString former = folder + C_UPD_FormerSuffix;
+    if (File_IsExists(former)) {
+        // The commit ended between its two renames when the new-files folder is missing or empty (the client makes
+        // it again); otherwise it had ended, and the former folder only waited to go.
+        if (!UpdDlHoldsNothing(folder)) {
+            if (!File_ClearFolderAll(pErr, former))
+                return false;
+        } else if (!File_ClearFolderAll(pErr, folder) || !File_Rename(pErr, former, folder)) {
+            SetFormerLeftError(pErr, former);
+            return false;
+        } else {
+            LogMes_Lo(L"Последняя загрузка обновления возвращена в '" + folder + L"'");
         }
     }
-    LogMes_Hi(L"Итого новых файлов " + UpdCount(count));
-    if (ok)
-        Result.NewFilesQuantity = count;
-    return ok;
+    // What a download cut off by the end of the program left.
+    return File_ClearFolderAll(pErr, folder + C_UPD_StagingSuffix);
+}
+
+void T_UPD_ClnThread::SetFormerLeftError(TError& pErr, const UnicodeString& pFormer) const
+{
+    pErr.Set_Internal(L"Не удалось вернуть последнюю загрузку обновления в '" + Str_ShownName(InitParams.NewFolder) +
+                          L"'",
+                      L"она лежит в '" + Str_ShownName(pFormer) + L"'");
+}
+
+bool T_UPD_ClnThread::CheckFreeSpace(TError& pErr, uint64_t pBytes) const
+{
+    const UnicodeString folder = UpdDlFolderOf(InitParams.NewFolder);
+    uint64_t available = 0;
+    if (!File_GetFreeSpace(folder.empty() ? UnicodeString(L".") : folder, available)) {
+        LogErr(L"Не удалось узнать свободное место на диске папки '" + Str_ShownName(folder) + L"'");
+        return true;
+    }
+    if (pBytes <= available)
+        return true;
+    pErr.Set(C_ERC_LimitExceeded, L"Недостаточно места на диске для загрузки обновления",
+             L"нужно " + UpdCount(pBytes) + L" байт, свободно " + UpdCount(available) + L" байт");
+    return false;
+}
+
+bool T_UPD_ClnThread::CommitDownload(TError& pErr, const UnicodeString& pStaging)
+{
+    // The former download waits beside until the new one is in its place, and comes back if it cannot be.
+    const UnicodeString former = InitParams.NewFolder + C_UPD_FormerSuffix;
+    const bool hadFormer = File_IsExists(InitParams.NewFolder);
+    if (hadFormer && !File_Rename(pErr, InitParams.NewFolder, former))
+        return false;
+    if (!File_Rename(pErr, pStaging, InitParams.NewFolder)) {
+        // Left beside, the former download is put back by the next check.
+        if (hadFormer && !File_Rename(pErr, former, InitParams.NewFolder))
+            SetFormerLeftError(pErr, former);
+        return false;
+    }
+    TError dropped;
+    File_ClearFolderAll(dropped, former);
+    LogMes_Lo(L"Обновление загружено в '" + InitParams.NewFolder + L"'");
+    return true;
 }
 
 bool T_UPD_ClnThread::IsDownloadNeeded(TError& pErr, const T_UPD_FileInfo& pFile, bool& pNeeded)
@@ -708,7 +947,7 @@ bool T_UPD_ClnThread::IsDownloadNeeded(TError& pErr, const T_UPD_FileInfo& pFile
     LogMes_Hi(L"Файл есть в каталоге системы");
     long localTime = 0;
     if (!File_GetDateTimeChange(path, localTime)) {
-        pErr.Set_Internal(L"Ошибка файловых операций: не смог получить время файла ", path);
+        pErr.Set_Internal(L"Ошибка файловых операций: не смог получить время файла ", Str_ShownName(path));
         return false;
     }
     // The server keeps times in 32 bits; the local one is compared in the same width.
@@ -723,11 +962,11 @@ bool T_UPD_ClnThread::IsDownloadNeeded(TError& pErr, const T_UPD_FileInfo& pFile
     return true;
 }
 
-bool T_UPD_ClnThread::DownLoadFile(TError& pErr, T_UPD_FileInfo& pFile)
+bool T_UPD_ClnThread::DownLoadFile(TError& pErr, const T_UPD_FileInfo& pFile, const UnicodeString& pFolder)
 {
     LogMes_Hi(L"Буду скачивать файл ID=" + UpdCount(pFile.ID) + L" " + pFile.FileName_Src);
     UnicodeString path;
-    if (!UpdDlTargetPath(pErr, InitParams.NewFolder, pFile, path) ||
+    if (!UpdDlTargetPath(pErr, pFolder, pFile, path) ||
         !SendCmd_GetUpdateInfo(pErr, T_UPD_Cmd_UpdateRequest::C_GetFilePart, pFile.ID))
         return false;
     int previous = 0;
@@ -847,17 +1086,21 @@ bool T_UPD_ClnThread::OnOtherAnswer(TError& pErr, const T_UPD_Pdu& pAnswer, cons
     return false;
 }
 
-void T_UPD_ClnThread::TakeWareList(const T_UPD_SystemList& pWares)
+void T_UPD_ClnThread::TakeWareList(T_UPD_SystemList& pWares)
 {
+    // The flat list copies every record once more; the answer's parse has refused a catalogue of more records than
+    // one list may hold.
+    std::vector<E_UPD_OperatingSystem> systems;
+    T_UPD_SystemList& wares = Result.GetWaresResult_RawSys;
+    wares.Clear();
+    wares.Swap(pWares);
     T_UPD_Result::S_Result_GetWares& flat = Result.GetWaresResult;
     flat.Wares.clear();
-    Result.GetWaresResult_RawSys.CopyFrom(&pWares, true);
-    flat.LastChange = pWares.Get_LastFileSaved();
-    for (unsigned i = 0; i < pWares.GetCount(); ++i) {
-        const T_UPD_SystemItemPTR item = pWares.GetItemOnIndex(i);
+    flat.LastChange = wares.Get_LastFileSaved();
+    for (unsigned i = 0; i < wares.GetCount(); ++i) {
+        const T_UPD_SystemItemPTR item = wares.GetItemOnIndex(i);
         T_UPD_Result::S_Ware ware;
         ware.WareID = item->Get_ID();
-        std::vector<E_UPD_OperatingSystem> systems;
         item->GetOSList(systems);
         for (const E_UPD_OperatingSystem os : systems) {
             T_UPD_Result::S_WareOS package;

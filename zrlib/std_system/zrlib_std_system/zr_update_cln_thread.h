@@ -21,6 +21,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "zr_error.h"
+#include "zr_files.h"
 #include "zr_limits.h"
 #include "zr_log.h"
 #include "zr_smartbuffer.h"
@@ -65,8 +66,9 @@ public:
     };
     bool UploadWare(TError& pErr, S_UploadWareParams& pParams, T_UPD_BackFun pBackFun, void* pBackFunParam);
 
-    // The outcome; read it only once IsFinished is true.
+    // The outcome; read or take it only once IsFinished is true.
     const T_UPD_Result& GetResult() const { return Result; }
+    T_UPD_Result TakeResult() { return std::move(Result); }
 
     static UnicodeString GetFrStr_Cmd(E_CmdTag pCmd);
 
@@ -76,6 +78,8 @@ protected:
     virtual uint64_t VM_TickMs() const;
     // pDone of pTotal in whole percent, never above 100; 0 for an empty total (the totals are the server's).
     static int PercentOf(uint64_t pDone, uint64_t pTotal);
+    // The milliseconds pBytes take at pRate bytes a second (a rate of 0 counts as 1), at most the top of the range.
+    static uint64_t MsAtRate(uint64_t pBytes, uint32_t pRate);
 
 private:
     T_UPD_InitParams InitParams;
@@ -106,6 +110,16 @@ private:
     // Progress of the check: the bytes of the whole list, and those of files found up to date or received.
     uint64_t TotalBytesNeeded = 0;
     uint64_t TotalBytesSended = 0;
+    // A read started and not yet completed: a unit parsed during a pause of the server leaves one.
+    bool ReadPending = false;
+    uint64_t ReadStart = 0;
+    // The end of the whole check or of its download (0: none), what it was set from, and whether it passed.
+    enum class E_Deadline { None, Check, Download };
+    E_Deadline DeadlineKind = E_Deadline::None;
+    uint64_t Deadline = 0;
+    uint64_t DeadlineMs = 0;
+    uint64_t DeadlineBytes = 0;
+    bool DeadlinePassed = false;
 
     bool StartCmd(TError& pErr, E_CmdTag pCmd, T_UPD_BackFun pBackFun, void* pBackFunParam, const wchar_t* pMethod);
     bool RunCmd(TError& pErr);
@@ -115,6 +129,12 @@ private:
     bool OpenConnect(TError& pErr);
     void CloseConnect();
     bool WaitAsyncOper(TError& pErr, const bool& pFlag, uint32_t pTimeOutMs);
+    enum class E_Wait { Done, Pause, Failed };
+    // Waits for pFlag; the time-out counts from pStart. With pPauseMs, Pause once that long has passed without
+    // the flag: the operation is still pending then.
+    E_Wait WaitAsync(TError& pErr, const bool& pFlag, uint64_t pStart, uint32_t pTimeOutMs, uint32_t pPauseMs);
+    void SetDeadline(E_Deadline pKind, uint64_t pMs, uint64_t pBytes);
+    void SetDeadlineError(TError& pErr);
     void OnConnect(const boost::system::error_code& pError);
     void OnWrite(const boost::system::error_code& pError, std::size_t pBytes);
     void OnRead(const boost::system::error_code& pError, std::size_t pBytes);
@@ -123,7 +143,11 @@ private:
     bool SendBuf(TError& pErr, const TSmartBuffer& pBytes);
     // One answer; an answer longer than pCap bytes is refused.
     bool ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap = C_UPD_MaxAnswerBytes);
-    bool ReceiveBytes(TError& pErr, TSmartBuffer& pOut);
+    // One read appended to pOut; with pPauseMs, pPaused instead when the server has sent nothing that long
+    // (the read stays pending).
+    bool ReceiveBytes(TError& pErr, TSmartBuffer& pOut, uint32_t pPauseMs, bool& pPaused);
+    // Ends a pending read; what it may still bring lies behind the unit and is dropped.
+    void CancelRead();
     enum class E_PduRead { Unit, More, Failed };
     // One look at the bytes received so far: a whole unit (in pPdu), more needed (at least pAwaited bytes in
     // all), or a failure, among them an answer past pCap.
@@ -150,7 +174,23 @@ private:
     bool Do_CheckUpdateProcessFiles(TError& pErr, T_UPD_Cmd_UpdateResponse* pInfo);
     // Whether the installed copy of pFile is missing or older than the server's.
     bool IsDownloadNeeded(TError& pErr, const T_UPD_FileInfo& pFile, bool& pNeeded);
-    bool DownLoadFile(TError& pErr, T_UPD_FileInfo& pFile);
+    // The selected files of pBytes in all: into the staging folder, which replaces the new-files folder only
+    // once every file is whole; a failure leaves the new-files folder as it was.
+    bool DownloadFiles(TError& pErr, const std::vector<const T_UPD_FileInfo*>& pFiles, uint64_t pBytes);
+    UnicodeString DownloadLockPath() const { return InitParams.UpdWorkFolder + L"/" + C_UPD_DownloadLockName; }
+    // The lock of the download folders; false, with the error, when another download holds it.
+    bool LockDownloadFolders(TError& pErr, TFileLock& pLock) const;
+    // Before a check, when no other download holds the lock: the download folders put right.
+    bool TidyBeforeCheck(TError& pErr);
+    // With the lock held: the last download put back in place if a program that ended inside a commit left it
+    // in the former folder, and what an ended program left in the staging and former folders dropped.
+    bool TidyDownloadFolders(TError& pErr);
+    // The former download could not be put back: where it lies, for the user and for the next check.
+    void SetFormerLeftError(TError& pErr, const UnicodeString& pFormer) const;
+    bool CheckFreeSpace(TError& pErr, uint64_t pBytes) const;
+    bool CommitDownload(TError& pErr, const UnicodeString& pStaging);
+    // One file into pFolder.
+    bool DownLoadFile(TError& pErr, const T_UPD_FileInfo& pFile, const UnicodeString& pFolder);
     // Progress before each part; pPrevious is the last percentage reported as progress.
     bool BackFun_Download(TError& pErr, int& pPrevious);
     // One FileTransfer of the file pFile written to pPath; pWritten counts the file's bytes so far, pLast
@@ -161,7 +201,8 @@ private:
     // An answer a command has no case of its own for: Busy ends the session politely; anything else is
     // named in the error pWrongAnswer.
     bool OnOtherAnswer(TError& pErr, const T_UPD_Pdu& pAnswer, const wchar_t* pWrongAnswer);
-    void TakeWareList(const T_UPD_SystemList& pWares);
+    // Takes the answer's catalogue over (no copy) and lays its files out flat beside it.
+    void TakeWareList(T_UPD_SystemList& pWares);
     // A GoodBye instead of an answer: the error its reason gives, or one that says the server ended.
     void SetErrorOnGoodBye(TError& pErr, const T_UPD_Pdu& pAnswer);
 

@@ -366,7 +366,18 @@ void T_UPD_Cmd_UpdateResponse::VM_Clear()
 
 bool T_UPD_Cmd_GetWaresResponse::VM_Encode(TError& pErr, ZRS_TagStruct8& pDest) { return Wares.Encode(pErr, pDest); }
 
-bool T_UPD_Cmd_GetWaresResponse::VM_Parse(TError& pErr, ZRS_TagStruct8& pSource) { return Wares.Parse(pErr, pSource); }
+bool T_UPD_Cmd_GetWaresResponse::VM_Parse(TError& pErr, ZRS_TagStruct8& pSource)
+{
+    // A file record is many times larger than its element in the tree: a catalogue of more records in all than one
+    // list may hold is refused before they are made.
+    const uint64_t files = T_UPD_SystemList::CountFiles(pSource);
+    if (files > C_UPD_MaxListEntries) {
+        pErr.Set_MaxQuantity(L"Список программ сервера обновлений длиннее допустимого",
+                             L"файлов " + UpdNum(files) + L", допустимо не более " + UpdNum(C_UPD_MaxListEntries));
+        return false;
+    }
+    return Wares.Parse(pErr, pSource);
+}
 
 UnicodeString T_UPD_Cmd_GetWaresResponse::VM_GetFrStr() { return L"Wares: " + UpdNum(Wares.GetCount()); }
 
@@ -611,7 +622,8 @@ bool T_UPD_Pdu::Parse(TError& pErr, TSmartBuffer& pSource)
 {
     try {
         ZRS_StructureContext unit;
-        if (!unit.Parse(pErr, pSource, true)) return false;
+        if (!unit.Parse(pErr, pSource, true, S_ZRS_ParseLimits{C_UPD_MaxListEntries, C_UPD_MaxAnswerElements}))
+            return false;
         if (unit.Context != C_UPD_PduContext) {
             pErr.Set_DataFormat(L"Ожидался контекстный номер 7F", L"");
             return false;

@@ -127,10 +127,8 @@ void T_UPD_FilesList::CopyFrom(const T_UPD_FilesList& pSrc)
 {
     if (&pSrc == this) return;
     Clear();
-    TError dropped;
-    ZRS_Array32 array;
-    array.ItemsTag = C_ZRSTAG_TaggedStructure8;
-    if (pSrc.EncodeToZRS(dropped, array)) ParseFromZRS(dropped, array);
+    Files.reserve(pSrc.Files.size());
+    for (const T_UPD_FileInfoPTR& file : pSrc.Files) Files.push_back(std::make_shared<T_UPD_FileInfo>(*file));
 }
 
 void T_UPD_FilesList::Clear() { Files.clear(); }

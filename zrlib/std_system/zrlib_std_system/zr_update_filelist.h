@@ -52,7 +52,7 @@ public:
 
     T_UPD_FilesList() = default;
     ~T_UPD_FilesList();
-    // Copies are independent: they go through the list's encoding, so date-times keep hundredths only.
+    // Copies are independent: every record is copied.
     T_UPD_FilesList(const T_UPD_FilesList& pSrc);
     T_UPD_FilesList& operator=(const T_UPD_FilesList& pSrc);
     void CopyFrom(const T_UPD_FilesList& pSrc);

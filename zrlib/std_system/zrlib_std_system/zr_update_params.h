@@ -26,6 +26,8 @@ struct T_UPD_InitParams {
     uint16_t Port = 0;
     uint32_t TO_Connect = 5000; // ms
     uint32_t TO_Read = 10000;   // ms, of each single read and each single write
+    uint32_t TO_Check = C_UPD_DefCheckTimeOutMs;          // ms, of a whole check until its list is in
+    uint32_t DownloadMinRate = C_UPD_DefMinDownloadRate; // bytes/s a download keeps at least, on average
     TLog* Log = nullptr;        // parent log, not owned; no logging without it
     uint32_t LogLevel = 2;      // 0 nothing, 1 errors, 2 connection and message lines, 3 sockets, 4 every step
     std::string Login;
@@ -34,7 +36,7 @@ struct T_UPD_InitParams {
     E_UPD_SoftWareID Ware_ID = C_SoftWare_Unknown;  // the client's own software
     E_UPD_OperatingSystem Ware_OS = C_UPD_OS_Unknown;
     UnicodeString WareFolder;    // the installed software, compared with the server's list
-    UnicodeString NewFolder;     // where downloaded files go
+    UnicodeString NewFolder;     // the last whole download; replaced only by the next whole one
     UnicodeString UpdWorkFolder; // the updater's working folder; the client only makes sure it exists
 };
 

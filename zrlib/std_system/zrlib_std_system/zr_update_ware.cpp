@@ -38,15 +38,6 @@ bool WareEncodeEach(TError& pErr, ZRS_ArrayBase& pArray, const TRecords& pRecord
     return true;
 }
 
-// A copy of a record goes through its encoding; the copy's errors are of no use to anyone.
-template <typename T>
-void WareCopyByZRS(T& pTarget, const T& pSrc)
-{
-    TError dropped;
-    ZRS_TagStruct8 temp;
-    if (pSrc.Encode(dropped, temp)) pTarget.Parse(dropped, temp);
-}
-
 } // namespace
 
 // ================= T_UPD_SystemItem_OS =================
@@ -108,8 +99,13 @@ bool T_UPD_SystemItem_OS::Encode(TError& pErr, ZRS_TagStruct8& pStruct) const
 void T_UPD_SystemItem_OS::CopyFrom(const T_UPD_SystemItem_OS* pSrc)
 {
     if (pSrc == nullptr || pSrc == this) return;
-    Clear();
-    WareCopyByZRS(*this, *pSrc);
+    WareID = pSrc->WareID;
+    WareOS = pSrc->WareOS;
+    LastUpload = pSrc->LastUpload;
+    UploadID = pSrc->UploadID;
+    LastUpdater = pSrc->LastUpdater;
+    Enabled = pSrc->Enabled;
+    Files.CopyFrom(pSrc->Files);
 }
 
 UnicodeString T_UPD_SystemItem_OS::GetFrStr() const
@@ -223,9 +219,19 @@ bool T_UPD_SystemItem::Encode(TError& pErr, ZRS_TagStruct8& pStruct) const
 void T_UPD_SystemItem::CopyFrom(const T_UPD_SystemItem* pSrc)
 {
     if (pSrc == this) return;
-    T_Locker lock(pvMutex);
+    if (pSrc == nullptr) {
+        T_Locker lock(pvMutex);
+        Items.clear();
+        return;
+    }
+    const std::scoped_lock both(pvMutex, pSrc->pvMutex);
     Items.clear();
-    if (pSrc != nullptr) WareCopyByZRS(*this, *pSrc);
+    ID = pSrc->ID;
+    for (const auto& [os, package] : pSrc->Items) {
+        auto copy = std::make_shared<T_UPD_SystemItem_OS>();
+        copy->CopyFrom(package.get());
+        Items[os] = copy;
+    }
 }
 
 void T_UPD_SystemItem::GetFrStr_Info(std::vector<UnicodeString>& pRes) const
@@ -246,6 +252,17 @@ T_UPD_SystemList::T_UPD_SystemList(const T_UPD_SystemList& pSrc) { CopyFrom(&pSr
 T_UPD_SystemList& T_UPD_SystemList::operator=(const T_UPD_SystemList& pSrc)
 {
     CopyFrom(&pSrc, true);
+    return *this;
+}
+
+T_UPD_SystemList::T_UPD_SystemList(T_UPD_SystemList&& pSrc) noexcept { Swap(pSrc); }
+
+T_UPD_SystemList& T_UPD_SystemList::operator=(T_UPD_SystemList&& pSrc) noexcept
+{
+    if (&pSrc != this) {
+        Clear();
+        Swap(pSrc);
+    }
     return *this;
 }
 
@@ -309,6 +326,22 @@ bool T_UPD_SystemList::Parse(TError& pErr, ZRS_TagStruct8& pStruct)
         pErr.Set_Exception(e, L"T_UPD_SystemList::Parse");
         return false;
     }
+}
+
+uint64_t T_UPD_SystemList::CountFiles(const ZRS_TagStruct8& pStruct)
+{
+    uint64_t files = 0;
+    const ZRS_ArrayBase* wares = pStruct.GetFieldAs_Array16(C_WLF_Wares);
+    for (unsigned i = 0; wares != nullptr && i < wares->GetCount(); ++i) {
+        const ZRS_TagStruct8* ware = wares->GetItemAs_TagStruct8(i);
+        const ZRS_ArrayBase* packages = ware == nullptr ? nullptr : ware->GetFieldAs_Array16(C_WF_Packages);
+        for (unsigned j = 0; packages != nullptr && j < packages->GetCount(); ++j) {
+            const ZRS_TagStruct8* package = packages->GetItemAs_TagStruct8(j);
+            const ZRS_ArrayBase* list = package == nullptr ? nullptr : package->GetFieldAs_Array32(C_PF_Files);
+            files += list == nullptr ? 0 : list->GetCount();
+        }
+    }
+    return files;
 }
 
 bool T_UPD_SystemList::ParseItems_NT(TError& pErr, ZRS_TagStruct8& pStruct)
@@ -412,9 +445,28 @@ TDateTime T_UPD_SystemList::Get_LastUpload() const
 void T_UPD_SystemList::CopyFrom(const T_UPD_SystemList* pSrc, bool /*pWithFilesList*/)
 {
     if (pSrc == this) return;
-    T_Locker lock(pvMutex);
-    Clear();
-    if (pSrc != nullptr) WareCopyByZRS(*this, *pSrc);
+    if (pSrc == nullptr) {
+        Clear();
+        return;
+    }
+    const std::scoped_lock both(pvMutex, pSrc->pvMutex);
+    Items.clear();
+    LastFileSaved = pSrc->LastFileSaved;
+    LastUpload = pSrc->LastUpload;
+    for (const auto& [id, ware] : pSrc->Items) {
+        auto copy = std::make_shared<T_UPD_SystemItem>(id);
+        copy->CopyFrom(ware.get());
+        Items[id] = copy;
+    }
+}
+
+void T_UPD_SystemList::Swap(T_UPD_SystemList& pOther)
+{
+    if (&pOther == this) return;
+    const std::scoped_lock both(pvMutex, pOther.pvMutex);
+    Items.swap(pOther.Items);
+    std::swap(LastFileSaved, pOther.LastFileSaved);
+    std::swap(LastUpload, pOther.LastUpload);
 }
 
 void T_UPD_SystemList::LogMes(const UnicodeString& pStr)

@@ -108,9 +108,12 @@ public:
 
     T_UPD_SystemList();
     ~T_UPD_SystemList();
-    // Copies go through the encoding: they take both time stamps and every ware, never the file or log.
+    // Copies take both time stamps and every ware (each copied), never the file or log.
     T_UPD_SystemList(const T_UPD_SystemList& pSrc);
     T_UPD_SystemList& operator=(const T_UPD_SystemList& pSrc);
+    // A move takes the wares and time stamps over and leaves the source empty.
+    T_UPD_SystemList(T_UPD_SystemList&& pSrc) noexcept;
+    T_UPD_SystemList& operator=(T_UPD_SystemList&& pSrc) noexcept;
 
     // Loads the catalogue from a file and makes it the current one; notices and errors go to pLog.
     bool Init(TError& pErr, const UnicodeString& pFileName, TLog* pLog);
@@ -118,6 +121,9 @@ public:
     bool Save(TError& pErr);
     // Fails without field 1, with no error of its own; field 3 is read in every case.
     bool Parse(TError& pErr, ZRS_TagStruct8& pStruct);
+    // The file records the packages of the catalogue pStruct declare in all, counted in the tree before any record
+    // is made; parts that are no catalogue count nothing (its parse names them).
+    static uint64_t CountFiles(const ZRS_TagStruct8& pStruct);
     // Adds the catalogue's fields to pStruct, which the caller hands over empty.
     bool Encode(TError& pErr, ZRS_TagStruct8& pStruct) const;
 
@@ -132,6 +138,8 @@ public:
     TDateTime Get_LastUpload() const;
     // The file lists are always copied: no caller wants a copy without them.
     void CopyFrom(const T_UPD_SystemList* pSrc, bool pWithFilesList);
+    // Exchanges the wares and both time stamps with pOther, copying nothing; the files and logs stay.
+    void Swap(T_UPD_SystemList& pOther);
 
     // ---- server side; each operation holds the catalogue's lock, and makes no ware or package unless it
     // says so. The copy of a file record lies in its package's storage folder as "f_<ID>.dat". ----

@@ -201,7 +201,7 @@ bool ZRS_Base::VM_EncodeAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned)
     return VM_Encode(pErr, pBuffer);
 }
 
-bool ZRS_Base::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned)
+bool ZRS_Base::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned, S_ZRS_ParseBudget&)
 {
     return VM_Parse(pErr, pBuffer);
 }
@@ -212,9 +212,10 @@ bool ZRS_Base::EncodeChild(TError& pErr, ZRS_Base& pChild, TSmartBuffer& pBuffer
     return pChild.VM_EncodeAtDepth(pErr, pBuffer, pDepth);
 }
 
-bool ZRS_Base::ParseChild(TError& pErr, ZRS_Base& pChild, TSmartBuffer& pBuffer, unsigned pDepth)
+bool ZRS_Base::ParseChild(TError& pErr, ZRS_Base& pChild, TSmartBuffer& pBuffer, unsigned pDepth,
+                          S_ZRS_ParseBudget& pBudget)
 {
-    return pChild.VM_ParseAtDepth(pErr, pBuffer, pDepth);
+    return pChild.VM_ParseAtDepth(pErr, pBuffer, pDepth, pBudget);
 }
 
 bool ZRS_Base::Encode(TError& pErr, TSmartBuffer& pDest, bool pWithTag)
@@ -234,21 +235,27 @@ bool ZRS_Base::Encode(TError& pErr, TSmartBuffer& pDest, bool pWithTag)
 
 bool ZRS_Base::Parse(TError& pErr, TSmartBuffer& pSource, bool pWithTag)
 {
-    const UnicodeString mainMes = L"ZRS_Base::Parse " + GetFrStr_Type();
+    return Parse(pErr, pSource, pWithTag, S_ZRS_ParseLimits{});
+}
+
+bool ZRS_Base::Parse(TError& pErr, TSmartBuffer& pSource, bool pWithTag, const S_ZRS_ParseLimits& pLimits)
+{
+    const auto mainMes = [this] { return L"ZRS_Base::Parse " + GetFrStr_Type(); };
     try {
         if (pWithTag) {
             if (pSource.GetSizeLeft() < 1) {
-                pErr.Set_NoData(mainMes, L"Нет тэга")->CtxCode = 1;
+                pErr.Set_NoData(mainMes(), L"Нет тэга")->CtxCode = 1;
                 return false;
             }
             if (pSource.Get_Byte() != Tag) {
-                pErr.Set_InvalidData(mainMes, L"Тэг в буфере отличается от тэга объекта");
+                pErr.Set_InvalidData(mainMes(), L"Тэг в буфере отличается от тэга объекта");
                 return false;
             }
         }
-        return VM_Parse(pErr, pSource);
+        S_ZRS_ParseBudget budget{pLimits};
+        return VM_ParseAtDepth(pErr, pSource, 1, budget);
     } catch (const std::exception& e) {
-        pErr.Set_Exception(e, mainMes);
+        pErr.Set_Exception(e, mainMes());
         return false;
     }
 }

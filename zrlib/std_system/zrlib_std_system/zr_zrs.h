@@ -75,6 +75,20 @@ constexpr unsigned C_ZRSTAG_LastMessage = 95;
 
 UnicodeString ZRS_GetFrStr_TagName(E_ZRSTags pTag);
 
+// What one parse may build from a peer's bytes: the elements of one array, and the elements of the whole tree
+// (the root not counted). A count past a limit is refused before anything is allocated for it, so the memory a
+// parse takes is bounded by its limits, not only by its bytes.
+struct S_ZRS_ParseLimits {
+    uint64_t MaxArrayCount = UINT64_MAX;
+    uint64_t MaxElements = UINT64_MAX;
+};
+
+// The elements one parse has made so far, against its limits.
+struct S_ZRS_ParseBudget {
+    const S_ZRS_ParseLimits& Limits;
+    uint64_t Elements = 0;
+};
+
 // ================= element base =================
 
 class ZRS_Base {
@@ -95,6 +109,7 @@ public:
     // A failed encode leaves pDest as it was.
     bool Encode(TError& pErr, TSmartBuffer& pDest, bool pWithTag);
     bool Parse(TError& pErr, TSmartBuffer& pSource, bool pWithTag);
+    bool Parse(TError& pErr, TSmartBuffer& pSource, bool pWithTag, const S_ZRS_ParseLimits& pLimits);
     // Makes this element a copy of pSrc (same tag); the old content is replaced, not merged.
     bool Assign(TError& pErr, ZRS_Base& pSrc);
     bool VM_Assign(TError& pErr, ZRS_Base& pSrc);
@@ -106,9 +121,10 @@ public:
 protected:
     // Containers carry the nesting depth through their children; a scalar has no depth.
     virtual bool VM_EncodeAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth);
-    virtual bool VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth);
+    virtual bool VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth, S_ZRS_ParseBudget& pBudget);
     static bool EncodeChild(TError& pErr, ZRS_Base& pChild, TSmartBuffer& pBuffer, bool pWithTag, unsigned pDepth);
-    static bool ParseChild(TError& pErr, ZRS_Base& pChild, TSmartBuffer& pBuffer, unsigned pDepth);
+    static bool ParseChild(TError& pErr, ZRS_Base& pChild, TSmartBuffer& pBuffer, unsigned pDepth,
+                           S_ZRS_ParseBudget& pBudget);
 
     E_ZRSTags Tag;
 };
@@ -423,7 +439,7 @@ public:
 
 protected:
     bool VM_EncodeAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth) override;
-    bool VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth) override;
+    bool VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth, S_ZRS_ParseBudget& pBudget) override;
 };
 
 class ZRS_Array8 : public ZRS_ArrayBase {
@@ -458,7 +474,7 @@ public:
 
 protected:
     bool VM_EncodeAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth) override;
-    bool VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth) override;
+    bool VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth, S_ZRS_ParseBudget& pBudget) override;
 };
 
 class ZRS_Structure8 : public ZRS_StructureBase {
@@ -558,7 +574,7 @@ public:
 
 protected:
     bool VM_EncodeAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth) override;
-    bool VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth) override;
+    bool VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth, S_ZRS_ParseBudget& pBudget) override;
 
 private:
     // The field when it holds pTag, a new one when absent, null when another kind holds the number.

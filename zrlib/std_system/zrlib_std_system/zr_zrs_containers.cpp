@@ -30,6 +30,34 @@ bool DepthAllowed(TError& pErr, unsigned pDepth, const wchar_t* pMethod, bool pP
     return false;
 }
 
+// pCount more elements, refused past the parse's limits before any of them is made.
+bool TakeElements(TError& pErr, S_ZRS_ParseBudget& pBudget, uint64_t pCount, bool pArray)
+{
+    const S_ZRS_ParseLimits& limits = pBudget.Limits;
+    if (pArray && pCount > limits.MaxArrayCount) {
+        pErr.Set_MaxQuantity(L"Массив длиннее допустимого", L"элементов " + UnsignedText(pCount) +
+                                                                L", допустимо не более " +
+                                                                UnsignedText(limits.MaxArrayCount));
+        return false;
+    }
+    if (pCount > limits.MaxElements || pBudget.Elements > limits.MaxElements - pCount) {
+        const uint64_t reached = pBudget.Elements > UINT64_MAX - pCount ? UINT64_MAX : pBudget.Elements + pCount;
+        pErr.Set_MaxQuantity(L"Слишком много элементов в данных ZRS", L"элементов не менее " + UnsignedText(reached) +
+                                                                        L", допустимо не более " +
+                                                                        UnsignedText(limits.MaxElements));
+        return false;
+    }
+    pBudget.Elements += pCount;
+    return true;
+}
+
+// The budget of a parse that starts at a container's own VM_Parse: no limits.
+S_ZRS_ParseBudget Unlimited()
+{
+    static const S_ZRS_ParseLimits none;
+    return S_ZRS_ParseBudget{none};
+}
+
 } // namespace
 
 // ================= factory =================
@@ -115,9 +143,13 @@ bool ZRS_ArrayBase::VM_EncodeAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsign
     return true;
 }
 
-bool ZRS_ArrayBase::VM_Parse(TError& pErr, TSmartBuffer& pBuffer) { return VM_ParseAtDepth(pErr, pBuffer, 1); }
+bool ZRS_ArrayBase::VM_Parse(TError& pErr, TSmartBuffer& pBuffer)
+{
+    S_ZRS_ParseBudget budget = Unlimited();
+    return VM_ParseAtDepth(pErr, pBuffer, 1, budget);
+}
 
-bool ZRS_ArrayBase::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth)
+bool ZRS_ArrayBase::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth, S_ZRS_ParseBudget& pBudget)
 {
     const wchar_t* const method = L"ZRS_ArrayBase::VM_Parse";
     if (!DepthAllowed(pErr, pDepth, method, true)) return false;
@@ -135,7 +167,8 @@ bool ZRS_ArrayBase::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigne
         pErr.Set_Parse(L"Не смог создать элемент массива", L"Tag=" + Str_ConvertToString(static_cast<int>(itemsTag)));
         return false;
     }
-    // Count first, allocate after: the declared elements must fit in the bytes at hand.
+    // Count first, allocate after: the declared elements must be allowed and fit in the bytes at hand.
+    if (!TakeElements(pErr, pBudget, count, true)) return false;
     if (!NeedBytes(pErr, pBuffer, count * minSize, method)) return false;
 
     std::vector<ZRS_BasePtr> parsed;
@@ -146,7 +179,7 @@ bool ZRS_ArrayBase::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigne
             pErr.Set_Parse(L"Не смог создать элемент массива", L"Tag=" + Str_ConvertToString(static_cast<int>(itemsTag)));
             return false;
         }
-        if (!ParseChild(pErr, *item, pBuffer, pDepth + 1)) return false;
+        if (!ParseChild(pErr, *item, pBuffer, pDepth + 1, pBudget)) return false;
         parsed.push_back(std::move(item));
     }
     ItemsTag = itemsTag;
@@ -228,9 +261,13 @@ bool ZRS_StructureBase::VM_EncodeAtDepth(TError& pErr, TSmartBuffer& pBuffer, un
     return true;
 }
 
-bool ZRS_StructureBase::VM_Parse(TError& pErr, TSmartBuffer& pBuffer) { return VM_ParseAtDepth(pErr, pBuffer, 1); }
+bool ZRS_StructureBase::VM_Parse(TError& pErr, TSmartBuffer& pBuffer)
+{
+    S_ZRS_ParseBudget budget = Unlimited();
+    return VM_ParseAtDepth(pErr, pBuffer, 1, budget);
+}
 
-bool ZRS_StructureBase::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth)
+bool ZRS_StructureBase::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth, S_ZRS_ParseBudget& pBudget)
 {
     const wchar_t* const method = L"ZRS_StructureBase::VM_Parse";
     if (!DepthAllowed(pErr, pDepth, method, true)) return false;
@@ -242,6 +279,7 @@ bool ZRS_StructureBase::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, uns
     if (!pBuffer.CheckLeft(pErr, width, method)) return false;
     const uint64_t count = pBuffer.GetUInt64Size(width, true);
     // Every element takes at least its tag byte and one body byte.
+    if (!TakeElements(pErr, pBudget, count, false)) return false;
     if (!NeedBytes(pErr, pBuffer, count * 2, method)) return false;
 
     std::vector<ZRS_BasePtr> parsed;
@@ -254,7 +292,7 @@ bool ZRS_StructureBase::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, uns
             pErr.Set_Parse(L"Не смог создать элемент структуры", IndexAndTag(i, tag));
             return false;
         }
-        if (!ParseChild(pErr, *item, pBuffer, pDepth + 1)) return false;
+        if (!ParseChild(pErr, *item, pBuffer, pDepth + 1, pBudget)) return false;
         parsed.push_back(std::move(item));
     }
     std::move(parsed.begin(), parsed.end(), std::back_inserter(Items));
@@ -319,9 +357,13 @@ bool ZRS_TagStructBase::VM_EncodeAtDepth(TError& pErr, TSmartBuffer& pBuffer, un
     return true;
 }
 
-bool ZRS_TagStructBase::VM_Parse(TError& pErr, TSmartBuffer& pBuffer) { return VM_ParseAtDepth(pErr, pBuffer, 1); }
+bool ZRS_TagStructBase::VM_Parse(TError& pErr, TSmartBuffer& pBuffer)
+{
+    S_ZRS_ParseBudget budget = Unlimited();
+    return VM_ParseAtDepth(pErr, pBuffer, 1, budget);
+}
 
-bool ZRS_TagStructBase::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth)
+bool ZRS_TagStructBase::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, unsigned pDepth, S_ZRS_ParseBudget& pBudget)
 {
     const wchar_t* const method = L"ZRS_TagStructBase::VM_Parse";
     if (!DepthAllowed(pErr, pDepth, method, true)) return false;
@@ -333,6 +375,7 @@ bool ZRS_TagStructBase::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, uns
     if (!pBuffer.CheckLeft(pErr, 1, method)) return false;
     const unsigned count = pBuffer.Get_Byte();
     // Field number, element tag and at least one body byte per field.
+    if (!TakeElements(pErr, pBudget, count, false)) return false;
     if (!pBuffer.CheckLeft(pErr, count * 3, method)) return false;
 
     std::map<int32_t, S_Item> parsed;
@@ -345,7 +388,7 @@ bool ZRS_TagStructBase::VM_ParseAtDepth(TError& pErr, TSmartBuffer& pBuffer, uns
             pErr.Set_Parse(method, L"");
             return false;
         }
-        if (!ParseChild(pErr, *item, pBuffer, pDepth + 1)) return false;
+        if (!ParseChild(pErr, *item, pBuffer, pDepth + 1, pBudget)) return false;
         // A repeated field number: the last one wins.
         parsed[fieldTag] = S_Item{fieldTag, std::move(item)};
     }

@@ -463,27 +463,27 @@ TEST_F(UpdateManagerConcurrency, TheUsersCheckDownloadsIntoNewAndNamesIt)
     EXPECT_EQ(child_processes(), children) << "nothing was started";
 }
 
-// A cancel in the progress window brings the window back at once; "new" goes only once the download's end has
-// been reported, never while the worker may still write there.
-TEST_F(UpdateManagerConcurrency, ACancelBringsTheWindowBackAndRemovesNewAfterTheEnd)
+// A cancel in the progress window brings the window back at once; "new", which holds the last whole download,
+// stays as it was.
+TEST_F(UpdateManagerConcurrency, ACancelBringsTheWindowBackAndKeepsTheLastDownload)
 {
     TUpdBehaviour behaviour;
     behaviour.Faults[0].Delay = TMs(4000);
     serve(behaviour);
+    ASSERT_TRUE(QDir().mkpath(work_path("new")));
+    ASSERT_TRUE(gui_test::write_whole_file(work_path("new/Ovra-Setup3"), "the last download"));
     T_UpdateManager& made = make();
     gui_test::MessageBoxDriver boxes;
     made.update();
     EXPECT_FALSE(window.isVisible());
     ASSERT_TRUE(made.get_checker()->is_busy());
     ASSERT_TRUE(gui_test::wait_until([&] { return progress()->isVisible(); }));
-    ASSERT_TRUE(QDir(work_path("new")).exists()) << "made as the download started";
-    ASSERT_TRUE(gui_test::write_whole_file(work_path("new/part"), "half a file"));
 
     gui_test::button(progress(), "cancel_button")->click();
     EXPECT_TRUE(window.isVisible()) << "back at once";
-    EXPECT_TRUE(QDir(work_path("new")).exists()) << "kept until the end is reported";
     await_end(1);
-    EXPECT_FALSE(QDir(work_path("new")).exists()) << "removed after the end";
+    EXPECT_EQ(gui_test::whole_file(work_path("new/Ovra-Setup3")), "the last download");
+    EXPECT_EQ(QDir(work_path("new")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
     EXPECT_TRUE(window.isVisible());
     settle();
     EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -62,8 +63,12 @@ protected:
         window.show();
     }
 
+    // A box the test's last command posted is shown and answered here, while the test's box driver lives: left
+    // pending, it would open in the next test and be counted there.
     void TearDown() override
     {
+        for (int box = 0; box < 8; ++box)
+            QCoreApplication::sendPostedEvents();
         checker.reset();
         peer.reset();
         gui_test::WorkFolderTest::TearDown();
@@ -254,7 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{"PortTooLarge", "port", "65536", "Неверный порт сервера обновлений"},
                       SettingCase{"PortNoNumber", "port", "eighty", "Неверный порт сервера обновлений"},
                       SettingCase{"SignTooShort", "sign", "0123456789ABCDE", "Неверная подпись клиента обновлений"},
-                      SettingCase{"SignNoHex", "sign", "0123456789ABCDEG", "Неверная подпись клиента обновлений"}),
+                      SettingCase{"SignNoHex", "sign", "0123456789ABCDEG", "Неверная подпись клиента обновлений"},
+                      SettingCase{"HostName", "address", "localhost",
+                                  "Адрес сервера обновлений «localhost» в файле настроек"},
+                      SettingCase{"InnerName", "address", "updates.office", "Адрес сервера обновлений «updates.office»"}),
     [](const ::testing::TestParamInfo<SettingCase>& info) { return std::string(info.param.name); });
 
 // ================= commands against the emulator =================
@@ -308,7 +316,7 @@ TEST_F(UpdatingCheckerConcurrency, AClosedPortIsToldOnlyToTheUser)
     point_at(closed->Port());
     store("password", "Sekret-42");
     store("sign", "A1B2C3D4E5F60718");
-    const QString text = with_app_log([this](T_UpdatingChecker& made) {
+    const QString text = with_app_log([this, &closed](T_UpdatingChecker& made) {
         made.check(T_Checker::C_CheckType_Hidden);
         ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }, 20000));
         settle();
@@ -317,8 +325,15 @@ TEST_F(UpdatingCheckerConcurrency, AClosedPortIsToldOnlyToTheUser)
 
         made.check(T_Checker::C_CheckType_Explicit);
         ASSERT_TRUE(boxes.wait(1));
-        EXPECT_TRUE(boxes.seen.at(0).startsWith("Ошибка|Ошибка: Ошибка открытия соединения"))
-            << boxes.seen.at(0).toStdString();
+        // What failed, where, and what to check.
+        const QString told = boxes.seen.at(0);
+        EXPECT_TRUE(told.startsWith(QString("Ошибка|Ошибка: Ошибка открытия соединения с 127.0.0.1:%1 (")
+                                        .arg(closed->Port())))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith("\nПроверьте адрес и порт сервера обновлений в файле настроек\n"
+                                  + QDir::toNativeSeparators(work_path("config/config.cfg"))
+                                  + "\n(группа [update_server], ключи address и port) и доступен ли сервер по сети."))
+            << told.toStdString();
         EXPECT_TRUE(checks.empty()) << "a failure is never \"no updates\"";
     });
     EXPECT_TRUE(text.contains("Ошибка открытия соединения")) << text.toStdString();
@@ -330,15 +345,17 @@ struct BusyCase {
     const char* name;
     T_Checker::E_CheckType first;
     T_Checker::E_CheckType second;
-    bool told; // the first check's failure is told at its end
+    bool taken_over; // the second request takes the running check over
+    bool told;       // the running check's outcome is told to the user at its end
 };
 
 class UpdatingCheckerBusyConcurrency : public UpdatingCheckerTest, public ::testing::WithParamInterface<BusyCase> {};
 
-// A request while a check runs is refused and does not relabel the running check: its failure is told, or
-// not, as its own kind says. The server's answer after the login is a farewell, which no kind reads as "no
-// updates".
-TEST_P(UpdatingCheckerBusyConcurrency, ASecondRequestIsRefusedAndLeavesTheFirstKind)
+// A check the user asks for while another runs takes that check over: its outcome is the user's, told once at
+// its end, and the progress window shows it runs. Any other request while a check runs is refused and leaves the
+// running check's kind; so is a download. The server's answer after the login is a farewell, which no kind reads
+// as "no updates".
+TEST_P(UpdatingCheckerBusyConcurrency, ASecondRequestWhileACheckRunsIsTakenOverOnlyByTheUsersCheck)
 {
     const BusyCase& c = GetParam();
     TUpdBehaviour behaviour;
@@ -351,31 +368,124 @@ TEST_P(UpdatingCheckerBusyConcurrency, ASecondRequestIsRefusedAndLeavesTheFirstK
     ASSERT_TRUE(made.is_busy());
     made.check(c.second);
     EXPECT_FALSE(made.download());
-    EXPECT_EQ(lines.with("Клиент занят").size(), 2);
-    EXPECT_EQ(made.get_current_type(), c.first);
+    EXPECT_EQ(lines.with("Клиент занят").size(), c.taken_over ? 1 : 2);
+    EXPECT_EQ(made.get_current_type(), c.taken_over ? c.second : c.first);
+    EXPECT_EQ(progress()->isVisible(), c.told);
+    if (c.told) {
+        EXPECT_TRUE(progress()->is_busy()) << "a check has no share to show";
+    }
     await_end(1);
     EXPECT_EQ(emulator.SessionsEnded(), 1U) << "one connection only";
+    EXPECT_FALSE(progress()->isVisible());
+    const QStringList told{"Ошибка|Сервер обновлений не ответил на запрос (Разорвал соединение)"};
     if (c.told) {
-        ASSERT_TRUE(boxes.wait(1));
-        EXPECT_TRUE(boxes.seen.at(0).startsWith("Ошибка|")) << boxes.seen.at(0).toStdString();
+        EXPECT_TRUE(boxes.wait(1));
     }
     settle();
-    EXPECT_EQ(boxes.seen.size(), c.told ? 1 : 0) << boxes.seen.join('\n').toStdString();
+    EXPECT_EQ(boxes.seen, c.told ? told : QStringList()) << boxes.seen.join('\n').toStdString();
     EXPECT_TRUE(checks.empty());
-
-    // Idle again: the next request is taken.
-    made.check(c.second);
-    EXPECT_TRUE(made.is_busy());
-    await_end(2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, UpdatingCheckerBusyConcurrency,
     ::testing::Values(BusyCase{"HiddenThenExplicit", T_Checker::C_CheckType_Hidden, T_Checker::C_CheckType_Explicit,
-                               false},
+                               true, true},
                       BusyCase{"ExplicitThenTimer", T_Checker::C_CheckType_Explicit, T_Checker::C_CheckType_Timer,
-                               true}),
+                               false, true},
+                      BusyCase{"TimerThenHidden", T_Checker::C_CheckType_Timer, T_Checker::C_CheckType_Hidden, false,
+                               false}),
     [](const ::testing::TestParamInfo<BusyCase>& info) { return std::string(info.param.name); });
+
+// The user's check against a server that never greets: the progress window shows it runs, and its cancel ends
+// it at the worker's next poll, with no box and no result. The picture shows the window of a running check.
+TEST_F(UpdatingCheckerConcurrency, TheUsersCheckShowsItRunsAndCanBeCancelled)
+{
+    TUpdBehaviour behaviour;
+    behaviour.Faults[0].Silent = true;
+    serve(behaviour);
+    T_UpdatingChecker& made = make();
+    made.check(T_Checker::C_CheckType_Explicit);
+    ASSERT_TRUE(made.is_busy());
+    ASSERT_TRUE(gui_test::wait_until([&] { return progress()->isVisible(); }));
+    EXPECT_TRUE(progress()->is_busy());
+    EXPECT_EQ(progress()->findChild<QLabel*>("title_label")->text(), "Проверка обновлений");
+    gui_test::shoot(progress(), "update-check-window.png", progress()->size());
+
+    gui_test::button(progress(), "cancel_button")->click();
+    EXPECT_FALSE(progress()->isVisible());
+    ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }, 20000));
+    EXPECT_TRUE(made.get_last_result().CmdError.IsCancel()) << made.get_last_result().CmdError.GetFrStr();
+    settle();
+    EXPECT_TRUE(boxes.seen.isEmpty()) << "the user's own cancel needs no box";
+    EXPECT_TRUE(checks.empty());
+}
+
+// The user's check asked for while the check the user cancelled still winds down is not dropped: the progress
+// window shows it at once, and it runs once the cancelled one has ended, its outcome the user's.
+TEST_F(UpdatingCheckerConcurrency, TheUsersCheckAskedForAfterACancelRunsOnceTheCancelledOneHasEnded)
+{
+    TUpdBehaviour behaviour;
+    behaviour.Faults[0].Delay = TMs(1500);
+    serve(behaviour);
+    T_UpdatingChecker& made = make();
+    made.check(T_Checker::C_CheckType_Explicit);
+    ASSERT_TRUE(gui_test::wait_until([&] { return progress()->isVisible(); }));
+    gui_test::button(progress(), "cancel_button")->click();
+    ASSERT_TRUE(made.is_busy()) << "the cancelled check winds down";
+    made.check(T_Checker::C_CheckType_Explicit);
+    EXPECT_TRUE(progress()->isVisible());
+    EXPECT_TRUE(progress()->is_busy());
+    ASSERT_TRUE(gui_test::wait_until([&] { return !checks.empty(); }, 20000));
+    EXPECT_EQ(checks.at(0).type, T_Checker::C_CheckType_Explicit);
+    EXPECT_FALSE(made.is_busy());
+    EXPECT_FALSE(progress()->isVisible());
+    EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= 2; }, 10000));
+    settle();
+    EXPECT_EQ(checks.size(), 1U);
+}
+
+// However the user's check ends, its progress window goes with it: here its end is reported as an error before
+// the client has a result, which is given up. While the check runs, the client's report of its connection
+// leaves the bar saying only that it runs.
+TEST_F(UpdatingCheckerConcurrency, TheProgressWindowGoesWhenTheUsersCheckEndsInAnError)
+{
+    TUpdBehaviour behaviour;
+    behaviour.Faults[0].Delay = TMs(1200);
+    serve(behaviour);
+    T_UpdatingChecker& made = make();
+    made.result_wait_ms = 300;
+    made.check(T_Checker::C_CheckType_Explicit);
+    ASSERT_TRUE(gui_test::wait_until([&] { return progress()->isVisible(); }));
+    bool reported = false;
+    QObject::connect(queue(), &T_UpdBackFcnManager::cur_progress, [&reported](int) { reported = true; });
+    T_UpdBackFcnManager::upd_back_fcn(queue(), Korvel::System::C_UPD_BFReason_Progress, 1);
+    ASSERT_TRUE(gui_test::wait_until([&] { return reported; }));
+    EXPECT_TRUE(progress()->is_busy()) << "no share to show";
+
+    T_UpdBackFcnManager::upd_back_fcn(queue(), Korvel::System::C_UPD_BFReason_StartError, 0);
+    ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }, 3000));
+    EXPECT_FALSE(progress()->isVisible());
+    ASSERT_TRUE(boxes.wait(1));
+    EXPECT_EQ(boxes.seen.at(0), "Ошибка|Клиент обновлений не вернул результат команды.");
+    EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= 1; }, 10000));
+}
+
+// A check the user asks for during a download is told to wait for it; the download goes on.
+TEST_F(UpdatingCheckerConcurrency, TheUsersCheckDuringADownloadIsToldToWait)
+{
+    TUpdBehaviour behaviour;
+    behaviour.Faults[0].Delay = TMs(800);
+    serve(behaviour);
+    T_UpdatingChecker& made = make();
+    ASSERT_TRUE(made.download());
+    made.check(T_Checker::C_CheckType_Explicit);
+    ASSERT_TRUE(boxes.wait(1));
+    EXPECT_EQ(boxes.seen.at(0),
+              "Сообщение|Идёт загрузка обновлений. Проверить их наличие можно, когда она закончится.");
+    EXPECT_TRUE(made.is_busy());
+    await_end(1);
+    ASSERT_EQ(downloads.size(), 1U);
+}
 
 // The cancel button of the progress window ends the download at the worker's next poll, long before the
 // server's greeting; the download ends with no files and no box, the window hidden. The picture shows the

@@ -1,0 +1,371 @@
+// What one answer of a broken or hostile update server costs the update client. Each case runs in a child
+// process of its own (so its peak memory is its own): a loopback server, itself a child of that process, greets
+// the client's Hello with Ready and answers the update-information request with the case's bytes, at once or in
+// small writes; the client runs a check (no download) as the program does and the case prints the outcome, the
+// wall time, the client's CPU time (the server's is not in it) and the growth of the peak memory of the client's
+// process. The last case parses an 8 MiB answer of ordinary file records in memory, without a connection.
+//
+//     bench_update_answer            all cases, one child each
+//     bench_update_answer <case>     one case: empty8m, budget-check, budget-wares, trickle4, trickle16,
+//                                    ordinary8m, parse8m
+//
+// The two budget cases fill the elements one answer may parse into with empty records, in the list of a check
+// and beside it, and in the packages of a ware list.
+//
+// Run from a Release build (see README).
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zr_files.h"
+#include "zr_update_client.h"
+#include "zr_update_cmd.h"
+
+using namespace Korvel::System;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+constexpr std::size_t C_MiB = 1024 * 1024;
+constexpr std::size_t C_TrickleWrite = 1460; // one Ethernet segment's payload
+constexpr int C_TricklePauseMs = 50;
+
+[[noreturn]] void Fail(const std::string& pWhat)
+{
+    std::printf("FAILED: %s\n", pWhat.c_str());
+    std::exit(1);
+}
+
+TByteVector Encoded(T_UPD_Pdu& pPdu)
+{
+    TError err;
+    TSmartBuffer bytes;
+    if (!pPdu.Encode(err, bytes))
+        Fail(StrConvert_WStrToUtf8(err.GetFrStr()));
+    return TByteVector(bytes.begin(), bytes.end());
+}
+
+TByteVector ReadyUnit()
+{
+    T_UPD_Pdu pdu;
+    pdu.SetCmd_Ready();
+    return Encoded(pdu);
+}
+
+// An UpdInfoResponse whose file list holds pCount copies of pEntry, each the body of a tagged structure. The
+// list is the last field of the answer, so the entries follow the list's count and element tag at the end.
+TByteVector ListOf(uint32_t pCount, const TByteVector& pEntry)
+{
+    T_UPD_Pdu pdu;
+    pdu.SetCmd_UpdInfoRes()->State = C_WareSt_Supported;
+    TByteVector bytes = Encoded(pdu);
+    const std::size_t countAt = bytes.size() - 5;
+    for (int i = 0; i < 4; ++i)
+        bytes[countAt + i] = static_cast<uint8_t>(pCount >> (24 - 8 * i));
+    bytes.reserve(bytes.size() + std::size_t{pCount} * pEntry.size());
+    for (uint32_t i = 0; i < pCount; ++i)
+        bytes.insert(bytes.end(), pEntry.begin(), pEntry.end());
+    return bytes;
+}
+
+// pBytes with pCount empty records (one byte each) in every array of tagged structures that declares none, from
+// the last such array to the first, so that the positions found first stay good.
+TByteVector WithEmptyRecords(TByteVector pBytes, uint32_t pCount)
+{
+    const TByteVector header{C_ZRSTAG_Array32, 0, 0, 0, 0, C_ZRSTAG_TaggedStructure8};
+    std::vector<std::size_t> found;
+    for (auto at = std::search(pBytes.begin(), pBytes.end(), header.begin(), header.end()); at != pBytes.end();
+         at = std::search(at + 1, pBytes.end(), header.begin(), header.end()))
+        found.push_back(static_cast<std::size_t>(at - pBytes.begin()));
+    for (auto at = found.rbegin(); at != found.rend(); ++at) {
+        for (int i = 0; i < 4; ++i)
+            pBytes[*at + 1 + i] = static_cast<uint8_t>(pCount >> (24 - 8 * i));
+        pBytes.insert(pBytes.begin() + static_cast<std::ptrdiff_t>(*at + header.size()), pCount, 0x00);
+    }
+    return pBytes;
+}
+
+// An UpdInfoResponse whose file list holds 65 536 empty records, with fields of the server's own beside it, each
+// a list of 65 536 more, up to the elements one answer may parse into.
+TByteVector CheckAtTheBudget()
+{
+    TByteVector bytes = ListOf(0, {});
+    // The body's count of fields follows its tag; its fields end the unit.
+    const std::size_t fieldsAt = 10;
+    const unsigned extra = static_cast<unsigned>(C_UPD_MaxAnswerElements / C_UPD_MaxListEntries) - 2;
+    bytes[fieldsAt] = static_cast<uint8_t>(bytes[fieldsAt] + extra);
+    for (unsigned field = 0; field < extra; ++field) {
+        const TByteVector list{static_cast<uint8_t>(100 + field), C_ZRSTAG_Array32, 0, 0, 0, 0,
+                               C_ZRSTAG_TaggedStructure8};
+        bytes.insert(bytes.end(), list.begin(), list.end());
+    }
+    return WithEmptyRecords(std::move(bytes), static_cast<uint32_t>(C_UPD_MaxListEntries));
+}
+
+// A ware list of packages of 65 536 empty records each, up to the elements one answer may parse into.
+TByteVector WaresAtTheBudget()
+{
+    T_UPD_Pdu pdu;
+    T_UPD_SystemList& wares = pdu.SetCmd_GetWaresRes()->Wares;
+    const unsigned packages = static_cast<unsigned>(C_UPD_MaxAnswerElements / C_UPD_MaxListEntries) - 1;
+    for (unsigned i = 0; i < packages; ++i)
+        wares.AddWare(static_cast<E_UPD_SoftWareID>(100 + i))->Add_OS(C_UPD_OS_LinuxAstra);
+    return WithEmptyRecords(Encoded(pdu), static_cast<uint32_t>(C_UPD_MaxListEntries));
+}
+
+// A record as a server's store holds one of a release's files.
+T_UPD_FileInfo OrdinaryFile(uint32_t pID)
+{
+    static const wchar_t* const folders[] = {L"", L"plugins/platforms", L"informer", L"translations", L"lib"};
+    T_UPD_FileInfo file;
+    file.ID = pID;
+    file.TrgRelPath = folders[pID % 5];
+    file.TrgName = L"file_" + Str_ToString_UInt(pID) + L".dat";
+    file.FileName_Src = file.TrgName;
+    file.GenericPath = L"/srv/ovra-update/release/1.3.1/" + file.GetTargetFullRelName();
+    file.GenericWString = file.GenericPath;
+    file.TimeEdit = 1700000000 + static_cast<int32_t>(pID);
+    file.DT_Edit = TDateTime(2023, 11, 14);
+    file.Size = 1000 + pID;
+    file.StorageName = L"/srv/ovra-update/storage/18/1/f_" + Str_ToString_UInt(pID) + L".dat";
+    file.UpdateUserID = 3;
+    file.UpdateTime = TDateTime(2023, 11, 14);
+    file.UpdateID = 7;
+    return file;
+}
+
+// An UpdInfoResponse of ordinary records, as many as fit in pBytes.
+TByteVector OrdinaryList(std::size_t pBytes, uint32_t& pCount)
+{
+    T_UPD_Pdu one;
+    one.SetCmd_UpdInfoRes()->Files.push_back(OrdinaryFile(1));
+    T_UPD_Pdu none;
+    none.SetCmd_UpdInfoRes();
+    const std::size_t perFile = Encoded(one).size() - Encoded(none).size();
+    pCount = static_cast<uint32_t>(pBytes / perFile);
+    T_UPD_Pdu pdu;
+    T_UPD_Cmd_UpdateResponse* answer = pdu.SetCmd_UpdInfoRes();
+    answer->State = C_WareSt_Supported;
+    for (uint32_t id = 1; id <= pCount; ++id)
+        answer->Files.push_back(OrdinaryFile(id));
+    return Encoded(pdu);
+}
+
+uint64_t StatusKiB(const char* pKey)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(pKey, 0) == 0)
+            return std::strtoull(line.c_str() + std::strlen(pKey), nullptr, 10);
+    return 0;
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool WriteAll(int pFd, const uint8_t* pData, std::size_t pSize)
+{
+    while (pSize > 0) {
+        const ssize_t n = send(pFd, pData, pSize, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        pData += n;
+        pSize -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The server, in a child: one session, the Hello and the request each taken in one read (both are small),
+// the answer in writes of pChunk bytes (0: at once) pPauseMs apart; then it waits for the client to close.
+void Serve(int pListener, const TByteVector& pAnswer, std::size_t pChunk, int pPauseMs)
+{
+    const int fd = accept(pListener, nullptr, nullptr);
+    if (fd < 0)
+        std::_Exit(2);
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    uint8_t scratch[65536];
+    const TByteVector ready = ReadyUnit();
+    if (recv(fd, scratch, sizeof scratch, 0) <= 0 || !WriteAll(fd, ready.data(), ready.size()) ||
+        recv(fd, scratch, sizeof scratch, 0) <= 0)
+        std::_Exit(3);
+    const std::size_t step = pChunk == 0 ? pAnswer.size() : pChunk;
+    for (std::size_t at = 0; at < pAnswer.size(); at += step) {
+        if (!WriteAll(fd, pAnswer.data() + at, std::min(step, pAnswer.size() - at)))
+            break;
+        if (pPauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pPauseMs));
+    }
+    while (recv(fd, scratch, sizeof scratch, 0) > 0) {
+    }
+    std::_Exit(0);
+}
+
+std::string Outcome(const T_UPD_Result& pResult)
+{
+    std::string text = pResult.CmdResult ? "answer taken, " + std::to_string(pResult.NewFilesQuantity) + " new files"
+                                         : StrConvert_WStrToUtf8(pResult.GetFrStr_ComResult());
+    return text.size() > 150 ? text.substr(0, 150) + "..." : text;
+}
+
+// A check against a server that answers with pAnswer; the server runs in a child forked before any thread.
+void RunCheck(const char* pTitle, const TByteVector& pAnswer, std::size_t pChunk, int pPauseMs, bool pWares = false)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        Fail("no listening socket");
+    std::fflush(stdout);
+    const pid_t server = fork();
+    if (server == 0)
+        Serve(listener, pAnswer, pChunk, pPauseMs);
+    close(listener);
+
+    char folder[] = "/tmp/bench_update_XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        Fail("no temporary folder");
+    const UnicodeString work = StrConvert_Utf8ToWStr(folder);
+    T_UPD_InitParams params;
+    params.Address = "127.0.0.1";
+    params.Port = ntohs(address.sin_port);
+    params.TO_Read = 120000;
+    params.LogLevel = 0;
+    params.Ware_ID = C_SoftWare_OvraMeter;
+    params.Ware_OS = C_UPD_OS_LinuxAstra;
+    params.WareFolder = work + L"/ware";
+    params.NewFolder = work + L"/new";
+    params.UpdWorkFolder = work + L"/work_buffer";
+
+    const uint64_t rssBefore = StatusKiB("VmRSS:");
+    const double cpuBefore = CpuSeconds();
+    const TClock::time_point start = TClock::now();
+    T_UPD_Result result;
+    {
+        T_UPD_Client client;
+        TError err;
+        const bool started = client.Init(err, params) && (pWares ? client.GetWareList(err, nullptr, nullptr)
+                                                                 : client.CheckUpdates(err, false, nullptr, nullptr));
+        if (!started)
+            Fail(StrConvert_WStrToUtf8(err.GetFrStr()));
+        while (!client.GetResult(err, result)) {
+            err.Clear();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    const double wall = std::chrono::duration<double>(TClock::now() - start).count();
+    const double cpu = CpuSeconds() - cpuBefore;
+    const uint64_t peak = StatusKiB("VmHWM:");
+    int status = 0;
+    waitpid(server, &status, 0);
+    TError dropped;
+    File_ClearFolderAll(dropped, work);
+
+    std::printf("%-44s %9zu B  wall %7.2f s  cpu %7.2f s  peak +%7.1f MB  %s\n", pTitle, pAnswer.size(), wall, cpu,
+                static_cast<double>(peak > rssBefore ? peak - rssBefore : 0) / 1024.0, Outcome(result).c_str());
+}
+
+void ParseInMemory()
+{
+    uint32_t count = 0;
+    const TByteVector bytes = OrdinaryList(8 * C_MiB, count);
+    TSmartBuffer buffer;
+    buffer.Put_Buffer(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
+    const uint64_t rssBefore = StatusKiB("VmRSS:");
+    const double cpuBefore = CpuSeconds();
+    const TClock::time_point start = TClock::now();
+    T_UPD_Pdu pdu;
+    TError err;
+    const bool ok = pdu.Parse(err, buffer);
+    const double wall = std::chrono::duration<double>(TClock::now() - start).count();
+    const double cpu = CpuSeconds() - cpuBefore;
+    const uint64_t peak = StatusKiB("VmHWM:");
+    const std::string outcome = ok && pdu.Cmd_UpdateRE() != nullptr
+                                    ? std::to_string(pdu.Cmd_UpdateRE()->Files.size()) + " records parsed"
+                                    : StrConvert_WStrToUtf8(err.GetFrStr());
+    std::printf("%-44s %9zu B  wall %7.2f s  cpu %7.2f s  peak +%7.1f MB  %s\n",
+                ("parse in memory, " + std::to_string(count) + " ordinary records").c_str(), bytes.size(), wall, cpu,
+                static_cast<double>(peak > rssBefore ? peak - rssBefore : 0) / 1024.0, outcome.c_str());
+}
+
+int RunCase(const std::string& pCase)
+{
+    if (pCase == "empty8m") {
+        // Empty records take one byte each: an 8 MiB answer holds 8 388 533 of them.
+        const std::size_t head = ListOf(0, {}).size();
+        RunCheck("8 MiB of empty records, at once", ListOf(static_cast<uint32_t>(8 * C_MiB - head), {0x00}), 0, 0);
+    } else if (pCase == "budget-check") {
+        RunCheck("a check at the element budget", CheckAtTheBudget(), 0, 0);
+    } else if (pCase == "budget-wares") {
+        RunCheck("a ware list at the element budget", WaresAtTheBudget(), 0, 0, true);
+    } else if (pCase == "trickle4") {
+        // Four-byte records: a tagged structure of one Bool field.
+        RunCheck("1 MiB of 4-byte records, 1460-byte writes", ListOf(C_MiB / 4, {0x01, 0x05, 0x03, 0x00}),
+                 C_TrickleWrite, C_TricklePauseMs);
+    } else if (pCase == "trickle16") {
+        // Sixteen-byte records, within the client's limit on the entries of a list: five Bool fields.
+        const TByteVector entry = {0x05, 0x05, 0x03, 0x00, 0x05, 0x03, 0x00, 0x05, 0x03,
+                                   0x00, 0x05, 0x03, 0x00, 0x05, 0x03, 0x00};
+        RunCheck("1 MiB of 16-byte records, 1460-byte writes", ListOf(C_MiB / 16, entry), C_TrickleWrite,
+                 C_TricklePauseMs);
+    } else if (pCase == "ordinary8m") {
+        uint32_t count = 0;
+        const TByteVector answer = OrdinaryList(8 * C_MiB, count);
+        RunCheck(("8 MiB, " + std::to_string(count) + " ordinary records, at once").c_str(), answer, 0, 0);
+    } else if (pCase == "parse8m") {
+        ParseInMemory();
+    } else {
+        std::printf("unknown case %s\n", pCase.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1)
+        return RunCase(argv[1]);
+    int failed = 0;
+    for (const char* name : {"empty8m", "budget-check", "budget-wares", "trickle4", "trickle16", "ordinary8m", "parse8m"}) {
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/proc/self/exe", argv[0], name, static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::printf("%-44s ended abnormally (status %d)\n", name, status);
+            ++failed;
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
