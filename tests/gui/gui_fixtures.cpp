@@ -1,6 +1,7 @@
 #include "gui_fixtures.h"
 
 #include "common/t_unidialog.h"
+#include "test_paths.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -176,7 +177,7 @@ void shoot(QWidget* widget, const QString& name, QSize size)
     window->resize(size.isValid() ? size : window->sizeHint());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    EXPECT_TRUE(widget->grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));
+    EXPECT_TRUE(widget->grab().save(QDir(TestPath_ShotDir()).filePath(name)));
 }
 
 void shoot_apart(QWidget* widget, const QString& name, QSize size)

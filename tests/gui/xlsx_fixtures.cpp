@@ -1,4 +1,5 @@
 #include "xlsx_fixtures.h"
+#include "test_paths.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,7 +61,7 @@ S_XlsxBook read_xlsx(const QString& path)
 {
     S_XlsxBook book;
     QProcess reader;
-    reader.start(QStringLiteral(OVRA_OPENPYXL_PYTHON), {QStringLiteral(OVRA_XLSX_DUMP), path});
+    reader.start(QString::fromUtf8(TestPath_OpenpyxlPython()), {QString::fromUtf8(TestPath_XlsxDump()), path});
     if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
         book.error = reader.errorString() + '\n' + QString::fromUtf8(reader.readAllStandardError());
         return book;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "metpr_test_util.h"
+#include "test_paths.h"
 
 namespace metpr_test {
 
@@ -21,7 +22,7 @@ const TByteVector C_Ldn_OvraD = Ascii("ZRCOVRA1120044123456");
 inline void CopyShippedReference(T_MeterRig& pRig)
 {
     for (const char* name : {"obisref.dat", "cmddefset.dat", "eventref.dat"})
-        std::filesystem::copy_file(std::filesystem::path(ZR_INFORMER_DIR) / name, pRig.Folder.Path() / name,
+        std::filesystem::copy_file(std::filesystem::path(TestPath_InformerDir()) / name, pRig.Folder.Path() / name,
                                    std::filesystem::copy_options::overwrite_existing);
 }
 

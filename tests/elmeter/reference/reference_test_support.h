@@ -13,6 +13,7 @@
 #include "zr_strings.h"
 #include "reference/zr_supportsys.h"
 #include "reference/zr_supportsys_hcf_models.h"
+#include "test_paths.h"
 
 namespace Korvel::Elmeter::Test {
 
@@ -82,7 +83,7 @@ inline T_MeterStartInfo MakerMeter(const std::wstring& pModelTail, const std::ws
 inline bool InitOnShippedFiles(const TTempDir& pDir, TSupportSys& pSys)
 {
     for (const char* name : {"obisref.dat", "cmddefset.dat", "eventref.dat"})
-        std::filesystem::copy_file(std::filesystem::path(ZR_INFORMER_DIR) / name, pDir.Path() / name);
+        std::filesystem::copy_file(std::filesystem::path(TestPath_InformerDir()) / name, pDir.Path() / name);
     TSupportSys::T_InitParams params;
     params.PathToLocalDB = pDir.Folder();
     Korvel::System::TError err;

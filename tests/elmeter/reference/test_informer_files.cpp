@@ -2,6 +2,7 @@
 
 #include "reference_test_support.h"
 #include "reference/zr_supportsys.h"
+#include "test_paths.h"
 
 using namespace Korvel::Elmeter;
 using namespace Korvel::Elmeter::Test;
@@ -9,7 +10,7 @@ using namespace Korvel::System;
 
 namespace {
 
-const std::filesystem::path C_Shipped = ZR_INFORMER_DIR;
+const std::filesystem::path C_Shipped = TestPath_InformerDir();
 
 // The reference data on a copy of the shipped files, with a maker's one-phase meter detected.
 class InformerFiles : public ::testing::Test {

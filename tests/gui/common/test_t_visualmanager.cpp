@@ -5,6 +5,7 @@
 #include "shell/t_mainwindow.h"
 #include "common/t_visualmanager.h"
 #include "shell/t_visualmenu.h"
+#include "test_paths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -434,7 +435,7 @@ protected:
     QImage grab(QWidget* window, const QString& name)
     {
         const QImage image = window->grab().toImage();
-        image.save(QDir(OVRA_SHOT_DIR).filePath(name));
+        image.save(QDir(TestPath_ShotDir()).filePath(name));
         return image;
     }
 

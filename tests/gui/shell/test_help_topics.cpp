@@ -12,6 +12,7 @@
 #include "shell/t_framewidget.h"
 #include "shell/t_mainwindow.h"
 #include "shell/t_unirwwidget.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ namespace {
 
 QString help_page_text(const QString& name)
 {
-    QFile file(QDir(QStringLiteral(OVRA_HELP_PAGES)).filePath(name));
+    QFile file(QDir(QString::fromUtf8(TestPath_HelpPages())).filePath(name));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 

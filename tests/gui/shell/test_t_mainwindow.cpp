@@ -23,6 +23,7 @@
 #include "script/zr_scmd_clock.h"
 #include "tcp_peer.h"
 #include "update_server_emulator.h"
+#include "test_paths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -258,7 +259,7 @@ TEST(Program, WithoutDisplaySaysSoAndExitsWithTwo)
         environment.remove(name);
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(OVRA_PROGRAM), QStringList());
+    program.start(QString::fromUtf8(TestPath_Program()), QStringList());
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 2);

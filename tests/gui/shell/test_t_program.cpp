@@ -4,6 +4,7 @@
 #include "common/t_settingsfiles.h"
 #include "shell/t_mainwindow.h"
 #include "shell/t_program.h"
+#include "test_paths.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -60,8 +61,8 @@ S_Terminal run_in_xvfb(const QString& logging_rules)
     QProcess xvfb;
     xvfb.setProcessEnvironment(environment);
     xvfb.start("xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "bash", "-c", script, "terminal",
-                            QStringLiteral(OVRA_PROGRAM), dir.filePath("out"), dir.filePath("err"),
-                            QStringLiteral(OVRA_SCREEN_GRAB), dir.filePath("shot.png")});
+                            QString::fromUtf8(TestPath_Program()), dir.filePath("out"), dir.filePath("err"),
+                            QString::fromUtf8(TestPath_ScreenGrab()), dir.filePath("shot.png")});
     S_Terminal seen;
     seen.shown = xvfb.waitForFinished(120000) && xvfb.exitStatus() == QProcess::NormalExit && xvfb.exitCode() == 0;
     seen.out = terminal_text(dir.filePath("out"));

@@ -10,6 +10,7 @@
 #include "pages/calendar/t_specdayseditdialog.h"
 #include "pages/calendar/t_switcheditdialog.h"
 #include "pages/calendar/t_weekeditdialog.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -53,7 +54,7 @@ protected:
     {
         dialog.show();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(dialog.grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));
+        EXPECT_TRUE(dialog.grab().save(QDir(TestPath_ShotDir()).filePath(name)));
         dialog.hide();
     }
 

@@ -8,6 +8,7 @@
 #include "shell/t_unirwwidget.h"
 #include "test_axdr.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -755,7 +756,7 @@ TEST_F(CalendarKeeperOnRefusingMeter, EveryRefusedPartIsNamed)
     std::optional<bool> opened_in_drain;
     MessageAnswer answer([&](QDialog* dialog) {
         opened_in_drain = draining;
-        EXPECT_TRUE(dialog->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-calendar-write-refused.png")));
+        EXPECT_TRUE(dialog->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-calendar-write-refused.png")));
     });
     store().write(unit, data, editor(), C_CalWrite_WriteActivate);
     drain_by_hand(unit);

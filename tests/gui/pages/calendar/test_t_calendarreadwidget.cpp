@@ -6,6 +6,7 @@
 #include "shell/t_commonframe.h"
 #include "shell/t_framewidget.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -224,7 +225,7 @@ TEST_F(CalendarReadOnMeter, UpdateShowsTheMetersCalendarAndACancelKeepsIt)
     EXPECT_EQ(rows(page), before);
 
     window->resize(1100, 760);
-    EXPECT_TRUE(window->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-calendar-read-window.png")));
+    EXPECT_TRUE(window->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-calendar-read-window.png")));
 }
 
 // Two meters of different serial numbers, one reached as the configurator, one as the reader: switching

@@ -9,6 +9,7 @@
 #include "shell/t_commonframe.h"
 #include "shell/t_framewidget.h"
 #include "test_axdr.h"
+#include "test_paths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -592,16 +593,16 @@ TEST_F(CalendarPagesDark, Pictures)
     show_reader(unit);
     run(button(&reader(), "update_button"), unit);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-calendar-read-dark.png")));
+    EXPECT_TRUE(window->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-calendar-read-dark.png")));
     show_editor(unit);
     source(&editor())->setCurrentIndex(0);
     child<QListWidget>(&editor(), "daily_list")->setCurrentRow(0);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-calendar-write-dark.png")));
+    EXPECT_TRUE(window->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-calendar-write-dark.png")));
     mode(&editor())->setCurrentIndex(C_CalWrite_WriteFromDate);
     source(&editor())->setCurrentIndex(2);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(editor().grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-calendar-write-buffer-dark.png")));
+    EXPECT_TRUE(editor().grab().save(QDir(TestPath_ShotDir()).filePath("ovra-calendar-write-buffer-dark.png")));
     qApp->setStyleSheet(QString());
 }
 

@@ -3,6 +3,7 @@
 
 #include "pages/calendar/t_calendarkeeper.h"
 #include "pages/calendar/t_calendarwritewidget.h"
+#include "test_paths.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -444,7 +445,7 @@ TEST_F(CalendarElementsPage, WhatMustExistFirst)
 
     // The removal question of a day schedule, for a person to look at; declined.
     click("rm_daily_button", {[](QDialog* open) {
-              EXPECT_TRUE(open->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-calendar-remove-daily.png")));
+              EXPECT_TRUE(open->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-calendar-remove-daily.png")));
               qobject_cast<QMessageBox*>(open)->button(QMessageBox::No)->click();
           }});
     EXPECT_EQ(elements_shown(&page), "1[00:00-T3] |  |  | ");

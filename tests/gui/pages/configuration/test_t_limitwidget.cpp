@@ -5,6 +5,7 @@
 #include "pages/configuration/t_qualitydialog.h"
 #include "script/zr_scmd_limiter.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -195,7 +196,7 @@ TEST_F(QualityOnMeter, Picture)
     page->resize(1200, 560);
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-quality.png")));
+    EXPECT_TRUE(page->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-quality.png")));
     // The voltage set with a pause typed as 1000, and a power maximum the meter did not give, at 0.
     const std::pair<std::string, const char*> dialogs[] = {{voltage_set, "ovra-quality-dialog.png"},
                                                            {power_max_set, "ovra-quality-dialog-off.png"}};
@@ -204,7 +205,7 @@ TEST_F(QualityOnMeter, Picture)
         gui_test::ModalAnswerer answer([file = file](QDialog* dialog) {
             if (auto* pause = dialog->findChild<QSpinBox*>("pause_spin_box"); pause && pause->isVisibleTo(dialog))
                 pause->setValue(1000);
-            EXPECT_TRUE(dialog->grab().save(QDir(OVRA_SHOT_DIR).filePath(file)));
+            EXPECT_TRUE(dialog->grab().save(QDir(TestPath_ShotDir()).filePath(file)));
             dialog->reject();
         });
         child<QPushButton>(page.get(), "edit_button")->click();

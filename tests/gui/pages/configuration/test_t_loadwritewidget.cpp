@@ -5,6 +5,7 @@
 #include "pages/configuration/t_loadwritewidget.h"
 #include "script/zr_scmd_limiter.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -343,9 +344,9 @@ TEST_F(LoadControlOnMeter, Picture)
     page->resize(1200, 760);
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-load-control.png")));
+    EXPECT_TRUE(page->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-load-control.png")));
     gui_test::ModalAnswerer answer([](QDialog* dialog) {
-        EXPECT_TRUE(dialog->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-limiter-dialog.png")));
+        EXPECT_TRUE(dialog->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-limiter-dialog.png")));
         dialog->reject();
     });
     child<QPushButton>(page.get(), "change_limit_button")->click();

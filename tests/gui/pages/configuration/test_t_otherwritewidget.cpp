@@ -2,6 +2,7 @@
 
 #include "gui_fixtures.h"
 #include "pages/configuration/t_otherwritewidget.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -71,7 +72,7 @@ TEST_F(OtherObjectsPage, TheTableShowsTheUnitsObjects)
     EXPECT_EQ(rows(), (QStringList{"Энергия|1.0.1.8.0.255|кВт·ч|12.345|", "Адрес|0.0.96.1.0.255|||"}));
     EXPECT_EQ(table()->currentRow(), 0);
     page.resize(712, 552);
-    EXPECT_TRUE(page.grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-other-objects.png")));
+    EXPECT_TRUE(page.grab().save(QDir(TestPath_ShotDir()).filePath("ovra-other-objects.png")));
 }
 
 // Edit takes the dialog's value on accept; a cancel keeps the object; reset empties the new value; a row

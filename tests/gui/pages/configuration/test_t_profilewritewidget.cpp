@@ -12,6 +12,7 @@
 #include "script/zr_scmd_profile.h"
 #include "test_axdr.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -633,7 +634,7 @@ TEST_F(ProfileWriteOnMeter, ReadsAndWritesTheLoadProfile)
                                        "1.0.4.29.0.255"}));
     EXPECT_EQ(page->findChild<QLabel*>("period_label")->text(), "Период захвата: 30 мин.");
     page->resize(1100, 650);
-    EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-profile-write-page.png")));
+    EXPECT_TRUE(page->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-profile-write-page.png")));
 
     box_of("new_objects_scroll_area_widget", "1.0.3.29.0.255")->setChecked(false);
     box_of("all_objects_scroll_area_widget", "1.0.32.7.0.255")->setChecked(true);

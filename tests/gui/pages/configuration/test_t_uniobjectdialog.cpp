@@ -1,6 +1,7 @@
 #include "pages/configuration/configuration_page_fixtures.h"
 
 #include "pages/configuration/t_uniobjectdialog.h"
+#include "test_paths.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -124,7 +125,7 @@ TEST(UniObjectDialog, TheEditedValueComesBack)
                              gui_test::data_view(false));
     qobject_cast<QLineEdit*>(editor_of(dialog))->setText("стало");
     EXPECT_EQ(dialog.get_object().new_value, QVariant("стало"));
-    EXPECT_TRUE(dialog.grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-uniobject-dialog.png")));
+    EXPECT_TRUE(dialog.grab().save(QDir(TestPath_ShotDir()).filePath("ovra-uniobject-dialog.png")));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "gui_fixtures.h"
 
 #include "zr_log.h"
+#include "test_paths.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -74,7 +75,7 @@ inline void type(QWidget* widget, const QString& text)
 // The picture is left in the build folder for a person to look at.
 inline void grab(QWidget* widget, const QString& name)
 {
-    EXPECT_TRUE(widget->grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));
+    EXPECT_TRUE(widget->grab().save(QDir(TestPath_ShotDir()).filePath(name)));
 }
 
 } // namespace phone_book_test

@@ -3,6 +3,7 @@
 #include "pages/connection/t_typeclientwidget.h"
 #include "pages/connection/t_typetransportwidget.h"
 #include "common/t_settingsmenu.h"
+#include "test_paths.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ TEST(ConnectionPanelsLook, EachClientLayoutBesideTheOpenTransportGroup)
 
         const QImage image = page.grab().toImage();
         ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(QDir(OVRA_SHOT_DIR).filePath(c.file)));
+        EXPECT_TRUE(image.save(QDir(TestPath_ShotDir()).filePath(c.file)));
         EXPECT_EQ(client->height(), 110);
     }
 }

@@ -6,6 +6,7 @@
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/connection/t_comportlistwidget.h"
 #include "pages/connection/t_ipporttreewidget.h"
+#include "test_paths.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -589,7 +590,7 @@ TEST_F(CnctPage, LooksRightInEachMethod)
         QCoreApplication::processEvents();
         const QImage image = page->grab().toImage();
         ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(QDir(OVRA_SHOT_DIR).filePath(file)));
+        EXPECT_TRUE(image.save(QDir(TestPath_ShotDir()).filePath(file)));
     };
     shoot("ovra-connection-page-fresh.png");
 

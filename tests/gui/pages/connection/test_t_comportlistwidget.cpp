@@ -5,6 +5,7 @@
 #include "pages/connection/t_comportlistwidget.h"
 #include "pty_pair.h"
 #include "zr_log.h"
+#include "test_paths.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -356,7 +357,7 @@ TEST_F(ComPortListTest, ListGrab)
     list->resize(480, 128);
     list->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(list->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-comport-list.png")));
+    EXPECT_TRUE(list->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-comport-list.png")));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "gui_fixtures.h"
 #include "pages/connection/fake_serial_ports.h"
 #include "pages/connection/t_comportsettingsdialog.h"
+#include "test_paths.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -155,7 +156,7 @@ TEST_F(ComPortDialogTest, DialogGrab)
     dialog.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.size(), QSize(420, 400));
-    EXPECT_TRUE(dialog.grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-comport-dialog.png")));
+    EXPECT_TRUE(dialog.grab().save(QDir(TestPath_ShotDir()).filePath("ovra-comport-dialog.png")));
 }
 
 } // namespace

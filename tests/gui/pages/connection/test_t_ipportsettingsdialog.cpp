@@ -1,5 +1,6 @@
 #include "gui_fixtures.h"
 #include "pages/connection/t_ipportsettingsdialog.h"
+#include "test_paths.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -213,7 +214,7 @@ TEST(IPDialogTest, DialogGrab)
     T_IPPortSettingsDialog dialog(nullptr, connection_record("Счётчик на подстанции", 2, "860002041234567"), true);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_TRUE(dialog.grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-ip-connection-dialog.png")));
+    EXPECT_TRUE(dialog.grab().save(QDir(TestPath_ShotDir()).filePath("ovra-ip-connection-dialog.png")));
 }
 
 TEST(ConnectionRecordTest, ProtocolTexts)

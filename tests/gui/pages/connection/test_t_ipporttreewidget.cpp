@@ -1,6 +1,7 @@
 #include "gui_fixtures.h"
 #include "common/t_tablewidget.h"
 #include "pages/connection/t_ipporttreewidget.h"
+#include "test_paths.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -472,7 +473,7 @@ TEST_F(IPListTest, ListGrab)
         settings.setValue("c/imei", "860002041234567");
     }
     make_list();
-    EXPECT_TRUE(list->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-ip-connection-list.png")));
+    EXPECT_TRUE(list->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-ip-connection-list.png")));
 }
 
 } // namespace

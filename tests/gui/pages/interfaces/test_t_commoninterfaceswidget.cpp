@@ -5,6 +5,7 @@
 #include "pages/interfaces/t_interfaceskeeper.h"
 #include "pages/interfaces/t_interfaceswidget.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -153,7 +154,7 @@ TEST_F(CommonInterfacesOnMeter, Picture)
     page->resize(page->sizeHint());
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-interfaces-host-port1.png")));
+    EXPECT_TRUE(page->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-interfaces-host-port1.png")));
 }
 
 } // namespace

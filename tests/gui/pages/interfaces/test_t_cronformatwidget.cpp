@@ -1,6 +1,7 @@
 #include "gui_fixtures.h"
 #include "common/t_iconkeeper.h"
 #include "pages/interfaces/t_cronformatwidget.h"
+#include "test_paths.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -332,6 +333,6 @@ TEST(CronFormatWidget, Picture)
     layout->addWidget(new T_CronFormatWidget(&window, "*\\2", "День", C_CronElement_Days, false));
     window.show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window.grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-cron-field-editor.png")));
+    EXPECT_TRUE(window.grab().save(QDir(TestPath_ShotDir()).filePath("ovra-cron-field-editor.png")));
     T_IconKeeper::reset();
 }

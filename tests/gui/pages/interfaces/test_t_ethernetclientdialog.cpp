@@ -4,6 +4,7 @@
 
 #include "script/zr_scmd_ethernet.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -341,7 +342,7 @@ TEST_F(EthernetClientDialogOnMeter, AChannelReadFromTheMeterComesBackUnchanged)
                                                   : "Каждые 15 минут|0|0|Ежедневно|Не учитывать");
                                    if (main) {
                                        EXPECT_TRUE(shown->grab().save(
-                                           QDir(OVRA_SHOT_DIR).filePath("ovra-ethernet-client-dialog.png")));
+                                           QDir(TestPath_ShotDir()).filePath("ovra-ethernet-client-dialog.png")));
                                    }
                                }),
                   QDialog::Accepted);

@@ -11,6 +11,7 @@
 #include "shell/t_framewidget.h"
 #include "shell/t_unirwwidget.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -349,7 +350,7 @@ TEST_F(ArchiveFrame, CollapsiblePanels)
     show(archive_unit);
     page->show();
     choose(0);
-    EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-archive-frame.png")));
+    EXPECT_TRUE(page->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-archive-frame.png")));
     auto* tree_group = child<QGroupBox>(page.get(), "tree_group");
     auto* info_group = child<QGroupBox>(page.get(), "profile_info_group");
     button(page.get(), "hide_tree_button")->click();
@@ -359,7 +360,7 @@ TEST_F(ArchiveFrame, CollapsiblePanels)
     EXPECT_FALSE(tree()->isVisible());
     EXPECT_TRUE(child<QLineEdit>(page.get(), "max_rows_edit")->isHidden());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-archive-frame-folded.png")));
+    EXPECT_TRUE(page->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-archive-frame-folded.png")));
     button(page.get(), "hide_tree_button")->click();
     button(page.get(), "hide_info_button")->click();
     EXPECT_EQ(tree_group->width(), 240);
@@ -459,7 +460,7 @@ TEST_F(ArchiveFrameOnMeter, ReadsThroughTheStore)
     page.item_of(second_profile)->treeWidget()->setCurrentItem(page.item_of(second_profile));
     EXPECT_EQ(page.table_widget->rowCount(), 5);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page.grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-archive-frame-meter.png")));
+    EXPECT_TRUE(page.grab().save(QDir(TestPath_ShotDir()).filePath("ovra-archive-frame-meter.png")));
     EXPECT_TRUE(dialogs.seen.empty());
 }
 

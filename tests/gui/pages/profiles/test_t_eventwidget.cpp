@@ -14,6 +14,7 @@
 #include "shell/t_unirwwidget.h"
 #include "test_axdr.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -243,7 +244,7 @@ TEST_F(EventPage, AJournalAndTheRoot)
     EXPECT_TRUE(child<QGroupBox>(&meter_page(), "sort_group")->isHidden());
     EXPECT_FALSE(button(&meter_page(), "update_info_button")->isHidden());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(meter_page().grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-event-journal.png")));
+    EXPECT_TRUE(meter_page().grab().save(QDir(TestPath_ShotDir()).filePath("ovra-event-journal.png")));
 
     choose(event_tree(&meter_page())->topLevelItem(0));
     EXPECT_EQ(table()->rowCount(), 0);
@@ -307,7 +308,7 @@ TEST_F(EventPage, TheCombinedJournal)
     EXPECT_EQ(sorts()->itemText(1), "Метка времени события");
     EXPECT_TRUE(table()->rowHeight(2) > table()->rowHeight(0));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(meter_page().grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-event-combined.png")));
+    EXPECT_TRUE(meter_page().grab().save(QDir(TestPath_ShotDir()).filePath("ovra-event-combined.png")));
     // As narrow as the program's 1050 by 800 window leaves the page, or wider: the three columns stay within
     // the table; with room enough the headings are whole and the lines the widest. A heading that gave way is
     // whole in its tip.
@@ -420,7 +421,7 @@ TEST_F(EventPage, ImpactCounters)
     EXPECT_EQ(row_text(table(), 2), "3|0.0.96.20.1.255|Счётчик 0.0.96.20.1.255|12");
     EXPECT_EQ(table()->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(meter_page().grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-event-counters.png")));
+    EXPECT_TRUE(meter_page().grab().save(QDir(TestPath_ShotDir()).filePath("ovra-event-counters.png")));
 
     T_MeterScript one = counters_result({{L"0.0.96.2.0.255", true}});
     T_MeterScript failed = counters_result({{L"0.0.96.2.0.255", true}}, false);
@@ -468,7 +469,7 @@ TEST_F(EventPage, AGostUnit)
     emit event_tree(&meter_page())->itemClicked(event_tree(&meter_page())->topLevelItem(0)->child(3), 0);
     EXPECT_EQ(tree_lines(&meter_page()).first(), "Журналы событий");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(meter_page().grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-event-gost.png")));
+    EXPECT_TRUE(meter_page().grab().save(QDir(TestPath_ShotDir()).filePath("ovra-event-gost.png")));
 }
 
 // ================= through the unit frame on the test meter =================
@@ -554,7 +555,7 @@ TEST_F(EventPageOnMeter, JournalsCombinedAndCounters)
     EXPECT_TRUE(row_text(table, 0).contains(current_journal)) << row_text(table, 0).toStdString();
     EXPECT_TRUE(row_text(table, 3).startsWith("4|201|20.05.2024 01:00:00|" + clock_journal)) << row_text(table, 3).toStdString();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page()->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-event-combined-meter.png")));
+    EXPECT_TRUE(page()->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-event-combined-meter.png")));
 
     item_of(device, voltage_journal)->setCheckState(0, Qt::Unchecked);
     item_of(device, current_journal)->setCheckState(0, Qt::Unchecked);

@@ -1,6 +1,7 @@
 #include "gui_fixtures.h"
 
 #include "pages/profiles/t_exceldialog.h"
+#include "test_paths.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -147,7 +148,7 @@ TEST(ExcelDialog, IsPhotographed)
     choice(dialog, 1)->click();
     dialog.show();
     ASSERT_TRUE(gui_test::wait_until([&dialog] { return dialog.isVisible(); }));
-    EXPECT_TRUE(dialog.grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-excel-dialog.png")));
+    EXPECT_TRUE(dialog.grab().save(QDir(TestPath_ShotDir()).filePath("ovra-excel-dialog.png")));
 }
 
 } // namespace

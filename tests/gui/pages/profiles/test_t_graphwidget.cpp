@@ -3,6 +3,7 @@
 #include "pages/profiles/ScrollZoomer.h"
 #include "pages/profiles/t_graphwidget.h"
 #include "plot_probe.h"
+#include "test_paths.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -377,7 +378,7 @@ TEST(Graph, ThreeCurvesZoomedWithTheScrollBarInAPicture)
     ScrollBar* bar = graph.get_zoomer()->scrollBar(Qt::Horizontal);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_FALSE(graph.get_zoomer()->scrollBar(Qt::Vertical)->isVisible());
-    EXPECT_TRUE(graph.grab().toImage().save(QDir(OVRA_SHOT_DIR).filePath("ovra-profile-graph.png")));
+    EXPECT_TRUE(graph.grab().toImage().save(QDir(TestPath_ShotDir()).filePath("ovra-profile-graph.png")));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "shell/t_framewidget.h"
 #include "shell/t_unirwwidget.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -325,7 +326,7 @@ TEST_F(HistoryOnMeter, TheReadersArchives)
     EXPECT_EQ(table()->verticalHeaderItem(3)->text(), "04.05.2024 00:00:00");
     EXPECT_TRUE(child<QGroupBox>(page(), "history_info_group")->isVisible());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page()->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-history-meter.png")));
+    EXPECT_TRUE(page()->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-history-meter.png")));
 
     history_tree(page())->setCurrentItem(root());
     EXPECT_EQ(table()->rowCount(), 0);

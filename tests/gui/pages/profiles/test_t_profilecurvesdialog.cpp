@@ -1,5 +1,6 @@
 #include "gui_fixtures.h"
 #include "pages/profiles/t_profilecurvesdialog.h"
+#include "test_paths.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -51,7 +52,7 @@ TEST(CurvesDialogLook, TitledModalNeverSmallerThan350By180)
     EXPECT_TRUE(dialog.isModal());
     EXPECT_EQ(dialog.findChild<QLabel*>("title_label")->text(), "Выберите объекты для отображения:");
     dialog.show();
-    EXPECT_TRUE(dialog.grab().toImage().save(QDir(OVRA_SHOT_DIR).filePath("ovra-profile-curves-dialog.png")));
+    EXPECT_TRUE(dialog.grab().toImage().save(QDir(TestPath_ShotDir()).filePath("ovra-profile-curves-dialog.png")));
     dialog.resize(100, 50);
     EXPECT_GE(dialog.width(), 350);
     EXPECT_GE(dialog.height(), 180);

@@ -3,6 +3,7 @@
 
 #include "common/t_commonfcns.h"
 #include "pages/profiles/t_profilekeeper.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -385,7 +386,7 @@ TEST_F(ProfileTables, JournalTablesArePhotographed)
             keeper.fill_table(&table, table_unit, voltage_journal, C_ProfType_Journals_P0, false, 3, view);
         table.show();
         ASSERT_TRUE(gui_test::wait_until([this] { return table.isVisible(); }));
-        EXPECT_TRUE(table.grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));
+        EXPECT_TRUE(table.grab().save(QDir(TestPath_ShotDir()).filePath(name)));
     }
 }
 

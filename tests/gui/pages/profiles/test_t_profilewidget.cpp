@@ -15,6 +15,7 @@
 #include "shell/t_mainwindow.h"
 #include "shell/t_unirwwidget.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -484,7 +485,7 @@ TEST_F(ProfilePageOnMeter, ALoadProfileReadByDateRange)
     EXPECT_EQ(child<QLineEdit>(page, "period_edit")->text(), "30");
     EXPECT_TRUE(dialogs.seen.empty());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-profile-page-meter.png")));
+    EXPECT_TRUE(window->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-profile-page-meter.png")));
 }
 
 // The test meter's 10 000 rows read end to end fill the table, and the export read back holds every row.

@@ -2,6 +2,7 @@
 #include "pages/push/t_pushcommonwidget.h"
 
 #include "common/t_helphandler.h"
+#include "test_paths.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -121,9 +122,9 @@ TEST_F(PushContainerOnMeter, AReasonTabReadsTheSetupsAndTheFlagsTabEverything)
     EXPECT_EQ(filter_column(page.get()), "101000000000000000000");
 
     page->resize(1200, 760);
-    EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath("push_container_flags.png")));
+    EXPECT_TRUE(page->grab().save(QDir(TestPath_ShotDir()).filePath("push_container_flags.png")));
     common_tabs(page.get())->setCurrentIndex(0);
-    EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath("push_container_reason.png")));
+    EXPECT_TRUE(page->grab().save(QDir(TestPath_ShotDir()).filePath("push_container_reason.png")));
 }
 
 // A result of the last-breath tab arriving after the user moved on is kept by its page and shown on return.

@@ -6,6 +6,7 @@
 #include "common/t_commonfcns.h"
 #include "script/zr_scmd_push.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -64,7 +65,7 @@ void through_date_dialog(QDialog* window, const char* dots, QDialogButtonBox::St
 // The date-time dialog alone, and laid over the window dialog, for a person to look at.
 void save_over(const QPixmap& under, const QPixmap& over)
 {
-    EXPECT_TRUE(over.save(QDir(OVRA_SHOT_DIR).filePath("push_interval_dialog.png")));
+    EXPECT_TRUE(over.save(QDir(TestPath_ShotDir()).filePath("push_interval_dialog.png")));
     constexpr int offset = 60;
     QPixmap both(std::max(under.width(), over.width() + offset), std::max(under.height(), over.height() + offset));
     both.fill(Qt::darkGray);
@@ -72,7 +73,7 @@ void save_over(const QPixmap& under, const QPixmap& over)
     painter.drawPixmap(0, 0, under);
     painter.drawPixmap(offset, offset, over);
     painter.end();
-    EXPECT_TRUE(both.save(QDir(OVRA_SHOT_DIR).filePath("push_interval_over_comm_window.png")));
+    EXPECT_TRUE(both.save(QDir(TestPath_ShotDir()).filePath("push_interval_over_comm_window.png")));
 }
 
 const T_Window edited_window{value_of(2025, 0xFE, 0xFE, 7, 2, 0, 0, 0, -180, 0x08),
@@ -207,7 +208,7 @@ TEST_F(PushCommWindowOnMeter, AWindowReadFromTheMeterComesBackUnchanged)
     ASSERT_EQ(accept_after(through,
                            [](QDialog* up) {
                                const QPixmap under = up->grab();
-                               EXPECT_TRUE(under.save(QDir(OVRA_SHOT_DIR).filePath("push_comm_window_dialog.png")));
+                               EXPECT_TRUE(under.save(QDir(TestPath_ShotDir()).filePath("push_comm_window_dialog.png")));
                                through_date_dialog(up, "start_date_edit_button", QDialogButtonBox::Ok,
                                                    [&under](QDialog* date) { save_over(under, date->grab()); });
                            }),

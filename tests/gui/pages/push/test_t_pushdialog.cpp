@@ -1,5 +1,6 @@
 #include "gui_fixtures.h"
 #include "pages/push/t_pushdialog.h"
+#include "test_paths.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -62,7 +63,7 @@ int run_push_dialog(T_PushDialog& dialog, std::function<bool(QDialog*)> user)
 
 bool save_grab(QWidget* shown, const char* file)
 {
-    return shown->grab().save(QDir(OVRA_SHOT_DIR).filePath(file));
+    return shown->grab().save(QDir(TestPath_ShotDir()).filePath(file));
 }
 
 void type_into_editor(QWidget* editor, const QString& text)

@@ -2,6 +2,7 @@
 #include "pages/push/t_pushflagwidget.h"
 
 #include "test_axdr.h"
+#include "test_paths.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -72,7 +73,7 @@ TEST_F(PushFlagPageOnMeter, AReadShowsTheMetersBitStrings)
 
     page.resize(1200, 720);
     page.fill(push_unit, C_UnitState_Idle);
-    EXPECT_TRUE(page.grab().save(QDir(OVRA_SHOT_DIR).filePath("push_flags_page.png")));
+    EXPECT_TRUE(page.grab().save(QDir(TestPath_ShotDir()).filePath("push_flags_page.png")));
 }
 
 // One filter box toggled: the meter's filter changes in that bit only, its reserved bits stay as they were, and

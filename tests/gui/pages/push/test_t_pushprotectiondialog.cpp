@@ -1,6 +1,7 @@
 #include "gui_fixtures.h"
 #include "store_fixtures.h"
 #include "pages/push/t_pushprotectiondialog.h"
+#include "test_paths.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -83,7 +84,7 @@ TEST(PushProtectionDialog, ANewElementAcceptedUntouched)
                                                              "Цифровая подпись"}));
                                EXPECT_EQ(protection_combo(shown, "key_type_combo_box")->currentText(),
                                          "Идентификационный");
-                               EXPECT_TRUE(shown->grab().save(QDir(OVRA_SHOT_DIR).filePath("push_protection_new.png")));
+                               EXPECT_TRUE(shown->grab().save(QDir(TestPath_ShotDir()).filePath("push_protection_new.png")));
                            }),
               QDialog::Accepted);
     const T_ProtectParametersElement element = dialog.get_protection();
@@ -135,7 +136,7 @@ TEST(PushProtectionDialog, KeyPagesAndTypedHex)
                                EXPECT_EQ(protection_page(shown), "wrapped_tab");
                                type_into_line(edit(shown, "wrapped_cipere_data_edit"), wrapped);
                                EXPECT_TRUE(
-                                   shown->grab().save(QDir(OVRA_SHOT_DIR).filePath("push_protection_wrapped.png")));
+                                   shown->grab().save(QDir(TestPath_ShotDir()).filePath("push_protection_wrapped.png")));
                            }),
               QDialog::Accepted);
     T_ProtectParametersElement element = dialog.get_protection();

@@ -5,6 +5,7 @@
 #include "common/t_commonfcns.h"
 #include "script/zr_scmd_cm.h"
 #include "test_axdr.h"
+#include "test_paths.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -79,7 +80,7 @@ T_ScriptCmd_GetPushSettings* push_read_of(T_MeterScript& script)
 void save_shot(QWidget* page, const char* file)
 {
     page->resize(1400, 700);
-    EXPECT_TRUE(page->grab().save(QDir(OVRA_SHOT_DIR).filePath(file)));
+    EXPECT_TRUE(page->grab().save(QDir(TestPath_ShotDir()).filePath(file)));
 }
 
 // A register value and its scaler: the objects of a setup, as the meter encodes them. The first keeps a

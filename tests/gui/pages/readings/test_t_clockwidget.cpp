@@ -6,6 +6,7 @@
 #include "shell/t_unirwwidget.h"
 #include "script/zr_scmd_clock.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -527,7 +528,7 @@ protected:
 
     void shoot(QWidget* widget, const QString& name) const
     {
-        EXPECT_TRUE(widget->grab().save(QDir(OVRA_SHOT_DIR).filePath(name)));
+        EXPECT_TRUE(widget->grab().save(QDir(TestPath_ShotDir()).filePath(name)));
     }
 
     gui_test::T_MeterOnTcp meter;

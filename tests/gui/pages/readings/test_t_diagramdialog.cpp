@@ -1,6 +1,7 @@
 #include "gui_fixtures.h"
 #include "pages/readings/t_diagramdialog.h"
 #include "plot_probe.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QEvent>
@@ -442,9 +443,9 @@ TEST(DiagramDialog, ShownModallyWithThreePhasesAndTheirPowerTriangle)
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     ASSERT_TRUE(answerer.answered());
-    EXPECT_TRUE(shot.save(QDir(OVRA_SHOT_DIR).filePath("ovra-diagram-dialog.png")));
+    EXPECT_TRUE(shot.save(QDir(TestPath_ShotDir()).filePath("ovra-diagram-dialog.png")));
     EXPECT_EQ(wide.size(), QSize(1200, 600));
-    EXPECT_TRUE(wide.save(QDir(OVRA_SHOT_DIR).filePath("ovra-diagram-dialog-wide.png")));
+    EXPECT_TRUE(wide.save(QDir(TestPath_ShotDir()).filePath("ovra-diagram-dialog-wide.png")));
 }
 
 } // namespace

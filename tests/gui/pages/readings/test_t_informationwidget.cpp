@@ -6,6 +6,7 @@
 #include "script/zr_scmd_passport.h"
 #include "shell/t_unirwwidget.h"
 #include "test_meter_objects.h"
+#include "test_paths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -464,9 +465,9 @@ TEST_F(InformationPageOnMeter, UpdateReadsClockAndPassport)
     frame->set_child_tab_visible(C_TabMode_Read, 0, true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     EXPECT_TRUE(page()->isVisible());
-    EXPECT_TRUE(page()->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-information-page.png")));
+    EXPECT_TRUE(page()->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-information-page.png")));
     info_button(page(), "file_tree_button")->click();
-    EXPECT_TRUE(page()->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-information-list.png")));
+    EXPECT_TRUE(page()->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-information-list.png")));
 
     T_MeterScript only_clock = clock_result([](auto& c) { c.UTC.SetGood(180); });
     page()->script_has_result(unit, only_clock, {}, page());

@@ -7,6 +7,7 @@
 #include "shell/t_unirwwidget.h"
 #include "test_meter_objects.h"
 #include "test_axdr.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -614,9 +615,9 @@ TEST_F(ReadingsPageOnMeter, EachTabReadsItsGroup)
     frame->set_child_tab_visible(C_TabMode_Read, 1, true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     page_tabs(page())->setCurrentIndex(T_MeterRdWidget::C_RdTab_Tariff);
-    EXPECT_TRUE(page()->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-readings-page.png")));
+    EXPECT_TRUE(page()->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-readings-page.png")));
     page_tabs(page())->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
-    EXPECT_TRUE(page()->grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-readings-network.png")));
+    EXPECT_TRUE(page()->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-readings-network.png")));
 }
 
 // A result for the other registers that comes while the tariff tab is shown is kept and shown on switching.
@@ -645,7 +646,7 @@ TEST_F(ReadingsPageOnMeter, TheDiagramOfTheMetersNetwork)
     seen.on_diagram = [](T_DiagramDialog& dialog) {
         dialog.resize(900, 450);
         QTest::qWait(50);
-        EXPECT_TRUE(dialog.grab().save(QDir(OVRA_SHOT_DIR).filePath("ovra-readings-diagram.png")));
+        EXPECT_TRUE(dialog.grab().save(QDir(TestPath_ShotDir()).filePath("ovra-readings-diagram.png")));
     };
     reading_button(page(), "vd_button")->click();
     ASSERT_TRUE(seen.answered());

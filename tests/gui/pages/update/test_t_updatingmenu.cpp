@@ -6,6 +6,7 @@
 #include "pages/update/t_updatingmenudialog.h"
 #include "pages/update/t_versionmanager.h"
 #include "pages/update/t_versionwidget.h"
+#include "test_paths.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -310,7 +311,7 @@ TEST_F(UpdatingMenuTest, Pictures)
         qApp->setStyleSheet(design.isEmpty() ? QString() : Korvel::GUI::T_VisualManager::assemble(dark));
         menu.menu->popup(window.mapToGlobal(QPoint(20, 20)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.menu));
-        EXPECT_TRUE(menu.menu->grab().save(QDir(OVRA_SHOT_DIR).filePath("update-menu" + design + ".png")));
+        EXPECT_TRUE(menu.menu->grab().save(QDir(TestPath_ShotDir()).filePath("update-menu" + design + ".png")));
         menu.menu->hide();
 
         um_run_settings(menu, [&design](QDialog* dialog) {
