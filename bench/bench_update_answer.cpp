@@ -7,10 +7,11 @@
 //
 //     bench_update_answer            all cases, one child each
 //     bench_update_answer <case>     one case: empty8m, budget-check, budget-wares, trickle4, trickle16,
-//                                    ordinary8m, parse8m
+//                                    ordinary8m, parse8m, wares8k, wares32k, wares64k
 //
 // The two budget cases fill the elements one answer may parse into with empty records, in the list of a check
-// and beside it, and in the packages of a ware list.
+// and beside it, and in the packages of a ware list. The wares cases answer a ware list of 8 192, 32 768 and
+// 65 535 wares without packages, so their times show how the client's cost grows with the wares.
 //
 // Run from a Release build (see README).
 
@@ -129,6 +130,16 @@ TByteVector WaresAtTheBudget()
     return WithEmptyRecords(Encoded(pdu), static_cast<uint32_t>(C_UPD_MaxListEntries));
 }
 
+// A ware list of pCount wares without packages, ten bytes each.
+TByteVector WareListOf(unsigned pCount)
+{
+    T_UPD_Pdu pdu;
+    T_UPD_SystemList& wares = pdu.SetCmd_GetWaresRes()->Wares;
+    for (unsigned id = 1; id <= pCount; ++id)
+        wares.AddWare(static_cast<E_UPD_SoftWareID>(id));
+    return Encoded(pdu);
+}
+
 // A record as a server's store holds one of a release's files.
 T_UPD_FileInfo OrdinaryFile(uint32_t pID)
 {
@@ -225,8 +236,10 @@ void Serve(int pListener, const TByteVector& pAnswer, std::size_t pChunk, int pP
 
 std::string Outcome(const T_UPD_Result& pResult)
 {
-    std::string text = pResult.CmdResult ? "answer taken, " + std::to_string(pResult.NewFilesQuantity) + " new files"
-                                         : StrConvert_WStrToUtf8(pResult.GetFrStr_ComResult());
+    const std::size_t wares = pResult.GetWaresResult.Wares.size();
+    std::string text = !pResult.CmdResult ? StrConvert_WStrToUtf8(pResult.GetFrStr_ComResult())
+                       : wares != 0       ? "answer taken, " + std::to_string(wares) + " wares"
+                                          : "answer taken, " + std::to_string(pResult.NewFilesQuantity) + " new files";
     return text.size() > 150 ? text.substr(0, 150) + "..." : text;
 }
 
@@ -339,6 +352,9 @@ int RunCase(const std::string& pCase)
         RunCheck(("8 MiB, " + std::to_string(count) + " ordinary records, at once").c_str(), answer, 0, 0);
     } else if (pCase == "parse8m") {
         ParseInMemory();
+    } else if (pCase == "wares8k" || pCase == "wares32k" || pCase == "wares64k") {
+        const unsigned count = pCase == "wares8k" ? 8192 : pCase == "wares32k" ? 32768 : 65535;
+        RunCheck(("a ware list of " + std::to_string(count) + " wares").c_str(), WareListOf(count), 0, 0, true);
     } else {
         std::printf("unknown case %s\n", pCase.c_str());
         return 2;
@@ -353,7 +369,8 @@ int main(int argc, char** argv)
     if (argc > 1)
         return RunCase(argv[1]);
     int failed = 0;
-    for (const char* name : {"empty8m", "budget-check", "budget-wares", "trickle4", "trickle16", "ordinary8m", "parse8m"}) {
+    for (const char* name : {"empty8m", "budget-check", "budget-wares", "trickle4", "trickle16", "ordinary8m", "parse8m",
+                             "wares8k", "wares32k", "wares64k"}) {
         std::fflush(stdout);
         const pid_t child = fork();
         if (child == 0) {

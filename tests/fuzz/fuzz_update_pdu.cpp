@@ -63,9 +63,11 @@ void ReadAsCatalogue(ZRS_TagStruct8& pStruct)
     T_UPD_SystemList wares;
     if (!wares.Parse(err, pStruct)) return;
     const T_UPD_SystemList copy(wares);
-    for (unsigned i = 0; i < copy.GetCount(); ++i) {
+    std::vector<T_UPD_SystemItemPTR> items;
+    copy.GetItems(items);
+    for (const T_UPD_SystemItemPTR& item : items) {
         std::vector<UnicodeString> info;
-        copy.GetItemOnIndex(i)->GetFrStr_Info(info);
+        item->GetFrStr_Info(info);
     }
     CheckStoreStable(wares);
 }

@@ -827,6 +827,98 @@ TEST(UpdateSessionConcurrency, ATrickledAnswerIsParsedALogarithmicNumberOfTimes)
     }
 }
 
+// ---------------- a long ware list ----------------
+
+// The call-backs of a worker that takes a ware list: its take has begun once the worker's catalogue holds the
+// answer's wares. They come on the worker's thread, so the worker's result is read in step with it.
+class T_UpdClnTakeCalls {
+public:
+    // Answers no to the question numbered pRefuseAt since the take began (0: to none).
+    T_UpdClnTakeCalls(const T_UPD_ClnThread& pWorker, unsigned pRefuseAt) : pvWorker(pWorker), pvRefuseAt(pRefuseAt) {}
+
+    static bool Fun(void* pSelf, int pReason, int /*pValue*/)
+    {
+        return static_cast<T_UpdClnTakeCalls*>(pSelf)->On(pReason);
+    }
+
+    // The questions whether to go on since the take began.
+    unsigned Polls() const { return pvPolls; }
+
+private:
+    const T_UPD_ClnThread& pvWorker;
+    const unsigned pvRefuseAt;
+    std::atomic<unsigned> pvPolls{0};
+
+    bool On(int pReason)
+    {
+        if (pReason != C_UPD_BFReason_CheckCancel || pvWorker.GetResult().GetWaresResult_RawSys.GetCount() == 0)
+            return true;
+        return ++pvPolls != pvRefuseAt;
+    }
+};
+
+// A ware list is taken in one walk over its wares, however many: 65 535 wares, the most one answer may list, pass
+// 65 535 (a look-up of each ware by its index from the first would pass 2 147 450 880), and whether to go on is
+// asked between wares. A cancel in the middle of the take ends the command as any cancel does: no GoodBye, and
+// neither list is kept.
+TEST(UpdateSessionConcurrency, AWareListIsTakenInOneWalkThatCanBeCancelled)
+{
+    struct S_Case {
+        const char* Name;
+        unsigned Wares;
+        unsigned RefuseAt;
+    };
+    const S_Case cases[] = {
+        {"4096 wares", 4096, 0},
+        {"65535 wares", 65535, 0},
+        {"4096 wares, cancelled at the 1000th question", 4096, 1000},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Wares without packages, ten bytes each: the answer of 65 535 is 655 KB.
+        std::vector<S_TestZrs> wares;
+        for (unsigned ware = 1; ware <= c.Wares; ++ware)
+            wares.push_back(TestZrs_Struct(TestZrsTag::TagStruct,
+                                           {{1, TestZrs_Int(TestZrsTag::UInt16, ware)},
+                                            {2, TestZrs_Array(TestZrsTag::Array16, TestZrsTag::TagStruct)}}));
+        const S_TestZrs saved = TestZrs_DateTime(2024, 5, 6, 7, 8, 9, 10);
+        const S_TestZrs catalogue = TestZrs_Struct(
+            TestZrsTag::TagStruct,
+            {{1, saved}, {2, TestZrs_Array(TestZrsTag::Array16, TestZrsTag::TagStruct, std::move(wares))}, {3, saved}});
+        T_UpdClnRig rig;
+        // A machine busy elsewhere may read the answer slowly; the read's time-out is not under test.
+        rig.Params.TO_Read = 60000;
+        TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
+        behaviour.Faults[1].Instead = UpdClnBytes(TestUpd_Unit(TestUpdTag::GetWaresResponse, catalogue.Fields));
+        rig.Serve(behaviour);
+        T_UPD_ClnThread worker(rig.Params);
+        T_UpdClnTakeCalls calls(worker, c.RefuseAt);
+        TError err;
+        ASSERT_TRUE(worker.GetWareList(err, &T_UpdClnTakeCalls::Fun, &calls)) << err.GetFrStr();
+        worker.WaitFor();
+        const T_UPD_Result& result = worker.GetResult();
+        ASSERT_LE(result.GetWaresResult_RawSys.Get_WaresWalked(), c.Wares);
+        if (c.RefuseAt == 0) {
+            ASSERT_TRUE(result.CmdResult) << UpdClnLastText(result);
+            EXPECT_EQ(result.GetWaresResult_RawSys.GetCount(), c.Wares);
+            ASSERT_EQ(result.GetWaresResult.Wares.size(), c.Wares);
+            EXPECT_EQ(result.GetWaresResult.Wares.back().WareID, static_cast<E_UPD_SoftWareID>(c.Wares));
+            EXPECT_GE(calls.Polls(), c.Wares) << "asked between wares";
+            continue;
+        }
+        EXPECT_FALSE(result.CmdResult);
+        EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_UserCancel);
+        EXPECT_EQ(result.GetFrStr_ComResult(), L"Ошибка: Операция прервана пользователем");
+        EXPECT_EQ(calls.Polls(), c.RefuseAt) << "nothing asked after the cancel";
+        EXPECT_TRUE(result.GetWaresResult.Wares.empty());
+        EXPECT_EQ(result.GetWaresResult_RawSys.GetCount(), 0u);
+        const auto deadline = TUpdClock::now() + std::chrono::seconds(30);
+        while (rig.Emulator.SessionsEnded() < 1 && TUpdClock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(rig.Emulator.RequestTags(), (std::vector<uint16_t>{TestUpdTag::Hello, TestUpdTag::GetWaresRequest}));
+    }
+}
+
 // ---------------- the log ----------------
 
 // The log holds the session's lines at the level asked for, never the password or the signature, and

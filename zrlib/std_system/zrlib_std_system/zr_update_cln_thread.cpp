@@ -358,12 +358,9 @@ T_UPD_ClnThread::E_Wait T_UPD_ClnThread::WaitAsync(TError& pErr, const bool& pFl
         if (timedOut && !pauseOver) {
             pErr.Set_TimeOut(L"", L"");
             failed = true;
-        } else if (!failed && Deadline != 0 && now > Deadline) {
-            SetDeadlineError(pErr);
+        } else if (!failed && !PollCancelAndDeadline(pErr, now)) {
             failed = true;
         }
-        if (!failed && !BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
-            failed = true;
         if (!failed && pauseOver)
             return E_Wait::Pause;
         if (!failed)
@@ -398,6 +395,15 @@ void T_UPD_ClnThread::SetDeadlineError(TError& pErr)
     else
         pErr.Set_TimeOut(L"Проверка обновлений не завершилась за " + span,
                          L"сервер обновлений отвечает слишком медленно");
+}
+
+bool T_UPD_ClnThread::PollCancelAndDeadline(TError& pErr, uint64_t pNow)
+{
+    if (Deadline != 0 && pNow > Deadline) {
+        SetDeadlineError(pErr);
+        return false;
+    }
+    return BackFun(pErr, C_UPD_BFReason_CheckCancel, 0);
 }
 
 void T_UPD_ClnThread::OnConnect(const boost::system::error_code& pError)
@@ -1064,8 +1070,8 @@ bool T_UPD_ClnThread::DoExec_GetWareList(TError& pErr)
             ok = false;
             break;
         case C_UPD_PDUCmd_GetWaresResponse:
-            TakeWareList(answer.Cmd_GetWaresRE()->Wares);
-            ok = SendCmd_GoodBye(pErr, T_UPD_Cmd_GoodBye::C_Reason_Normal);
+            ok = TakeWareList(pErr, answer.Cmd_GetWaresRE()->Wares) &&
+                 SendCmd_GoodBye(pErr, T_UPD_Cmd_GoodBye::C_Reason_Normal);
             break;
         default:
             ok = OnOtherAnswer(pErr, answer, L"Неправильный ответ на запрос GetWareList");
@@ -1086,7 +1092,7 @@ bool T_UPD_ClnThread::OnOtherAnswer(TError& pErr, const T_UPD_Pdu& pAnswer, cons
     return false;
 }
 
-void T_UPD_ClnThread::TakeWareList(T_UPD_SystemList& pWares)
+bool T_UPD_ClnThread::TakeWareList(TError& pErr, T_UPD_SystemList& pWares)
 {
     // The flat list copies every record once more; the answer's parse has refused a catalogue of more records than
     // one list may hold.
@@ -1097,8 +1103,14 @@ void T_UPD_ClnThread::TakeWareList(T_UPD_SystemList& pWares)
     T_UPD_Result::S_Result_GetWares& flat = Result.GetWaresResult;
     flat.Wares.clear();
     flat.LastChange = wares.Get_LastFileSaved();
-    for (unsigned i = 0; i < wares.GetCount(); ++i) {
-        const T_UPD_SystemItemPTR item = wares.GetItemOnIndex(i);
+    std::vector<T_UPD_SystemItemPTR> items;
+    wares.GetItems(items);
+    for (const T_UPD_SystemItemPTR& item : items) {
+        if (!PollCancelAndDeadline(pErr, VM_TickMs())) {
+            flat.Wares.clear();
+            wares.Clear();
+            return false;
+        }
         T_UPD_Result::S_Ware ware;
         ware.WareID = item->Get_ID();
         item->GetOSList(systems);
@@ -1110,6 +1122,7 @@ void T_UPD_ClnThread::TakeWareList(T_UPD_SystemList& pWares)
         }
         flat.Wares.push_back(std::move(ware));
     }
+    return true;
 }
 
 void T_UPD_ClnThread::SetErrorOnGoodBye(TError& pErr, const T_UPD_Pdu& pAnswer)

@@ -135,6 +135,9 @@ private:
     E_Wait WaitAsync(TError& pErr, const bool& pFlag, uint64_t pStart, uint32_t pTimeOutMs, uint32_t pPauseMs);
     void SetDeadline(E_Deadline pKind, uint64_t pMs, uint64_t pBytes);
     void SetDeadlineError(TError& pErr);
+    // Between the steps of a long wait or piece of work, at pNow: false, with its error, once the deadline has
+    // passed or the command is cancelled.
+    bool PollCancelAndDeadline(TError& pErr, uint64_t pNow);
     void OnConnect(const boost::system::error_code& pError);
     void OnWrite(const boost::system::error_code& pError, std::size_t pBytes);
     void OnRead(const boost::system::error_code& pError, std::size_t pBytes);
@@ -201,8 +204,9 @@ private:
     // An answer a command has no case of its own for: Busy ends the session politely; anything else is
     // named in the error pWrongAnswer.
     bool OnOtherAnswer(TError& pErr, const T_UPD_Pdu& pAnswer, const wchar_t* pWrongAnswer);
-    // Takes the answer's catalogue over (no copy) and lays its files out flat beside it.
-    void TakeWareList(T_UPD_SystemList& pWares);
+    // Takes the answer's catalogue over (no copy) and lays its files out flat beside it, polling cancel and the
+    // deadline between wares; a take cut short leaves neither.
+    bool TakeWareList(TError& pErr, T_UPD_SystemList& pWares);
     // A GoodBye instead of an answer: the error its reason gives, or one that says the server ended.
     void SetErrorOnGoodBye(TError& pErr, const T_UPD_Pdu& pAnswer);
 

@@ -407,7 +407,23 @@ T_UPD_SystemItemPTR T_UPD_SystemList::GetItemOnIndex(unsigned pIdx) const
 {
     T_Locker lock(pvMutex);
     if (pIdx >= Items.size()) return nullptr;
+    pvWaresWalked += pIdx + uint64_t{1};
     return std::next(Items.begin(), pIdx)->second;
+}
+
+void T_UPD_SystemList::GetItems(std::vector<T_UPD_SystemItemPTR>& pResult) const
+{
+    T_Locker lock(pvMutex);
+    pResult.clear();
+    pResult.reserve(Items.size());
+    for (const auto& [id, ware] : Items) pResult.push_back(ware);
+    pvWaresWalked += Items.size();
+}
+
+uint64_t T_UPD_SystemList::Get_WaresWalked() const
+{
+    T_Locker lock(pvMutex);
+    return pvWaresWalked;
 }
 
 T_UPD_SystemItemPTR T_UPD_SystemList::AddWare(E_UPD_SoftWareID pID)

@@ -130,7 +130,13 @@ public:
     void Clear(); // drops the wares; the time stamps stay
     unsigned GetCount() const;
     T_UPD_SystemItemPTR GetItemByID(E_UPD_SoftWareID pID) const;
+    // Walks the wares from the first up to pIdx: a walk over all of them takes GetItems.
     T_UPD_SystemItemPTR GetItemOnIndex(unsigned pIdx) const;
+    // Every ware, ascending by software, in one walk.
+    void GetItems(std::vector<T_UPD_SystemItemPTR>& pResult) const;
+    // The wares the two walks above have passed on this list so far, the cost of those walks; a copy, a move or a
+    // swap carries none over.
+    uint64_t Get_WaresWalked() const;
     T_UPD_SystemItemPTR AddWare(E_UPD_SoftWareID pID);
     // Null when the ware is missing: a ware is never made here.
     T_UPD_SystemItem_OSPTR GetOS(E_UPD_SoftWareID pWare_ID, E_UPD_OperatingSystem pOS, bool CreateIfNone);
@@ -185,6 +191,7 @@ protected:
     TDateTime LastUpload{1900, 1, 1};
     TLog* Log = nullptr; // not owned
     mutable std::recursive_mutex pvMutex;
+    mutable uint64_t pvWaresWalked = 0;
 };
 
 } // namespace Korvel::System
