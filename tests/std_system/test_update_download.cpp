@@ -329,6 +329,7 @@ TEST(UpdateDownloadConcurrency, AWholeDownloadReplacesTheNewFilesFolder)
     EXPECT_EQ(UpdDlRead(rig.New() / "sub" / "b.dat"), UpdDlRead(rig.Pkg() / "sub" / "b.dat"));
     EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
     EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.prev"));
+    EXPECT_FALSE(fs::exists(rig.Root.Path() / "work" / "download.swap")) << "the swap's mark goes with it";
 }
 
 // Two clients of the same folders download at once (two instances of the program): while the first one's last
@@ -391,33 +392,55 @@ TEST(UpdateDownloadConcurrency, ASecondDownloadIntoTheSameFoldersIsRefusedWhileO
     EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.prev"));
 }
 
-// A program that ended between the two renames of a download's commit left the last download in new.prev/ and an
-// empty new/ (made again at the next start), or ended after them with new.prev/ still there, or ended during a
-// download and left new.part/. The next check, with or without a download, puts the last download back in new/
-// first and drops what is left over; a download then replaces it as usual.
-TEST(UpdateDownloadConcurrency, ACheckPutsBackTheDownloadThatACrashLeftBeside)
+// What a program that ended inside a download or its commit left, as the next check finds it. A commit marks the
+// swap in the work folder before its first rename and drops the mark once both renames are on the disk, before
+// the former download is deleted. Cut between its renames it left the mark, the last download in new.prev/, the
+// whole staging folder new.part/, and new/ missing (the client makes it again, empty); the check puts the last
+// download back in new/, and a download then replaces it as usual. Cut while it deleted new.prev/ it left that
+// folder half deleted and no mark: new/ holds the new download, or whatever the user left there since (emptied or
+// removed it, installing the files), and stays as it is. Cut before its first rename it left the mark alone. Cut
+// during a download the program left new.part/. Whatever is left over goes.
+TEST(UpdateDownloadConcurrency, ACheckPutsBackOnlyTheDownloadOfASwapCutBetweenItsRenames)
 {
+    enum class E_New { Missing, Empty, Holds };
     struct S_Case {
         const char* Name;
-        bool NewHoldsFiles; // the commit had ended: new/ holds the last download already
+        bool Marked;
+        bool Former; // new.prev/ is there
+        E_New New;
         bool AutoDL;
+        bool PutBack; // new/ then holds what new.prev/ held; otherwise what it held itself
     };
     const S_Case cases[] = {
-        {"empty new/, a check without download", false, false},
-        {"empty new/, a download", false, true},
-        {"new/ in place, a check without download", true, false},
+        {"cut between the renames, a check without download", true, true, E_New::Missing, false, true},
+        {"cut between the renames, empty new/", true, true, E_New::Empty, false, true},
+        {"cut between the renames, a download", true, true, E_New::Missing, true, true},
+        {"cut while new.prev/ was deleted, new/ emptied since", false, true, E_New::Empty, false, false},
+        {"cut while new.prev/ was deleted, new/ removed since", false, true, E_New::Missing, false, false},
+        {"cut while new.prev/ was deleted, new/ in place", false, true, E_New::Holds, false, false},
+        {"cut between the renames, new/ filled since", true, true, E_New::Holds, false, false},
+        {"cut before the first rename", true, false, E_New::Holds, false, false},
     };
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Name);
         T_UpdDlRig rig;
         const fs::path former = rig.Root.Path() / "new.prev";
         const fs::path staging = rig.Root.Path() / "new.part";
-        UpdDlWrite(former / "bin" / "last.dat", 10, C_UpdDlTime - 7);
+        const fs::path mark = rig.Root.Path() / "work" / "download.swap";
+        if (c.Former)
+            UpdDlWrite(former / "bin" / "last.dat", 10, C_UpdDlTime - 7);
         UpdDlWrite(staging / "cut.dat", 3, C_UpdDlTime);
-        fs::create_directories(rig.New());
-        if (c.NewHoldsFiles)
+        if (c.Marked)
+            Korvel::System::Test::WriteBytes(mark, "");
+        if (c.New != E_New::Missing)
+            fs::create_directories(rig.New());
+        if (c.New == E_New::Holds)
             UpdDlWrite(rig.New() / "latest.dat", 4, C_UpdDlTime - 3);
-        const auto last = UpdDlHeld(c.NewHoldsFiles ? rig.New() : former);
+        std::map<fs::path, int64_t> expected;
+        if (c.PutBack)
+            expected = UpdDlHeld(former);
+        else if (c.New == E_New::Holds)
+            expected = UpdDlHeld(rig.New());
         UpdDlWrite(rig.Pkg() / "a.dat", 10, C_UpdDlTime);
 
         const T_UPD_Result result = rig.Check(rig.Serving(), c.AutoDL);
@@ -427,10 +450,11 @@ TEST(UpdateDownloadConcurrency, ACheckPutsBackTheDownloadThatACrashLeftBeside)
             EXPECT_EQ(UpdDlHeld(rig.New()).size(), 1u);
             EXPECT_EQ(UpdDlRead(rig.New() / "a.dat"), UpdDlRead(rig.Pkg() / "a.dat"));
         } else {
-            EXPECT_EQ(UpdDlHeld(rig.New()), last);
+            EXPECT_EQ(UpdDlHeld(rig.New()), expected);
         }
         EXPECT_FALSE(fs::exists(former));
         EXPECT_FALSE(fs::exists(staging));
+        EXPECT_FALSE(fs::exists(mark));
     }
 }
 

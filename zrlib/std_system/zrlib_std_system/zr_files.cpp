@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "zr_limits.h"
+#include "zr_strings.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +36,30 @@ bool LastWriteTime(const UnicodeString& pFileName, std::time_t& pResult)
 }
 
 UnicodeString Decimal(int pValue) { return Str_ConvertToString(static_cast<int64_t>(pValue)); }
+
+// fsync of what pFd has open, then its close: the errno of the first that failed, or 0.
+int SyncAndClose(int pFd)
+{
+    const int error = ::fsync(pFd) == 0 ? 0 : errno;
+    ::close(pFd);
+    return error;
+}
+
+// The errno of a failed flush of pPath, or 0.
+int SyncError(const fs::path& pPath)
+{
+    const int fd = ::open(pPath.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? errno : SyncAndClose(fd);
+}
+
+bool SetSyncError(TError& pErr, const fs::path& pPath, int pError)
+{
+    const UnicodeString shown = Str_ShownName(StrConvert_Utf8ToWStr(pPath.string()));
+    pErr.Set(C_ERC_CommonWrite, L"Не удалось записать на диск '" + shown + L"'", L"Системная ошибка " + Decimal(pError));
+    return false;
+}
+
+fs::path FolderOf(const fs::path& pPath) { return pPath.has_parent_path() ? pPath.parent_path() : fs::path("."); }
 
 } // namespace
 
@@ -133,6 +158,40 @@ bool File_GetFreeSpace(const UnicodeString& pPath, uint64_t& pBytes)
         return false;
     pBytes = space.available;
     return true;
+}
+
+bool File_Sync(TError& pErr, const UnicodeString& pPath)
+{
+    const fs::path path = File_ToPath(pPath);
+    const int error = SyncError(path);
+    return error == 0 || SetSyncError(pErr, path, error);
+}
+
+bool File_SyncTree(TError& pErr, const UnicodeString& pFolder)
+{
+    const fs::path root = File_ToPath(pFolder);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_type type = it->symlink_status(ec).type();
+        const int error = !ec && (type == fs::file_type::regular || type == fs::file_type::directory)
+                              ? SyncError(it->path())
+                              : 0;
+        if (error != 0)
+            return SetSyncError(pErr, it->path(), error);
+    }
+    if (ec)
+        return SetSyncError(pErr, root, ec.value());
+    return File_Sync(pErr, pFolder);
+}
+
+bool File_CreateSynced(TError& pErr, const UnicodeString& pPath)
+{
+    const fs::path path = File_ToPath(pPath);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : SyncAndClose(fd);
+    if (error == 0)
+        error = SyncError(FolderOf(path));
+    return error == 0 || SetSyncError(pErr, path, error);
 }
 
 bool File_ChangeTimeEdit(TError& pErr, const UnicodeString& pPathSrc, long pNewTime)

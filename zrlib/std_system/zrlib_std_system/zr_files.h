@@ -26,6 +26,12 @@ bool File_Rename(TError& pErr, const UnicodeString& pPathSrc, const UnicodeStrin
 bool File_ChangeTimeEdit(TError& pErr, const UnicodeString& pPathSrc, long pNewTime);
 // The bytes a user may still write on the disk that holds pPath; false when that cannot be learnt.
 bool File_GetFreeSpace(const UnicodeString& pPath, uint64_t& pBytes);
+// Flushes a file, or the entries of a folder, to the disk (fsync): what was written survives a power cut.
+bool File_Sync(TError& pErr, const UnicodeString& pPath);
+// Flushes every file and folder under pFolder, and pFolder itself; links are not followed.
+bool File_SyncTree(TError& pErr, const UnicodeString& pFolder);
+// Makes an empty file only its owner may read, flushed to the disk with its name.
+bool File_CreateSynced(TError& pErr, const UnicodeString& pPath);
 
 // pFolder joined with a relative pName that must stay under it: an empty name, an absolute name,
 // a drive or stream colon, a control character (NUL and newline among them) or any ".." part is refused. Both slashes separate parts; the

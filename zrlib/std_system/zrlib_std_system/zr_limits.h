@@ -96,6 +96,10 @@ constexpr const wchar_t* C_UPD_FormerSuffix = L".prev";
 // folder: another instance of the program downloading into the same folders would clear the staging folder under
 // this one and mix its parts in.
 constexpr const wchar_t* C_UPD_DownloadLockName = L"download.lock";
+// From before a download's first rename until both renames are on the disk, this file in the work folder marks
+// the swap: a former folder the next check finds beside with it is the last download, to put back when the
+// new-files folder is missing or empty; without it, one that only waited to be deleted.
+constexpr const wchar_t* C_UPD_SwapMarkName = L"download.swap";
 // The largest part of a file an upload sends; a larger file goes in parts.
 constexpr uint32_t C_UPD_DefMaxPartSize = 524288;
 

@@ -64,6 +64,13 @@ UnicodeString UpdDlFolderOf(const UnicodeString& pPath)
     return slash == UnicodeString::npos ? UnicodeString() : pPath.substr(0, slash);
 }
 
+// The folder that holds the new-files folder and its staging and former folders beside it.
+UnicodeString UpdDlParentOf(const UnicodeString& pFolder)
+{
+    const UnicodeString parent = UpdDlFolderOf(pFolder);
+    return parent.empty() ? UnicodeString(L".") : parent;
+}
+
 // A part of the file pFile that is to start at pAt: it must name the file and its size as the list does,
 // start where the file stands (an Offset of 0 says nothing), stay within the size and, as the last part,
 // end exactly there.
@@ -858,11 +865,16 @@ bool T_UPD_ClnThread::LockDownloadFolders(TError& pErr, TFileLock& pLock) const
     return taken;
 }
 
+bool T_UPD_ClnThread::DropSwapMark(TError& pErr) const
+{
+    return File_Delete(pErr, SwapMarkPath()) && File_Sync(pErr, InitParams.UpdWorkFolder);
+}
+
 bool T_UPD_ClnThread::TidyBeforeCheck(TError& pErr)
 {
     // Mostly there is nothing to put right, and a check then makes not even the lock file.
     if (!File_IsExists(InitParams.NewFolder + C_UPD_FormerSuffix) &&
-        !File_IsExists(InitParams.NewFolder + C_UPD_StagingSuffix))
+        !File_IsExists(InitParams.NewFolder + C_UPD_StagingSuffix) && !File_IsExists(SwapMarkPath()))
         return true;
     TFileLock lock;
     TError lockErr;
@@ -880,21 +892,26 @@ bool T_UPD_ClnThread::TidyDownloadFolders(TError& pErr)
 {
     const UnicodeString& folder = InitParams.NewFolder;
     const UnicodeString former = folder + C_UPD_FormerSuffix;
+    const bool marked = File_IsExists(SwapMarkPath());
     if (File_IsExists(former)) {
-        // The commit ended between its two renames when the new-files folder is missing or empty (the client makes
-        // it again); otherwise it had ended, and the former folder only waited to go.
-        if (!UpdDlHoldsNothing(folder)) {
+        // The commit ended between its two renames when the swap is marked and the new-files folder is missing or
+        // empty (the client makes it again). Otherwise it had ended, and the former folder only waited to go: the
+        // user may have emptied the new-files folder since, and it stays as it is.
+        if (!marked || !UpdDlHoldsNothing(folder)) {
             if (!File_ClearFolderAll(pErr, former))
                 return false;
         } else if (!File_ClearFolderAll(pErr, folder) || !File_Rename(pErr, former, folder)) {
             SetFormerLeftError(pErr, former);
             return false;
+        } else if (!File_Sync(pErr, UpdDlParentOf(folder))) {
+            // The mark stays until the download put back is on the disk.
+            return false;
         } else {
             LogMes_Lo(L"Последняя загрузка обновления возвращена в '" + folder + L"'");
         }
     }
-    // What a download cut off by the end of the program left.
-    return File_ClearFolderAll(pErr, folder + C_UPD_StagingSuffix);
+    // What a download cut off by the end of the program left, then the mark, once there is nothing it tells of.
+    return File_ClearFolderAll(pErr, folder + C_UPD_StagingSuffix) && (!marked || DropSwapMark(pErr));
 }
 
 void T_UPD_ClnThread::SetFormerLeftError(TError& pErr, const UnicodeString& pFormer) const
@@ -921,20 +938,35 @@ bool T_UPD_ClnThread::CheckFreeSpace(TError& pErr, uint64_t pBytes) const
 
 bool T_UPD_ClnThread::CommitDownload(TError& pErr, const UnicodeString& pStaging)
 {
-    // The former download waits beside until the new one is in its place, and comes back if it cannot be.
-    const UnicodeString former = InitParams.NewFolder + C_UPD_FormerSuffix;
-    const bool hadFormer = File_IsExists(InitParams.NewFolder);
-    if (hadFormer && !File_Rename(pErr, InitParams.NewFolder, former))
+    // The former download waits beside until the new one is in its place, and comes back if it cannot be. The
+    // files are on the disk before they take the download's name, so a power cut never leaves truncated files
+    // under it; the mark is on the disk before the first rename.
+    const UnicodeString& folder = InitParams.NewFolder;
+    const UnicodeString former = folder + C_UPD_FormerSuffix;
+    if (!File_SyncTree(pErr, pStaging) || !File_CreateSynced(pErr, SwapMarkPath()))
         return false;
-    if (!File_Rename(pErr, pStaging, InitParams.NewFolder)) {
-        // Left beside, the former download is put back by the next check.
-        if (hadFormer && !File_Rename(pErr, former, InitParams.NewFolder))
-            SetFormerLeftError(pErr, former);
+    const bool hadFormer = File_IsExists(folder);
+    TError dropped;
+    if (hadFormer && !File_Rename(pErr, folder, former)) {
+        DropSwapMark(dropped);
         return false;
     }
-    TError dropped;
-    File_ClearFolderAll(dropped, former);
-    LogMes_Lo(L"Обновление загружено в '" + InitParams.NewFolder + L"'");
+    if (!File_Rename(pErr, pStaging, folder)) {
+        // Left beside with the mark, the former download is put back by the next check.
+        if (hadFormer && !File_Rename(pErr, former, folder))
+            SetFormerLeftError(pErr, former);
+        else if (File_Sync(dropped, UpdDlParentOf(folder)))
+            DropSwapMark(dropped);
+        return false;
+    }
+    // Both renames are on the disk before the mark goes, and the mark is gone before the former download is
+    // deleted: a crash while it is deleted never brings it back. Unsure of either, the next check decides.
+    TError unsure;
+    if (File_Sync(unsure, UpdDlParentOf(folder)) && DropSwapMark(unsure))
+        File_ClearFolderAll(unsure, former);
+    else
+        LogErr(L"Прежняя загрузка обновления оставлена в '" + former + L"': " + unsure.GetFrStr());
+    LogMes_Lo(L"Обновление загружено в '" + folder + L"'");
     return true;
 }
 

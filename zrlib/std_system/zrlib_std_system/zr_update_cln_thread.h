@@ -181,12 +181,16 @@ private:
     // once every file is whole; a failure leaves the new-files folder as it was.
     bool DownloadFiles(TError& pErr, const std::vector<const T_UPD_FileInfo*>& pFiles, uint64_t pBytes);
     UnicodeString DownloadLockPath() const { return InitParams.UpdWorkFolder + L"/" + C_UPD_DownloadLockName; }
+    UnicodeString SwapMarkPath() const { return InitParams.UpdWorkFolder + L"/" + C_UPD_SwapMarkName; }
+    // Removes the swap's mark, the removal on the disk.
+    bool DropSwapMark(TError& pErr) const;
     // The lock of the download folders; false, with the error, when another download holds it.
     bool LockDownloadFolders(TError& pErr, TFileLock& pLock) const;
     // Before a check, when no other download holds the lock: the download folders put right.
     bool TidyBeforeCheck(TError& pErr);
-    // With the lock held: the last download put back in place if a program that ended inside a commit left it
-    // in the former folder, and what an ended program left in the staging and former folders dropped.
+    // With the lock held: the last download put back in place if a program that ended between the renames of a
+    // commit left it in the former folder, and what an ended program left in the staging and former folders and
+    // the swap's mark dropped.
     bool TidyDownloadFolders(TError& pErr);
     // The former download could not be put back: where it lies, for the user and for the next check.
     void SetFormerLeftError(TError& pErr, const UnicodeString& pFormer) const;
