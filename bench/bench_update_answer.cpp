@@ -3,11 +3,13 @@
 // the client's Hello with Ready and answers the update-information request with the case's bytes, at once or in
 // small writes; the client runs a check (no download) as the program does and the case prints the outcome, the
 // wall time, the client's CPU time (the server's is not in it) and the growth of the peak memory of the client's
-// process. The last case parses an 8 MiB answer of ordinary file records in memory, without a connection.
+// process. The case whole1g lists one file of 1 GiB and, asked for it, sends it whole in one unit, its body
+// streamed from a 64 KiB buffer; the client downloads it. The last case parses an 8 MiB answer of ordinary file
+// records in memory, without a connection.
 //
 //     bench_update_answer            all cases, one child each
 //     bench_update_answer <case>     one case: empty8m, budget-check, budget-wares, trickle4, trickle16,
-//                                    ordinary8m, parse8m, wares8k, wares32k, wares64k
+//                                    ordinary8m, whole1g, parse8m, wares8k, wares32k, wares64k
 //
 // The two budget cases fill the elements one answer may parse into with empty records, in the list of a check
 // and beside it, and in the packages of a ware list. The wares cases answer a ware list of 8 192, 32 768 and
@@ -24,11 +26,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +48,8 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 constexpr std::size_t C_MiB = 1024 * 1024;
+constexpr uint64_t C_WholeFileBytes = 1024ull * C_MiB;
+constexpr uint32_t C_WholeFileID = 1;
 constexpr std::size_t C_TrickleWrite = 1460; // one Ethernet segment's payload
 constexpr int C_TricklePauseMs = 50;
 
@@ -208,20 +214,37 @@ bool WriteAll(int pFd, const uint8_t* pData, std::size_t pSize)
     return true;
 }
 
-// The server, in a child: one session, the Hello and the request each taken in one read (both are small),
-// the answer in writes of pChunk bytes (0: at once) pPauseMs apart; then it waits for the client to close.
-void Serve(int pListener, const TByteVector& pAnswer, std::size_t pChunk, int pPauseMs)
+// The server's side of a session, in a child: the connection accepted, the Hello taken in one read (it is small)
+// and greeted; the socket, with the first request read.
+int AcceptAndGreet(int pListener)
 {
     const int fd = accept(pListener, nullptr, nullptr);
     if (fd < 0)
         std::_Exit(2);
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    uint8_t scratch[65536];
+    std::array<uint8_t, 65536> scratch{};
     const TByteVector ready = ReadyUnit();
-    if (recv(fd, scratch, sizeof scratch, 0) <= 0 || !WriteAll(fd, ready.data(), ready.size()) ||
-        recv(fd, scratch, sizeof scratch, 0) <= 0)
+    if (recv(fd, scratch.data(), scratch.size(), 0) <= 0 || !WriteAll(fd, ready.data(), ready.size()) ||
+        recv(fd, scratch.data(), scratch.size(), 0) <= 0)
         std::_Exit(3);
+    return fd;
+}
+
+// The end of a session in the child: it waits for the client to close.
+[[noreturn]] void AwaitClose(int pFd)
+{
+    std::array<uint8_t, 65536> scratch{};
+    while (recv(pFd, scratch.data(), scratch.size(), 0) > 0) {
+    }
+    std::_Exit(0);
+}
+
+// The server, in a child: one session, the request taken in one read (it is small), the answer in writes of pChunk
+// bytes (0: at once) pPauseMs apart; then it waits for the client to close.
+void Serve(int pListener, const TByteVector& pAnswer, std::size_t pChunk, int pPauseMs)
+{
+    const int fd = AcceptAndGreet(pListener);
     const std::size_t step = pChunk == 0 ? pAnswer.size() : pChunk;
     for (std::size_t at = 0; at < pAnswer.size(); at += step) {
         if (!WriteAll(fd, pAnswer.data() + at, std::min(step, pAnswer.size() - at)))
@@ -229,9 +252,68 @@ void Serve(int pListener, const TByteVector& pAnswer, std::size_t pChunk, int pP
         if (pPauseMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(pPauseMs));
     }
-    while (recv(fd, scratch, sizeof scratch, 0) > 0) {
+    AwaitClose(fd);
+}
+
+// The list of one file of pSize bytes.
+TByteVector OneFileList(uint64_t pSize)
+{
+    T_UPD_FileInfo file = OrdinaryFile(C_WholeFileID);
+    file.Size = pSize;
+    T_UPD_Pdu pdu;
+    T_UPD_Cmd_UpdateResponse* answer = pdu.SetCmd_UpdInfoRes();
+    answer->State = C_WareSt_Supported;
+    answer->Files.push_back(file);
+    return Encoded(pdu);
+}
+
+// A whole file's unit of pSize bytes around its body: what comes before the body (its length last) and after it.
+void WholeFileUnit(uint64_t pSize, TByteVector& pBefore, TByteVector& pAfter)
+{
+    const T_UPD_FileInfo file = OrdinaryFile(C_WholeFileID);
+    T_UPD_Pdu pdu;
+    T_UPD_Cmd_FileTransfer* transfer = pdu.SetCmd_FileTransfer();
+    transfer->SubCmd = T_UPD_Cmd_FileTransfer::C_SCmd_Put;
+    transfer->FileID = C_WholeFileID;
+    transfer->FileSize = pSize;
+    transfer->RelPath = file.TrgRelPath;
+    transfer->Name = file.TrgName;
+    const TByteVector empty = Encoded(pdu);
+    transfer->Body.push_back(0);
+    const TByteVector oneByte = Encoded(pdu);
+    // The two differ first in the last byte of the body's length.
+    const auto lengthEnd = std::mismatch(empty.begin(), empty.end(), oneByte.begin()).first + 1;
+    pBefore.assign(empty.begin(), lengthEnd);
+    pAfter.assign(lengthEnd, empty.end());
+    for (int i = 0; i < 4; ++i)
+        pBefore[pBefore.size() - 4 + i] = static_cast<uint8_t>(pSize >> (24 - 8 * i));
+}
+
+// The server of whole1g, in a child: the list of one file of pSize bytes, then, asked for it, the file whole in one
+// unit, its body written from one buffer of 64 KiB over and over.
+void ServeWholeFile(int pListener, uint64_t pSize)
+{
+    const int fd = AcceptAndGreet(pListener);
+    const TByteVector list = OneFileList(pSize);
+    TByteVector before;
+    TByteVector after;
+    WholeFileUnit(pSize, before, after);
+    std::array<uint8_t, 65536> scratch{};
+    if (!WriteAll(fd, list.data(), list.size()) || recv(fd, scratch.data(), scratch.size(), 0) <= 0 ||
+        !WriteAll(fd, before.data(), before.size()))
+        std::_Exit(3);
+    std::array<uint8_t, 65536> body{};
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<uint8_t>(i * 31 + 7);
+    for (uint64_t left = pSize; left > 0;) {
+        const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(left, body.size()));
+        if (!WriteAll(fd, body.data(), count))
+            std::_Exit(4);
+        left -= count;
     }
-    std::_Exit(0);
+    if (!WriteAll(fd, after.data(), after.size()))
+        std::_Exit(4);
+    AwaitClose(fd);
 }
 
 std::string Outcome(const T_UPD_Result& pResult)
@@ -243,8 +325,11 @@ std::string Outcome(const T_UPD_Result& pResult)
     return text.size() > 150 ? text.substr(0, 150) + "..." : text;
 }
 
-// A check against a server that answers with pAnswer; the server runs in a child forked before any thread.
-void RunCheck(const char* pTitle, const TByteVector& pAnswer, std::size_t pChunk, int pPauseMs, bool pWares = false)
+enum class E_Cmd { Check, Download, Wares };
+
+// A command against the server pServe runs, given the listening socket, in a child forked before any thread; pBytes
+// is what the case sends.
+void RunClient(const char* pTitle, uint64_t pBytes, const std::function<void(int)>& pServe, E_Cmd pCmd)
 {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -256,8 +341,10 @@ void RunCheck(const char* pTitle, const TByteVector& pAnswer, std::size_t pChunk
         Fail("no listening socket");
     std::fflush(stdout);
     const pid_t server = fork();
-    if (server == 0)
-        Serve(listener, pAnswer, pChunk, pPauseMs);
+    if (server == 0) {
+        pServe(listener);
+        std::_Exit(0);
+    }
     close(listener);
 
     char folder[] = "/tmp/bench_update_XXXXXX";
@@ -282,8 +369,10 @@ void RunCheck(const char* pTitle, const TByteVector& pAnswer, std::size_t pChunk
     {
         T_UPD_Client client;
         TError err;
-        const bool started = client.Init(err, params) && (pWares ? client.GetWareList(err, nullptr, nullptr)
-                                                                 : client.CheckUpdates(err, false, nullptr, nullptr));
+        const bool started =
+            client.Init(err, params) && (pCmd == E_Cmd::Wares ? client.GetWareList(err, nullptr, nullptr)
+                                                              : client.CheckUpdates(err, pCmd == E_Cmd::Download,
+                                                                                    nullptr, nullptr));
         if (!started)
             Fail(StrConvert_WStrToUtf8(err.GetFrStr()));
         while (!client.GetResult(err, result)) {
@@ -299,8 +388,16 @@ void RunCheck(const char* pTitle, const TByteVector& pAnswer, std::size_t pChunk
     TError dropped;
     File_ClearFolderAll(dropped, work);
 
-    std::printf("%-44s %9zu B  wall %7.2f s  cpu %7.2f s  peak +%7.1f MB  %s\n", pTitle, pAnswer.size(), wall, cpu,
+    std::printf("%-44s %10llu B  wall %7.2f s  cpu %7.2f s  peak +%7.1f MB  %s\n", pTitle,
+                static_cast<unsigned long long>(pBytes), wall, cpu,
                 static_cast<double>(peak > rssBefore ? peak - rssBefore : 0) / 1024.0, Outcome(result).c_str());
+}
+
+// A check against a server that answers with pAnswer.
+void RunCheck(const char* pTitle, const TByteVector& pAnswer, std::size_t pChunk, int pPauseMs, bool pWares = false)
+{
+    RunClient(pTitle, pAnswer.size(), [&](int pListener) { Serve(pListener, pAnswer, pChunk, pPauseMs); },
+              pWares ? E_Cmd::Wares : E_Cmd::Check);
 }
 
 void ParseInMemory()
@@ -321,7 +418,7 @@ void ParseInMemory()
     const std::string outcome = ok && pdu.Cmd_UpdateRE() != nullptr
                                     ? std::to_string(pdu.Cmd_UpdateRE()->Files.size()) + " records parsed"
                                     : StrConvert_WStrToUtf8(err.GetFrStr());
-    std::printf("%-44s %9zu B  wall %7.2f s  cpu %7.2f s  peak +%7.1f MB  %s\n",
+    std::printf("%-44s %10zu B  wall %7.2f s  cpu %7.2f s  peak +%7.1f MB  %s\n",
                 ("parse in memory, " + std::to_string(count) + " ordinary records").c_str(), bytes.size(), wall, cpu,
                 static_cast<double>(peak > rssBefore ? peak - rssBefore : 0) / 1024.0, outcome.c_str());
 }
@@ -350,6 +447,9 @@ int RunCase(const std::string& pCase)
         uint32_t count = 0;
         const TByteVector answer = OrdinaryList(8 * C_MiB, count);
         RunCheck(("8 MiB, " + std::to_string(count) + " ordinary records, at once").c_str(), answer, 0, 0);
+    } else if (pCase == "whole1g") {
+        RunClient("a file of 1 GiB sent whole, downloaded", C_WholeFileBytes,
+                  [](int pListener) { ServeWholeFile(pListener, C_WholeFileBytes); }, E_Cmd::Download);
     } else if (pCase == "parse8m") {
         ParseInMemory();
     } else if (pCase == "wares8k" || pCase == "wares32k" || pCase == "wares64k") {
@@ -369,8 +469,8 @@ int main(int argc, char** argv)
     if (argc > 1)
         return RunCase(argv[1]);
     int failed = 0;
-    for (const char* name : {"empty8m", "budget-check", "budget-wares", "trickle4", "trickle16", "ordinary8m", "parse8m",
-                             "wares8k", "wares32k", "wares64k"}) {
+    for (const char* name : {"empty8m", "budget-check", "budget-wares", "trickle4", "trickle16", "ordinary8m", "whole1g",
+                             "parse8m", "wares8k", "wares32k", "wares64k"}) {
         std::fflush(stdout);
         const pid_t child = fork();
         if (child == 0) {

@@ -1,7 +1,9 @@
 // libFuzzer entry point for the update protocol: any bytes read as one unit the way the update client reads
 // an answer, and the same bytes read as a ZRS element, a tagged structure as a ware catalogue and as an
 // update server's user list, and an array as a file list, as the files and the messages hold them.
-// Whatever parses must encode, and its encoding must read back and encode to the same bytes. The
+// Whatever parses must encode, and its encoding must read back and encode to the same bytes. A FileTransfer's
+// body found from the fields before it, as the client finds it to write it out as it arrives, must lie where
+// the unit says: the unit with that body cut out parses as the whole one does, but for the body. The
 // sanitizers do the rest.
 
 #include <cstddef>
@@ -25,8 +27,39 @@ void CheckStable(TEncode pEncode, TReadBack pReadBack)
     if (!pReadBack(err, first, second) || first != second) std::abort();
 }
 
+// The unit parsed and encoded with the body of a FileTransfer left empty; false when it does not parse.
+bool EncodedWithoutBody(TSmartBuffer& pBytes, TSmartBuffer& pEncoded)
+{
+    TError err;
+    T_UPD_Pdu pdu;
+    pBytes.SetIndex(0);
+    if (!pdu.Parse(err, pBytes)) return false;
+    if (T_UPD_Cmd_FileTransfer* transfer = pdu.Cmd_FileTransfer()) transfer->Body.Clear();
+    pdu.Encode(err, pEncoded);
+    return true;
+}
+
+void CheckBodyFound(TSmartBuffer& pBytes)
+{
+    pBytes.SetIndex(0);
+    S_UPD_FileBodyAt at;
+    if (!T_UPD_Pdu::FindFileBody(pBytes, at)) return;
+    const uint64_t start = at.LengthAt + 4;
+    if (pBytes.GetIndex() != 0 || start > pBytes.size()) std::abort();
+    if (pBytes.size() - start < at.Size) return;
+    TSmartBuffer cut;
+    cut.Put_Buffer(pBytes.data(), static_cast<unsigned int>(at.LengthAt), false);
+    cut.Put_UInt32(0, true);
+    cut.Put_Buffer(pBytes.data() + start + at.Size, static_cast<unsigned int>(pBytes.size() - start - at.Size), false);
+    TSmartBuffer whole;
+    TSmartBuffer without;
+    if (EncodedWithoutBody(pBytes, whole) != EncodedWithoutBody(cut, without) || whole != without) std::abort();
+}
+
 void ReadAsUnit(TSmartBuffer& pBytes)
 {
+    CheckBodyFound(pBytes);
+    pBytes.SetIndex(0);
     TError err;
     T_UPD_Pdu pdu;
     if (!pdu.Parse(err, pBytes)) return;

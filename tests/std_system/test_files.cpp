@@ -139,3 +139,55 @@ TEST(File, FoldersDeletionAndRenaming)
     EXPECT_TRUE(File_ClearFolderAll(err, dir.W("a")));
     EXPECT_FALSE(File_IsExists(dir.W("a")));
 }
+
+// A file written piece by piece: emptied when opened, or written on at its end; a folder that is missing and a disk
+// that is full fail with the file's name and the system's error.
+TEST(File, AWriterWritesPiecesEmptiesOrAppendsAndNamesItsFaults)
+{
+    TTempFolder dir;
+    TError err;
+    const UnicodeString path = dir.W("f.bin");
+    WriteBytes(dir.Path() / "f.bin", "old content");
+    {
+        TFileWriter writer;
+        ASSERT_TRUE(writer.Open(err, path, false)) << err.GetFrStr();
+        EXPECT_TRUE(writer.Write(err, "abc", 3));
+        EXPECT_TRUE(writer.Write(err, "de", 2));
+        EXPECT_TRUE(writer.Close(err));
+        EXPECT_FALSE(writer.IsOpen());
+        EXPECT_TRUE(writer.Close(err));
+    }
+    EXPECT_EQ(ReadBytes(dir.Path() / "f.bin"), "abcde");
+    {
+        TFileWriter writer;
+        ASSERT_TRUE(writer.Open(err, path, true));
+        EXPECT_TRUE(writer.Write(err, "fg", 2));
+    }
+    EXPECT_EQ(ReadBytes(dir.Path() / "f.bin"), "abcdefg");
+
+    struct S_Case {
+        const char* Name;
+        UnicodeString Path;
+        bool Opens;
+        E_ErrorCode Code;
+        const wchar_t* Text;
+    };
+    const S_Case cases[] = {
+        {"a missing folder", dir.W("none/f.bin"), false, C_ERC_CommonOpen, L"Ошибка открытия файла"},
+        {"a full disk", L"/dev/full", true, C_ERC_CommonWrite, L"Ошибка записи файла"}};
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        err.Clear();
+        TFileWriter writer;
+        EXPECT_EQ(writer.Open(err, c.Path, false), c.Opens);
+        if (c.Opens) {
+            EXPECT_FALSE(writer.Write(err, "x", 1));
+        }
+        const TError::Item* item = err.GetLastItem();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->MainCode, c.Code);
+        EXPECT_EQ(item->MesMain, c.Text);
+        EXPECT_EQ(item->MesDetails.rfind(c.Path, 0), 0u) << StrConvert_WStrToUtf8(item->MesDetails);
+    }
+    EXPECT_EQ(err.GetLastItem()->CtxCode, ENOSPC);
+}

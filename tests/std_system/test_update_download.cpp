@@ -536,6 +536,88 @@ TEST(UpdateDownloadConcurrency, FilesArriveWholeOrInPartsByteEqualWithTheServers
     }
 }
 
+// ---------------- memory ----------------
+
+constexpr uint64_t C_UpdDlMiB = 1024 * 1024;
+
+// A file of pSize bytes that takes next to no room on the disk: zeros, but for the bytes of UpdDlWrite's pattern at its
+// start, across a read's boundary in its middle and at its end, so that bytes out of place show.
+void UpdDlWriteSparse(const fs::path& pFile, uint64_t pSize, int32_t pTime)
+{
+    UpdDlWrite(pFile, 100000, pTime);
+    const std::string marks = UpdDlRead(pFile);
+    fs::resize_file(pFile, pSize);
+    std::fstream out(pFile, std::ios::binary | std::ios::in | std::ios::out);
+    for (const uint64_t at : {pSize / 2 - 70000, pSize - marks.size()}) {
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(marks.data(), static_cast<std::streamsize>(marks.size()));
+    }
+    out.close();
+    const utimbuf times{pTime, pTime};
+    ::utime(pFile.c_str(), &times);
+}
+
+// Whether two files hold the same bytes, read a mebibyte at a time.
+bool UpdDlSameBytes(const fs::path& pA, const fs::path& pB)
+{
+    if (fs::file_size(pA) != fs::file_size(pB))
+        return false;
+    std::ifstream a(pA, std::ios::binary);
+    std::ifstream b(pB, std::ios::binary);
+    std::vector<char> bytesA(C_UpdDlMiB);
+    std::vector<char> bytesB(C_UpdDlMiB);
+    while (a.read(bytesA.data(), static_cast<std::streamsize>(bytesA.size())) || a.gcount() > 0) {
+        b.read(bytesB.data(), static_cast<std::streamsize>(bytesB.size()));
+        if (b.gcount() != a.gcount() || !std::equal(bytesA.begin(), bytesA.begin() + a.gcount(), bytesB.begin()))
+            return false;
+    }
+    return true;
+}
+
+// A server declares a file of 1 GiB and sends it in one unit, or in parts of 512 MiB, and closes the connection
+// once 160 MiB of it are out; or it sends a file of 96 MiB whole. The client keeps a fixed figure of the answers'
+// bytes in memory whatever a unit's size: its receive buffer stays far below 64 MiB, where holding the unit would
+// take all that came. The file sent whole lands byte for byte with the server's time; the download cut short
+// leaves the earlier one as it was.
+TEST(UpdateDownloadMemory, AFileSentWholeOrInLargePartsCostsTheClientAFixedFigure)
+{
+    struct S_Case {
+        const char* Name;
+        uint64_t Size;
+        std::size_t PartSize;
+        uint64_t CloseAfter; // 0: all of it is sent
+    };
+    const S_Case cases[] = {{"1 GiB whole, cut", 1024 * C_UpdDlMiB, 0, 160 * C_UpdDlMiB},
+                            {"1 GiB in parts of 512 MiB, cut", 1024 * C_UpdDlMiB, 512 * C_UpdDlMiB, 160 * C_UpdDlMiB},
+                            {"96 MiB whole", 96 * C_UpdDlMiB, 0, 0}};
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdDlRig rig;
+        UpdDlWrite(rig.New() / "f.bin", 7, C_UpdDlTime - 5);
+        const auto before = UpdDlScan(rig.New());
+        const fs::path sent = rig.Pkg() / "big" / "image.bin";
+        UpdDlWriteSparse(sent, c.Size, C_UpdDlTime);
+        TUpdDlBehaviour behaviour = rig.Serving();
+        behaviour.Download.PartSize = c.PartSize;
+        // Answer 0 greets, 1 lists, 2 is the file or its first part.
+        behaviour.Faults[2].CloseAfter = c.CloseAfter;
+        const T_UPD_Result result = rig.Check(behaviour);
+        EXPECT_LE(result.AnswerBytesHeldPeak, 64 * C_UpdDlMiB);
+        EXPECT_EQ(rig.InfoRequests(), (std::vector<uint64_t>{0, 2}));
+        if (c.CloseAfter == 0) {
+            ASSERT_TRUE(result.CmdResult) << result.CmdError.GetFrStr();
+            const fs::path got = rig.New() / "big" / "image.bin";
+            EXPECT_TRUE(UpdDlSameBytes(got, sent));
+            EXPECT_EQ(UpdDlTimeOf(got), C_UpdDlTime);
+        } else {
+            EXPECT_FALSE(result.CmdResult);
+            EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_Recieve) << result.CmdError.GetFrStr();
+            EXPECT_EQ(UpdDlScan(rig.New()), before);
+        }
+        EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
+    }
+}
+
 // ---------------- progress and cancel ----------------
 
 // The percentages of the bytes done only rise, to 100 at the end; a file found up to date counts as done,
@@ -655,6 +737,83 @@ TEST(UpdateDownloadConcurrency, AFaultyPartFailsTheCheckWithItsCause)
         EXPECT_EQ(rig.Emulator.RequestTags().back(), TestUpdTag::GoodBye);
         EXPECT_EQ(UpdDlScan(rig.New()), before);
         EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
+    }
+}
+
+// A FileTransfer unit with the fields given, in that order (a number may repeat).
+TByteVector UpdDlUnitInOrder(const std::vector<std::pair<uint8_t, S_TestZrs>>& pFields)
+{
+    // The unit with an empty body ends with that body's count of fields.
+    TByteVector unit = TestZrs_Encode(TestUpd_Unit(TestUpdTag::FileTransfer));
+    unit.back() = static_cast<uint8_t>(pFields.size());
+    for (const auto& [number, element] : pFields) {
+        unit.push_back(number);
+        const TByteVector bytes = TestZrs_Encode(element);
+        unit.insert(unit.end(), bytes.begin(), bytes.end());
+    }
+    return unit;
+}
+
+// The server sends f.bin whole in a unit of its own making. A body that comes before the unit's sub-command is
+// held with the unit, within the cap of what a file's unit holds besides its body; a unit that says after its
+// body what contradicts the fields before it is refused. A refused unit leaves the earlier download as it was.
+TEST(UpdateDownloadConcurrency, AFileUnitInAnotherOrderIsTakenWithinItsCapOrRefused)
+{
+    struct S_Case {
+        const char* Name;
+        std::size_t Size;
+        std::vector<uint8_t> Order; // field numbers; 16 is a second body, 11 a second sub-command
+        E_ErrorCode Code;           // C_ERC_NoError: the file lands
+        const wchar_t* Details;     // the end of the error's details
+    };
+    const S_Case cases[] = {
+        {"the body first", 1000, {6, 1, 2, 3, 4, 5, 7}, C_ERC_NoError, L""},
+        {"the body first, past the cap", 100000, {6, 1, 2, 3, 4, 5, 7}, C_ERC_Protocol,
+         L", допустимо не более 65536"},
+        {"a second body", 1000, {1, 2, 3, 4, 5, 6, 7, 16}, C_ERC_InvalidData, L"второе тело файла, 5 байт"},
+        {"another sub-command behind the body", 1000, {1, 2, 3, 4, 5, 6, 7, 11}, C_ERC_InvalidData,
+         L"SubCmd 6 после тела файла, 2 перед ним"},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_UpdDlRig rig;
+        UpdDlWrite(rig.New() / "kept.bin", 7, C_UpdDlTime - 5);
+        const auto before = UpdDlScan(rig.New());
+        UpdDlWrite(rig.Pkg() / "f.bin", c.Size, C_UpdDlTime);
+        const std::string bytes = UpdDlRead(rig.Pkg() / "f.bin");
+        const std::map<uint8_t, S_TestZrs> fields{
+            {1, TestZrs_Int(TestZrsTag::UInt8, 2)},
+            {2, TestZrs_Int(TestZrsTag::UInt32, 1)},
+            {3, TestZrs_Int(TestZrsTag::UInt64, c.Size)},
+            {4, TestZrs_Utf16(L"")},
+            {5, TestZrs_Utf16(L"f.bin")},
+            {6, TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(bytes.begin(), bytes.end()))},
+            {7, TestZrs_Int(TestZrsTag::SInt64, C_UpdDlTime)},
+            {16, TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(5, 0x5A))},
+            {11, TestZrs_Int(TestZrsTag::UInt8, 6)}};
+        std::vector<std::pair<uint8_t, S_TestZrs>> ordered;
+        for (const uint8_t number : c.Order)
+            ordered.emplace_back(number > 10 ? number % 10 : number, fields.at(number));
+        TUpdDlBehaviour behaviour = rig.Serving();
+        // Answer 0 greets, 1 lists, 2 is the file.
+        behaviour.Faults[2].Instead = UpdDlUnitInOrder(ordered);
+        const T_UPD_Result result = rig.Check(behaviour);
+        EXPECT_EQ(rig.InfoRequests(), (std::vector<uint64_t>{0, 2}));
+        EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
+        if (c.Code == C_ERC_NoError) {
+            ASSERT_TRUE(result.CmdResult) << result.CmdError.GetFrStr();
+            EXPECT_EQ(UpdDlRead(rig.New() / "f.bin"), bytes);
+            continue;
+        }
+        EXPECT_FALSE(result.CmdResult);
+        EXPECT_EQ(result.CmdError.GetLastCode(), c.Code) << result.CmdError.GetFrStr();
+        const TError::Item* last = result.CmdError.GetLastItem();
+        ASSERT_NE(last, nullptr);
+        const std::wstring details = last->MesDetails;
+        const std::wstring end = c.Details;
+        EXPECT_TRUE(details.size() >= end.size() && details.compare(details.size() - end.size(), end.size(), end) == 0)
+            << StrConvert_WStrToUtf8(details);
+        EXPECT_EQ(UpdDlScan(rig.New()), before);
     }
 }
 

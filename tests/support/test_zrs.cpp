@@ -58,19 +58,28 @@ void PutBytes(TByteVector& pOut, const TByteVector& pBytes)
     pOut.insert(pOut.end(), pBytes.begin(), pBytes.end());
 }
 
-void EncodeBody(const S_TestZrs& pElement, TByteVector& pOut);
+// A field whose body an encoding leaves out, and where it would have begun.
+struct S_ZrsLeftOut {
+    const S_TestZrs* Field = nullptr;
+    std::size_t At = 0;
+};
 
-void EncodeFields(const S_TestZrs& pElement, TByteVector& pOut)
+void EncodeBody(const S_TestZrs& pElement, TByteVector& pOut, S_ZrsLeftOut& pLeftOut);
+
+void EncodeFields(const S_TestZrs& pElement, TByteVector& pOut, S_ZrsLeftOut& pLeftOut)
 {
     pOut.push_back(static_cast<uint8_t>(pElement.Fields.size()));
     for (const auto& [number, field] : pElement.Fields) {
         pOut.push_back(number);
         pOut.push_back(field.Tag);
-        EncodeBody(field, pOut);
+        if (&field == pLeftOut.Field)
+            pLeftOut.At = pOut.size();
+        else
+            EncodeBody(field, pOut, pLeftOut);
     }
 }
 
-void EncodeBody(const S_TestZrs& pElement, TByteVector& pOut)
+void EncodeBody(const S_TestZrs& pElement, TByteVector& pOut, S_ZrsLeftOut& pLeftOut)
 {
     const uint8_t tag = pElement.Tag;
     if (const unsigned width = IntWidth(tag)) {
@@ -87,18 +96,18 @@ void EncodeBody(const S_TestZrs& pElement, TByteVector& pOut)
         PutNumber(pOut, pElement.Items.size(), width);
         pOut.push_back(pElement.ItemsTag);
         for (const S_TestZrs& item : pElement.Items)
-            EncodeBody(item, pOut);
+            EncodeBody(item, pOut, pLeftOut);
     } else if (tag == TestZrsTag::PlainStruct) {
         pOut.push_back(static_cast<uint8_t>(pElement.Items.size()));
         for (const S_TestZrs& item : pElement.Items) {
             pOut.push_back(item.Tag);
-            EncodeBody(item, pOut);
+            EncodeBody(item, pOut, pLeftOut);
         }
     } else if (tag == TestZrsTag::ContextStruct) {
         PutNumber(pOut, pElement.Context, 2);
-        EncodeFields(pElement, pOut);
+        EncodeFields(pElement, pOut, pLeftOut);
     } else {
-        EncodeFields(pElement, pOut);
+        EncodeFields(pElement, pOut, pLeftOut);
     }
 }
 
@@ -330,8 +339,19 @@ S_TestZrs TestZrs_Array(uint8_t pTag, uint8_t pItemsTag, std::vector<S_TestZrs> 
 TByteVector TestZrs_Encode(const S_TestZrs& pElement)
 {
     TByteVector out{pElement.Tag};
-    EncodeBody(pElement, out);
+    S_ZrsLeftOut none;
+    EncodeBody(pElement, out, none);
     return out;
+}
+
+void TestZrs_EncodeAround(const S_TestZrs& pElement, const S_TestZrs& pField, TByteVector& pBefore,
+                          TByteVector& pAfter)
+{
+    TByteVector out{pElement.Tag};
+    S_ZrsLeftOut leftOut{&pField, 0};
+    EncodeBody(pElement, out, leftOut);
+    pBefore.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(leftOut.At));
+    pAfter.assign(out.begin() + static_cast<std::ptrdiff_t>(leftOut.At), out.end());
 }
 
 E_TestZrsRead TestZrs_Read(const TByteVector& pBytes, S_TestZrs& pElement, std::size_t& pUsed)

@@ -91,6 +91,11 @@ S_TestZrs TestZrs_Array(uint8_t pTag, uint8_t pItemsTag, std::vector<S_TestZrs> 
 
 // The element with its tag; fields in ascending number.
 TByteVector TestZrs_Encode(const S_TestZrs& pElement);
+// The same bytes around the body of pField, a field of pElement or of a structure in it (the very object): what
+// comes before that body, its field number and tag last, and what follows it. A large body is then sent by
+// its sender's own means, never held.
+void TestZrs_EncodeAround(const S_TestZrs& pElement, const S_TestZrs& pField, TByteVector& pBefore,
+                          TByteVector& pAfter);
 
 enum class E_TestZrsRead {
     Element,  // pElement holds the element at the front, pUsed its bytes

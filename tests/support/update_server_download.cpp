@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "update_server_emulator.h"
 
@@ -54,16 +53,6 @@ void DlList(const std::filesystem::path& pRoot, const std::filesystem::path& pFo
     }
 }
 
-TByteVector DlRead(const std::filesystem::path& pPath, uint64_t pAt, uint64_t pCount)
-{
-    TByteVector bytes(static_cast<std::size_t>(pCount));
-    std::ifstream in(pPath, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(pAt));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(pCount));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
-
 S_TestZrs DlGoodBye(uint8_t pReason)
 {
     return TestUpd_Unit(TestUpdTag::GoodBye, {{1, TestZrs_Int(TestZrsTag::UInt8, pReason)}});
@@ -80,15 +69,29 @@ std::vector<S_TestUpdPackageFile> TestUpd_ListFolder(const std::filesystem::path
     return files;
 }
 
-S_TestZrs T_TestUpdDownloadSession::Answer(const S_TestZrs& pRequest)
+std::vector<S_TestUpdPiece> TestUpd_Pieces(const S_TestUpdAnswer& pAnswer)
+{
+    if (!pAnswer.Body)
+        return {S_TestUpdPiece(TestZrs_Encode(pAnswer.Unit))};
+    TByteVector before;
+    TByteVector after;
+    TestZrs_EncodeAround(pAnswer.Unit, pAnswer.Unit.Fields.at(2).Fields.at(6), before, after);
+    const uint64_t length = pAnswer.Body->Count + pAnswer.Extra.size();
+    for (int shift = 24; shift >= 0; shift -= 8)
+        before.push_back(static_cast<uint8_t>(length >> shift));
+    return {S_TestUpdPiece(std::move(before)), *pAnswer.Body, S_TestUpdPiece(pAnswer.Extra),
+            S_TestUpdPiece(std::move(after))};
+}
+
+S_TestUpdAnswer T_TestUpdDownloadSession::Answer(const S_TestZrs& pRequest)
 {
     switch (pRequest.NumberOf(3, 0)) {
     case C_DlGetInfo:
-        return Info();
+        return {Info()};
     case C_DlGetFilePart:
         return NextPart(static_cast<uint32_t>(pRequest.NumberOf(4, 0)));
     default:
-        return DlGoodBye(C_DlByeUnknownCmd);
+        return {DlGoodBye(C_DlByeUnknownCmd)};
     }
 }
 
@@ -111,13 +114,13 @@ S_TestZrs T_TestUpdDownloadSession::Info() const
                          {10, TestZrs_Array(TestZrsTag::Array32, TestZrsTag::TagStruct, std::move(files))}});
 }
 
-S_TestZrs T_TestUpdDownloadSession::NextPart(uint32_t pFileID)
+S_TestUpdAnswer T_TestUpdDownloadSession::NextPart(uint32_t pFileID)
 {
     const auto file = std::find_if(pvD.Files.begin(), pvD.Files.end(), [pFileID](const S_TestUpdPackageFile& pFile) {
         return pFile.ID == pFileID && !pFile.Source.empty();
     });
     if (file == pvD.Files.end())
-        return DlGoodBye(C_DlByeInvalidData);
+        return {DlGoodBye(C_DlByeInvalidData)};
     if (pFileID != pvFileID) {
         pvFileID = pFileID;
         pvAt = 0;
@@ -127,7 +130,8 @@ S_TestZrs T_TestUpdDownloadSession::NextPart(uint32_t pFileID)
     const uint64_t fileBytes = std::filesystem::file_size(file->Source);
     const bool whole = pvD.PartSize == 0;
     const uint64_t count = whole ? fileBytes : std::min<uint64_t>(pvD.PartSize, fileBytes - pvAt);
-    TByteVector body = DlRead(file->Source, pvAt, count);
+    S_TestUpdPiece body(file->Source, pvAt, count);
+    TByteVector extra;
     uint8_t subCmd = whole ? C_DlPut : C_DlPutPart;
     uint32_t id = pFileID;
     uint64_t size = file->Size;
@@ -145,10 +149,10 @@ S_TestZrs T_TestUpdDownloadSession::NextPart(uint32_t pFileID)
             offset += 1;
             withOffset = true;
             break;
-        case S_TestUpdDownload::E_Fault::BytesPastEnd: body.push_back(0x5A); break;
+        case S_TestUpdDownload::E_Fault::BytesPastEnd: extra.push_back(0x5A); break;
         case S_TestUpdDownload::E_Fault::Cancel:
             subCmd = C_DlCancel;
-            body.clear();
+            body.Count = 0;
             break;
         case S_TestUpdDownload::E_Fault::OtherSubCmd: subCmd = pvD.FaultSubCmd; break;
         }
@@ -161,14 +165,14 @@ S_TestZrs T_TestUpdDownloadSession::NextPart(uint32_t pFileID)
                                         {3, TestZrs_Int(TestZrsTag::UInt64, size)},
                                         {4, TestZrs_Utf16(file->RelPath)},
                                         {5, TestZrs_Utf16(file->Name)},
-                                        {6, TestZrs_Bytes(TestZrsTag::OctetString32, std::move(body))},
+                                        {6, TestZrs_Bytes(TestZrsTag::OctetString32, {})},
                                         {7, TestZrs_Int(TestZrsTag::SInt64,
                                                         static_cast<uint64_t>(static_cast<int64_t>(file->Time)))}};
     if (withOffset)
         fields[11] = TestZrs_Int(TestZrsTag::UInt64, offset);
     if (!whole)
         fields[12] = TestZrs_Int(TestZrsTag::Bool, last ? 1 : 0);
-    return TestUpd_Unit(TestUpdTag::FileTransfer, std::move(fields));
+    return {TestUpd_Unit(TestUpdTag::FileTransfer, std::move(fields)), body, extra};
 }
 
 } // namespace Korvel::Test

@@ -5,11 +5,14 @@
 // modification times), C_GetFilePart gets the file asked for as one Put or in PutParts. The request carries
 // no offset, so the server keeps the position in the file itself. Faults are scripted per file and part:
 // an early last part, a foreign FileID, another FileSize, an Offset out of step, bytes past the end, a
-// Cancel, another sub-command; a hostile name is a listed entry renamed by the test.
+// Cancel, another sub-command; a hostile name is a listed entry renamed by the test. A file's bytes are read
+// from its fixture as they go out, so a large file, sent whole, is never held.
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_zrs.h"
@@ -57,13 +60,45 @@ struct S_TestUpdDownload {
     uint8_t FaultSubCmd = 7;
 };
 
+// One piece of an answer's bytes: these bytes, or Count bytes of the file Source from At.
+struct S_TestUpdPiece {
+    explicit S_TestUpdPiece(TByteVector pBytes) : Bytes(std::move(pBytes)) {}
+    S_TestUpdPiece(std::filesystem::path pSource, uint64_t pAt, uint64_t pCount)
+        : Source(std::move(pSource)), At(pAt), Count(pCount)
+    {
+    }
+
+    TByteVector Bytes;
+    std::filesystem::path Source;
+    uint64_t At = 0;
+    uint64_t Count = 0;
+};
+
+// An answer: its unit, and where that is a FileTransfer, the file's bytes its body carries (its field 6 is
+// empty in the unit), followed by Extra.
+struct S_TestUpdAnswer {
+    // A unit alone.
+    S_TestUpdAnswer(S_TestZrs pUnit) : Unit(std::move(pUnit)) {}
+    S_TestUpdAnswer(S_TestZrs pUnit, S_TestUpdPiece pBody, TByteVector pExtra)
+        : Unit(std::move(pUnit)), Body(std::move(pBody)), Extra(std::move(pExtra))
+    {
+    }
+
+    S_TestZrs Unit;
+    std::optional<S_TestUpdPiece> Body;
+    TByteVector Extra;
+};
+
+// The answer's bytes in the order they go out.
+std::vector<S_TestUpdPiece> TestUpd_Pieces(const S_TestUpdAnswer& pAnswer);
+
 // One session's answers to the UpdInfoRequests.
 class T_TestUpdDownloadSession {
 public:
     explicit T_TestUpdDownloadSession(const S_TestUpdDownload& pDownload) : pvD(pDownload) {}
 
     // The answer to the request body pRequest.
-    S_TestZrs Answer(const S_TestZrs& pRequest);
+    S_TestUpdAnswer Answer(const S_TestZrs& pRequest);
 
 private:
     const S_TestUpdDownload& pvD;
@@ -73,7 +108,7 @@ private:
     unsigned pvPart = 0;
 
     S_TestZrs Info() const;
-    S_TestZrs NextPart(uint32_t pFileID);
+    S_TestUpdAnswer NextPart(uint32_t pFileID);
 };
 
 } // namespace Korvel::Test

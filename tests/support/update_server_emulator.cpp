@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 
 namespace Korvel::Test {
 
@@ -44,6 +45,68 @@ S_TestZrs UpdPackage(const S_TestZrs& pUploaded, const S_TestUpdPackage& pPackag
                            {6, TestZrs_Int(TestZrsTag::Bool, pPackage.Enabled ? 1 : 0)},
                            {10, TestZrs_Array(TestZrsTag::Array32, TestZrsTag::TagStruct, std::move(files))}});
 }
+
+// The bytes of an answer as they go out, a slice at a time: a file's among them are read from the file then.
+class T_UpdAnswerBytes {
+public:
+    explicit T_UpdAnswerBytes(std::vector<S_TestUpdPiece> pPieces) : pvPieces(std::move(pPieces))
+    {
+        for (const S_TestUpdPiece& piece : pvPieces)
+            pvLeft += SizeOf(piece);
+    }
+
+    uint64_t Left() const { return pvLeft; }
+    // Only the first pBytes go out.
+    void KeepFirst(uint64_t pBytes) { pvLeft = std::min(pvLeft, pBytes); }
+
+    // The next pCount bytes, fewer only at the end.
+    TByteVector Next(std::size_t pCount)
+    {
+        TByteVector out;
+        while (out.size() < pCount && pvLeft > 0) {
+            const S_TestUpdPiece& piece = pvPieces[pvPiece];
+            const uint64_t rest = SizeOf(piece) - pvInPiece;
+            const auto count = static_cast<std::size_t>(std::min<uint64_t>({rest, pCount - out.size(), pvLeft}));
+            if (piece.Source.empty())
+                out.insert(out.end(), piece.Bytes.begin() + static_cast<std::ptrdiff_t>(pvInPiece),
+                           piece.Bytes.begin() + static_cast<std::ptrdiff_t>(pvInPiece + count));
+            else
+                Read(piece, count, out);
+            pvInPiece += count;
+            pvLeft -= count;
+            if (pvInPiece == SizeOf(piece)) {
+                ++pvPiece;
+                pvInPiece = 0;
+                pvFile.close();
+            }
+        }
+        return out;
+    }
+
+private:
+    std::vector<S_TestUpdPiece> pvPieces;
+    std::size_t pvPiece = 0;
+    uint64_t pvInPiece = 0;
+    uint64_t pvLeft = 0;
+    std::ifstream pvFile;
+
+    static uint64_t SizeOf(const S_TestUpdPiece& pPiece)
+    {
+        return pPiece.Source.empty() ? pPiece.Bytes.size() : pPiece.Count;
+    }
+
+    // pCount bytes of the file piece from where it stands; a file shorter than the piece reads as zeros.
+    void Read(const S_TestUpdPiece& pPiece, std::size_t pCount, TByteVector& pOut)
+    {
+        if (!pvFile.is_open()) {
+            pvFile.open(pPiece.Source, std::ios::binary);
+            pvFile.seekg(static_cast<std::streamoff>(pPiece.At + pvInPiece));
+        }
+        const std::size_t at = pOut.size();
+        pOut.resize(at + pCount, 0);
+        pvFile.read(reinterpret_cast<char*>(pOut.data() + at), static_cast<std::streamsize>(pCount));
+    }
+};
 
 } // namespace
 
@@ -223,7 +286,7 @@ private:
         }
     }
 
-    bool Respond(E_Answer pKind, const S_TestZrs& pProper)
+    bool Respond(E_Answer pKind, const S_TestUpdAnswer& pProper)
     {
         switch (pKind) {
         case E_Answer::Proper:
@@ -243,21 +306,24 @@ private:
     }
 
     // False when the session is over.
-    bool Answer(const S_TestZrs& pUnit)
+    bool Answer(const S_TestUpdAnswer& pAnswer)
     {
         static const S_AnswerFault none;
         const auto found = pvB.Faults.find(pvAnswers++);
         const S_AnswerFault& fault = found == pvB.Faults.end() ? none : found->second;
         if (!AwaitDelay(fault.Delay) || (fault.Hold && !fault.Hold->Pass()) || fault.Silent)
             return false;
-        TByteVector bytes = fault.Instead ? *fault.Instead : TestZrs_Encode(pUnit);
-        if (fault.CloseMidUnit) {
-            bytes.resize(bytes.size() / 2);
+        std::vector<S_TestUpdPiece> pieces =
+            fault.Instead ? std::vector<S_TestUpdPiece>{S_TestUpdPiece(*fault.Instead)} : TestUpd_Pieces(pAnswer);
+        const bool cut = fault.CloseMidUnit || fault.CloseAfter != 0;
+        pieces.emplace_back(cut ? TByteVector() : fault.Appended);
+        T_UpdAnswerBytes bytes(std::move(pieces));
+        if (cut) {
+            bytes.KeepFirst(fault.CloseMidUnit ? bytes.Left() / 2 : fault.CloseAfter);
             Write(bytes);
             pvCloseNow = true;
             return false;
         }
-        bytes.insert(bytes.end(), fault.Appended.begin(), fault.Appended.end());
         return Write(bytes);
     }
 
@@ -280,16 +346,15 @@ private:
     }
 
     // In pieces of WriteChunk bytes with their pause; otherwise in slices written back to back, so that a
-    // sanitizer that checks the whole rest of the buffer at every send does not make a large answer slow.
-    bool Write(const TByteVector& pBytes)
+    // sanitizer that checks the whole rest of the buffer at every send does not make a large answer slow, and a
+    // large file is never held.
+    bool Write(T_UpdAnswerBytes& pBytes)
     {
         const std::size_t piece = pvB.WriteChunk != 0 ? pvB.WriteChunk : C_UpdWriteSlice;
-        for (std::size_t at = 0, end = 0; at < pBytes.size(); at = end) {
-            if (at != 0 && pvB.WriteChunk != 0 && !pvClient.Pause(pvB.ChunkPause))
+        for (bool first = true; pBytes.Left() > 0; first = false) {
+            if (!first && pvB.WriteChunk != 0 && !pvClient.Pause(pvB.ChunkPause))
                 return false;
-            end = std::min(pBytes.size(), at + (at == 0 && pvB.FirstChunk != 0 ? pvB.FirstChunk : piece));
-            if (!pvClient.WriteAll(TByteVector(pBytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                               pBytes.begin() + static_cast<std::ptrdiff_t>(end))))
+            if (!pvClient.WriteAll(pBytes.Next(first && pvB.FirstChunk != 0 ? pvB.FirstChunk : piece)))
                 return false;
         }
         return true;

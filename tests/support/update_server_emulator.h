@@ -125,6 +125,8 @@ public:
         bool Silent = false;
         // Half of it is sent, then the connection closes.
         bool CloseMidUnit = false;
+        // Only its first bytes are sent, then the connection closes (0: all of it).
+        uint64_t CloseAfter = 0;
         // These bytes go out in its place.
         std::optional<TByteVector> Instead;
         // These bytes follow it in the same write.

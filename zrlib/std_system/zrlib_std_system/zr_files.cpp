@@ -52,10 +52,14 @@ int SyncError(const fs::path& pPath)
     return fd < 0 ? errno : SyncAndClose(fd);
 }
 
+void SetWriteFailed(TError& pErr, int pSystemError, const UnicodeString& pPath)
+{
+    pErr.Set(C_ERC_CommonWrite, C_ERC_NoError, pSystemError, L"Ошибка записи файла", Str_ShownName(pPath), L"", L"");
+}
+
 bool SetSyncError(TError& pErr, const fs::path& pPath, int pError)
 {
-    const UnicodeString shown = Str_ShownName(StrConvert_Utf8ToWStr(pPath.string()));
-    pErr.Set(C_ERC_CommonWrite, L"Не удалось записать на диск '" + shown + L"'", L"Системная ошибка " + Decimal(pError));
+    SetWriteFailed(pErr, pError, StrConvert_Utf8ToWStr(pPath.string()));
     return false;
 }
 
@@ -265,6 +269,56 @@ bool File_LoadTextBytes(TError& pErr, const UnicodeString& pFileName, TByteVecto
         bytes.erase(bytes.begin(), bytes.begin() + 3);
     pResult = std::move(bytes);
     return true;
+}
+
+TFileWriter::~TFileWriter()
+{
+    if (pvFd >= 0)
+        ::close(pvFd);
+}
+
+bool TFileWriter::Open(TError& pErr, const UnicodeString& pPath, bool pAppend)
+{
+    TError closed;
+    Close(closed);
+    pvPath = pPath;
+    const int fd =
+        ::open(File_ToPath(pPath).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (pAppend ? O_APPEND : O_TRUNC), 0666);
+    if (fd < 0) {
+        pErr.Set_OpenError(errno, L"Ошибка открытия файла", Str_ShownName(pPath));
+        return false;
+    }
+    pvFd = fd;
+    return true;
+}
+
+bool TFileWriter::Write(TError& pErr, const void* pBytes, std::size_t pCount)
+{
+    const auto* bytes = static_cast<const unsigned char*>(pBytes);
+    while (pCount > 0) {
+        const ssize_t written = pvFd >= 0 ? ::write(pvFd, bytes, pCount) : -1;
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            SetWriteFailed(pErr, written < 0 ? errno : 0, pvPath);
+            return false;
+        }
+        bytes += written;
+        pCount -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool TFileWriter::Close(TError& pErr)
+{
+    if (pvFd < 0)
+        return true;
+    const int fd = pvFd;
+    pvFd = -1;
+    if (::close(fd) == 0)
+        return true;
+    SetWriteFailed(pErr, errno, pvPath);
+    return false;
 }
 
 TFileLock::~TFileLock()

@@ -3,6 +3,7 @@
 // File helpers: existence, size, times, folders, deletion, renaming, and the one safe way to
 // put a name that came from outside (a server, a meter, a file) under a folder.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
@@ -40,6 +41,27 @@ bool File_JoinSafe(TError& pErr, const UnicodeString& pFolder, const UnicodeStri
 
 // The whole content of a text file, without a leading UTF-8 byte-order mark.
 bool File_LoadTextBytes(TError& pErr, const UnicodeString& pFileName, TByteVector& pResult);
+
+// A file written piece by piece as its bytes come, so that none of them waits in memory; closed when the object
+// goes.
+class TFileWriter {
+public:
+    TFileWriter() = default;
+    ~TFileWriter();
+    TFileWriter(const TFileWriter&) = delete;
+    TFileWriter& operator=(const TFileWriter&) = delete;
+
+    // Opens pPath, made when missing: emptied, or with pAppend written on at its end.
+    bool Open(TError& pErr, const UnicodeString& pPath, bool pAppend);
+    bool IsOpen() const { return pvFd >= 0; }
+    bool Write(TError& pErr, const void* pBytes, std::size_t pCount);
+    // False when the file cannot be closed, as a full disk may make it; nothing open closes with true.
+    bool Close(TError& pErr);
+
+private:
+    int pvFd = -1;
+    UnicodeString pvPath;
+};
 
 // An exclusive lock on a file, held while the object lives and never waited for. It holds across processes as
 // across threads, since each holder opens the file on its own; the file stays when the lock goes, as removing it

@@ -76,8 +76,9 @@ constexpr uint64_t C_UPD_MaxAnswerBytes = 8ull * 1024 * 1024;
 // most a few hundred megabytes, whatever its bytes say.
 constexpr uint64_t C_UPD_MaxListEntries = 65536;
 constexpr uint64_t C_UPD_MaxAnswerElements = 16 * C_UPD_MaxListEntries;
-// A downloaded file's unit may be as long as the bytes of the file still to come plus this much for its
-// other fields; the file list, not this cap, decides how large a file may be.
+// A downloaded file's unit is never held whole: its body goes into the file as it arrives, within the bytes of the
+// file still to come, and only its other fields are held, at most this many bytes (or a unit whose body comes
+// before its tag or sub-command, whole). The file list, not this cap, decides how large a file may be.
 constexpr uint64_t C_UPD_FileTransferAllowance = 64ull * 1024;
 // The whole of one check, from the connect to the list's last byte: a server that sends a byte a minute ends it
 // here, not never. A download then gets this much again and the time its declared bytes take at the lowest rate.

@@ -1,6 +1,7 @@
 #include "zr_update_cln_thread.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -18,6 +19,8 @@ namespace {
 
 // Bytes of a read shown in the log at most.
 constexpr unsigned C_UpdLogDumpBytes = 512;
+// The width of the length before a FileTransfer's body.
+constexpr uint64_t C_UpdBodyLengthBytes = 4;
 
 UnicodeString UpdCount(uint64_t pValue) { return Str_ToString_UInt(pValue); }
 
@@ -71,13 +74,27 @@ UnicodeString UpdDlParentOf(const UnicodeString& pFolder)
     return parent.empty() ? UnicodeString(L".") : parent;
 }
 
-// A part of the file pFile that is to start at pAt: it must name the file and its size as the list does,
+// What a file's unit showed against the protocol, for the error; nothing when it kept to it.
+bool UpdDlInStep(TError& pErr, const UnicodeString& pSeen)
+{
+    if (pSeen.empty())
+        return true;
+    pErr.Set_InvalidData(L"Ошибка протокола обмена", pSeen);
+    return false;
+}
+
+// A body of pBytes where the file has pLeft bytes to go: the fault, or nothing when it fits.
+UnicodeString UpdDlPastEnd(uint64_t pBytes, uint64_t pLeft)
+{
+    return pBytes > pLeft ? L"кусок " + UpdCount(pBytes) + L" байт, до конца файла " + UpdCount(pLeft) : UnicodeString();
+}
+
+// A part of the file pFile of pBytes that is to start at pAt: it must name the file and its size as the list does,
 // start where the file stands (an Offset of 0 says nothing), stay within the size and, as the last part,
 // end exactly there.
-bool UpdDlPartInStep(TError& pErr, const T_UPD_FileInfo& pFile, const T_UPD_Cmd_FileTransfer& pPart, uint64_t pAt,
-                     bool pLast)
+bool UpdDlPartInStep(TError& pErr, const T_UPD_FileInfo& pFile, const T_UPD_Cmd_FileTransfer& pPart, uint64_t pBytes,
+                     uint64_t pAt, bool pLast)
 {
-    const uint64_t bytes = pPart.Body.size();
     UnicodeString seen;
     if (pPart.FileID != pFile.ID)
         seen = L"FileID " + UpdCount(pPart.FileID) + L", запрошен " + UpdCount(pFile.ID);
@@ -85,17 +102,50 @@ bool UpdDlPartInStep(TError& pErr, const T_UPD_FileInfo& pFile, const T_UPD_Cmd_
         seen = L"FileSize " + UpdCount(pPart.FileSize) + L", в списке " + UpdCount(pFile.Size);
     else if (pPart.Offset != 0 && pPart.Offset != pAt)
         seen = L"Offset " + UpdCount(pPart.Offset) + L", записано " + UpdCount(pAt);
-    else if (bytes > pFile.Size - pAt)
-        seen = L"кусок " + UpdCount(bytes) + L" байт, до конца файла " + UpdCount(pFile.Size - pAt);
-    else if (pLast && pAt + bytes != pFile.Size)
-        seen = L"файл кончился на " + UpdCount(pAt + bytes) + L" байтах из " + UpdCount(pFile.Size);
-    if (seen.empty())
-        return true;
-    pErr.Set_InvalidData(L"Ошибка протокола обмена", seen);
-    return false;
+    else
+        seen = UpdDlPastEnd(pBytes, pFile.Size - pAt);
+    if (seen.empty() && pLast && pAt + pBytes != pFile.Size)
+        seen = L"файл кончился на " + UpdCount(pAt + pBytes) + L" байтах из " + UpdCount(pFile.Size);
+    return UpdDlInStep(pErr, seen);
+}
+
+// A unit whose body went into the file as it came: its parse must show the sub-command that stood before the
+// body, and no second body behind it.
+bool UpdDlSameAsItsHead(TError& pErr, const T_UPD_Cmd_FileTransfer& pPart, uint8_t pSubCmd)
+{
+    UnicodeString seen;
+    if (pPart.SubCmd != pSubCmd)
+        seen = L"SubCmd " + UpdCount(pPart.SubCmd) + L" после тела файла, " + UpdCount(pSubCmd) + L" перед ним";
+    else if (!pPart.Body.empty())
+        seen = L"второе тело файла, " + UpdCount(pPart.Body.size()) + L" байт";
+    return UpdDlInStep(pErr, seen);
 }
 
 } // namespace
+
+// The body of one answer to a file request: started from the unit's fields before it, or from the unit held whole,
+// and written into the file as it arrives.
+struct T_UPD_ClnThread::S_FileBody {
+    S_FileBody(const T_UPD_FileInfo& pFile, const UnicodeString& pPath, unsigned pPartNo, uint64_t pWritten)
+        : File(pFile), Path(pPath), PartNo(pPartNo), Written(pWritten)
+    {
+    }
+
+    const T_UPD_FileInfo& File;
+    const UnicodeString& Path;
+    const unsigned PartNo;
+    const uint64_t Written; // the file's bytes before this unit
+    bool Started = false;
+    uint8_t SubCmd = 0;
+    uint64_t Size = 0;
+    // Open for a whole file or a part; the body of another sub-command is dropped.
+    TFileWriter Out;
+
+    bool Write(TError& pErr, const uint8_t* pBytes, std::size_t pCount)
+    {
+        return !Out.IsOpen() || Out.Write(pErr, pBytes, pCount);
+    }
+};
 
 T_UPD_ClnThread::T_UPD_ClnThread(const T_UPD_InitParams& pInitParams) : InitParams(pInitParams)
 {
@@ -488,7 +538,7 @@ bool T_UPD_ClnThread::SendBuf(TError& pErr, const TSmartBuffer& pBytes)
     return true;
 }
 
-bool T_UPD_ClnThread::ReceiveBytes(TError& pErr, TSmartBuffer& pOut, uint32_t pPauseMs, bool& pPaused)
+bool T_UPD_ClnThread::ReceiveBytes(TError& pErr, uint32_t pPauseMs, bool& pPaused)
 {
     pPaused = false;
     if (!Socket) {
@@ -536,7 +586,44 @@ bool T_UPD_ClnThread::ReceiveBytes(TError& pErr, TSmartBuffer& pOut, uint32_t pP
     if (IsLogged(4))
         LogMes_Hi(L"Принято байт " + UpdCount(OnReadResult) + L": " +
                   Str_BytesToHex(BufferRead.data(), std::min<uint32_t>(OnReadResult, C_UpdLogDumpBytes), L' '));
-    pOut.Put_Buffer(BufferRead.data(), OnReadResult, false);
+    return true;
+}
+
+bool T_UPD_ClnThread::TakeRead(TError& pErr, TSmartBuffer& pHeld, S_FileBody* pBody, uint64_t& pBodyLeft)
+{
+    const uint8_t* bytes = BufferRead.data();
+    uint32_t count = OnReadResult;
+    if (pBodyLeft != 0 && pBody != nullptr) {
+        const auto body = static_cast<uint32_t>(std::min<uint64_t>(count, pBodyLeft));
+        if (!pBody->Write(pErr, bytes, body))
+            return false;
+        pBodyLeft -= body;
+        bytes += body;
+        count -= body;
+    }
+    pHeld.Put_Buffer(bytes, count, false);
+    return true;
+}
+
+bool T_UPD_ClnThread::StartBodySoFar(TError& pErr, TSmartBuffer& pHeld, uint64_t pCap, S_FileBody& pBody,
+                                     uint64_t& pBodyLeft)
+{
+    pHeld.SetIndex(0);
+    S_UPD_FileBodyAt at;
+    const bool found = T_UPD_Pdu::FindFileBody(pHeld, at);
+    const uint64_t start = at.LengthAt + C_UpdBodyLengthBytes;
+    // A head past the cap is refused by the parse.
+    if (!found || start > pCap)
+        return true;
+    if (!OpenFileBody(pErr, pBody, at.SubCmd, at.Size))
+        return false;
+    const uint64_t here = std::min<uint64_t>(at.Size, pHeld.size() - start);
+    if (!pBody.Write(pErr, pHeld.data() + start, here))
+        return false;
+    const auto first = pHeld.begin() + static_cast<std::ptrdiff_t>(start);
+    pHeld.erase(first, first + static_cast<std::ptrdiff_t>(here));
+    std::fill_n(pHeld.begin() + static_cast<std::ptrdiff_t>(at.LengthAt), C_UpdBodyLengthBytes, 0);
+    pBodyLeft = at.Size - here;
     return true;
 }
 
@@ -559,38 +646,52 @@ void T_UPD_ClnThread::CancelRead()
     ReadPending = false;
 }
 
-bool T_UPD_ClnThread::ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap)
+bool T_UPD_ClnThread::ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap, S_FileBody* pBody)
 {
     TSmartBuffer accumulated;
-    // The size at the last parse (0: none yet), the size that parse said the unit needs at least, and the pause
-    // of the server after which what came is parsed anyway.
+    // The size at the last parse (0: none yet, or none since a body began to go into its file), the size that parse
+    // said the unit needs at least, and the pause of the server after which what came is parsed anyway.
     uint64_t parsedAt = 0;
     uint64_t awaited = 0;
     uint32_t pauseMs = C_UPD_ParsePauseMs;
+    // The bytes of a body still to come: they go into its file, not into accumulated.
+    uint64_t bodyLeft = 0;
     E_PduRead read = E_PduRead::More;
     try {
         while (read == E_PduRead::More) {
             const uint64_t size = accumulated.size();
-            const bool worthAParse = parsedAt != 0 && size > parsedAt && size >= awaited;
+            const bool worthAParse = bodyLeft == 0 && parsedAt != 0 && size > parsedAt && size >= awaited;
             bool paused = false;
-            if (!ReceiveBytes(pErr, accumulated, worthAParse ? pauseMs : 0, paused)) {
+            if (!ReceiveBytes(pErr, worthAParse ? pauseMs : 0, paused) ||
+                (!paused && !TakeRead(pErr, accumulated, pBody, bodyLeft))) {
                 read = E_PduRead::Failed;
                 break;
             }
+            Result.AnswerBytesHeldPeak = std::max<uint64_t>(Result.AnswerBytesHeldPeak, accumulated.capacity());
             const uint64_t now = accumulated.size();
             if (paused) {
                 LogMes_Hi(L"Сервер молчит, разбираю принятое: " + UpdCount(now));
             } else {
                 LogMes_Hi(L"Приняты байты. Итого: " + UpdCount(now));
                 const bool due = now >= 2 * parsedAt || now > pCap;
-                if (now < awaited || !due) {
+                if (bodyLeft != 0 || now < awaited || !due) {
                     if (!BackFun(pErr, C_UPD_BFReason_CheckCancel, 0))
                         read = E_PduRead::Failed;
                     continue;
                 }
             }
+            if (pBody != nullptr && !pBody->Started && !StartBodySoFar(pErr, accumulated, pCap, *pBody, bodyLeft)) {
+                read = E_PduRead::Failed;
+                break;
+            }
+            if (bodyLeft != 0) {
+                LogMes_Hi(L"Пишу тело файла по мере приёма, осталось байт: " + UpdCount(bodyLeft));
+                parsedAt = 0;
+                awaited = 0;
+                continue;
+            }
             read = ParseSoFar(pErr, accumulated, pPdu, pCap, awaited);
-            parsedAt = now;
+            parsedAt = accumulated.size();
             if (read != E_PduRead::More)
                 break;
             if (paused)
@@ -1013,18 +1114,18 @@ bool T_UPD_ClnThread::DownLoadFile(TError& pErr, const T_UPD_FileInfo& pFile, co
     for (unsigned part = 1; !last; ++part) {
         if (!BackFun_Download(pErr, previous))
             return false;
-        // One unit holds at most the bytes of the file still to come; at most one is held at a time.
-        const uint64_t cap =
-            std::min(UpdDlAdd(pFile.Size - written, C_UPD_FileTransferAllowance), C_SmartBuffer_MaxFileSize);
+        // A unit's body goes into the file as it comes, so a file sent whole is never held; of a unit only its
+        // other fields are.
+        S_FileBody body{pFile, path, part, written};
         T_UPD_Pdu answer;
-        if (!ReceivePDU(pErr, answer, cap))
+        if (!ReceivePDU(pErr, answer, C_UPD_FileTransferAllowance, &body))
             return false;
         switch (answer.GetTag()) {
         case C_UPD_PDUCmd_GoodBye:
             SetErrorOnGoodBye(pErr, answer);
             return false;
         case C_UPD_PDUCmd_FileTransfer:
-            if (!TakeFilePart(pErr, pFile, path, part, *answer.Cmd_FileTransfer(), written, last))
+            if (!TakeFilePart(pErr, *answer.Cmd_FileTransfer(), body, written, last))
                 return false;
             break;
         default:
@@ -1046,9 +1147,29 @@ bool T_UPD_ClnThread::BackFun_Download(TError& pErr, int& pPrevious)
     return BackFun(pErr, C_UPD_BFReason_Progress, percent);
 }
 
-bool T_UPD_ClnThread::TakeFilePart(TError& pErr, const T_UPD_FileInfo& pFile, const UnicodeString& pPath,
-                                   unsigned pPartNo, const T_UPD_Cmd_FileTransfer& pPart, uint64_t& pWritten,
-                                   bool& pLast)
+bool T_UPD_ClnThread::OpenFileBody(TError& pErr, S_FileBody& pBody, uint8_t pSubCmd, uint64_t pSize)
+{
+    pBody.Started = true;
+    pBody.SubCmd = pSubCmd;
+    pBody.Size = pSize;
+    const bool whole = pSubCmd == T_UPD_Cmd_FileTransfer::C_SCmd_Put;
+    if (!whole && pSubCmd != T_UPD_Cmd_FileTransfer::C_SCmd_PutPart)
+        return true;
+    // A whole file replaces whatever came before.
+    const uint64_t at = whole ? 0 : pBody.Written;
+    if (!UpdDlInStep(pErr, UpdDlPastEnd(pSize, pBody.File.Size - at)))
+        return false;
+    const bool first = whole || pBody.PartNo == 1;
+    if (first)
+        LogMes_Hi((whole ? L"Записываю файл целиком " : L"Записываю первый кусок ") + pBody.Path);
+    else
+        LogMes_Hi(L"Записываю кусок № " + UpdCount(pBody.PartNo));
+    return (!first || File_CreateDirectories(pErr, UpdDlFolderOf(pBody.Path))) &&
+           pBody.Out.Open(pErr, pBody.Path, !first);
+}
+
+bool T_UPD_ClnThread::TakeFilePart(TError& pErr, const T_UPD_Cmd_FileTransfer& pPart, S_FileBody& pBody,
+                                   uint64_t& pWritten, bool& pLast)
 {
     switch (pPart.SubCmd) {
     case T_UPD_Cmd_FileTransfer::C_SCmd_Put:
@@ -1065,27 +1186,25 @@ bool T_UPD_ClnThread::TakeFilePart(TError& pErr, const T_UPD_FileInfo& pFile, co
     const bool whole = pPart.SubCmd == T_UPD_Cmd_FileTransfer::C_SCmd_Put;
     const uint64_t at = whole ? 0 : pWritten;
     pLast = whole || pPart.LastPart;
-    if (!UpdDlPartInStep(pErr, pFile, pPart, at, pLast))
+    const bool streamed = pBody.Started;
+    const uint64_t bytes = streamed ? pBody.Size : pPart.Body.size();
+    if ((streamed && !UpdDlSameAsItsHead(pErr, pPart, pBody.SubCmd)) ||
+        !UpdDlPartInStep(pErr, pBody.File, pPart, bytes, at, pLast))
         return false;
-    const bool first = whole || pPartNo == 1;
-    bool ok = false;
-    if (first) {
-        LogMes_Hi((whole ? L"Записываю файл целиком " : L"Записываю первый кусок ") + pPath);
-        ok = File_CreateDirectories(pErr, UpdDlFolderOf(pPath)) && pPart.Body.SaveToFile(pErr, pPath);
-    } else {
-        LogMes_Hi(L"Записываю кусок № " + UpdCount(pPartNo));
-        ok = pPart.Body.AppendToFile(pErr, pPath);
-    }
+    // A unit held whole (its body came before its tag or sub-command) brings its body here.
+    bool ok = (streamed || (OpenFileBody(pErr, pBody, pPart.SubCmd, bytes) &&
+                            pBody.Write(pErr, pPart.Body.data(), pPart.Body.size()))) &&
+              pBody.Out.Close(pErr);
     if (ok && pLast)
-        ok = File_ChangeTimeEdit(pErr, pPath, pFile.TimeEdit);
+        ok = File_ChangeTimeEdit(pErr, pBody.Path, pBody.File.TimeEdit);
     if (!ok) {
         LogErr(L"Не удалось записать файл. " + pErr.GetFrStr());
         return false;
     }
-    if (first)
+    if (whole || pBody.PartNo == 1)
         LogMes_Hi(L"Файл успешно записан");
-    pWritten = at + pPart.Body.size();
-    TotalBytesSended = UpdDlAdd(TotalBytesSended, pPart.Body.size());
+    pWritten = at + bytes;
+    TotalBytesSended = UpdDlAdd(TotalBytesSended, bytes);
     return true;
 }
 

@@ -142,13 +142,22 @@ private:
     void OnWrite(const boost::system::error_code& pError, std::size_t pBytes);
     void OnRead(const boost::system::error_code& pError, std::size_t pBytes);
 
+    // The body of an answer to a file request on its way into the file (see ReceivePDU).
+    struct S_FileBody;
+
     bool SendPdu(TError& pErr, T_UPD_Pdu& pPdu);
     bool SendBuf(TError& pErr, const TSmartBuffer& pBytes);
-    // One answer; an answer longer than pCap bytes is refused.
-    bool ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap = C_UPD_MaxAnswerBytes);
-    // One read appended to pOut; with pPauseMs, pPaused instead when the server has sent nothing that long
-    // (the read stays pending).
-    bool ReceiveBytes(TError& pErr, TSmartBuffer& pOut, uint32_t pPauseMs, bool& pPaused);
+    // One answer; an answer that would hold more than pCap bytes is refused. With pBody, the body of a FileTransfer
+    // goes into its file as it arrives, from its length on, and is not held: pPdu then has an empty body.
+    bool ReceivePDU(TError& pErr, T_UPD_Pdu& pPdu, uint64_t pCap = C_UPD_MaxAnswerBytes, S_FileBody* pBody = nullptr);
+    // One read, into BufferRead; with pPauseMs, pPaused instead when the server has sent nothing that long (the
+    // read stays pending).
+    bool ReceiveBytes(TError& pErr, uint32_t pPauseMs, bool& pPaused);
+    // The bytes of the last read: the body's still to come (pBodyLeft) into pBody, the rest appended to pHeld.
+    bool TakeRead(TError& pErr, TSmartBuffer& pHeld, S_FileBody* pBody, uint64_t& pBodyLeft);
+    // Once pHeld holds a FileTransfer's fields up to its body's length (within pCap), the body so far goes into
+    // pBody and out of pHeld, which keeps the unit with its body's length made 0; pBodyLeft counts the rest.
+    bool StartBodySoFar(TError& pErr, TSmartBuffer& pHeld, uint64_t pCap, S_FileBody& pBody, uint64_t& pBodyLeft);
     // Ends a pending read; what it may still bring lies behind the unit and is dropped.
     void CancelRead();
     enum class E_PduRead { Unit, More, Failed };
@@ -200,10 +209,14 @@ private:
     bool DownLoadFile(TError& pErr, const T_UPD_FileInfo& pFile, const UnicodeString& pFolder);
     // Progress before each part; pPrevious is the last percentage reported as progress.
     bool BackFun_Download(TError& pErr, int& pPrevious);
-    // One FileTransfer of the file pFile written to pPath; pWritten counts the file's bytes so far, pLast
-    // tells the file is whole.
-    bool TakeFilePart(TError& pErr, const T_UPD_FileInfo& pFile, const UnicodeString& pPath, unsigned pPartNo,
-                      const T_UPD_Cmd_FileTransfer& pPart, uint64_t& pWritten, bool& pLast);
+    // The body pBody of pSize bytes of a unit with the sub-command pSubCmd: a whole file is written from its
+    // start, a part where the file stands; a body that would run past the file's end is refused, and that of
+    // another sub-command is dropped.
+    bool OpenFileBody(TError& pErr, S_FileBody& pBody, uint8_t pSubCmd, uint64_t pSize);
+    // One FileTransfer, its body written by pBody; pWritten counts the file's bytes so far, pLast tells the file
+    // is whole.
+    bool TakeFilePart(TError& pErr, const T_UPD_Cmd_FileTransfer& pPart, S_FileBody& pBody, uint64_t& pWritten,
+                      bool& pLast);
     bool DoExec_GetWareList(TError& pErr);
     // An answer a command has no case of its own for: Busy ends the session politely; anything else is
     // named in the error pWrongAnswer.

@@ -8,6 +8,10 @@ constexpr uint16_t C_UPD_PduContext = 0x7F;
 constexpr unsigned C_UPD_PduFieldTag = 1;
 constexpr unsigned C_UPD_PduFieldBody = 2;
 constexpr unsigned C_UPD_MaxLoginBytes = 255;
+constexpr unsigned C_UPD_TransferSubCmdField = 1;
+constexpr unsigned C_UPD_TransferBodyField = 6;
+// What one unit may parse into, whatever its bytes say.
+constexpr S_ZRS_ParseLimits C_UPD_UnitLimits{C_UPD_MaxListEntries, C_UPD_MaxAnswerElements};
 
 UnicodeString UpdNum(uint64_t pValue) { return Str_ToString_UInt(pValue); }
 
@@ -30,6 +34,54 @@ void UpdSetWareFields(ZRS_TagStruct8& pDest, unsigned pIDField, unsigned pOSFiel
 {
     pDest.SetFieldAs_UInt16(pIDField, static_cast<unsigned short>(pID));
     pDest.SetFieldAs_UInt8(pOSField, static_cast<unsigned char>(pOS));
+}
+
+// Reads the fields of the tagged structure whose field count is at the read index into pSeen, up to the field
+// pNumber holding an element of the tag pTag: true with the read index on that element's body; false when the
+// structure ends before it, the bytes end first or a field is broken. A repeated field replaces the one before,
+// as in a parse.
+bool UpdFieldsUpTo(TSmartBuffer& pSource, unsigned pNumber, E_ZRSTags pTag, ZRS_TagStructBase& pSeen)
+{
+    unsigned char count = 0;
+    if (!pSource.Get_Byte(count)) return false;
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned char number = 0;
+        unsigned char tag = 0;
+        if (!pSource.Get_Byte(number) || !pSource.Get_Byte(tag)) return false;
+        if (number == pNumber && tag == pTag) return true;
+        ZRS_BasePtr item = ZRS_CreateInstance(static_cast<E_ZRSTags>(tag));
+        TError ignored;
+        if (!item || !item->Parse(ignored, pSource, false, C_UPD_UnitLimits)) return false;
+        pSeen.AddExistItem(number, std::move(item));
+    }
+    return false;
+}
+
+bool UpdFindFileBody(TSmartBuffer& pSource, S_UPD_FileBodyAt& pAt)
+{
+    const unsigned start = pSource.GetIndex();
+    unsigned char element = 0;
+    uint16_t context = 0;
+    if (!pSource.Get_Byte(element) || element != C_ZRSTAG_StructureContext || !pSource.Get_UInt16(true, context) ||
+        context != C_UPD_PduContext)
+        return false;
+    ZRS_StructureContext unit;
+    unsigned short tag = 0;
+    if (!UpdFieldsUpTo(pSource, C_UPD_PduFieldBody, C_ZRSTAG_TaggedStructure8, unit) ||
+        !unit.GetFieldValue_UInt16(C_UPD_PduFieldTag, tag) || tag != C_UPD_PDUCmd_FileTransfer)
+        return false;
+    ZRS_TagStruct8 transfer;
+    unsigned char subCmd = 0;
+    if (!UpdFieldsUpTo(pSource, C_UPD_TransferBodyField, C_ZRSTAG_OctetString32, transfer) ||
+        !transfer.GetFieldValue_UInt8(C_UPD_TransferSubCmdField, subCmd))
+        return false;
+    const unsigned lengthAt = pSource.GetIndex();
+    uint32_t size = 0;
+    if (!pSource.Get_UInt32(true, size)) return false;
+    pAt.LengthAt = lengthAt - start;
+    pAt.Size = size;
+    pAt.SubCmd = subCmd;
+    return true;
 }
 
 } // namespace
@@ -622,8 +674,7 @@ bool T_UPD_Pdu::Parse(TError& pErr, TSmartBuffer& pSource)
 {
     try {
         ZRS_StructureContext unit;
-        if (!unit.Parse(pErr, pSource, true, S_ZRS_ParseLimits{C_UPD_MaxListEntries, C_UPD_MaxAnswerElements}))
-            return false;
+        if (!unit.Parse(pErr, pSource, true, C_UPD_UnitLimits)) return false;
         if (unit.Context != C_UPD_PduContext) {
             pErr.Set_DataFormat(L"Ожидался контекстный номер 7F", L"");
             return false;
@@ -653,6 +704,19 @@ bool T_UPD_Pdu::Parse(TError& pErr, TSmartBuffer& pSource)
         pErr.Set_Exception(e, L"T_UPD_Pdu::Parse!!!");
         return false;
     }
+}
+
+bool T_UPD_Pdu::FindFileBody(TSmartBuffer& pSource, S_UPD_FileBodyAt& pAt)
+{
+    const unsigned start = pSource.GetIndex();
+    bool found = false;
+    try {
+        found = UpdFindFileBody(pSource, pAt);
+    } catch (const std::exception&) {
+        found = false;
+    }
+    pSource.SetIndex(start);
+    return found;
 }
 
 E_UPD_PDU_CmdTag T_UPD_Pdu::GetTag() const { return Cmd ? Cmd->Get_Tag() : C_UPD_PDUCmd_None; }

@@ -310,6 +310,14 @@ protected:
     void VM_Clear() override;
 };
 
+// Where the body of a FileTransfer unit lies, found from the unit's fields before it: a file sent in one unit is
+// written out as it arrives instead of being held whole.
+struct S_UPD_FileBodyAt {
+    uint64_t LengthAt = 0; // the body's four-byte length, from the unit's first byte; the body follows it
+    uint64_t Size = 0;     // what the length declares
+    uint8_t SubCmd = 0;    // the transfer's sub-command
+};
+
 // One unit of the protocol; it owns at most one command.
 class T_UPD_Pdu {
 public:
@@ -328,6 +336,11 @@ public:
     // C_ERC_NoData: read more and parse again from the unit's first byte. A failure before the
     // command's tag is known keeps the command held before.
     bool Parse(TError& pErr, TSmartBuffer& pSource);
+    // Looks at the unit that starts at the read index (left where it was): true, with pAt, once the bytes hold a
+    // FileTransfer's fields up to its body's length, the unit's tag and the transfer's sub-command among them.
+    // False for a unit not yet that far, of another kind or form, or broken: Parse is the judge of those. The
+    // same bytes with that body cut out and its length made 0 parse as the unit does, with an empty body.
+    static bool FindFileBody(TSmartBuffer& pSource, S_UPD_FileBodyAt& pAt);
 
     E_UPD_PDU_CmdTag GetTag() const;
     UnicodeString GetFrStr_Tag1() const;

@@ -71,6 +71,8 @@ public:
     E_UPD_ServerState ServerState = C_ServSt_Unknown;
     E_UPD_WareState WareState = C_WareSt_Unknown;
     uint32_t NewFilesQuantity = 0; // files the check selected
+    // The most memory the server's answers took at once: the receive buffer's allocation at its largest.
+    uint64_t AnswerBytesHeldPeak = 0;
     S_Result_GetWares GetWaresResult;
     T_UPD_SystemList GetWaresResult_RawSys; // the server's ware list in full
     S_Result_UploadWares UploadWaresResult;
