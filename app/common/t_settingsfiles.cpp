@@ -13,8 +13,6 @@
 #include <QTemporaryFile>
 #include <QTextCodec>
 
-#include <cstdio>
-
 namespace Korvel::GUI {
 
 namespace {
@@ -94,47 +92,44 @@ bool sf_readable(const QByteArray& bytes, E_SettingsKind kind)
     return sf_is_text(bytes) && (kind == C_Kind_List || sf_has_ini_keys_or_nothing(bytes));
 }
 
-// The keys of an INI text go through QSettings into a new file beside the old one, which then holds them as
-// QSettings writes them (ASCII with escapes), and that file replaces the old one.
+// The file replaced whole by the bytes. QSaveFile makes its copy of a file that exists readable by its owner
+// alone; the copy gets the old file's permissions before its first byte, so a file only its owner may read
+// (config.cfg may hold the update password) never shows what it holds to anyone else, whatever the umask.
+bool sf_replace_file(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.setPermissions(QFile::permissions(path)) &&
+           file.write(bytes) >= 0 && file.commit();
+}
+
+// The keys of an INI text go through QSettings, which then writes them as it does (ASCII with escapes), and
+// that text replaces the old file. QSettings writes into a file that exists, made readable by its owner alone:
+// one it makes itself it opens to everyone for a moment, more so under a permissive umask.
 bool sf_write_ini_text(const QString& path, const QString& text)
 {
     QTemporaryFile source;
-    if (!source.open() || source.write(text.toUtf8()) < 0 || !source.flush())
+    QTemporaryFile converted;
+    if (!source.open() || source.write(text.toUtf8()) < 0 || !source.flush() || !converted.open())
         return false;
     QSettings read(source.fileName(), QSettings::IniFormat);
     read.setIniCodec("UTF-8");
-    const QString converted = path + QStringLiteral(".converted");
-    QFile::remove(converted);
-    // QSettings writes no file without a key.
-    if (read.allKeys().isEmpty() && !QFile(converted).open(QIODevice::WriteOnly))
-        return false;
     {
-        QSettings written(converted, QSettings::IniFormat);
+        QSettings written(converted.fileName(), QSettings::IniFormat);
         for (const QString& key : read.allKeys())
             written.setValue(key, read.value(key));
         written.sync();
-        if (written.status() != QSettings::NoError) {
-            QFile::remove(converted);
+        if (written.status() != QSettings::NoError)
             return false;
-        }
     }
-    // The new file keeps the old one's permissions: a file only its owner may read (it may hold the update
-    // password) stays so. rename(2) then replaces the old file in one step.
-    if (!QFile::setPermissions(converted, QFile::permissions(path))) {
-        QFile::remove(converted);
-        return false;
-    }
-    return std::rename(QFile::encodeName(converted).constData(), QFile::encodeName(path).constData()) == 0;
+    // QSettings put its file in place of the one converted holds open.
+    QFile result(converted.fileName());
+    return result.open(QIODevice::ReadOnly) && sf_replace_file(path, result.readAll());
 }
 
 bool sf_write_list_text(const QString& path, const QString& text)
 {
     QTextCodec* codec = QTextCodec::codecForName("Windows-1251");
-    if (!codec->canEncode(text))
-        return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.setPermissions(QFile::permissions(path)) &&
-           file.write(codec->fromUnicode(text)) >= 0 && file.commit();
+    return codec->canEncode(text) && sf_replace_file(path, codec->fromUnicode(text));
 }
 
 bool sf_convert_utf16(const QString& path, const QByteArray& bytes, E_SettingsKind kind)

@@ -75,6 +75,42 @@ TEST(File, ANameInAnErrorTextIsShownSafelyAndCutInTheMiddle)
     EXPECT_EQ(err.GetLastItem()->MesDetails.size(), 200u);
 }
 
+// A character that reorders or breaks the name as shown (one could make "exe.txt" look like "txt.exe") is
+// refused as a control character is, and shown as \uXXXX; its neighbours are plain characters.
+TEST(File, ANameThatWouldShowReorderedIsRefusedAndShownEscaped)
+{
+    struct Case {
+        wchar_t Char;
+        const wchar_t* Shown; // null: a plain character, taken and shown as it is
+    };
+    const Case cases[] = {
+        {L'\x200E', L"\\u200E"}, {L'\x200F', L"\\u200F"}, {L'\x2028', L"\\u2028"}, {L'\x2029', L"\\u2029"},
+        {L'\x202A', L"\\u202A"}, {L'\x202B', L"\\u202B"}, {L'\x202C', L"\\u202C"}, {L'\x202D', L"\\u202D"},
+        {L'\x202E', L"\\u202E"}, {L'\x2066', L"\\u2066"}, {L'\x2067', L"\\u2067"}, {L'\x2068', L"\\u2068"},
+        {L'\x2069', L"\\u2069"}, {L'\x200D', nullptr},    {L'\x2027', nullptr},    {L'\x202F', nullptr},
+        {L'\x2065', nullptr},    {L'\x206A', nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.Char));
+        const std::wstring name = std::wstring(L"report") + c.Char + L"txt.exe";
+        TError err;
+        UnicodeString joined;
+        const bool taken = File_JoinSafe(err, L"base", L"sub/" + name, joined);
+        if (!c.Shown) {
+            EXPECT_TRUE(taken);
+            EXPECT_EQ(joined, L"base/sub/" + name);
+            EXPECT_EQ(Str_ShownName(name), name);
+            continue;
+        }
+        ASSERT_FALSE(taken);
+        EXPECT_EQ(err.GetLastCode(), C_ERC_InvalidData);
+        EXPECT_EQ(err.GetLastItem()->MesMain, L"Недопустимое имя файла");
+        EXPECT_EQ(err.GetLastItem()->MesDetails, L"sub/report" + std::wstring(c.Shown) + L"txt.exe");
+    }
+    // An escape is one shown character: a cut never falls inside it.
+    EXPECT_EQ(Str_ShownName(L"ab" + std::wstring(10, L'\x202E') + L"yz", 20), L"ab\\u202E...\\u202Eyz");
+}
+
 TEST(File, SizeTimesAndExistence)
 {
     TTempFolder dir;

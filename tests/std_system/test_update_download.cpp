@@ -819,7 +819,8 @@ TEST(UpdateDownloadConcurrency, AFileUnitInAnotherOrderIsTakenWithinItsCapOrRefu
 
 // A name the server chose that would leave the new-files folder, holds a control character, or is no plain
 // file name, fails the check before anything is looked at or written: nothing appears outside the new-files
-// folder, and the earlier download in it stays as it was. The error shows a control character as \\xNN.
+// folder, and the earlier download in it stays as it was. The error shows a control character as \\xNN, one
+// that would show the name reordered as \\uXXXX.
 TEST(UpdateDownloadConcurrency, AHostileNameFailsTheCheckAndNothingIsWrittenOutside)
 {
     struct S_Case {
@@ -832,6 +833,7 @@ TEST(UpdateDownloadConcurrency, AHostileNameFailsTheCheckAndNothingIsWrittenOuts
         {L"", L"C:x"},        {L"a\\..\\b", L"y"},  {L"sub", L""},         {L"", L""},
         {L"", L"a/b"},        {L"", L"a\\b"},       {L"", L"..\\x"},       {L"", L"a\nb"},
         {L"sub\n", L"x"},     {L"", L"\x01x"},     {L"", L"x\x7F"},       {L"", L"x\x85"},
+        {L"", L"report\x202Etxt.exe"},            {L"sub\x2066", L"x"},
     };
     for (const S_Case& c : cases) {
         SCOPED_TRACE(StrConvert_WStrToUtf8(std::wstring(c.RelPath) + L" | " + c.Name));
@@ -850,7 +852,8 @@ TEST(UpdateDownloadConcurrency, AHostileNameFailsTheCheckAndNothingIsWrittenOuts
         ASSERT_FALSE(result.CmdResult);
         EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_InvalidData);
         EXPECT_EQ(UpdDlText(result), L"Недопустимое имя файла");
-        EXPECT_EQ(result.CmdError.GetLastItem()->MesDetails.find_first_of(L"\n\x01\x7F\x85"), std::wstring::npos);
+        EXPECT_EQ(result.CmdError.GetLastItem()->MesDetails.find_first_of(L"\n\x01\x7F\x85\x202E\x2066"),
+                  std::wstring::npos);
         EXPECT_EQ(rig.InfoRequests(), std::vector<uint64_t>{0});
         EXPECT_EQ(UpdDlScan(rig.Root.Path()), before) << "nothing written or changed";
         EXPECT_FALSE(fs::exists("/etc/x"));

@@ -5,13 +5,31 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTextCodec>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
 
 using Korvel::GUI::T_SettingsFiles;
 using Korvel::GUI::T_StartNotes;
@@ -151,25 +169,176 @@ TEST_F(SettingsAccess, AFileTheUserMayNotReadIsLeftAndNamed)
     EXPECT_EQ(gui_test::whole_file(path), settings_config_text.toLatin1());
 }
 
-// A UTF-16 file written anew keeps the permissions the user gave it: one only its owner may read (config.cfg
-// may hold the update password) stays so.
-TEST_F(SettingsAccess, AConvertedFileKeepsItsPermissions)
+// Runs a job on a thread of its own while a folder is watched: each system call of that thread that can put
+// bytes into a file or change a file's mode, size or name is held until the watch has looked at every file in
+// the folder. A file is thus seen as it appeared there (made, or given its name), before another byte goes into
+// it and before any change of its mode, whatever the timing. (A file made without a name, as QSaveFile makes
+// its copy, no other user can open until it has one.)
+class FolderModeWatch {
+public:
+    struct S_Seen {
+        std::string name;
+        mode_t mode;
+    };
+
+    explicit FolderModeWatch(const QString& watched) : folder(QFile::encodeName(watched).toStdString()) {}
+
+    // False when the thread's calls could not be held (the system refused the filter); the job then did not run.
+    bool run(const std::function<void()>& job)
+    {
+        std::promise<int> listener;
+        std::thread writer([&] {
+            std::vector<sock_filter> filter = holding_filter();
+            const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+            int fd = -1;
+            // The filter binds this thread alone, and goes with it.
+            if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
+                fd = static_cast<int>(
+                    syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+            listener.set_value(fd);
+            if (fd >= 0)
+                job();
+        });
+        const int fd = listener.get_future().get();
+        if (fd >= 0) {
+            look();
+            serve(fd);
+            close(fd);
+        }
+        writer.join();
+        look();
+        return fd >= 0;
+    }
+
+    std::vector<S_Seen> seen; // each name with each mode it had, once
+    int held_calls = 0;
+
+private:
+    // Until the thread is gone: each held call goes on once the folder was looked at.
+    void serve(int fd)
+    {
+        for (;;) {
+            pollfd wait{fd, POLLIN, 0};
+            if (poll(&wait, 1, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                ADD_FAILURE() << "poll: " << errno;
+                return;
+            }
+            if (!(wait.revents & POLLIN))
+                return; // the thread ended: its filter has no user left
+            seccomp_notif call{};
+            if (ioctl(fd, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0)
+                continue; // the call went away (a signal)
+            look();
+            ++held_calls;
+            seccomp_notif_resp go_on{};
+            go_on.id = call.id;
+            go_on.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, &go_on);
+        }
+    }
+
+    void look()
+    {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir)
+            return;
+        while (const dirent* entry = readdir(dir)) {
+            struct stat state {};
+            if (fstatat(dirfd(dir), entry->d_name, &state, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(state.st_mode))
+                continue;
+            const mode_t mode = state.st_mode & 07777;
+            const std::string name = entry->d_name;
+            const auto same = [&](const S_Seen& s) { return s.name == name && s.mode == mode; };
+            if (std::none_of(seen.begin(), seen.end(), same))
+                seen.push_back({name, mode});
+        }
+        closedir(dir);
+    }
+
+    // Holds the calls that write into a file, or change its mode, size or name; lets every other call pass.
+    static std::vector<sock_filter> holding_filter()
+    {
+        std::vector<long> held = {SYS_write,     SYS_pwrite64,  SYS_writev,    SYS_pwritev,
+                                  SYS_pwritev2,  SYS_fchmod,    SYS_fchmodat,  SYS_renameat,
+                                  SYS_renameat2, SYS_ftruncate, SYS_fallocate, SYS_linkat,
+                                  SYS_sendfile,  SYS_splice,    SYS_copy_file_range};
+#ifdef SYS_chmod
+        held.insert(held.end(), {SYS_chmod, SYS_rename, SYS_truncate, SYS_link});
+#endif
+        std::vector<sock_filter> filter = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            // A call of another instruction set numbers its calls otherwise: held whatever it is.
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native_arch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        };
+        for (std::size_t i = 0; i < held.size(); ++i)
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(held[i]),
+                                      static_cast<uint8_t>(held.size() - i), 0));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+        return filter;
+    }
+
+#if defined(__x86_64__)
+    static constexpr uint32_t native_arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    static constexpr uint32_t native_arch = AUDIT_ARCH_AARCH64;
+#endif
+
+    const std::string folder;
+};
+
+// Sets the process's umask while it lives.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : former(umask(mask)) {}
+    ~ScopedUmask() { umask(former); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    const mode_t former;
+};
+
+// A settings file only its owner may read is written anew without a moment in which another user could open
+// the copy that takes its place, even under a umask that lets everyone read what the process makes: every
+// file that appears beside it is readable by its owner alone from the moment it is made.
+TEST_F(SettingsAccess, AConvertedFileIsNeverReadableByOthers)
 {
     const struct {
         const char* file;
         QByteArray bytes;
     } cases[] = {{"config/config.cfg", utf16_with_bom(settings_config_text, false)},
                  {"config/telephone.cfg", utf16_with_bom(QStringLiteral("Дом\r\n+7 900\r\n"), false)}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const QString path = work_path(c.file);
-        ASSERT_TRUE(gui_test::write_whole_file(path, c.bytes));
-        const QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
-        ASSERT_TRUE(QFile::setPermissions(path, owner_only));
-        T_StartNotes notes;
-        T_SettingsFiles::check(QDir(work.path()), notes);
-        EXPECT_FALSE(gui_test::whole_file(path).startsWith("\xFF\xFE")) << "written anew";
-        EXPECT_EQ(QFile::permissions(path), owner_only);
+    const QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    for (const mode_t mask : {mode_t{0}, mode_t{022}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + ", umask " + std::to_string(mask));
+            const QString path = work_path(c.file);
+            ASSERT_TRUE(gui_test::write_whole_file(path, c.bytes));
+            ASSERT_TRUE(QFile::setPermissions(path, owner_only));
+            FolderModeWatch watch(work_path("config"));
+            T_StartNotes notes;
+            {
+                const ScopedUmask scoped(mask);
+                ASSERT_TRUE(watch.run([&] { T_SettingsFiles::check(QDir(work.path()), notes); }))
+                    << "the system refused to hold the calls of a thread";
+            }
+            EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+            EXPECT_FALSE(gui_test::whole_file(path).startsWith("\xFF\xFE")) << "written anew";
+            EXPECT_GT(watch.held_calls, 0);
+            const QString name = QFileInfo(path).fileName();
+            EXPECT_TRUE(std::any_of(watch.seen.begin(), watch.seen.end(),
+                                    [&](const auto& s) { return QString::fromStdString(s.name) != name; }))
+                << "the copy that takes the file's place was seen";
+            for (const auto& s : watch.seen)
+                EXPECT_EQ(s.mode & 077, 0U) << s.name << " had mode " << std::oct << s.mode;
+            EXPECT_EQ(QFile::permissions(path), owner_only);
+            ASSERT_TRUE(QFile::remove(path));
+        }
     }
 }
 

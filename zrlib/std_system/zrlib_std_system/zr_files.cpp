@@ -216,7 +216,8 @@ bool File_JoinSafe(TError& pErr, const UnicodeString& pFolder, const UnicodeStri
     };
     if (pName.empty() || pName.front() == L'/' || pName.front() == L'\\' ||
         pName.find(L':') != UnicodeString::npos ||
-        std::any_of(pName.begin(), pName.end(), [](wchar_t pChar) { return Str_IsControlChar(pChar); }))
+        std::any_of(pName.begin(), pName.end(),
+                    [](wchar_t pChar) { return Str_IsControlChar(pChar) || Str_IsLayoutControl(pChar); }))
         return refuse();
     UnicodeString relative;
     std::size_t start = 0;

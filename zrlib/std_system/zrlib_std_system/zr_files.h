@@ -34,9 +34,10 @@ bool File_SyncTree(TError& pErr, const UnicodeString& pFolder);
 // Makes an empty file only its owner may read, flushed to the disk with its name.
 bool File_CreateSynced(TError& pErr, const UnicodeString& pPath);
 
-// pFolder joined with a relative pName that must stay under it: an empty name, an absolute name,
-// a drive or stream colon, a control character (NUL and newline among them) or any ".." part is refused. Both slashes separate parts; the
-// result uses "/". Every name the program did not choose itself goes through here.
+// pFolder joined with a relative pName that must stay under it: an empty name, an absolute name, a drive or
+// stream colon, a control character (NUL and newline among them), a layout control (the name would show
+// reordered) or any ".." part is refused. Both slashes separate parts; the result uses "/". Every name the
+// program did not choose itself goes through here.
 bool File_JoinSafe(TError& pErr, const UnicodeString& pFolder, const UnicodeString& pName, UnicodeString& pResult);
 
 // The whole content of a text file, without a leading UTF-8 byte-order mark.

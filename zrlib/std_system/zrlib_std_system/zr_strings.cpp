@@ -832,6 +832,13 @@ bool Str_IsControlChar(wchar_t pChar)
     return code < 0x20 || (code >= 0x7F && code <= 0x9F);
 }
 
+bool Str_IsLayoutControl(wchar_t pChar)
+{
+    const auto code = static_cast<uint32_t>(pChar);
+    return code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
 UnicodeString Str_ShownName(const UnicodeString& pName, std::size_t pMaxChars)
 {
     static const wchar_t* const hex = L"0123456789ABCDEF";
@@ -840,9 +847,12 @@ UnicodeString Str_ShownName(const UnicodeString& pName, std::size_t pMaxChars)
     shownChars.reserve(pName.size());
     std::size_t length = 0;
     for (const wchar_t c : pName) {
+        const auto code = static_cast<uint32_t>(c);
         if (Str_IsControlChar(c)) {
-            const auto code = static_cast<uint32_t>(c);
             shownChars.push_back({L'\\', L'x', hex[(code >> 4) & 0xF], hex[code & 0xF]});
+        } else if (Str_IsLayoutControl(c)) {
+            shownChars.push_back({L'\\', L'u', hex[(code >> 12) & 0xF], hex[(code >> 8) & 0xF], hex[(code >> 4) & 0xF],
+                                  hex[code & 0xF]});
         } else {
             shownChars.emplace_back(1, c);
         }

@@ -755,4 +755,23 @@ TEST_F(UpdatingCheckerConcurrency, AFailedDownloadIsToldAndReportsNoFile)
     EXPECT_EQ(downloads.at(0).count, 0U);
 }
 
+// A name from the server that would show reversed ("exe.txt" as "txt.exe") is refused, and the message shows
+// the character that would reverse it as an escape: the user reads the name as it is.
+TEST_F(UpdatingCheckerConcurrency, ANameThatWouldShowReversedIsRefusedAndShownEscaped)
+{
+    const S_TestUpdFile file{1, L"", L"Ovra\x202E" L"exe.txt", 100, gui_test::upd_server_time, false};
+    TUpdBehaviour behaviour;
+    gui_test::upd_answer_with(behaviour, 1, gui_test::upd_info_response(supported, {file}));
+    gui_test::upd_send_in_parts(behaviour, file, QByteArray(100, 'x'), 100);
+    serve(behaviour);
+    T_UpdatingChecker& made = make();
+    ASSERT_TRUE(made.download());
+    await_end(1);
+    ASSERT_TRUE(boxes.wait(1));
+    EXPECT_EQ(boxes.seen.at(0), QStringLiteral("Ошибка|Ошибка: Недопустимое имя файла (Ovra\\u202Eexe.txt)"));
+    ASSERT_EQ(downloads.size(), 1U);
+    EXPECT_EQ(downloads.at(0).count, 0U);
+    EXPECT_TRUE(QDir(work_path("new")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
 } // namespace updchk
