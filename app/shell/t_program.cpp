@@ -40,10 +40,12 @@ int run_program(QApplication& application, const QString& title, const QString& 
 int run_program(QApplication& application, const QString& title, const QString& version, const T_StartNotes& notes)
 {
     T_MainWindow window(title, version, nullptr);
+    // Declared after the window, so it goes first: it follows the window's view menu. Styled before it shows:
+    // a style sheet set on a shown window repolishes every widget, seconds in which a click on the window
+    // waits, and the update check asked for with it too.
+    T_VisualManager style_manager(&application, &window);
     window.show();
     QApplication::setWindowIcon(QIcon(app_icon_path));
-    // Declared after the window, so it goes first: it follows the window's view menu.
-    T_VisualManager style_manager(&application, &window);
     window.tell_start_notes(notes);
     window.check_updating();
     return QApplication::exec();

@@ -20,9 +20,9 @@ void quiet_debug_output();
 // null, Qt's English left without a word, when the file is not there.
 QTranslator* install_qt_translation(QCoreApplication& application);
 
-// The program from its main window on: the window with the title and version, shown, the application icon,
-// the style manager, what the start found wrong told and logged, the hidden update check after start-up and
-// the event loop, whose result it returns. The icons and the work folder must be ready.
+// The program from its main window on: the window with the title and version, styled by the style manager,
+// shown, the application icon, what the start found wrong told and logged, the hidden update check after
+// start-up and the event loop, whose result it returns. The icons and the work folder must be ready.
 int run_program(QApplication& application, const QString& title, const QString& version);
 int run_program(QApplication& application, const QString& title, const QString& version, const T_StartNotes& notes);
 

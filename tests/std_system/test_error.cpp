@@ -121,15 +121,27 @@ TEST(Error, ExceptionTextIsTakenByteForByte)
     EXPECT_EQ(err.GetLastItem()->MesDetails, L"TCls::Meth");
 }
 
+// The common socket failures are told in Russian, whichever family their number comes from; the unreachable
+// ones, as the time-out, say the address cannot be reached.
 TEST(Error, OpenErrorMapsWindowsAndPosixNumbers)
 {
     struct Case {
         int number;
         E_ErrorCode sub;
+        const wchar_t* cause; // where there is no sub code
     };
     const Case cases[] = {
-        {10060, C_ERC_IP_NoAddr}, {ETIMEDOUT, C_ERC_IP_NoAddr},  {10061, C_ERC_IP_NoPortAnswer},
-        {ECONNREFUSED, C_ERC_IP_NoPortAnswer}, {10022, C_ERC_IP_BadAddr}, {EINVAL, C_ERC_IP_BadAddr},
+        {10060, C_ERC_IP_NoAddr, nullptr},       {ETIMEDOUT, C_ERC_IP_NoAddr, nullptr},
+        {10061, C_ERC_IP_NoPortAnswer, nullptr}, {ECONNREFUSED, C_ERC_IP_NoPortAnswer, nullptr},
+        {10022, C_ERC_IP_BadAddr, nullptr},      {EINVAL, C_ERC_IP_BadAddr, nullptr},
+        {EHOSTUNREACH, C_ERC_IP_NoAddr, nullptr}, {10065, C_ERC_IP_NoAddr, nullptr},
+        {ENETUNREACH, C_ERC_IP_NoAddr, nullptr}, {10051, C_ERC_IP_NoAddr, nullptr},
+        {EHOSTDOWN, C_ERC_IP_NoAddr, nullptr},   {EADDRNOTAVAIL, C_ERC_IP_BadAddr, nullptr},
+        {EAFNOSUPPORT, C_ERC_IP_BadAddr, nullptr},
+        {ECONNRESET, C_ERC_NoError, L"Соединение сброшено удалённой стороной"},
+        {10054, C_ERC_NoError, L"Соединение сброшено удалённой стороной"},
+        {ECONNABORTED, C_ERC_NoError, L"Соединение прервано"},
+        {ENETDOWN, C_ERC_NoError, L"Сеть не работает"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
@@ -137,7 +149,7 @@ TEST(Error, OpenErrorMapsWindowsAndPosixNumbers)
         err.Set_OpenError(c.number, L"M", L"");
         EXPECT_EQ(err.GetLastCode(), C_ERC_CommonOpen);
         EXPECT_EQ(err.GetLastSubCode(), c.sub);
-        EXPECT_EQ(err.GetFrStr(), L"M (" + TError::GetErrText(c.sub) + L")");
+        EXPECT_EQ(err.GetFrStr(), L"M (" + (c.cause != nullptr ? c.cause : TError::GetErrText(c.sub)) + L")");
     }
     TError other;
     other.Set_OpenError(5, L"M", L"D");

@@ -466,17 +466,37 @@ TEST(UpdateSessionConcurrency, AWareListRequestAnsweredOtherwiseFailsWithItsReas
 
 // ---------------- connection failures ----------------
 
+// A refused connection is told in Russian with one "Ошибка"; the system's own English text goes to the log.
 TEST(UpdateSessionConcurrency, AConnectionThatCannotBeOpenedSaysWhy)
 {
     T_UpdClnRig rig;
     const std::unique_ptr<T_TcpPeer> refusing = T_TcpPeer::Refusing();
     rig.Params.Port = refusing->Port();
-    T_UPD_Result result = rig.TestConnect();
+    Korvel::System::Test::TTempFolder folder;
+    T_UPD_Result result;
+    {
+        TLog log;
+        TError err;
+        ASSERT_TRUE(log.Init(err, TLog::AppLogParams(folder.W()))) << err.GetFrStr();
+        rig.Params.Log = &log;
+        result = rig.TestConnect();
+        rig.Params.Log = nullptr;
+    }
     const std::wstring refused = L"127.0.0.1:" + std::to_wstring(refusing->Port());
-    UpdClnExpect(result, false, C_ERC_CommonOpen, L"Ошибка открытия соединения с " + refused + L" (" +
-                     StrConvert_Utf8ToWStr(std::system_category().message(ECONNREFUSED)) + L")",
-                 C_ServSt_NoRunning);
+    const std::wstring told = L"Ошибка открытия соединения с " + refused +
+                              L" (На указанном порту сервер не ответил. Выключен или неправильный порт.)";
+    UpdClnExpect(result, false, C_ERC_CommonOpen, told, C_ServSt_NoRunning);
+    EXPECT_EQ(result.CmdError.GetLastSubCode(), C_ERC_IP_NoPortAnswer);
     EXPECT_EQ(result.SystemErrorCode, ECONNREFUSED);
+    const std::string system = std::system_category().message(ECONNREFUSED);
+    std::string logged;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
+        if (entry.is_regular_file())
+            logged += Korvel::System::Test::ReadBytes(entry.path());
+    EXPECT_NE(logged.find("Соединение с " + StrConvert_WStrToUtf8(refused) + " не открыто: " + system + " (# " +
+                          std::to_string(ECONNREFUSED) + ")"),
+              std::string::npos)
+        << logged;
 
     const std::unique_ptr<T_TcpPeer> notAccepting = T_TcpPeer::NotAccepting();
     rig.Params.Port = notAccepting->Port();

@@ -138,12 +138,12 @@ bool upd_read_settings(T_UPD_InitParams& params, S_UpdSettingsProblem& problem)
     return true;
 }
 
-// What failed and, where the user can do something about it, what to do.
+// What failed and, where the user can do something about it, what to do. The box is titled "Ошибка" already.
 QString upd_failure_text(const T_UPD_Result& result)
 {
     if (result.CmdResult)
         return upd_no_answer_txt.arg(QString::fromStdWString(result.GetFrStr_ServerState()));
-    const QString text = QString::fromStdWString(result.GetFrStr_ComResult());
+    const QString text = QString::fromStdWString(result.CmdError.GetFrStr());
     switch (result.CmdError.GetLastCode()) {
     case Korvel::System::C_ERC_CommonOpen:
         return text + upd_check_server_txt.arg(upd_config_shown_path());

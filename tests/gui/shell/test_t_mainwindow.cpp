@@ -18,6 +18,7 @@
 #include "bridge/t_scriptprogresswidget.h"
 #include "shell/t_unirwwidget.h"
 #include "pages/update/t_updatemanager.h"
+#include "pages/update/t_updatingchecker.h"
 #include "common/t_visualmanager.h"
 #include "shell/t_visualmenu.h"
 #include "script/zr_scmd_clock.h"
@@ -49,8 +50,10 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 using namespace Korvel::GUI;
@@ -251,6 +254,99 @@ INSTANTIATE_TEST_SUITE_P(UpdateModes, ProgramStart,
                                            StartCase{"NotifyAtStart", 1, true},
                                            StartCase{"DoNotDisturb", 2, false}, StartCase{"NoneChosen", 3, true}),
                          [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// The start's events in the order they come: the main window shown, a restyle of the shown window, and the
+// user's check asked for as the window shows, as a click made then waits for the event loop. The update
+// server's thread adds its own.
+class StartEvents : public QObject {
+public:
+    StartEvents() { qApp->installEventFilter(this); }
+    ~StartEvents() override { qApp->removeEventFilter(this); }
+
+    // Runs from the event loop once the window has shown.
+    std::function<void()> click;
+
+    void note(const QString& event)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        events << event;
+    }
+    QStringList seen() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return events;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!qobject_cast<T_MainWindow*>(watched))
+            return false;
+        if (event->type() == QEvent::Show && !shown) {
+            shown = true;
+            note("shown");
+            QTimer::singleShot(0, this, click);
+        } else if (event->type() == QEvent::StyleChange && shown) {
+            note("restyled");
+        }
+        return false;
+    }
+
+private:
+    mutable std::mutex mutex;
+    QStringList events;
+    bool shown = false;
+};
+
+class ProgramStartCheck : public gui_test::WorkFolderTest {};
+
+// "Проверить наличие обновлений" clicked as the window shows asks for its connection before anything else
+// runs: the window shows styled, so no restyle of every widget comes between; no timer and no other check comes
+// first either ("Не уведомлять": no start-up check), the command starts within the click.
+TEST_F(ProgramStartCheck, TheUsersCheckClickedAsTheWindowShowsConnectsFirst)
+{
+    const QString config = work_path("config/config.cfg");
+    store_settings(config, "Настройка обновления", {{"state", 2}});
+    Korvel::Test::T_UpdateServerEmulator emulator;
+    T_MainWindow* window = nullptr;
+    bool started_at_once = false;
+    StartEvents events;
+    events.click = [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<T_MainWindow*>(widget))
+                window = found;
+        if (!window) {
+            ADD_FAILURE() << "no main window";
+            QCoreApplication::quit();
+            return;
+        }
+        auto* checker = window->findChild<T_UpdatingChecker*>();
+        QAction* check = nullptr;
+        for (QAction* menu : window->menuBar()->actions())
+            if (menu->menu())
+                for (QAction* action : menu->menu()->actions())
+                    if (action->text() == "Проверить наличие обновлений")
+                        check = action;
+        if (checker && check) {
+            events.note("asked");
+            check->trigger();
+            started_at_once = checker->is_busy() && checker->get_current_type() == T_Checker::C_CheckType_Explicit;
+            wait_until([&] { return emulator.SessionsEnded() >= 1 && !checker->is_busy(); }, 20000);
+        }
+        window->close();
+    };
+    const auto server = Korvel::Test::T_TcpPeer::Serving([&emulator, &events](Korvel::Test::T_FdChannel& channel) {
+        events.note("connected");
+        emulator.Serve(channel);
+    });
+    store_settings(config, "update_server", {{"address", "127.0.0.1"}, {"port", server->Port()}});
+    gui_test::MessageBoxDriver boxes;
+    T_IconKeeper::init();
+    EXPECT_EQ(run_program(*qApp, "Ovra-Setup3", "1.3.1"), 0);
+
+    EXPECT_EQ(events.seen(), (QStringList{"shown", "asked", "connected"}));
+    EXPECT_TRUE(started_at_once);
+}
 
 TEST(Program, WithoutDisplaySaysSoAndExitsWithTwo)
 {

@@ -112,21 +112,40 @@ const ErrTable& ErrorTexts()
     return table;
 }
 
-E_ErrorCode OpenErrorSubCode(int pSystemErrCode)
+// What a failed connection's system number says: POSIX errno values beside the Windows socket numbers. A
+// cause of its own sub code is told by that code's text, the others in words of their own; the system's own
+// text is English and stays out of the user's message.
+struct S_OpenCause {
+    int Number;
+    E_ErrorCode Sub;
+    const wchar_t* Text; // where Sub is C_ERC_NoError
+};
+
+constexpr const wchar_t* C_Text_ConnReset = L"Соединение сброшено удалённой стороной";
+constexpr const wchar_t* C_Text_ConnAborted = L"Соединение прервано";
+constexpr const wchar_t* C_Text_NetDown = L"Сеть не работает";
+
+constexpr S_OpenCause C_OpenCauses[] = {
+    {ECONNREFUSED, C_ERC_IP_NoPortAnswer, nullptr}, {10061, C_ERC_IP_NoPortAnswer, nullptr},
+    {ETIMEDOUT, C_ERC_IP_NoAddr, nullptr},          {10060, C_ERC_IP_NoAddr, nullptr},
+    {EHOSTUNREACH, C_ERC_IP_NoAddr, nullptr},       {10065, C_ERC_IP_NoAddr, nullptr},
+    {ENETUNREACH, C_ERC_IP_NoAddr, nullptr},        {10051, C_ERC_IP_NoAddr, nullptr},
+    {EHOSTDOWN, C_ERC_IP_NoAddr, nullptr},          {10064, C_ERC_IP_NoAddr, nullptr},
+    {EINVAL, C_ERC_IP_BadAddr, nullptr},            {10022, C_ERC_IP_BadAddr, nullptr},
+    {EAFNOSUPPORT, C_ERC_IP_BadAddr, nullptr},      {10047, C_ERC_IP_BadAddr, nullptr},
+    {EADDRNOTAVAIL, C_ERC_IP_BadAddr, nullptr},     {10049, C_ERC_IP_BadAddr, nullptr},
+    {EDESTADDRREQ, C_ERC_IP_BadAddr, nullptr},      {10039, C_ERC_IP_BadAddr, nullptr},
+    {ECONNRESET, C_ERC_NoError, C_Text_ConnReset},  {10054, C_ERC_NoError, C_Text_ConnReset},
+    {ECONNABORTED, C_ERC_NoError, C_Text_ConnAborted}, {10053, C_ERC_NoError, C_Text_ConnAborted},
+    {ENETDOWN, C_ERC_NoError, C_Text_NetDown},      {10050, C_ERC_NoError, C_Text_NetDown},
+};
+
+const S_OpenCause* FindOpenCause(int pSystemErrCode)
 {
-    switch (pSystemErrCode) {
-    case 10060:
-    case ETIMEDOUT:
-        return C_ERC_IP_NoAddr;
-    case 10061:
-    case ECONNREFUSED:
-        return C_ERC_IP_NoPortAnswer;
-    case 10022:
-    case EINVAL:
-        return C_ERC_IP_BadAddr;
-    default:
-        return C_ERC_NoError;
-    }
+    for (const S_OpenCause& cause : C_OpenCauses)
+        if (cause.Number == pSystemErrCode)
+            return &cause;
+    return nullptr;
 }
 
 } // namespace
@@ -203,10 +222,15 @@ TError::Item* TError::Set_Exception(const std::exception& Excp, const UnicodeStr
 
 TError::Item* TError::Set_OpenError(int pSystemErrCode, const UnicodeString& pMainMes, const UnicodeString& pDetails)
 {
-    const E_ErrorCode sub = OpenErrorSubCode(pSystemErrCode);
-    const UnicodeString reason = sub != C_ERC_NoError
-                                     ? GetErrText(sub)
-                                     : L"Ошибка # " + Str_ConvertToString(static_cast<int64_t>(pSystemErrCode));
+    const S_OpenCause* cause = FindOpenCause(pSystemErrCode);
+    const E_ErrorCode sub = cause != nullptr ? cause->Sub : C_ERC_NoError;
+    UnicodeString reason;
+    if (sub != C_ERC_NoError)
+        reason = GetErrText(sub);
+    else if (cause != nullptr)
+        reason = cause->Text;
+    else
+        reason = L"Ошибка # " + Str_ConvertToString(static_cast<int64_t>(pSystemErrCode));
     const UnicodeString details = pDetails.empty() ? reason : pDetails + L" " + reason;
     return Set(C_ERC_CommonOpen, sub, 0, pMainMes, details, UnicodeString(), UnicodeString());
 }

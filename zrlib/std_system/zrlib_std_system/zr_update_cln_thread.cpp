@@ -356,8 +356,10 @@ bool T_UPD_ClnThread::OpenConnect(TError& pErr)
         return false;
     }
     if (OnConnect_ErCode) {
-        pErr.Set_OpenError(L"Ошибка открытия соединения с " + RemoteAddr,
-                           StrConvert_Utf8ToWStr(OnConnect_ErCode.message()));
+        // The system's own text is English: the log keeps it, the user gets the cause in Russian.
+        LogErr(L"Соединение с " + RemoteAddr + L" не открыто: " + StrConvert_Utf8ToWStr(OnConnect_ErCode.message()) +
+               L" (# " + Str_ToString_SInt(OnConnect_ErCode.value()) + L")");
+        pErr.Set_OpenError(OnConnect_ErCode.value(), L"Ошибка открытия соединения с " + RemoteAddr, L"");
         Result.SystemErrorCode = OnConnect_ErCode.value();
         return false;
     }

@@ -21,9 +21,11 @@
 #include <QSettings>
 #include <QTest>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 using Korvel::GUI::C_UpdCheckMode_Never;
@@ -308,8 +310,9 @@ TEST_F(UpdatingCheckerConcurrency, TheServerAndTheLoginComeFromTheSettings)
     }
 }
 
-// A refused connection: the user's check says so under "Ошибка"; the start-up check shows nothing. Neither
-// the password nor the signature reaches the application log.
+// A refused connection: the user's check says so under "Ошибка", in Russian and with no second "Ошибка"; the
+// start-up check shows nothing. The system's own text goes to the application log; neither the password nor
+// the signature does.
 TEST_F(UpdatingCheckerConcurrency, AClosedPortIsToldOnlyToTheUser)
 {
     const std::unique_ptr<T_TcpPeer> closed = T_TcpPeer::Refusing();
@@ -327,16 +330,17 @@ TEST_F(UpdatingCheckerConcurrency, AClosedPortIsToldOnlyToTheUser)
         ASSERT_TRUE(boxes.wait(1));
         // What failed, where, and what to check.
         const QString told = boxes.seen.at(0);
-        EXPECT_TRUE(told.startsWith(QString("Ошибка|Ошибка: Ошибка открытия соединения с 127.0.0.1:%1 (")
-                                        .arg(closed->Port())))
-            << told.toStdString();
-        EXPECT_TRUE(told.endsWith("\nПроверьте адрес и порт сервера обновлений в файле настроек\n"
-                                  + QDir::toNativeSeparators(work_path("config/config.cfg"))
-                                  + "\n(группа [update_server], ключи address и port) и доступен ли сервер по сети."))
-            << told.toStdString();
+        EXPECT_EQ(told, QString("Ошибка|Ошибка открытия соединения с 127.0.0.1:%1 (На указанном порту сервер не "
+                                "ответил. Выключен или неправильный порт.)\nПроверьте адрес и порт сервера обновлений "
+                                "в файле настроек\n%2\n(группа [update_server], ключи address и port) и доступен ли "
+                                "сервер по сети.")
+                            .arg(closed->Port())
+                            .arg(QDir::toNativeSeparators(work_path("config/config.cfg"))));
         EXPECT_TRUE(checks.empty()) << "a failure is never \"no updates\"";
     });
     EXPECT_TRUE(text.contains("Ошибка открытия соединения")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(": " + std::system_category().message(ECONNREFUSED) + " (# ")))
+        << text.toStdString();
     EXPECT_FALSE(text.contains("Sekret-42"));
     EXPECT_FALSE(text.contains("A1B2C3D4E5F60718", Qt::CaseInsensitive));
 }
@@ -750,7 +754,7 @@ TEST_F(UpdatingCheckerConcurrency, AFailedDownloadIsToldAndReportsNoFile)
     ASSERT_TRUE(made.download());
     await_end(1);
     ASSERT_TRUE(boxes.wait(1));
-    EXPECT_EQ(boxes.seen.at(0), "Ошибка|Ошибка: Сервер прекратил передачу файлов по внутренним причинам");
+    EXPECT_EQ(boxes.seen.at(0), "Ошибка|Сервер прекратил передачу файлов по внутренним причинам");
     ASSERT_EQ(downloads.size(), 1U);
     EXPECT_EQ(downloads.at(0).count, 0U);
 }

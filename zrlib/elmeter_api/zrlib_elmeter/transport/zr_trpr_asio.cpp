@@ -1,7 +1,6 @@
 #include "transport/zr_trpr_asio.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <exception>
 
@@ -12,24 +11,6 @@ namespace Korvel::Elmeter {
 
 using Korvel::System::TError;
 using Korvel::System::UnicodeString;
-
-int TrPr_SystemErrorNumber(const boost::system::error_code& pEC)
-{
-    if (pEC.category() != boost::system::system_category())
-        return pEC.value();
-    switch (pEC.value()) {
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case EHOSTDOWN:
-        return ETIMEDOUT;
-    case EAFNOSUPPORT:
-    case EADDRNOTAVAIL:
-    case EDESTADDRREQ:
-        return EINVAL;
-    default:
-        return pEC.value();
-    }
-}
 
 UnicodeString TrPr_ErrorText(const boost::system::error_code& pEC)
 {

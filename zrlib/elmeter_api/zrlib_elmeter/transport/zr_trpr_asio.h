@@ -1,6 +1,6 @@
 #pragma once
 
-// What the Boost.Asio transports share: the one translation of an Asio error into our codes, and the
+// What the Boost.Asio transports share: the text of an Asio error for details and log lines, and the
 // wait for an asynchronous operation. A wait blocks in the transport's own I/O service with a deadline
 // instead of polling, so idle connections cost no processor time, and wakes every few milliseconds to
 // ask for cancel. An operation that is given up (time-out, cancel) is cancelled and its handler is run
@@ -16,9 +16,6 @@
 
 namespace Korvel::Elmeter {
 
-// The system error number TError::Set_OpenError turns into our sub codes: a refused connection, an
-// unreachable address or a time-out, a bad address; any other error keeps its own number.
-int TrPr_SystemErrorNumber(const boost::system::error_code& pEC);
 // "Ошибка # <number> <system text>", for details and log lines.
 Korvel::System::UnicodeString TrPr_ErrorText(const boost::system::error_code& pEC);
 

@@ -137,7 +137,7 @@ bool T_TrPr_IPClient::VM_OpenConnect(TError& pErr)
         return false;
     }
     if (OnConnect_ErCode) {
-        pErr.Set_OpenError(TrPr_SystemErrorNumber(OnConnect_ErCode), L"Не получилось подключиться к " + AddrText(),
+        pErr.Set_OpenError(OnConnect_ErCode.value(), L"Не получилось подключиться к " + AddrText(),
                            UnicodeString());
         CloseSocket();
         return false;
