@@ -936,7 +936,7 @@ TByteVector T_DlmsTestMeter::OnReplyToHls(const TByteVector& pParams)
             pvClientCounters.push_back(counter);
     }
     if (expected.empty() || expected != reply)
-        return refused;
+        return pvDlms.SilentOnWrongReply ? ActionResult(0xC1, C_Res_Success) : refused;
     pvAssoc.HlsPending = false;
     if (pvDlms.ServerProof == E_ServerProof::None)
         return {C_Tag_ActionResponse, 0x01, 0xC1, C_Res_Success, 0x00};

@@ -124,6 +124,10 @@ public:
         // An Action-Response-Normal without return data ends right after its result, without the byte that
         // says no data follows, as some servers of other makes answer.
         bool ActionResultOnly = false;
+        // A client's wrong answer to the meter's challenge is not refused: the action succeeds with no proof
+        // of the meter's own and the association stays unauthenticated, as servers of other makes answer a
+        // wrong password.
+        bool SilentOnWrongReply = false;
     };
 
     void SetDlmsBehaviour(const S_DlmsBehaviour& pBehaviour);

@@ -51,6 +51,7 @@ const QString ident_reader_password_writable_txt =
     QStringLiteral("Пароль считывателя не читается со счётчика; запись разрешена");
 const QString ident_reader_password_locked_txt =
     QStringLiteral("Пароль считывателя не читается со счётчика; запись запрещена");
+const QString ident_reader_password_refused_txt = QStringLiteral("Пароль считывателя не читается со счётчика. %1");
 // A border colour alone draws nothing: the mark needs a border style with it.
 const QString ident_bad_addr_style = QStringLiteral(" QSpinBox {border: 1px solid #FFF5BD;}");
 
@@ -91,6 +92,16 @@ bool ident_engine_may_write(const T_MeterValueBase& value)
 QString ident_error_of(const T_ScriptCmdResult& result)
 {
     return result.Error.IsError() ? QString::fromStdWString(result.Error.GetFrStr()) : ident_not_written_txt;
+}
+
+// What the last read found, told as a write would answer it.
+QString ident_reader_password_state_txt(const T_IdentificationWidget::T_IdentificationObject& object)
+{
+    if (object.reader_password_writable)
+        return ident_reader_password_writable_txt;
+    if (object.reader_password_refusal.isEmpty())
+        return ident_reader_password_locked_txt;
+    return ident_reader_password_refused_txt.arg(object.reader_password_refusal);
 }
 
 void ident_add_failure(QString& failures, const QString& entry)
@@ -253,7 +264,7 @@ void T_IdentificationWidget::write_password(bool reader)
             return;
         }
         if (!found->reader_password_writable) {
-            ident_msg(ident_reader_password_locked_txt);
+            ident_msg(ident_reader_password_state_txt(*found));
             return;
         }
     }
@@ -408,6 +419,7 @@ void T_IdentificationWidget::take_security_read(T_IdentificationObject& object, 
     const T_MeterValue_String& password = cmd.PasswordRDR;
     if (password.ReadMode != 1)
         return;
+    object.reader_password_refusal = QString::fromStdWString(cmd.PasswordRDR_Refusal);
     if (password.IsGood()) {
         object.reader_password = QString::fromStdWString(password.Value);
         object.reader_password_state = state_filled;
@@ -560,8 +572,7 @@ void T_IdentificationWidget::fill_widget()
     const T_IdentificationObject& object = *found;
     show_secret(form->current_reader_password_edit, object.reader_password, object.reader_password_state);
     if (object.reader_password_state == state_filled) {
-        form->reader_password_state_label->setText(object.reader_password_writable ? ident_reader_password_writable_txt
-                                                                                   : ident_reader_password_locked_txt);
+        form->reader_password_state_label->setText(ident_reader_password_state_txt(object));
         form->reader_password_state_label->show();
     }
     if (!object.typed_reader_password.isEmpty())

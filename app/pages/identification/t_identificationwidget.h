@@ -47,6 +47,8 @@ public:
         int32_t reader_password_state = state_never;
         // What the last read found: the meter's model lets the reader password be written.
         bool reader_password_writable = false;
+        // The engine's reason why a write would go nowhere on this meter; empty when the model decides.
+        QString reader_password_refusal;
         QString config_password;
         int32_t config_password_state = state_never;
         Korvel::Elmeter::T_MeterValue_UInt hdlc_addr;

@@ -171,6 +171,50 @@ INSTANTIATE_TEST_SUITE_P(VersionsAndMechanisms, MetPrSecurityPaths,
                                                nullptr}),
                          PathName);
 
+struct S_AgreeCase {
+    const char* Name;
+    std::string Version;
+    bool Gmac;
+    const wchar_t* Refusal; // null: the write goes to the meter
+};
+
+class MetPrReaderPasswordReadAndWrite : public ::testing::TestWithParam<S_AgreeCase> {};
+
+// The read of the reader password tells what its write does on this meter over this connection: where the write
+// is refused before anything is sent, the read turns the write right off and gives the write's own refusal;
+// where the write goes out, the right stays and no refusal is given.
+TEST_P(MetPrReaderPasswordReadAndWrite, TheReadTellsWhatTheWriteDoes)
+{
+    const S_AgreeCase& c = GetParam();
+    T_MeterRig rig;
+    OpenConfigurator(rig, c.Version, C_LDN_OvraA, c.Gmac, Security(c.Version.empty() ? 0 : 2));
+    T_ScriptCmd_GetSecurity read;
+    ASSERT_TRUE(rig.Run(read)) << rig.Err.GetFrStr();
+    EXPECT_EQ(read.PasswordRDR.AccessMode_Write, c.Refusal == nullptr);
+    EXPECT_EQ(read.PasswordRDR_Refusal, c.Refusal != nullptr ? c.Refusal : L"");
+
+    rig.Meter.ClearExchange();
+    T_ScriptCmd_SetSecurity write;
+    NewPassword(write.PasswordRDR, L"Reader-2025");
+    ASSERT_TRUE(rig.Run(write)) << rig.Err.GetFrStr();
+    if (c.Refusal != nullptr) {
+        EXPECT_TRUE(rig.Meter.Exchange().empty());
+        ASSERT_NE(write.Result_PswRDR.Error.GetLastItem(), nullptr);
+        EXPECT_EQ(write.Result_PswRDR.Error.GetLastItem()->MesMain, read.PasswordRDR_Refusal);
+    } else {
+        EXPECT_EQ(rig.Meter.Exchange().size(), 1u);
+        EXPECT_EQ(write.Result_PswRDR.Result, C_ResSum_CompleteSuccess);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VersionsAndMechanisms, MetPrReaderPasswordReadAndWrite,
+    ::testing::Values(
+        S_AgreeCase{"NoVersionAes", "", false, L"Смена пароля для чтения не поддерживается для этой версии СПОДЭС"},
+        S_AgreeCase{"NoVersionGmac", "", true, C_GMACRefusal}, S_AgreeCase{"Spodes3Aes", "3.1", false, nullptr},
+        S_AgreeCase{"Spodes4Aes", "4.0", false, nullptr}, S_AgreeCase{"Spodes4Gmac", "4.0", true, C_GMACRefusal}),
+    [](const ::testing::TestParamInfo<S_AgreeCase>& pInfo) { return std::string(pInfo.param.Name); });
+
 // What the write sends is what the login sends: the reader logs in with the new password afterwards. A
 // hexadecimal password goes as the bytes it spells. The log holds neither password in any form.
 TEST(MetPrSecurity, ANewPasswordIsTheLoginsBytesAndNeverLogged)

@@ -129,7 +129,8 @@ TEST_P(MetPrSession, AWrongLlsPasswordIsRefusedAndTheLineClosed)
     EXPECT_FALSE(Rig.Wrapper->GetStartInfo(info));
 }
 
-// The meter must prove that it knows the secret too: a wrong proof, or none, refuses the meter.
+// The meter must prove that it knows the secret too: a wrong proof refuses the meter. No proof at all is how
+// meters of other makes refuse the client's password, and is told as that.
 class MetPrServerProof
     : public ::testing::TestWithParam<std::tuple<E_Line, E_Mech, T_DlmsTestMeter::E_ServerProof>> {
 protected:
@@ -144,11 +145,11 @@ TEST_P(MetPrServerProof, AMeterThatDoesNotProveItselfIsRefused)
     Rig.Start(line, dlms);
     UseMech(Rig, mech);
     EXPECT_FALSE(Rig.Open());
-    EXPECT_EQ(Rig.Err.GetLastCode(), C_ERC_CommonOpen);
+    const bool wrong = proof == T_DlmsTestMeter::E_ServerProof::Wrong;
+    EXPECT_EQ(Rig.Err.GetLastCode(), wrong ? C_ERC_CommonOpen : C_ERC_Password);
     EXPECT_EQ(Rig.Err.GetLastItem()->MesMain,
-              proof == T_DlmsTestMeter::E_ServerProof::Wrong
-                  ? L"Устройство не подтвердило свою подлинность: неверный ответ на вызов клиента (CtoS)"
-                  : L"Устройство не подтвердило свою подлинность: нет ответа на вызов клиента (CtoS)");
+              wrong ? L"Устройство не подтвердило свою подлинность: неверный ответ на вызов клиента (CtoS)"
+                    : L"Счётчик не принял пароль: нет ответа на вызов клиента (CtoS)");
     EXPECT_EQ(Rig.Meter.Exchange(), (std::vector<std::string>{"DISC", "SNRM", "AARQ", C_HlsReply, "DISC"}));
 }
 
@@ -160,6 +161,33 @@ INSTANTIATE_TEST_SUITE_P(
         return LineName(std::get<0>(pInfo.param)) + "_" + MechName(std::get<1>(pInfo.param)) +
                (std::get<2>(pInfo.param) == T_DlmsTestMeter::E_ServerProof::Wrong ? "_WrongProof" : "_NoProof");
     });
+
+// A meter of another make takes the association request with any HLS password and answers a wrong answer to
+// its challenge with success and no proof: the password is named, as the reader's refused one is. The right
+// password on the same meter still opens.
+TEST_P(MetPrSession, AWrongHlsPasswordLeftWithoutProofNamesThePassword)
+{
+    T_DlmsTestMeter::S_DlmsBehaviour dlms;
+    dlms.SilentOnWrongReply = true;
+    Rig.Start(GetParam(), dlms);
+    for (const E_Mech mech : {E_Mech::HLS2, E_Mech::HLS5}) {
+        SCOPED_TRACE(MechName(mech));
+        UseMech(Rig, mech);
+        // One character, or the last byte, off.
+        Rig.Params.AutPassword =
+            mech == E_Mech::HLS2 ? L"HlsAesKey_Zr2025" : L"D0 D1 D2 D3 D4 D5 D6 D7 D8 D9 DA DB DC DD DE 00";
+        Rig.Meter.ClearExchange();
+        Rig.Err.Clear();
+        EXPECT_FALSE(Rig.Open());
+        EXPECT_EQ(Rig.Err.GetLastCode(), C_ERC_Password);
+        EXPECT_EQ(Rig.Err.GetLastItem()->MesMain, L"Счётчик не принял пароль: нет ответа на вызов клиента (CtoS)");
+        EXPECT_EQ(Rig.Meter.Exchange(), (std::vector<std::string>{"DISC", "SNRM", "AARQ", C_HlsReply, "DISC"}));
+
+        UseMech(Rig, mech);
+        ASSERT_TRUE(Rig.Open()) << Rig.Err.GetFrStr();
+        ASSERT_TRUE(Rig.Close()) << Rig.Err.GetFrStr();
+    }
+}
 
 TEST_P(MetPrSession, GetNormalWithListAndInBlocks)
 {

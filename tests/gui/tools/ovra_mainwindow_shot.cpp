@@ -20,7 +20,9 @@
 // ("Конфигурирование/Дисплей") the meter is a SPODES 4.0 model with the display objects, the configurator reads the
 // settings and both frame lists, and TAB (main, button or settings; main without one) is shown. The identification page ("Конфигурирование/Идентификация") shows the
 // configurator of a meter with the security and interface objects its identification tab read, or with
-// "security" its security tab read. The communication modules ("Коммуникационные модули" and the nodes below it,
+// "security" its security tab read; with "unversioned" the meter names no SPODES version, and "unversioned-write"
+// then types a new reader password, presses "Записать" and shows the box that answers over the window. The
+// communication modules ("Коммуникационные модули" and the nodes below it,
 // "Коммуникационные модули/КМ_1/Диагностика") show the configurator of a model with one module, which the meter
 // carries: the passport table after its "Обновить", a module's tab after its "Обновить" (the settings tab after
 // two, the passport's and the SIM card's; the general settings and firmware tabs read nothing). NODE may also be
@@ -29,7 +31,9 @@
 // (main, client or network; client without one) shown. The root "Модем GSM" serves the test AT-command module
 // instead: it is read, a firmware file chosen through the page's file dialog, and TAB (firmware, restart or
 // network; firmware without one) shown. After the connection node, "aes" picks the configurator with AES-128 as
-// "gmac" picks it with GMAC. NODE "help" shows instead the program's own help window as F1 on the start page opens
+// "gmac" picks it with GMAC. NODE "wrong-password" shows the connection page after the configurator (AES-128)
+// connected with a wrong password to a meter that leaves it without a proof, as meters of other makes do. NODE
+// "help" shows instead the program's own help window as F1 on the start page opens
 // it where neither a help viewer nor the desktop's launcher is found (the pages beside this tool). The window
 // keeps the size it opens at, 1050 × 800 when none was saved, unless OVRA_SHOT_SIZE asks another ("1280x1024");
 // a page that makes it larger is named on stderr. Works in a temporary folder; exit code 1 when the unit does
@@ -45,6 +49,7 @@
 #include "pages/connection/t_ipporttreewidget.h"
 #include "pages/identification/t_displaywidget.h"
 #include "pages/identification/t_identificationcommonwidget.h"
+#include "pages/identification/t_identificationwidget.h"
 #include "pages/modules/t_commmodulewidget.h"
 #include "pages/modules/t_commoncmwidget.h"
 #include "pages/profiles/t_editableprofilekeeper.h"
@@ -85,6 +90,8 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -205,6 +212,8 @@ const QString display_node = QStringLiteral("Конфигурирование/Д
 // The display page's tabs a picture may show, in tab order.
 const QStringList display_tabs{"main", "button", "settings"};
 const QString identification_node = QStringLiteral("Конфигурирование/Идентификация");
+// Not a node: the connection page after the configurator's wrong password.
+const QString wrong_password_node = QStringLiteral("wrong-password");
 // The configuration page's tabs a picture may show, in tab order.
 const QStringList configuration_tabs{"load", "thresholds", "profiles", "interfaces", "ethernet"};
 const std::string load_profile = "1.0.99.1.0.255";
@@ -259,8 +268,9 @@ bool read_daily_archive(T_HistoryWidget& page)
 }
 
 // "Подключение" on the page of a new connection, through a saved TCP/IP connection to the meter, as the
-// client asked for.
-void connect_through_page(T_CnctWidget& page, uint16_t port, E_ShotClient client)
+// client asked for; the configurator with its key as the password unless another is given.
+void connect_through_page(T_CnctWidget& page, uint16_t port, E_ShotClient client,
+                          const QString& password = configurator_key)
 {
     T_GuiConnectParams meter;
     meter.ip_connection_name = QStringLiteral("Тестовый счётчик");
@@ -278,8 +288,8 @@ void connect_through_page(T_CnctWidget& page, uint16_t port, E_ShotClient client
         choose_client(page, "type_combo_box", 2);
         choose_client(page, "algorithm_combo_box", 0);
         QWidget* panel = page.findChild<QWidget*>("T_TypeClientWidget");
-        for (const char* edit : {"password_edit", "key_edit"})
-            panel->findChild<QLineEdit*>(edit)->setText(configurator_key);
+        panel->findChild<QLineEdit*>("password_edit")->setText(password);
+        panel->findChild<QLineEdit*>("key_edit")->setText(configurator_key);
     }
     page.findChild<QPushButton*>("cnct_button")->click();
 }
@@ -423,6 +433,39 @@ void read_identification(T_IdentificationCommonWidget& page, bool security)
     update->click();
     wait_until([] { return false; }, 500);
     wait_until([&] { return update->isEnabled(); }, 20000);
+}
+
+// A new reader password typed and "Записать" pressed; the window is grabbed into the file with the box that
+// answers drawn where it stands. False when no box answers or the file cannot be written.
+bool shoot_reader_password_write(QWidget& window, T_IdentificationCommonWidget& page, const QString& output)
+{
+    T_IdentificationWidget* tab = page.get_identification_widget();
+    bool grabbed = false;
+    QTimer answers;
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            QPixmap shot = window.grab();
+            QPainter painter(&shot);
+            // Without a window manager the box has no frame of its own: an outline stands in for it.
+            const QRect place(window.mapFromGlobal(box->mapToGlobal(QPoint(0, 0))), box->size());
+            painter.drawPixmap(place.topLeft(), box->grab());
+            painter.setPen(box->palette().color(QPalette::Highlight));
+            painter.drawRect(place.adjusted(0, 0, -1, -1));
+            painter.end();
+            grabbed = shot.save(output, "PNG");
+        } else if (auto* edit = modal->findChild<QLineEdit*>("password_edit")) {
+            edit->insert(QString::fromLatin1(reader_password));
+        }
+        modal->accept();
+    });
+    answers.start(200);
+    tab->findChild<QPushButton*>("edit_reader_password_button")->click();
+    tab->findChild<QPushButton*>("write_reader_password_button")->click();
+    wait_until([&] { return grabbed; }, 20000);
+    return grabbed;
 }
 
 // The configuration page on the tab, its "Обновить" done; on the profiles tab the load profile chosen first.
@@ -729,6 +772,7 @@ int main(int argc, char* argv[])
     const bool display = node_path == display_node;
     const bool identification = node_path == identification_node;
     const bool modules = node_path.startsWith(modules_node);
+    const bool wrong_password = node_path == wrong_password_node;
     const int configuration_tab = extra.isEmpty() ? 0 : static_cast<int>(configuration_tabs.indexOf(extra));
     if (configuration && configuration_tab < 0)
         return fail("no such tab of the configuration page");
@@ -741,6 +785,10 @@ int main(int argc, char* argv[])
     // Only a SPODES 4 meter has the push setups the page reads, and the button wait of the display.
     if (push || display)
         identity.SpodesVersion = "4.0";
+    // A meter of another make names no SPODES version.
+    const bool unversioned = identification && extra.startsWith(QLatin1String("unversioned"));
+    if (unversioned)
+        identity.SpodesVersion.clear();
     // The model with the Ethernet adapter, and the actions of the display's button.
     if (configuration || display)
         identity.LDN = Korvel::Test::TestAscii("ZRCOVRA1120044123456");
@@ -780,6 +828,10 @@ int main(int argc, char* argv[])
     const QByteArray key = configurator_key.toLatin1();
     meter.AddClient(Korvel::Test::C_TestClient_Configurator, Korvel::Test::E_DlmsAuth::HLS_AES,
                     Korvel::System::TByteVector(key.begin(), key.end()));
+    // As meters of other makes: the wrong answer to the meter's challenge is left without a proof.
+    Korvel::Test::T_DlmsTestMeter::S_DlmsBehaviour silent;
+    silent.SilentOnWrongReply = wrong_password;
+    meter.SetDlmsBehaviour(silent);
     // The module behind the meter, reached with the configurator's key.
     if (modules) {
         Korvel::Test::S_TestModule module;
@@ -792,6 +844,8 @@ int main(int argc, char* argv[])
     std::unique_ptr<Korvel::Test::T_TcpPeer> tcp;
     T_IconKeeper::init();
     int result = 0;
+    // A picture taken on the way, with a box over the window.
+    bool shot_taken = false;
     {
         T_MainWindow window("Ovra-Setup3", "1.3.1", nullptr);
         window.show();
@@ -813,17 +867,23 @@ int main(int argc, char* argv[])
             [&meter](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); });
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
                              extra == QLatin1String("firmware") || push || configuration || display || identification
-                                     || modules
+                                     || modules || wrong_password
                                  ? E_ShotClient::Configurator
                              : as_reader                        ? E_ShotClient::Reader
-                                                                : E_ShotClient::Public);
-        wait_until([&] { return !unit.isEmpty(); }, connect_wait_ms);
+                                                                : E_ShotClient::Public,
+                             wrong_password ? QStringLiteral("0123456789abcdeX") : configurator_key);
+        auto* cnct_line = frame->get_cnct_widget()->findChild<QLineEdit*>("rezult_edit");
+        wait_until([&] { return !unit.isEmpty() || (wrong_password && !cnct_line->text().isEmpty()); },
+                   connect_wait_ms);
 
         Korvel::Elmeter::T_MeterScript script;
         script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
         T_MeterRdWidget* page = frame->get_read_widget()->mtr_rd_widget;
         QTreeWidgetItem* node = node_at(tree->topLevelItem(0)->child(0), node_path);
-        if (unit.isEmpty()) {
+        if (wrong_password) {
+            if (!unit.isEmpty())
+                result = fail("the wrong password connected");
+        } else if (unit.isEmpty()) {
             result = fail("the unit did not connect");
         } else if (!node_path.isEmpty()) {
             if (!node) {
@@ -861,6 +921,12 @@ int main(int argc, char* argv[])
                 if (identification)
                     read_identification(*frame->get_write_widget()->identification_widget,
                                         extra == QLatin1String("security"));
+                if (extra == QLatin1String("unversioned-write")) {
+                    shot_taken = shoot_reader_password_write(window, *frame->get_write_widget()->identification_widget,
+                                                             output);
+                    if (!shot_taken)
+                        result = fail("no answer to the reader password's write");
+                }
                 if (modules && !read_module_page(*frame->get_frame(), unit, node_path))
                     result = fail("the communication modules page was not read");
                 wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
@@ -882,7 +948,7 @@ int main(int argc, char* argv[])
             wait_until([] { return false; }, 1500);
         }
         tell_growth(window, size);
-        if (result == 0 && !window.grab().save(output, "PNG"))
+        if (result == 0 && !shot_taken && !window.grab().save(output, "PNG"))
             result = fail("cannot write the picture");
         meter.Release();
         if (node_path.isEmpty())

@@ -752,6 +752,28 @@ TEST_F(CnctOnMeter, OnlyARefusedPasswordPointsAtThePassword)
     EXPECT_TRUE(wait_until([this] { return live_engines() == 1; })) << live_engines();
 }
 
+// A meter of another make takes the configurator's association request whatever the password, then answers
+// a wrong answer to its challenge with no proof of its own: that is its refusal of the password, which the line
+// points at as it does for the reader's. The right password connects.
+TEST_F(CnctOnMeter, AnUnansweredConfiguratorPasswordPointsAtThePassword)
+{
+    T_MeterOnTcp meter;
+    Korvel::Test::T_DlmsTestMeter::S_DlmsBehaviour silent;
+    silent.SilentOnWrongReply = true;
+    meter.meter.SetDlmsBehaviour(silent);
+    meter.meter.AddClient(metpr_test::C_Configurator, Korvel::Test::E_DlmsAuth::HLS_AES,
+                          metpr_test::Utf8(metpr_test::C_HlsAesKey));
+    through(saved(meter));
+    controls().choose_client(C_TOC_Configurator, "HlsAesKey_Zr2025");
+    EXPECT_EQ(press(), "");
+    EXPECT_EQ(gui_test::cnct_shows(cnct()), "editing|Подключение|Проверьте правильность пароля");
+    EXPECT_EQ(meter.meter.Exchange(),
+              (std::vector<std::string>{"DISC", "SNRM", "AARQ", "ACTION 15 0.0.40.0.0.255 1", "DISC"}));
+
+    controls().choose_client(C_TOC_Configurator, QString::fromStdWString(metpr_test::C_HlsAesKey));
+    EXPECT_FALSE(press().isEmpty()) << line().toStdString();
+}
+
 // A start the frame refuses shows the frame's text and, with a required field left empty, the hint.
 TEST_F(CnctOnMeter, AStartTheFrameRefusesShowsItsTextAndTheHint)
 {

@@ -104,6 +104,17 @@ QString ident_text(QWidget* tab, const char* edit)
     return child<QLineEdit>(tab, edit)->text();
 }
 
+// The tab's edit button pressed and its dialog answered with the password.
+void ident_enter_password(QWidget* tab, const char* edit_button, const QString& password)
+{
+    gui_test::ModalAnswerer typing([&password](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>("password_edit")->insert(password);
+        dialog->accept();
+    });
+    child<QPushButton>(tab, edit_button)->click();
+    EXPECT_TRUE(typing.answered());
+}
+
 class IdentificationOnMeter : public gui_test::FrameOnMeter {
 protected:
     void SetUp() override
@@ -136,15 +147,9 @@ protected:
         run(unit, [&] { child<QPushButton>(owner, button)->click(); });
     }
 
-    // The edit button's dialog answered with the password.
     void enter_password(const char* edit_button, const QString& password)
     {
-        gui_test::ModalAnswerer typing([&password](QDialog* dialog) {
-            dialog->findChild<QLineEdit*>("password_edit")->insert(password);
-            dialog->accept();
-        });
-        child<QPushButton>(ident(), edit_button)->click();
-        EXPECT_TRUE(typing.answered());
+        ident_enter_password(ident(), edit_button, password);
     }
 
     gui_test::T_MeterOnTcp meter;
@@ -507,6 +512,63 @@ TEST_F(IdentificationOnMeter, TheSecurityTabReadsTheSetupAndReportsTheUnsentKey)
     EXPECT_EQ(entry->placeholderText(), "Нет данных");
     EXPECT_EQ(entry->echoMode(), QLineEdit::Password);
 }
+
+struct ReaderPasswordCase {
+    const char* name;
+    std::string version;
+    QString read_text;
+    // The password reaches the meter's reader association; else "Записать" answers with the read text.
+    bool sent;
+};
+
+class ReaderPasswordOnMeter : public gui_test::FrameOnMeter,
+                              public ::testing::WithParamInterface<ReaderPasswordCase> {};
+
+// The reader password's "Прочитать" says what its "Записать" then does, on a meter that names no SPODES version,
+// as a server of another make, and on one that names it: "Записать" answers in the read's own words and sends
+// nothing, or sends the password without a word.
+TEST_P(ReaderPasswordOnMeter, TheReadTextIsWhatTheWriteDoes)
+{
+    const ReaderPasswordCase& c = GetParam();
+    Korvel::Test::S_TestIdentity identity;
+    identity.SpodesVersion = c.version;
+    gui_test::T_MeterOnTcp meter(Korvel::Test::TestMeter_IdentityObjects(identity));
+    Korvel::Test::TestMeter_AddSecurity(meter.meter, {});
+    const QString unit = connect_unit(meter.configurator_params());
+    ASSERT_FALSE(unit.isEmpty());
+    frame->fill(unit, C_TabMode_Write, 0, C_TOC_Configurator, C_Prot_DLMS, C_MPh_Phases);
+    T_IdentificationWidget* tab = write().identification_widget->get_identification_widget();
+    run(unit, [&] { child<QPushButton>(tab, "read_reader_password_button")->click(); });
+    EXPECT_EQ(child<QLabel>(tab, "reader_password_state_label")->text(), c.read_text);
+
+    ident_enter_password(tab, "edit_reader_password_button", "27384915");
+    gui_test::MessageAnswer report;
+    auto* write_button = child<QPushButton>(tab, "write_reader_password_button");
+    if (c.sent) {
+        run(unit, [write_button] { write_button->click(); });
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(report.answered()) << report.text.toStdString();
+        EXPECT_EQ(meter.meter.Calls(association_ln_class, reader_association, 2),
+                  std::vector<Korvel::Test::TByteVector>{
+                      T_AxdrWriter().OctetString(Korvel::Test::TestAscii("27384915")).Bytes()});
+        return;
+    }
+    write_button->click();
+    ASSERT_TRUE(report.wait());
+    EXPECT_EQ(report.title + '|' + report.text, "Сообщение|" + c.read_text);
+    EXPECT_EQ(frame->get_unit_state(unit), C_UnitState_Idle) << "no script started";
+    EXPECT_TRUE(meter.meter.Calls(association_ln_class, reader_association, 2).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, ReaderPasswordOnMeter,
+    ::testing::Values(ReaderPasswordCase{"NoVersion", "",
+                                         "Пароль считывателя не читается со счётчика. Смена пароля для чтения не "
+                                         "поддерживается для этой версии СПОДЭС",
+                                         false},
+                      ReaderPasswordCase{"Spodes3", "3.1",
+                                         "Пароль считывателя не читается со счётчика; запись разрешена", true}),
+    [](const ::testing::TestParamInfo<ReaderPasswordCase>& info) { return std::string(info.param.name); });
 
 // A meter that names no SPODES version, as a server of another make.
 class SecurityWithoutSpodesVersion : public gui_test::FrameOnMeter {

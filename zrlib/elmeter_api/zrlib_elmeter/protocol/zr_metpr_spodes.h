@@ -403,7 +403,8 @@ private:
                 const S_AssocSecrets& pSecrets);
     // Fails with "the device did not prove itself", the reason in the details and the log.
     bool RefuseServer(Korvel::System::TError& pErr, const wchar_t* pReason);
-    // The meter's answer to the client challenge, checked against what the shared secret gives.
+    // The meter's answer to the client challenge, checked against what the shared secret gives; no answer
+    // at all is a refused password.
     bool VerifyServerProof(Korvel::System::TError& pErr, const T_DLMS_AARQ& pAARQ, const T_DLMS_AARE& pAARE,
                            const S_AssocSecrets& pSecrets, const Korvel::System::TXDR_Variant& pProof) const;
 

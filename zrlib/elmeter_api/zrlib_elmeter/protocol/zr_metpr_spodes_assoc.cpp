@@ -472,8 +472,10 @@ bool T_MetPr_Spodes::VerifyServerProof(TError& pErr, const T_DLMS_AARQ& pAARQ, c
                                        const S_AssocSecrets& pSecrets, const TXDR_Variant& pProof) const
 {
     const Korvel::System::TXDR_OctetString* octets = pProof.OctetString();
+    // Meters of other makes take a wrong f(StoC) with a successful action that carries no answer of their
+    // own, where the standard refuses the action: no answer is their refusal of the client's secret.
     if (octets == nullptr) {
-        pErr.Set_OpenError(L"Устройство не подтвердило свою подлинность: нет ответа на вызов клиента (CtoS)", L"");
+        pErr.Set_Password(L"Счётчик не принял пароль: нет ответа на вызов клиента (CtoS)", L"");
         return false;
     }
     const TByteVector got(octets->Value.begin(), octets->Value.end());

@@ -41,6 +41,29 @@ E_ReaderPath ReaderPath(uint32_t pVersion, bool pOvraB, bool pGMAC)
     return E_ReaderPath::RefuseVersion;
 }
 
+// The path on the connected meter. The read tells the page what a write will do by it, so the two agree.
+E_ReaderPath ReaderPathOf(TSupportSys& pInformer, const T_ConnectParams* pParams)
+{
+    const bool gmac = pParams != nullptr && pParams->SecMech == C_SecMech_GMAC;
+    return ReaderPath(pInformer.Get_SpodesVersion(), pInformer.Get_ModelIs_OvraB(), gmac);
+}
+
+// Why a write of the reader's secret goes nowhere on that path; null when it goes to the meter.
+const wchar_t* ReaderRefusal(E_ReaderPath pPath)
+{
+    switch (pPath) {
+    case E_ReaderPath::RefuseGMAC:
+        return C_GMACRefusal;
+    case E_ReaderPath::RefuseVersion:
+        // Nothing is known of how such a meter takes the secret: say so rather than report nothing done.
+        return L"Смена пароля для чтения не поддерживается для этой версии СПОДЭС";
+    case E_ReaderPath::SetAttribute:
+    case E_ReaderPath::ChangeMethod:
+        break;
+    }
+    return nullptr;
+}
+
 // The value's descriptor with its access rights, and its names from the OBIS reference.
 void BindObject(TSupportSys& pInformer, T_MeterValueBase& pValue, const T_DLMS_AttrMetDescriptorWS& pObject)
 {
@@ -73,6 +96,10 @@ bool T_MetPr_Spodes::ExecCMD_GetSecurity(TError& pErr, T_ScriptCmd_GetSecurity* 
     BindObject(informer, pCmd->PasswordRDR, info.PasswordRDR);
     if (!pCmd->PasswordRDR.AccessMode_Read)
         pCmd->PasswordRDR.SetNotSup();
+    if (const wchar_t* refusal = ReaderRefusal(ReaderPathOf(informer, CurConnectParams))) {
+        pCmd->PasswordRDR.AccessMode_Write = false;
+        pCmd->PasswordRDR_Refusal = refusal;
+    }
     BindObject(informer, pCmd->CipherKey, info.CipherKey);
     pCmd->CipherKey.AccessMode_Write = info.CipherKey.IsWriteble() && CurConnectParams != nullptr &&
                                        CurConnectParams->IsSecurityMechanism_GMAC();
@@ -117,8 +144,6 @@ bool T_MetPr_Spodes::SetAssociationSecret(TError& pErr, const T_MeterValue_Strin
 
 bool T_MetPr_Spodes::ExecCMD_SetSecurity(TError& pErr, T_ScriptCmd_SetSecurity* pCmd)
 {
-    const uint32_t version = Informer().Get_SpodesVersion();
-    const bool ovraB = Informer().Get_ModelIs_OvraB();
     const bool gmac = CurConnectParams != nullptr && CurConnectParams->SecMech == C_SecMech_GMAC;
     if (!Check_CfgOrReader(pErr, true))
         return false;
@@ -130,21 +155,13 @@ bool T_MetPr_Spodes::ExecCMD_SetSecurity(TError& pErr, T_ScriptCmd_SetSecurity* 
             pErr.Set_NoData(L"Новый пароль для чтения не задан", L"");
             return false;
         }
-        const E_ReaderPath path = ReaderPath(version, ovraB, gmac);
-        switch (path) {
-        case E_ReaderPath::SetAttribute:
-        case E_ReaderPath::ChangeMethod:
+        const E_ReaderPath path = ReaderPathOf(Informer(), CurConnectParams);
+        if (const wchar_t* refusal = ReaderRefusal(path)) {
+            RecordRefusal(pCmd->Result_PswRDR, refusal);
+        } else {
             SetAssociationSecret(pErr, pCmd->PasswordRDR, C_Obis_ReaderAssociation, path == E_ReaderPath::ChangeMethod,
                                  pCmd->Result_PswRDR);
             running = ClearErrIfPossible(pErr);
-            break;
-        case E_ReaderPath::RefuseGMAC:
-            RecordRefusal(pCmd->Result_PswRDR, C_GMACRefusal);
-            break;
-        case E_ReaderPath::RefuseVersion:
-            // Nothing is known of how such a meter takes the secret: say so rather than report nothing done.
-            RecordRefusal(pCmd->Result_PswRDR, L"Смена пароля для чтения не поддерживается для этой версии СПОДЭС");
-            break;
         }
     }
 

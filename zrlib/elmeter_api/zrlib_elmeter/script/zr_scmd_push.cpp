@@ -223,12 +223,14 @@ bool T_ScriptCmd_GetSecurity::VM_Assign(const T_ScriptCmdBase& pSrc)
     if (src == nullptr || !T_ScriptCmdBase::VM_Assign(pSrc))
         return false;
     Info = src->Info;
+    PasswordRDR_Refusal = src->PasswordRDR_Refusal;
     return true;
 }
 
 void T_ScriptCmd_GetSecurity::VM_ClearResult()
 {
     T_ScriptCmdBase::VM_ClearResult();
+    PasswordRDR_Refusal.clear();
     ClientSystemT.IsHex = true;
     ServerSystemT.IsHex = true;
 }

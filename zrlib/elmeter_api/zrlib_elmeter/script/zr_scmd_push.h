@@ -147,6 +147,9 @@ public:
     // The model's security objects; the meter protocol fills it.
     T_SecurityInfo Info;
     T_MeterValue_SecretString PasswordRDR;
+    // After a read: why a write of the reader password would go nowhere on this meter over this connection
+    // (its write right is then off); empty when it would go to the meter.
+    Korvel::System::UnicodeString PasswordRDR_Refusal;
     T_MeterValue_SecretString PasswordCFG;
     T_MeterValue_SecretString CipherKey;
     T_MeterValue_UInt SecurityPolice;
