@@ -772,7 +772,7 @@ TEST_F(UpdatingCheckerConcurrency, ANameThatWouldShowReversedIsRefusedAndShownEs
     ASSERT_TRUE(made.download());
     await_end(1);
     ASSERT_TRUE(boxes.wait(1));
-    EXPECT_EQ(boxes.seen.at(0), QStringLiteral("Ошибка|Ошибка: Недопустимое имя файла (Ovra\\u202Eexe.txt)"));
+    EXPECT_EQ(boxes.seen.at(0), QStringLiteral("Ошибка|Недопустимое имя файла (Ovra\\u202Eexe.txt)"));
     ASSERT_EQ(downloads.size(), 1U);
     EXPECT_EQ(downloads.at(0).count, 0U);
     EXPECT_TRUE(QDir(work_path("new")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
