@@ -280,7 +280,10 @@ const std::vector<T_FrameWidget::S_Route>& T_FrameWidget::routes()
          {C_TabMode_Write, 2, 0},
          nullptr,
          [](const S_Delivery& to) {
+             const QPointer<T_UniRWWidget> write(to.frame.write_widget);
              to.frame.profile_keeper->script_has_result(to.unit, to.script, to.waiter, to.info);
+             if (write && write->display_widget)
+                 write->display_widget->list_has_result(to.unit, to.script);
          },
          [](F& frame, QWidget*, const QString& unit) {
              frame.profile_keeper->script_failed();

@@ -579,6 +579,8 @@ void TestMeter_AddDisplay(T_DlmsTestMeter& pMeter, const S_TestDisplay& pDisplay
     pMeter.AddObject(C_Class_Data, "0.0.96.4.1.255", 2, pDisplay.Config, C_ReaderAndConfig);
     pMeter.AddObject(C_Class_Data, "0.0.96.5.133.255", 2, T_AxdrWriter().Unsigned(pDisplay.ButtonDelay).Bytes(),
                      C_ReaderAndConfig);
+    if (!pDisplay.WithLists)
+        return;
     for (const char* list : {"0.0.21.0.1.255", "0.0.21.0.2.255"}) {
         T_TestProfile display;
         display.Columns = {{C_Class_Clock, C_Obis_Clock, 2, 0}, {C_Class_Register, "1.0.1.8.0.255", 2, 0}};

@@ -212,6 +212,9 @@ struct S_TestDisplay {
     std::string FrozenFilter = "00001111";
     TByteVector Config = T_AxdrWriter().Unsigned(0x05).Bytes();
     uint8_t ButtonDelay = 3;
+    // Without them the meter has neither list nor the frames' measurement profile and answers object-undefined
+    // for them, as a meter does whose model's reference lists them.
+    bool WithLists = true;
 };
 void TestMeter_AddDisplay(T_DlmsTestMeter& pMeter, const S_TestDisplay& pDisplay = {});
 

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
 #include <QTableWidgetItem>
 #include <QTreeWidgetItem>
 
@@ -33,6 +34,9 @@ const QString cadre_unknown_add_txt = QStringLiteral("Они будут запи
 const QString cadre_unknown_tip = QStringLiteral("Кадра нет среди доступных для индикации");
 const QString cadre_title_txt = QStringLiteral("Список индикации счётчика (%1 кадров из %2)");
 const QString cadre_title_not_read_txt = QStringLiteral("Список индикации счётчика (не прочитан)");
+const QString cadre_title_failed_txt = QStringLiteral("Список индикации счётчика (не удалось прочитать)");
+const QString cadre_list_failed_txt = QStringLiteral("Не удалось прочитать список индикации счётчика (%1): %2.");
+const QString cadre_frames_failed_txt = QStringLiteral("Не удалось прочитать кадры, доступные для индикации (%1): %2.");
 const QString cadre_title_no_list_txt = QStringLiteral("Список индикации счётчика (у модели счётчика его нет)");
 const QString cadre_no_list_txt = QStringLiteral("У модели счётчика нет такого списка индикации");
 
@@ -138,6 +142,7 @@ void T_DisplayCadreWidget::rm_unit(const QString& unit)
         ui->new_settings_table->setRowCount(0);
         ui->full_settings_tree->clear();
         ui->new_settings_label->clear();
+        ui->new_settings_label->setToolTip(QString());
         ui->new_settings_status_label->clear();
     }
 }
@@ -244,30 +249,58 @@ void T_DisplayCadreWidget::fill_table()
     fill_title();
 }
 
-// The title counts the rows shown, so a local edit shows at once; a list never read counts nothing.
+// The title counts the rows shown, so a local edit shows at once; a list never read counts nothing, and one
+// whose read failed says so, with the reason as its tip.
 void T_DisplayCadreWidget::fill_title()
 {
     const T_DisplayCadreSettings settings = unit_cadres.value(cur_unit).first;
+    const QString failure = settings.list_read ? QString() : list_failure(cur_unit, profile_type);
+    QLabel* title = ui->new_settings_label;
+    title->setToolTip(failure);
     if (lcd_log_name.isEmpty())
-        ui->new_settings_label->setText(cadre_title_no_list_txt);
+        title->setText(cadre_title_no_list_txt);
+    else if (!failure.isEmpty())
+        title->setText(cadre_title_failed_txt);
     else if (!settings.list_read)
-        ui->new_settings_label->setText(cadre_title_not_read_txt);
+        title->setText(cadre_title_not_read_txt);
     else
-        ui->new_settings_label->setText(
-            cadre_title_txt.arg(ui->new_settings_table->rowCount()).arg(settings.max_frames));
+        title->setText(cadre_title_txt.arg(ui->new_settings_table->rowCount()).arg(settings.max_frames));
 }
 
+QString T_DisplayCadreWidget::list_failure(const QString& unit, E_ProfileType type) const
+{
+    if (!profile_keeper || !profile_keeper->editable_keeper || type == C_ProfType_None)
+        return QString();
+    const QString log_name = profile_keeper->editable_keeper->get_lcd_log_name(unit, lcd_type);
+    const QString reason = profile_keeper->get_profile_info(unit, log_name, type).read_failure;
+    return reason.isEmpty() ? QString() : cadre_list_failed_txt.arg(log_name, reason);
+}
+
+QString T_DisplayCadreWidget::frames_failure(const QString& unit) const
+{
+    if (!profile_keeper || !profile_keeper->editable_keeper)
+        return QString();
+    const QString measure = profile_keeper->editable_keeper->get_lcd_mlog_name(unit, lcd_type);
+    const QString reason = profile_keeper->editable_keeper->get_captured(unit, measure).read_failure;
+    return reason.isEmpty() ? QString() : cadre_frames_failed_txt.arg(measure, reason);
+}
+
+// What kept the list from being known is named: its own failed read, that of its frames, or no read at all.
 bool T_DisplayCadreWidget::list_known_or_say() const
 {
     if (lcd_log_name.isEmpty() || lcd_mlog_name.isEmpty()) {
         T_CommonFcns::exec_msg(msg_title, cadre_no_list_txt);
         return false;
     }
-    if (!unit_cadres.value(cur_unit).first.list_read || available_frames(cur_unit).isEmpty()) {
-        T_CommonFcns::exec_msg(msg_title, cadre_no_unit_data_txt);
-        return false;
-    }
-    return true;
+    QString failure;
+    if (!unit_cadres.value(cur_unit).first.list_read)
+        failure = list_failure(cur_unit, profile_type);
+    else if (available_frames(cur_unit).isEmpty())
+        failure = frames_failure(cur_unit);
+    else
+        return true;
+    T_CommonFcns::exec_msg(msg_title, failure.isEmpty() ? cadre_no_unit_data_txt : failure);
+    return false;
 }
 
 void T_DisplayCadreWidget::set_enabled_states()
@@ -337,6 +370,13 @@ void T_DisplayCadreWidget::device_updated(QString device_name, QVector<QString> 
     rebuild(device_name, type);
     if (device_name == cur_unit)
         fill_widget();
+    // The end of a read: what of it failed is told once; the store tells the refusals of a write itself.
+    if (script_type == T_ProfileKeeper::C_PST_CurCaptured_P0 || script_type == T_ProfileKeeper::C_PST_CurCaptured_P1) {
+        QStringList failures{list_failure(device_name, type), frames_failure(device_name)};
+        failures.removeAll(QString());
+        if (!failures.isEmpty())
+            T_CommonFcns::post_msg(msg_title, failures.join('\n'));
+    }
 }
 
 void T_DisplayCadreWidget::store_script_finished(QString device_name, QVariant)

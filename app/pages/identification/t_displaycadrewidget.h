@@ -116,6 +116,10 @@ private:
     void rebuild(const QString& unit, E_ProfileType type);
     // The unit's list was read: else the user is told what is missing, and false.
     bool list_known_or_say() const;
+    // The failed last read of the unit's list, or of the frames it may hold, as the user is told; empty when it
+    // did not fail.
+    QString list_failure(const QString& unit, E_ProfileType type) const;
+    QString frames_failure(const QString& unit) const;
     void insert(bool after);
     // The frames of the list the available frames do not hold, one line each.
     QStringList unknown_frames() const;

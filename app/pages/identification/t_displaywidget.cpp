@@ -407,6 +407,25 @@ void T_DisplayWidget::script_has_result(const QString& unit, T_MeterScript& scri
         show_current(unit_settings[unit]);
 }
 
+void T_DisplayWidget::list_has_result(const QString& unit, const T_MeterScript& script)
+{
+    if (!script.Result || !unit_settings.contains(unit))
+        return;
+    bool took = false;
+    for (unsigned i = 0; i < script.GetCount(); ++i) {
+        const auto* command = dynamic_cast<const T_ScriptCmd_GetProfile*>(script.GetItemOnIndex(i));
+        if (!command)
+            break;
+        // The read of a display list brings the display settings as well; a write holds only what it sent.
+        if (dynamic_cast<const T_ScriptCmd_SetProfile*>(command) || !command->Result || !command->EditParam.IsLCD())
+            continue;
+        unit_settings[unit] = taken(unit, *command);
+        took = true;
+    }
+    if (took && unit == cur_unit && ui->display_tab_widget->currentIndex() == C_DispTab_Settings)
+        show_settings();
+}
+
 T_DisplayWidget::T_DisplaySD T_DisplayWidget::taken(const QString& unit, const T_ScriptCmd_GetProfile& command) const
 {
     const auto* write = dynamic_cast<const T_ScriptCmd_SetProfile*>(&command);

@@ -80,6 +80,9 @@ public:
     void script_has_result(const QString& unit, Korvel::Elmeter::T_MeterScript& script, QWidget* widget,
                            QVariant waiter);
     void cancel_has_result(const QString& unit, bool state);
+    // A read of a display list by a list tab: the display settings the meter gave with it are taken as a read
+    // of the settings tab takes them.
+    void list_has_result(const QString& unit, const Korvel::Elmeter::T_MeterScript& script);
 
     // The display settings of the unit shown.
     void update();

@@ -177,12 +177,19 @@ void T_EditableProfileKeeper::get_scipt_to_cptr_container(const QString& unit,
     if (unit_it == captured.end() || !unit_it->contains(log_name))
         return;
     T_ProfileObject& profile = (*unit_it)[log_name];
+    // A list the meter refused, or sent in a form not taken, keeps what was known of it, and no clock column is
+    // made up for it.
+    const T_MeterValue_ProfileColumns& columns = command->Rows.ProfileColumns;
+    if (!columns.IsGood() && !columns.IsEmpty()) {
+        profile.read_failure = T_ProfileKeeper::not_read_reason(columns);
+        return;
+    }
+    profile.read_failure.clear();
     profile.sub_objects.clear();
     profile.info_state = T_ProfileObject::C_Info_Known;
     profile.log_name = log_name;
     profile.profile_type = type;
 
-    const T_MeterValue_ProfileColumns& columns = command->Rows.ProfileColumns;
     if (adds_clock_columns(type))
         for (const auto& added : {add_sub_object(columns, clock_obis, clock_name, clock_class, value_attribute),
                                   add_sub_object(columns, top_obis, top_name, top_class, value_attribute)})

@@ -6,6 +6,8 @@
 #include "pages/profiles/t_editableprofilekeeper.h"
 
 #include "script/zr_scmd_profile.h"
+#include "values/zr_meterenums.h"
+#include "zr_error.h"
 
 #include <QDebug>
 #include <QDir>
@@ -327,6 +329,26 @@ QString T_ProfileKeeper::cell_tool_tip(const Korvel::System::TVariant& cell, con
     return row_shape.isEmpty() ? why : why + '\n' + row_shape;
 }
 
+QString T_ProfileKeeper::not_read_reason(const Korvel::Elmeter::T_MeterValueBase& value)
+{
+    switch (value.Status) {
+    case Korvel::Elmeter::C_MVS_Bad: {
+        const QString reason = QString::fromStdWString(Korvel::System::TError::GetErrText(value.BadReason));
+        return Korvel::Elmeter::IsMeterAnswer_DataAccessResult(value.BadReason)
+                   ? QStringLiteral("ответ счётчика «%1»").arg(reason)
+                   : QStringLiteral("ответ счётчика не удалось разобрать (%1)").arg(reason);
+    }
+    case Korvel::Elmeter::C_MVS_NotSupported:
+        return QStringLiteral("не поддерживается");
+    case Korvel::Elmeter::C_MVS_AccessDenied:
+        return QStringLiteral("доступ запрещён");
+    case Korvel::Elmeter::C_MVS_NULL:
+        return QStringLiteral("счётчик передал пустое значение");
+    default:
+        return QStringLiteral("счётчик не передал значение");
+    }
+}
+
 // ================= requests =================
 
 namespace {
@@ -395,6 +417,20 @@ bool written(const Korvel::Elmeter::T_MeterValueBase& value, const Korvel::Elmet
 bool refused(const Korvel::Elmeter::T_MeterValueBase& value, const Korvel::Elmeter::T_ScriptCmdResult& result)
 {
     return value.WriteMode != 0 && !written(value, result);
+}
+
+// Why a read of the profile gave none of it: the reason of the first part asked for that the meter refused or
+// sent in a form not taken; empty when a part came.
+QString command_failure(const T_ScriptCmd_GetProfile& command)
+{
+    const std::initializer_list<const Korvel::Elmeter::T_MeterValueBase*> parts{
+        &command.Rows.ProfileColumns, &command.Rows, &command.Period, &command.EntryUse, &command.EntryMax};
+    const auto asked = [](const Korvel::Elmeter::T_MeterValueBase* part) { return part->ReadMode != 0; };
+    if (std::any_of(parts.begin(), parts.end(), [&](const auto* part) { return asked(part) && part->IsGood(); }))
+        return QString();
+    const auto failed = std::find_if(parts.begin(), parts.end(),
+                                     [&](const auto* part) { return asked(part) && !part->IsEmpty(); });
+    return failed == parts.end() ? QString() : T_ProfileKeeper::not_read_reason(**failed);
 }
 
 } // namespace
@@ -641,6 +677,7 @@ void T_ProfileKeeper::scipt_to_info_container(const QString& unit, const T_Scrip
                               QString::number(reshaped) + QStringLiteral(" шт.");
         profile->info_state = T_ProfileObject::C_Info_Known;
     }
+    profile->read_failure = command_failure(command);
 }
 
 void T_ProfileKeeper::set_script_to_container(const QString& unit, const T_ScriptCmd_SetProfile& command,

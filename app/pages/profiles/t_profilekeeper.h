@@ -10,6 +10,7 @@
 #include "common/t_unibaseobject.h"
 
 #include "values/zr_meterstructs.h"
+#include "values/zr_metervalue.h"
 #include "values/zr_metervalue_profile.h"
 #include "reference/zr_supportsys_editprofile.h"
 #include "script/zr_scmd_base.h"
@@ -119,6 +120,8 @@ public:
     bool write_capture_list = true; // a write writes the capture objects
     E_ProfileType profile_type = C_ProfType_None;
     int32_t info_state = C_Info_NotRead;
+    // Why the last read of the profile gave none of it, as the user is told; empty after a read that gave a part.
+    QString read_failure;
 };
 
 using T_ProfileMap = QMap<QString, T_ProfileObject>;  // logical name -> profile
@@ -219,6 +222,9 @@ public:
     // The tool tip of a cell: why it has no value (what the meter sent instead, or why nothing came), then how
     // its row was reshaped; empty for a value of a row that matched its capture list.
     static QString cell_tool_tip(const Korvel::System::TVariant& cell, const QString& row_shape);
+    // Why a part of a read is not there: the meter's own answer, an answer the program could not take, or no
+    // answer at all.
+    static QString not_read_reason(const Korvel::Elmeter::T_MeterValueBase& value);
 
     // Tables of the pages, filled with the table's sorting switched off: a page that sorts switches it on again.
     // Every call clears the table first and leaves a valid, possibly empty one. with_top adds the operating-time

@@ -2,6 +2,9 @@
 
 #include "values/zr_meterenums.h"
 
+#include <initializer_list>
+#include <vector>
+
 using namespace Korvel::Elmeter;
 using Korvel::System::E_ErrorCode;
 using Korvel::System::UnicodeString;
@@ -126,6 +129,18 @@ TEST(MeterEnums, ResultsMapOntoErrorCodes) {
         EXPECT_EQ(GetErrorCode_E_DLMS_ActionResult(As<E_DLMS_ActionResult>(tCase.Result)), tCase.Action)
             << tCase.Result;
     }
+}
+
+// A value's reason tells the meter's own refusal apart from a fault of ours.
+TEST(MeterEnums, TheMeterAnswerIsToldApartFromOurFaults) {
+    using namespace Korvel::System;
+    for (const int32_t tResult : {1, 2, 3, 4, 9, 11, 12, 13, 14, 15, 17, 19, 250, 77})
+        EXPECT_TRUE(IsMeterAnswer_DataAccessResult(GetErrorCode_E_DLMS_DataAccessResult(
+            As<E_DLMS_DataAccessResult>(tResult))))
+            << tResult;
+    for (const E_ErrorCode tOurs : {C_ERC_NoError, C_ERC_Parse, C_ERC_DataFormat, C_ERC_TimeOut, C_ERC_UserCancel,
+                                    C_ERC_Exception, C_ERC_NoData})
+        EXPECT_FALSE(IsMeterAnswer_DataAccessResult(tOurs)) << tOurs;
 }
 
 } // namespace

@@ -18,7 +18,10 @@
 // objects, the unit connects as the configurator and TAB (load, thresholds, profiles, interfaces or ethernet; load
 // without one) is shown after its "Обновить", the load profile chosen on the profiles tab. For the display page
 // ("Конфигурирование/Дисплей") the meter is a SPODES 4.0 model with the display objects, the configurator reads the
-// settings and both frame lists, and TAB (main, button or settings; main without one) is shown. The identification page ("Конфигурирование/Идентификация") shows the
+// settings and both frame lists, and TAB (main, button or settings; main without one) is shown; TAB nolists,
+// nolists-box, nolists-write or nolists-settings shows it on that model without its display objects after the
+// main list's "Обновить": the list's title with its tip, the box that tells the failed read, the box "Записать"
+// then opens, or the settings tab. The identification page ("Конфигурирование/Идентификация") shows the
 // configurator of a meter with the security and interface objects its identification tab read, or with
 // "security" its security tab read; with "unversioned" the meter names no SPODES version, and "unversioned-write"
 // then types a new reader password, presses "Записать" and shows the box that answers over the window. The
@@ -89,11 +92,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -104,6 +110,7 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <condition_variable>
@@ -211,6 +218,8 @@ const QString configuration_node = QStringLiteral("Конфигурирован�
 const QString display_node = QStringLiteral("Конфигурирование/Дисплей");
 // The display page's tabs a picture may show, in tab order.
 const QStringList display_tabs{"main", "button", "settings"};
+// The display page on a meter without its display objects, after the main list's "Обновить".
+const QStringList unread_display_shots{"nolists", "nolists-box", "nolists-write", "nolists-settings"};
 const QString identification_node = QStringLiteral("Конфигурирование/Идентификация");
 // Not a node: the connection page after the configurator's wrong password.
 const QString wrong_password_node = QStringLiteral("wrong-password");
@@ -509,6 +518,59 @@ bool read_display(T_DisplayWidget& page, T_FrameWidget& frame, const QString& un
     return true;
 }
 
+// The window as the screen shows it, a box open over it included.
+bool save_screen_of(const QWidget& window, const QString& output)
+{
+    const QRect area = window.frameGeometry();
+    return window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(output, "PNG");
+}
+
+// The display page of a meter without its display objects as the user meets it after the main list's
+// "Обновить": the box that tells the failed read ("nolists-box"), the list's title with its tip ("nolists"),
+// the box "Записать" then opens ("nolists-write") or the settings tab ("nolists-settings"). Saved here, a box
+// while it is open.
+bool shoot_unread_display(T_DisplayWidget& page, T_FrameWidget& frame, const QString& unit, const QString& shot,
+                          const QString& output)
+{
+    QWidget& window = *page.window();
+    auto* tabs = page.findChild<QTabWidget*>("display_tab_widget");
+    tabs->setCurrentIndex(T_DisplayWidget::C_DispTab_MainList);
+    bool saved = false;
+    bool box_seen = false;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        // Painted before it is photographed.
+        wait_until([] { return false; }, 300);
+        const bool wanted = (shot == QLatin1String("nolists-box") && !box_seen)
+                            || (shot == QLatin1String("nolists-write") && box_seen);
+        if (wanted)
+            saved = save_screen_of(window, output);
+        box_seen = true;
+        box->accept();
+    });
+    boxes.start(50);
+    page.findChild<QPushButton*>("update_button")->click();
+    if (!wait_until([&] { return box_seen && frame.get_unit_state(unit) == C_UnitState_Idle; }, 20000))
+        return false;
+    if (shot == QLatin1String("nolists-write")) {
+        page.findChild<QPushButton*>("write_button")->click();
+        wait_until([&] { return saved; }, 5000);
+    } else if (shot == QLatin1String("nolists")) {
+        auto* title = tabs->currentWidget()->findChild<QLabel*>("new_settings_label");
+        QToolTip::showText(title->mapToGlobal(QPoint(title->width() / 4, title->height())), title->toolTip(), title);
+        wait_until([] { return false; }, 500);
+        saved = save_screen_of(window, output);
+    } else if (shot == QLatin1String("nolists-settings")) {
+        tabs->setCurrentIndex(T_DisplayWidget::C_DispTab_Settings);
+        wait_until([] { return false; }, 300);
+        saved = window.grab().save(output, "PNG");
+    }
+    return saved;
+}
+
 const QString modules_node = QStringLiteral("Коммуникационные модули");
 
 // The communication modules page's passport table or the first module's tab on show, read by its "Обновить";
@@ -777,7 +839,8 @@ int main(int argc, char* argv[])
     if (configuration && configuration_tab < 0)
         return fail("no such tab of the configuration page");
     const int display_tab = extra.isEmpty() ? 0 : static_cast<int>(display_tabs.indexOf(extra));
-    if (display && display_tab < 0)
+    const bool display_unread = display && unread_display_shots.contains(extra);
+    if (display && display_tab < 0 && !display_unread)
         return fail("no such tab of the display page");
 
     T_ShotMeter meter;
@@ -817,7 +880,7 @@ int main(int argc, char* argv[])
                                        Korvel::Test::TestMeter_LoadProfile(3, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0)));
     if (configuration)
         Korvel::Test::TestMeter_AddConfiguration(meter);
-    if (display)
+    if (display && !display_unread)
         Korvel::Test::TestMeter_AddDisplay(meter);
     if (identification) {
         Korvel::Test::S_TestSecurity security;
@@ -844,7 +907,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<Korvel::Test::T_TcpPeer> tcp;
     T_IconKeeper::init();
     int result = 0;
-    // A picture taken on the way, with a box over the window.
+    // A picture taken on the way (a box over the window, the display page's failed read).
     bool shot_taken = false;
     {
         T_MainWindow window("Ovra-Setup3", "1.3.1", nullptr);
@@ -915,9 +978,16 @@ int main(int argc, char* argv[])
                     result = fail("the page was not read");
                 if (configuration && !read_configuration_tab(*frame->get_frame(), unit, configuration_tab))
                     result = fail("the configuration tab was not read");
-                if (display
-                    && !read_display(*frame->get_write_widget()->display_widget, *frame->get_frame(), unit, display_tab))
+                if (display_unread) {
+                    if (!shoot_unread_display(*frame->get_write_widget()->display_widget, *frame->get_frame(), unit,
+                                              extra, output))
+                        result = fail("the display page's failed read was not photographed");
+                    shot_taken = true;
+                } else if (display
+                           && !read_display(*frame->get_write_widget()->display_widget, *frame->get_frame(), unit,
+                                            display_tab)) {
                     result = fail("the display page was not read");
+                }
                 if (identification)
                     read_identification(*frame->get_write_widget()->identification_widget,
                                         extra == QLatin1String("security"));

@@ -28,7 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 
 namespace display_meter_test {
 
@@ -59,8 +62,11 @@ protected:
         identity.LDN = Korvel::Test::TestAscii("ZRCOVRA1120044123456");
         identity.SpodesVersion = "4.0";
         meter = std::make_unique<gui_test::T_MeterOnTcp>(Korvel::Test::TestMeter_IdentityObjects(identity));
-        Korvel::Test::TestMeter_AddDisplay(meter->meter);
+        shape(meter->meter);
     }
+
+    // The meter's display objects.
+    virtual void shape(Korvel::Test::T_DlmsTestMeter& held) { Korvel::Test::TestMeter_AddDisplay(held); }
 
     // The unit connected and the display page shown as its tree node shows it.
     void connect_and_show()
@@ -121,6 +127,15 @@ protected:
         return boxes.seen;
     }
 
+    // The list tab's "Обновить" on a meter whose list does not come: the boxes that told it.
+    QStringList read_told()
+    {
+        gui_test::MessageBoxDriver boxes;
+        run_scripts("update_button", 2);
+        EXPECT_TRUE(boxes.wait(1));
+        return boxes.seen;
+    }
+
     QString title() const { return editor().findChild<QLabel*>("new_settings_label")->text(); }
     QComboBox* periods() const { return editor().findChild<QComboBox*>("time_combo_box"); }
 
@@ -140,6 +155,15 @@ protected:
         tree->setCurrentItem(found[0]);
     }
     QString text_of(const char* edit) const { return page().findChild<QLineEdit*>(edit)->text(); }
+    // The settings tab's fields of the current values, in the order of the form.
+    QStringList settings_shown() const
+    {
+        QStringList shown;
+        for (const char* edit : {"term_cover_icon_edit", "case_cover_icon_edit", "magnetic_icon_edit",
+                                 "cover_rem_icon_edit", "backlight_always_on_edit", "button_delay_sec_edit"})
+            shown << text_of(edit);
+        return shown << action_text();
+    }
     QString action_text() const
     {
         return page().findChild<QTextEdit*>("last_press_action_edit")->toPlainText().simplified();
@@ -311,22 +335,6 @@ TEST_F(DisplayOnMeter, TheButtonListIsNotWrittenUntilItsOwnRead)
     EXPECT_TRUE(dialogs.seen.empty());
 }
 
-// A read of the button list that the meter refuses leaves the list unread: the same as never read.
-TEST_F(DisplayOnMeter, AListWhoseReadFailedIsNotWritten)
-{
-    Korvel::Test::T_TestProfile locked;
-    locked.Columns = {{8, "0.0.1.0.0.255", 2, 0}, {3, "1.0.1.8.0.255", 2, 0}};
-    meter->meter.AddProfile(button_list, locked, {{}, {}});
-    connect_and_show();
-    show_tab(T_DisplayWidget::C_DispTab_ButtonList);
-    run_scripts("update_button", 2);
-    EXPECT_GT(meter->meter.Reads(profile_class, button_list, 3), 0u);
-    EXPECT_EQ(title(), "Список индикации счётчика (не прочитан)");
-    EXPECT_EQ(periods()->currentIndex(), -1);
-    EXPECT_EQ(insert_and_write("1.0.32.7.0.255"), (QStringList{read_first, read_first}));
-    EXPECT_TRUE(shown_list().isEmpty());
-}
-
 // The frames read for a unit the editor no longer shows: the list of that unit is not read, and once shown
 // again it takes no frame and writes nothing.
 TEST_F(DisplayOnMeter, AListOfAUnitLeftDuringTheFirstStageIsNotWritten)
@@ -348,5 +356,142 @@ TEST_F(DisplayOnMeter, AListOfAUnitLeftDuringTheFirstStageIsNotWritten)
     EXPECT_EQ(insert_and_write("1.0.32.7.0.255"), (QStringList{read_first, read_first}));
     EXPECT_TRUE(shown_list().isEmpty());
 }
+
+// The display page on a meter its case shapes in place of the meter with every display object.
+template <class TCase>
+class DisplayOnShapedMeter : public DisplayOnMeter, public ::testing::WithParamInterface<TCase> {
+protected:
+    void shape(Korvel::Test::T_DlmsTestMeter& held) override { this->GetParam().shape(held); }
+};
+
+const QString list_undefined = "Не удалось прочитать список индикации счётчика (0.0.21.0.1.255): ответ счётчика "
+                               "«Объект не определён».";
+const QString frames_undefined = "Не удалось прочитать кадры, доступные для индикации (1.0.94.7.128.255): ответ "
+                                 "счётчика «Объект не определён».";
+
+struct S_FailedRead {
+    const char* name;
+    std::function<void(Korvel::Test::T_DlmsTestMeter&)> shape;
+    int tab;
+    // The lines of the box that tells the read's end; the first is the list's.
+    QStringList told;
+    // The frames the list may hold came back, so the user can choose one.
+    bool frames_read;
+};
+
+void PrintTo(const S_FailedRead& read, std::ostream* out)
+{
+    *out << read.name;
+}
+
+using FailedListRead = DisplayOnShapedMeter<S_FailedRead>;
+
+// A list the meter did not give is told at the end of the read with the meter's answer, kept apart from an
+// answer the program could not take; its title says it could not be read, and a frame added or a write
+// answers the same, sending nothing.
+TEST_P(FailedListRead, IsToldAndNamedInTheTitle)
+{
+    connect_and_show();
+    show_tab(GetParam().tab);
+    EXPECT_EQ(read_told(), QStringList{"Сообщение|" + GetParam().told.join('\n')});
+    const QString list_line = GetParam().told.first();
+    EXPECT_EQ(title(), "Список индикации счётчика (не удалось прочитать)");
+    EXPECT_EQ(editor().findChild<QLabel*>("new_settings_label")->toolTip(), list_line);
+    EXPECT_EQ(periods()->currentIndex(), -1);
+
+    if (GetParam().frames_read) {
+        const QString told = "Сообщение|" + list_line;
+        EXPECT_EQ(insert_and_write("1.0.32.7.0.255"), (QStringList{told, told}));
+    } else {
+        // No frame is made up for frames never read.
+        EXPECT_EQ(editor().findChild<QTreeWidget*>("full_settings_tree")->topLevelItemCount(), 0);
+        meter->meter.ClearExchange();
+        gui_test::MessageBoxDriver write_boxes;
+        click("write_button");
+        EXPECT_TRUE(write_boxes.wait(1));
+        EXPECT_EQ(write_boxes.seen, QStringList{"Сообщение|" + list_line});
+        EXPECT_TRUE(meter->meter.Exchange().empty());
+    }
+    EXPECT_TRUE(shown_list().isEmpty());
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DisplayOnMeter, FailedListRead,
+    ::testing::Values(
+        // A meter of another make whose model's reference lists the display lists: it has none of them.
+        S_FailedRead{"NoDisplayObjects", [](Korvel::Test::T_DlmsTestMeter&) {}, T_DisplayWidget::C_DispTab_MainList,
+                     {list_undefined, frames_undefined}, false},
+        // The button list is no client's to read: the meter refuses it.
+        S_FailedRead{"ButtonListRefused",
+                     [](Korvel::Test::T_DlmsTestMeter& held) {
+                         Korvel::Test::TestMeter_AddDisplay(held);
+                         Korvel::Test::T_TestProfile locked;
+                         locked.Columns = {{8, "0.0.1.0.0.255", 2, 0}, {3, "1.0.1.8.0.255", 2, 0}};
+                         held.AddProfile(button_list, locked, {{}, {}});
+                     },
+                     T_DisplayWidget::C_DispTab_ButtonList,
+                     {"Не удалось прочитать список индикации счётчика (0.0.21.0.2.255): ответ счётчика «Запрос на "
+                      "чтение/запись отклонён»."},
+                     true},
+        // The meter answers, but with a number for the capture list and a text for the period: no answer of the
+        // meter's to tell, only what the program could not take.
+        S_FailedRead{"MainListInAnotherForm",
+                     [](Korvel::Test::T_DlmsTestMeter& held) {
+                         Korvel::Test::TestMeter_AddDisplay(held);
+                         held.AddObject(profile_class, main_list, 3, T_AxdrWriter().Unsigned(2).Bytes(),
+                                        {{Korvel::Test::C_DlmsAnyone}, {}});
+                         held.AddObject(profile_class, main_list, 4, T_AxdrWriter().VisibleString("5").Bytes(),
+                                        {{Korvel::Test::C_DlmsAnyone}, {}});
+                     },
+                     T_DisplayWidget::C_DispTab_MainList,
+                     {"Не удалось прочитать список индикации счётчика (0.0.21.0.1.255): ответ счётчика не удалось "
+                      "разобрать (Ошибка парсинга)."},
+                     true}),
+    [](const ::testing::TestParamInfo<S_FailedRead>& info) { return std::string(info.param.name); });
+
+struct S_SettingsRoad {
+    const char* name;
+    std::function<void(Korvel::Test::T_DlmsTestMeter&)> shape;
+    QStringList shown;
+};
+
+void PrintTo(const S_SettingsRoad& road, std::ostream* out)
+{
+    *out << road.name;
+}
+
+using SettingsOnEitherRoad = DisplayOnShapedMeter<S_SettingsRoad>;
+
+// The main list's "Обновить" brings the display settings as the settings tab's own "Обновить" does, the list
+// read or not: the settings tab shows them the same way after either.
+TEST_P(SettingsOnEitherRoad, FillTheSettingsTabTheSameWay)
+{
+    connect_and_show();
+    show_tab(T_DisplayWidget::C_DispTab_MainList);
+    EXPECT_EQ(read_told().size(), 1);
+    show_tab(T_DisplayWidget::C_DispTab_Settings);
+    EXPECT_EQ(settings_shown(), GetParam().shown);
+
+    run(device, [this] { click("update_button"); });
+    EXPECT_EQ(settings_shown(), GetParam().shown);
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DisplayOnMeter, SettingsOnEitherRoad,
+    ::testing::Values(
+        S_SettingsRoad{"NoDisplayObjects", [](Korvel::Test::T_DlmsTestMeter&) {},
+                       {"Не поддерживается", "Не поддерживается", "Не поддерживается", "Не поддерживается",
+                        "Нет данных", "Нет данных", "Нет данных"}},
+        S_SettingsRoad{"SettingsWithoutLists",
+                       [](Korvel::Test::T_DlmsTestMeter& held) {
+                           Korvel::Test::S_TestDisplay display;
+                           display.WithLists = false;
+                           Korvel::Test::TestMeter_AddDisplay(held, display);
+                       },
+                       {"Горит", "Горит", "Не горит", "Не поддерживается", "Подсветка включена", "3",
+                        "Перейти на кадр 1"}}),
+    [](const ::testing::TestParamInfo<S_SettingsRoad>& info) { return std::string(info.param.name); });
 
 } // namespace display_meter_test

@@ -974,6 +974,12 @@ E_ErrorCode GetErrorCode_E_DLMS_DataAccessResult(E_DLMS_DataAccessResult pValue)
     return tItem == nullptr ? C_ERC_DLMS_OtherReason : tItem->Code;
 }
 
+bool IsMeterAnswer_DataAccessResult(E_ErrorCode pCode) {
+    return pCode != C_ERC_NoError &&
+           std::any_of(std::begin(C_Codes_DataAccessResult), std::end(C_Codes_DataAccessResult),
+                       [pCode](const S_EnumCode& pItem) { return pItem.Code == pCode; });
+}
+
 E_ErrorCode GetErrorCode_E_DLMS_ActionResult(E_DLMS_ActionResult pValue) {
     const S_EnumCode* tItem = FindItem(C_Codes_ActionResult, pValue);
     return tItem == nullptr ? C_ERC_DLMS_OtherReason : tItem->Code;

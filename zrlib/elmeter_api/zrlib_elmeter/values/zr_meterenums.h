@@ -184,6 +184,9 @@ enum E_DLMS_DataAccessResult : int32_t {
 };
 UnicodeString GetName_E_DLMS_DataAccessResult(E_DLMS_DataAccessResult pValue);
 E_ErrorCode GetErrorCode_E_DLMS_DataAccessResult(E_DLMS_DataAccessResult pValue);
+// Whether a value's reason is a Data-Access-Result the meter answered (a refusal of its own), not a fault of
+// ours such as a time-out or an answer that could not be parsed.
+bool IsMeterAnswer_DataAccessResult(E_ErrorCode pCode);
 
 // Action-Result of an Action.
 enum E_DLMS_ActionResult : int32_t {
