@@ -16,6 +16,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -25,10 +26,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using Korvel::GUI::T_SettingsFiles;
@@ -170,23 +175,31 @@ TEST_F(SettingsAccess, AFileTheUserMayNotReadIsLeftAndNamed)
 }
 
 // Runs a job on a thread of its own while a folder is watched: each system call of that thread that can put
-// bytes into a file or change a file's mode, size or name is held until the watch has looked at every file in
-// the folder. A file is thus seen as it appeared there (made, or given its name), before another byte goes into
-// it and before any change of its mode, whatever the timing. (A file made without a name, as QSaveFile makes
-// its copy, no other user can open until it has one.)
+// bytes into a file or change a file's mode, size or name, or remove it, is held until the watch has looked at
+// every file in the folder. A file is thus seen as it appeared there (made, or given its name), before another
+// byte goes into it, before any change of its mode and before it goes, whatever the timing. (A file made without
+// a name, as QSaveFile makes its copy, no other user can open until it has one.)
 class FolderModeWatch {
 public:
     struct S_Seen {
         std::string name;
         mode_t mode;
     };
+    enum E_Run { C_Ran, C_NotHeldHere, C_Failed };
 
     explicit FolderModeWatch(const QString& watched) : folder(QFile::encodeName(watched).toStdString()) {}
 
-    // False when the thread's calls could not be held (the system refused the filter); the job then did not run.
-    bool run(const std::function<void()>& job)
+    // C_Ran when the job ran with its thread's calls held; C_NotHeldHere, with why, when this system cannot hold
+    // them; C_Failed when the watch could not be set up, a failure of the test told at once. The job runs only with
+    // its calls held; a watch that fails while it runs ends the process, failed.
+    E_Run run(const std::function<void()>& job)
     {
-        std::promise<int> listener;
+        const int ended = eventfd(0, EFD_CLOEXEC);
+        if (ended < 0) {
+            ADD_FAILURE() << "eventfd: " << std::strerror(errno);
+            return C_Failed;
+        }
+        std::promise<std::pair<int, int>> listener; // the listener, or -1 and the errno of the refusal
         std::thread writer([&] {
             std::vector<sock_filter> filter = holding_filter();
             const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
@@ -195,48 +208,98 @@ public:
             if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
                 fd = static_cast<int>(
                     syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
-            listener.set_value(fd);
+            listener.set_value({fd, fd < 0 ? errno : 0});
             if (fd >= 0)
                 job();
         });
-        const int fd = listener.get_future().get();
+        // The writer's end is told by a thread without the filter once the writer is joined: after its job the
+        // writer still makes calls of its own as it ends (a sanitizer's among them), which must be passed too, as
+        // one refused could end the whole process.
+        std::thread joiner([&] {
+            writer.join();
+            eventfd_write(ended, 1);
+        });
+        const auto [fd, refusal] = listener.get_future().get();
+        E_Run outcome = C_Ran;
         if (fd >= 0) {
             look();
-            serve(fd);
+            if (!serve(fd, ended))
+                end_failed();
             close(fd);
+        } else if (refusal == EINVAL || refusal == ENOSYS || refusal == EBUSY || refusal == EPERM) {
+            why = std::string("the system does not hold the calls of a thread here: seccomp: ") +
+                  std::strerror(refusal);
+            outcome = C_NotHeldHere;
+        } else {
+            ADD_FAILURE() << "seccomp: " << std::strerror(refusal);
+            outcome = C_Failed;
         }
-        writer.join();
+        joiner.join();
+        close(ended);
         look();
-        return fd >= 0;
+        return outcome;
     }
 
     std::vector<S_Seen> seen; // each name with each mode it had, once
     int held_calls = 0;
+    std::string why; // why the calls are not held here, or why the watch failed
 
 private:
-    // Until the thread is gone: each held call goes on once the folder was looked at.
-    void serve(int fd)
+    // A watch that sees nothing for this long has failed; the job it waits on takes a fraction of it.
+    static constexpr int C_QuietLimitMs = 120000;
+
+    // Until the writer has ended: each held call goes on once the folder was looked at. False, with why, when the
+    // watch failed.
+    bool serve(int fd, int ended)
     {
+        pollfd waits[2] = {{fd, POLLIN, 0}, {ended, POLLIN, 0}};
         for (;;) {
-            pollfd wait{fd, POLLIN, 0};
-            if (poll(&wait, 1, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                ADD_FAILURE() << "poll: " << errno;
-                return;
+            const int ready = poll(waits, 2, C_QuietLimitMs);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0) {
+                why = ready == 0 ? "the job neither made a call nor ended within " +
+                                       std::to_string(C_QuietLimitMs / 1000) + " s"
+                                 : std::string("poll: ") + std::strerror(errno);
+                return false;
             }
-            if (!(wait.revents & POLLIN))
-                return; // the thread ended: its filter has no user left
-            seccomp_notif call{};
-            if (ioctl(fd, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0)
-                continue; // the call went away (a signal)
-            look();
-            ++held_calls;
-            seccomp_notif_resp go_on{};
-            go_on.id = call.id;
-            go_on.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-            ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, &go_on);
+            if ((waits[0].revents & POLLIN) && !pass_held_call(fd))
+                return false;
+            // A listener whose filter has no thread left hangs up; the end itself comes through ended.
+            if (!(waits[0].revents & POLLIN) && (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
+                waits[0].fd = -1;
+            if (waits[1].revents & POLLIN)
+                return true;
         }
+    }
+
+    // Looks at the folder, then lets the held call go on. A call that went away (a signal) is no failure.
+    bool pass_held_call(int fd)
+    {
+        seccomp_notif call{};
+        if (ioctl(fd, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0)
+            return errno == ENOENT || errno == EINTR || fail("SECCOMP_IOCTL_NOTIF_RECV");
+        look();
+        ++held_calls;
+        seccomp_notif_resp go_on{};
+        go_on.id = call.id;
+        go_on.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        return ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, &go_on) == 0 || errno == ENOENT || fail("SECCOMP_IOCTL_NOTIF_SEND");
+    }
+
+    // The writer can go on only with its held calls refused (the listener closed), and a sanitized process may
+    // end at once, with a success status, on a refused call: the failure is told, then the process ends failed.
+    [[noreturn]] void end_failed() const
+    {
+        ADD_FAILURE() << why << "; the test process ends here";
+        std::fflush(nullptr);
+        std::_Exit(EXIT_FAILURE);
+    }
+
+    bool fail(const char* step)
+    {
+        why = std::string(step) + ": " + std::strerror(errno);
+        return false;
     }
 
     void look()
@@ -257,15 +320,16 @@ private:
         closedir(dir);
     }
 
-    // Holds the calls that write into a file, or change its mode, size or name; lets every other call pass.
+    // Holds the calls that write into a file, change its mode, size or name, or remove it; lets every other call
+    // pass.
     static std::vector<sock_filter> holding_filter()
     {
         std::vector<long> held = {SYS_write,     SYS_pwrite64,  SYS_writev,    SYS_pwritev,
                                   SYS_pwritev2,  SYS_fchmod,    SYS_fchmodat,  SYS_renameat,
                                   SYS_renameat2, SYS_ftruncate, SYS_fallocate, SYS_linkat,
-                                  SYS_sendfile,  SYS_splice,    SYS_copy_file_range};
+                                  SYS_sendfile,  SYS_splice,    SYS_copy_file_range, SYS_unlinkat};
 #ifdef SYS_chmod
-        held.insert(held.end(), {SYS_chmod, SYS_rename, SYS_truncate, SYS_link});
+        held.insert(held.end(), {SYS_chmod, SYS_rename, SYS_truncate, SYS_link, SYS_unlink});
 #endif
         std::vector<sock_filter> filter = {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
@@ -324,8 +388,10 @@ TEST_F(SettingsAccess, AConvertedFileIsNeverReadableByOthers)
             T_StartNotes notes;
             {
                 const ScopedUmask scoped(mask);
-                ASSERT_TRUE(watch.run([&] { T_SettingsFiles::check(QDir(work.path()), notes); }))
-                    << "the system refused to hold the calls of a thread";
+                const auto ran = watch.run([&] { T_SettingsFiles::check(QDir(work.path()), notes); });
+                if (ran == FolderModeWatch::C_NotHeldHere)
+                    GTEST_SKIP() << watch.why;
+                ASSERT_EQ(ran, FolderModeWatch::C_Ran);
             }
             EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
             EXPECT_FALSE(gui_test::whole_file(path).startsWith("\xFF\xFE")) << "written anew";
