@@ -122,7 +122,8 @@ TEST(Error, ExceptionTextIsTakenByteForByte)
 }
 
 // The common socket failures are told in Russian, whichever family their number comes from; the unreachable
-// ones, as the time-out, say the address cannot be reached.
+// ones, as the time-out, say the address cannot be reached. Any other number is named as the system's code, with
+// no second "Ошибка" beside the message's own.
 TEST(Error, OpenErrorMapsWindowsAndPosixNumbers)
 {
     struct Case {
@@ -153,9 +154,9 @@ TEST(Error, OpenErrorMapsWindowsAndPosixNumbers)
     }
     TError other;
     other.Set_OpenError(5, L"M", L"D");
-    EXPECT_EQ(other.GetFrStr(), L"M (D Ошибка # 5)");
+    EXPECT_EQ(other.GetFrStr(), L"M (D код системы 5)");
     EXPECT_EQ(other.GetLastSubCode(), C_ERC_NoError);
     TError negative;
     negative.Set_OpenError(-3, L"", L"");
-    EXPECT_EQ(negative.GetFrStr(), L"Ошибка открытия (Ошибка # -3)");
+    EXPECT_EQ(negative.GetFrStr(), L"Ошибка открытия (код системы -3)");
 }

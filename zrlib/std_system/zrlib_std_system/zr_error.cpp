@@ -148,6 +148,12 @@ const S_OpenCause* FindOpenCause(int pSystemErrCode)
     return nullptr;
 }
 
+// A system number without words of its own: the message already says what failed, so no second "Ошибка".
+UnicodeString SystemCodeText(int pSystemErrCode)
+{
+    return L"код системы " + Str_ConvertToString(static_cast<int64_t>(pSystemErrCode));
+}
+
 } // namespace
 
 TError::Item* TError::Set(E_ErrorCode pMainCode, E_ErrorCode pSubCode, int pCtxCode, const UnicodeString& pMainMes,
@@ -230,7 +236,7 @@ TError::Item* TError::Set_OpenError(int pSystemErrCode, const UnicodeString& pMa
     else if (cause != nullptr)
         reason = cause->Text;
     else
-        reason = L"Ошибка # " + Str_ConvertToString(static_cast<int64_t>(pSystemErrCode));
+        reason = SystemCodeText(pSystemErrCode);
     const UnicodeString details = pDetails.empty() ? reason : pDetails + L" " + reason;
     return Set(C_ERC_CommonOpen, sub, 0, pMainMes, details, UnicodeString(), UnicodeString());
 }
