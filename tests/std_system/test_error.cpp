@@ -160,3 +160,26 @@ TEST(Error, OpenErrorMapsWindowsAndPosixNumbers)
     negative.Set_OpenError(-3, L"", L"");
     EXPECT_EQ(negative.GetFrStr(), L"Ошибка открытия (код системы -3)");
 }
+
+// A file's failure is told by its cause after the file's name, with the system's number kept as the context code;
+// a number of no known cause is named as the system's code, and no number adds nothing.
+TEST(Error, FileErrorTellsItsCauseAfterTheName)
+{
+    const struct {
+        int Number;
+        const wchar_t* Shown;
+    } cases[] = {
+        {ENOSPC, L"M (/d/f: на диске нет места)"},
+        {EROFS, L"M (/d/f: диск только для чтения)"},
+        {12345, L"M (/d/f: код системы 12345)"},
+        {0, L"M (/d/f)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Number);
+        TError err;
+        err.Set_FileError(C_ERC_CommonWrite, c.Number, L"M", L"/d/f");
+        EXPECT_EQ(err.GetLastCode(), C_ERC_CommonWrite);
+        EXPECT_EQ(err.GetLastCtxCode(), c.Number);
+        EXPECT_EQ(err.GetFrStr(), c.Shown);
+    }
+}

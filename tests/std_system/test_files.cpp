@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
 
 #include "log_test_support.h"
 #include "zr_files.h"
@@ -88,7 +91,8 @@ TEST(File, ANameThatWouldShowReorderedIsRefusedAndShownEscaped)
         {L'\x202A', L"\\u202A"}, {L'\x202B', L"\\u202B"}, {L'\x202C', L"\\u202C"}, {L'\x202D', L"\\u202D"},
         {L'\x202E', L"\\u202E"}, {L'\x2066', L"\\u2066"}, {L'\x2067', L"\\u2067"}, {L'\x2068', L"\\u2068"},
         {L'\x2069', L"\\u2069"}, {L'\x200D', nullptr},    {L'\x2027', nullptr},    {L'\x202F', nullptr},
-        {L'\x2065', nullptr},    {L'\x206A', nullptr},
+        {L'\x2065', nullptr},    {L'\x206A', nullptr},    {L'\x061C', L"\\u061C"}, {L'\x061B', nullptr},
+        {L'\x061D', nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<unsigned>(c.Char));
@@ -201,18 +205,29 @@ TEST(File, AWriterWritesPiecesEmptiesOrAppendsAndNamesItsFaults)
     }
     EXPECT_EQ(ReadBytes(dir.Path() / "f.bin"), "abcdefg");
 
+    // Each fault names the file and the system's cause in words, with one "Ошибка".
     struct S_Case {
         const char* Name;
         UnicodeString Path;
         bool Opens;
         E_ErrorCode Code;
         const wchar_t* Text;
+        int Errno;
+        const wchar_t* Cause;
     };
+    WriteBytes(dir.Path() / "read-only.bin", "kept");
+    std::filesystem::permissions(dir.Path() / "read-only.bin", std::filesystem::perms::owner_read);
     const S_Case cases[] = {
-        {"a missing folder", dir.W("none/f.bin"), false, C_ERC_CommonOpen, L"Ошибка открытия файла"},
-        {"a full disk", L"/dev/full", true, C_ERC_CommonWrite, L"Ошибка записи файла"}};
+        {"a missing folder", dir.W("none/f.bin"), false, C_ERC_CommonOpen, L"Ошибка открытия файла", ENOENT,
+         L"нет такого файла или папки"},
+        {"a read-only file", dir.W("read-only.bin"), false, C_ERC_CommonOpen, L"Ошибка открытия файла", EACCES,
+         L"нет прав доступа"},
+        {"a full disk", L"/dev/full", true, C_ERC_CommonWrite, L"Ошибка записи файла", ENOSPC, L"на диске нет места"}};
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        // Root opens a file whatever its mode.
+        if (c.Errno == EACCES && geteuid() == 0)
+            continue;
         err.Clear();
         TFileWriter writer;
         EXPECT_EQ(writer.Open(err, c.Path, false), c.Opens);
@@ -222,8 +237,10 @@ TEST(File, AWriterWritesPiecesEmptiesOrAppendsAndNamesItsFaults)
         const TError::Item* item = err.GetLastItem();
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->MainCode, c.Code);
+        EXPECT_EQ(item->CtxCode, c.Errno);
         EXPECT_EQ(item->MesMain, c.Text);
-        EXPECT_EQ(item->MesDetails.rfind(c.Path, 0), 0u) << StrConvert_WStrToUtf8(item->MesDetails);
+        EXPECT_EQ(item->MesDetails, c.Path + L": " + c.Cause) << StrConvert_WStrToUtf8(item->MesDetails);
+        EXPECT_EQ(err.GetFrStr().find(L"Ошибка", 1), std::wstring::npos) << StrConvert_WStrToUtf8(err.GetFrStr());
     }
-    EXPECT_EQ(err.GetLastItem()->CtxCode, ENOSPC);
+    EXPECT_EQ(ReadBytes(dir.Path() / "read-only.bin"), "kept");
 }

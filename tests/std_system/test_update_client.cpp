@@ -924,14 +924,21 @@ TEST(UpdateSessionConcurrency, AWareListIsTakenInOneWalkThatCanBeCancelled)
             ASSERT_EQ(result.GetWaresResult.Wares.size(), c.Wares);
             EXPECT_EQ(result.GetWaresResult.Wares.back().WareID, static_cast<E_UPD_SoftWareID>(c.Wares));
             EXPECT_GE(calls.Polls(), c.Wares) << "asked between wares";
+            EXPECT_EQ(result.GetWaresResult.LastChange.GetFrStr_YYMMDDhhmmss(true), L"2024-05-06 07:08:09.100");
             continue;
         }
         EXPECT_FALSE(result.CmdResult);
         EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_UserCancel);
         EXPECT_EQ(result.GetFrStr_ComResult(), L"Ошибка: Операция прервана пользователем");
         EXPECT_EQ(calls.Polls(), c.RefuseAt) << "nothing asked after the cancel";
+        // Nothing of the list taken so far stays, its time stamps neither.
         EXPECT_TRUE(result.GetWaresResult.Wares.empty());
         EXPECT_EQ(result.GetWaresResult_RawSys.GetCount(), 0u);
+        const T_UPD_SystemList fresh;
+        const auto shown = [](const TDateTime& pTime) { return pTime.GetFrStr_YYMMDDhhmmss(true); };
+        EXPECT_EQ(shown(result.GetWaresResult.LastChange), shown(T_UPD_Result::S_Result_GetWares().LastChange));
+        EXPECT_EQ(shown(result.GetWaresResult_RawSys.Get_LastFileSaved()), shown(fresh.Get_LastFileSaved()));
+        EXPECT_EQ(shown(result.GetWaresResult_RawSys.Get_LastUpload()), shown(fresh.Get_LastUpload()));
         const auto deadline = TUpdClock::now() + std::chrono::seconds(30);
         while (rig.Emulator.SessionsEnded() < 1 && TUpdClock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

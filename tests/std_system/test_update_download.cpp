@@ -762,7 +762,8 @@ TEST(UpdateDownloadConcurrency, AFileUnitInAnotherOrderIsTakenWithinItsCapOrRefu
     struct S_Case {
         const char* Name;
         std::size_t Size;
-        std::vector<uint8_t> Order; // field numbers; 16 is a second body, 11 a second sub-command
+        // Field numbers; 16 is a second body, 11 a second sub-command, 21 a Cancel and 31 an unknown one.
+        std::vector<uint8_t> Order;
         E_ErrorCode Code;           // C_ERC_NoError: the file lands
         const wchar_t* Details;     // the end of the error's details
     };
@@ -773,6 +774,10 @@ TEST(UpdateDownloadConcurrency, AFileUnitInAnotherOrderIsTakenWithinItsCapOrRefu
         {"a second body", 1000, {1, 2, 3, 4, 5, 6, 7, 16}, C_ERC_InvalidData, L"второе тело файла, 5 байт"},
         {"another sub-command behind the body", 1000, {1, 2, 3, 4, 5, 6, 7, 11}, C_ERC_InvalidData,
          L"SubCmd 6 после тела файла, 2 перед ним"},
+        {"a Cancel's body past the cap", 100000, {21, 2, 3, 4, 5, 6, 7}, C_ERC_InvalidData,
+         L"SubCmd 3: тело 100000 байт, допустимо не более 65536"},
+        {"an unknown sub-command's body past the cap", 100000, {31, 2, 3, 4, 5, 6, 7}, C_ERC_InvalidData,
+         L"SubCmd 9: тело 100000 байт, допустимо не более 65536"},
     };
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -790,7 +795,9 @@ TEST(UpdateDownloadConcurrency, AFileUnitInAnotherOrderIsTakenWithinItsCapOrRefu
             {6, TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(bytes.begin(), bytes.end()))},
             {7, TestZrs_Int(TestZrsTag::SInt64, C_UpdDlTime)},
             {16, TestZrs_Bytes(TestZrsTag::OctetString32, TByteVector(5, 0x5A))},
-            {11, TestZrs_Int(TestZrsTag::UInt8, 6)}};
+            {11, TestZrs_Int(TestZrsTag::UInt8, 6)},
+            {21, TestZrs_Int(TestZrsTag::UInt8, 3)},
+            {31, TestZrs_Int(TestZrsTag::UInt8, 9)}};
         std::vector<std::pair<uint8_t, S_TestZrs>> ordered;
         for (const uint8_t number : c.Order)
             ordered.emplace_back(number > 10 ? number % 10 : number, fields.at(number));

@@ -68,6 +68,14 @@ auto container_of(TKeeper& keeper, E_ProfileType type) -> decltype(&keeper.profi
     }
 }
 
+// A reason that says the meter's answer came but its form could not be taken, unlike a failed exchange.
+bool answer_not_taken(Korvel::System::E_ErrorCode reason)
+{
+    using namespace Korvel::System;
+    return reason == C_ERC_Parse || reason == C_ERC_DataFormat || reason == C_ERC_InvalidData ||
+           reason == C_ERC_Convert;
+}
+
 } // namespace
 
 // ================= profile object =================
@@ -334,9 +342,11 @@ QString T_ProfileKeeper::not_read_reason(const Korvel::Elmeter::T_MeterValueBase
     switch (value.Status) {
     case Korvel::Elmeter::C_MVS_Bad: {
         const QString reason = QString::fromStdWString(Korvel::System::TError::GetErrText(value.BadReason));
-        return Korvel::Elmeter::IsMeterAnswer_DataAccessResult(value.BadReason)
-                   ? QStringLiteral("ответ счётчика «%1»").arg(reason)
-                   : QStringLiteral("ответ счётчика не удалось разобрать (%1)").arg(reason);
+        if (Korvel::Elmeter::IsMeterAnswer_DataAccessResult(value.BadReason))
+            return QStringLiteral("ответ счётчика «%1»").arg(reason);
+        if (answer_not_taken(value.BadReason))
+            return QStringLiteral("ответ счётчика не удалось разобрать (%1)").arg(reason);
+        return QStringLiteral("данные не получены (%1)").arg(reason);
     }
     case Korvel::Elmeter::C_MVS_NotSupported:
         return QStringLiteral("не поддерживается");

@@ -222,8 +222,8 @@ public:
     // The tool tip of a cell: why it has no value (what the meter sent instead, or why nothing came), then how
     // its row was reshaped; empty for a value of a row that matched its capture list.
     static QString cell_tool_tip(const Korvel::System::TVariant& cell, const QString& row_shape);
-    // Why a part of a read is not there: the meter's own answer, an answer the program could not take, or no
-    // answer at all.
+    // Why a part of a read is not there: the meter's own answer, an answer the program could not take (its form),
+    // data not received (with the failure's text), or no answer at all.
     static QString not_read_reason(const Korvel::Elmeter::T_MeterValueBase& value);
 
     // Tables of the pages, filled with the table's sorting switched off: a page that sorts switches it on again.

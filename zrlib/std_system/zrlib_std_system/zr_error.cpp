@@ -154,6 +154,42 @@ UnicodeString SystemCodeText(int pSystemErrCode)
     return L"код системы " + Str_ConvertToString(static_cast<int64_t>(pSystemErrCode));
 }
 
+// What a failed file operation's errno says, in the user's words; the system's own text is English.
+struct S_FileCause {
+    int Number;
+    const wchar_t* Text;
+};
+
+constexpr S_FileCause C_FileCauses[] = {
+    {ENOENT, L"нет такого файла или папки"},
+    {ENOTDIR, L"часть пути не является папкой"},
+    {EACCES, L"нет прав доступа"},
+    {EPERM, L"нет прав доступа"},
+    {ENOSPC, L"на диске нет места"},
+#ifdef EDQUOT
+    {EDQUOT, L"превышена квота диска"},
+#endif
+    {EROFS, L"диск только для чтения"},
+    {EISDIR, L"это папка, а не файл"},
+    {ENAMETOOLONG, L"слишком длинное имя"},
+    {EFBIG, L"файл слишком велик"},
+    {EIO, L"сбой ввода-вывода диска"},
+    {EMFILE, L"открыто слишком много файлов"},
+    {ENFILE, L"открыто слишком много файлов"},
+    {ETXTBSY, L"файл занят"},
+    {EBUSY, L"файл занят"},
+    {ELOOP, L"слишком много символических ссылок в пути"},
+    {EBADF, L"файл не открыт"},
+};
+
+UnicodeString FileCauseText(int pSystemErrCode)
+{
+    for (const S_FileCause& cause : C_FileCauses)
+        if (cause.Number == pSystemErrCode)
+            return cause.Text;
+    return SystemCodeText(pSystemErrCode);
+}
+
 } // namespace
 
 TError::Item* TError::Set(E_ErrorCode pMainCode, E_ErrorCode pSubCode, int pCtxCode, const UnicodeString& pMainMes,
@@ -239,6 +275,15 @@ TError::Item* TError::Set_OpenError(int pSystemErrCode, const UnicodeString& pMa
         reason = SystemCodeText(pSystemErrCode);
     const UnicodeString details = pDetails.empty() ? reason : pDetails + L" " + reason;
     return Set(C_ERC_CommonOpen, sub, 0, pMainMes, details, UnicodeString(), UnicodeString());
+}
+
+TError::Item* TError::Set_FileError(E_ErrorCode pMainCode, int pSystemErrCode, const UnicodeString& pMainMes,
+                                    const UnicodeString& pDetails)
+{
+    UnicodeString details = pDetails;
+    if (pSystemErrCode != 0)
+        details = pDetails.empty() ? FileCauseText(pSystemErrCode) : pDetails + L": " + FileCauseText(pSystemErrCode);
+    return Set(pMainCode, C_ERC_NoError, pSystemErrCode, pMainMes, details, UnicodeString(), UnicodeString());
 }
 
 UnicodeString TError::GetFrStr() const

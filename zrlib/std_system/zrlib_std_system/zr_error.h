@@ -160,6 +160,10 @@ public:
     Item* Set_Exception(const std::exception& Excp, const UnicodeString& pClassMethod);
     // pSystemErrCode is a Windows socket number or a POSIX errno; both families map to the same codes.
     Item* Set_OpenError(int pSystemErrCode, const UnicodeString& pMainMes, const UnicodeString& pDetails);
+    // A failed file operation: the errno pSystemErrCode, kept as the context code, is told in Russian after
+    // pDetails (the file's name); 0 tells nothing more.
+    Item* Set_FileError(E_ErrorCode pMainCode, int pSystemErrCode, const UnicodeString& pMainMes,
+                        const UnicodeString& pDetails);
 
     UnicodeString GetFrStr() const;
     static UnicodeString GetErrText(E_ErrorCode pCode);

@@ -54,7 +54,7 @@ int SyncError(const fs::path& pPath)
 
 void SetWriteFailed(TError& pErr, int pSystemError, const UnicodeString& pPath)
 {
-    pErr.Set(C_ERC_CommonWrite, C_ERC_NoError, pSystemError, L"Ошибка записи файла", Str_ShownName(pPath), L"", L"");
+    pErr.Set_FileError(C_ERC_CommonWrite, pSystemError, L"Ошибка записи файла", Str_ShownName(pPath));
 }
 
 bool SetSyncError(TError& pErr, const fs::path& pPath, int pError)
@@ -286,7 +286,8 @@ bool TFileWriter::Open(TError& pErr, const UnicodeString& pPath, bool pAppend)
     const int fd =
         ::open(File_ToPath(pPath).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (pAppend ? O_APPEND : O_TRUNC), 0666);
     if (fd < 0) {
-        pErr.Set_OpenError(errno, L"Ошибка открытия файла", Str_ShownName(pPath));
+        const int error = errno;
+        pErr.Set_FileError(C_ERC_CommonOpen, error, L"Ошибка открытия файла", Str_ShownName(pPath));
         return false;
     }
     pvFd = fd;
@@ -298,10 +299,11 @@ bool TFileWriter::Write(TError& pErr, const void* pBytes, std::size_t pCount)
     const auto* bytes = static_cast<const unsigned char*>(pBytes);
     while (pCount > 0) {
         const ssize_t written = pvFd >= 0 ? ::write(pvFd, bytes, pCount) : -1;
-        if (written < 0 && errno == EINTR)
+        const int error = pvFd < 0 ? EBADF : written < 0 ? errno : 0;
+        if (error == EINTR)
             continue;
         if (written <= 0) {
-            SetWriteFailed(pErr, written < 0 ? errno : 0, pvPath);
+            SetWriteFailed(pErr, error, pvPath);
             return false;
         }
         bytes += written;
@@ -318,7 +320,8 @@ bool TFileWriter::Close(TError& pErr)
     pvFd = -1;
     if (::close(fd) == 0)
         return true;
-    SetWriteFailed(pErr, errno, pvPath);
+    const int error = errno;
+    SetWriteFailed(pErr, error, pvPath);
     return false;
 }
 

@@ -835,7 +835,7 @@ bool Str_IsControlChar(wchar_t pChar)
 bool Str_IsLayoutControl(wchar_t pChar)
 {
     const auto code = static_cast<uint32_t>(pChar);
-    return code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) ||
+    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) ||
            (code >= 0x2066 && code <= 0x2069);
 }
 

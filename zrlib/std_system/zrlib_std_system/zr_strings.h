@@ -60,8 +60,9 @@ UnicodeString Str_ToString_SInt(int64_t pValue);
 UnicodeString Str_ToString_UInt(uint64_t pValue);
 // Whether pChar is a control character (C0, DEL or C1), which no name of a file or folder holds.
 bool Str_IsControlChar(wchar_t pChar);
-// Whether pChar reorders or breaks the text around it as shown (a bidirectional mark, embedding, override or
-// isolate, a line or paragraph separator), so a name holding it may show as another; no name holds one.
+// Whether pChar reorders or breaks the text around it as shown (a bidirectional mark, the Arabic letter mark
+// among them, an embedding, override or isolate, a line or paragraph separator), so a name holding it may show
+// as another; no name holds one.
 bool Str_IsLayoutControl(wchar_t pChar);
 // A name or path as an error text shows it: each control character as \xNN, each layout control as \uXXXX,
 // and a text longer than pMaxChars cut in the middle, its start and end kept around "...".

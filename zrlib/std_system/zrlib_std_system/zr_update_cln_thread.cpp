@@ -1155,8 +1155,13 @@ bool T_UPD_ClnThread::OpenFileBody(TError& pErr, S_FileBody& pBody, uint8_t pSub
     pBody.SubCmd = pSubCmd;
     pBody.Size = pSize;
     const bool whole = pSubCmd == T_UPD_Cmd_FileTransfer::C_SCmd_Put;
+    // The body of another sub-command is dropped, and read only within what a file's unit may hold besides its
+    // body: one declared larger is refused before it is waited for.
     if (!whole && pSubCmd != T_UPD_Cmd_FileTransfer::C_SCmd_PutPart)
-        return true;
+        return UpdDlInStep(pErr, pSize > C_UPD_FileTransferAllowance
+                                     ? L"SubCmd " + UpdCount(pSubCmd) + L": тело " + UpdCount(pSize) +
+                                           L" байт, допустимо не более " + UpdCount(C_UPD_FileTransferAllowance)
+                                     : UnicodeString());
     // A whole file replaces whatever came before.
     const uint64_t at = whole ? 0 : pBody.Written;
     if (!UpdDlInStep(pErr, UpdDlPastEnd(pSize, pBody.File.Size - at)))
@@ -1260,8 +1265,8 @@ bool T_UPD_ClnThread::TakeWareList(TError& pErr, T_UPD_SystemList& pWares)
     wares.GetItems(items);
     for (const T_UPD_SystemItemPTR& item : items) {
         if (!PollCancelAndDeadline(pErr, VM_TickMs())) {
-            flat.Wares.clear();
-            wares.Clear();
+            flat = T_UPD_Result::S_Result_GetWares();
+            wares = T_UPD_SystemList();
             return false;
         }
         T_UPD_Result::S_Ware ware;

@@ -222,7 +222,7 @@ private:
     // named in the error pWrongAnswer.
     bool OnOtherAnswer(TError& pErr, const T_UPD_Pdu& pAnswer, const wchar_t* pWrongAnswer);
     // Takes the answer's catalogue over (no copy) and lays its files out flat beside it, polling cancel and the
-    // deadline between wares; a take cut short leaves neither.
+    // deadline between wares; a take cut short leaves neither, nor their time stamps.
     bool TakeWareList(TError& pErr, T_UPD_SystemList& pWares);
     // A GoodBye instead of an answer: the error its reason gives, or one that says the server ended.
     void SetErrorOnGoodBye(TError& pErr, const T_UPD_Pdu& pAnswer);

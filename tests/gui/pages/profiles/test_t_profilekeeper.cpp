@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace Korvel::GUI;
@@ -233,6 +234,28 @@ TEST(ProfileKeeperScriptTypes, EachRequestKindHasItsScriptTypes)
         EXPECT_EQ(K::to_update_cptr_script_type(protocol), captured) << protocol;
         EXPECT_EQ(K::to_update_cur_cptr_script_type(protocol), current) << protocol;
         EXPECT_EQ(K::to_write_script_type(protocol), write) << protocol;
+    }
+}
+
+// Why a part was not read: the meter's own refusal as the meter said it, an answer the program could not take
+// as such, and any other failure (no answer in time, no data) as data not received, never as an answer the
+// program could not take.
+TEST(ProfileKeeperReason, TellsARefusalAnAnswerNotTakenAndAFailedReadApart)
+{
+    using namespace Korvel::System;
+    const std::pair<E_ErrorCode, QString> cases[] = {
+        {C_ERC_DLMS_ObjectUndefined, "ответ счётчика «Объект не определён»"},
+        {C_ERC_Parse, "ответ счётчика не удалось разобрать (Ошибка парсинга)"},
+        {C_ERC_Convert, "ответ счётчика не удалось разобрать (Ошибка конвертирования)"},
+        {C_ERC_DataFormat, "ответ счётчика не удалось разобрать (Неправильный формат данных)"},
+        {C_ERC_TimeOut, "данные не получены (Таймаут операции)"},
+        {C_ERC_NoData, "данные не получены (Отсутствуют данные для обработки)"},
+    };
+    for (const auto& [code, told] : cases) {
+        SCOPED_TRACE(code);
+        Korvel::Elmeter::T_MeterValue_ProfileColumns value;
+        value.SetBad(code);
+        EXPECT_EQ(T_ProfileKeeper::not_read_reason(value), told);
     }
 }
 
