@@ -153,7 +153,7 @@ QuestionAnswer::QuestionAnswer(bool yes, std::function<void(QDialog*)> on_open)
 
 bool QuestionAnswer::wait() const
 {
-    return wait_until([this] { return answerer.answered(); }, 10000);
+    return wait_until([this] { return answerer.answered(); });
 }
 
 void CalendarWindow::SetUp()

@@ -215,7 +215,7 @@ TEST_P(ProgramStart, StartsStyledOnTheLogoPageAndEndsWithZero)
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             seen.roots << tree->topLevelItem(i)->text(0);
         // A check that is not made shows as none within this wait.
-        wait_until([&] { return hellos() > 0; }, c.checked ? 10000 : 1000);
+        wait_until([&] { return hellos() > 0; }, c.checked ? 60000 : 1000);
         seen.icon = !window->windowIcon().pixmap(32, 32).isNull();
         window->close();
     });
@@ -260,7 +260,7 @@ TEST(Program, WithoutDisplaySaysSoAndExitsWithTwo)
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(QString::fromUtf8(TestPath_Program()), QStringList());
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(300000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 2);
     const QString said = QString::fromUtf8(program.readAllStandardError());

@@ -388,7 +388,7 @@ public:
     // Processes events until every answer was given, bounded.
     bool wait() const
     {
-        return gui_test::wait_until([this] { return static_cast<std::size_t>(lines.size()) == answers.size(); }, 5000);
+        return gui_test::wait_until([this] { return static_cast<std::size_t>(lines.size()) == answers.size(); });
     }
 
     QStringList lines;

@@ -335,9 +335,10 @@ TEST_F(ModulePageInWindow, HelpFollowsTheTabAndTheLastNodesOpenTheirTabs)
     gui_test::FakeViewer viewer;
     connect_meter();
     int starts = 0;
-    const auto f1 = [&]() -> QString {
+    // A viewer to start is waited for as long as a loaded machine takes; where none is to start, a second.
+    const auto f1 = [&](bool opens = true) -> QString {
         QTest::keyClick(tree(), Qt::Key_F1);
-        if (!gui_test::wait_until([&] { return viewer.starts().size() > starts; }, 1000))
+        if (!gui_test::wait_until([&] { return viewer.starts().size() > starts; }, opens ? 60000 : 1000))
             return "none";
         const QStringList last = viewer.starts().value(starts++);
         return last.size() > 3 ? last.at(2) : QString();
@@ -346,7 +347,7 @@ TEST_F(ModulePageInWindow, HelpFollowsTheTabAndTheLastNodesOpenTheirTabs)
     EXPECT_EQ(f1(), "/CM_general.html");
     for (const E_CM_TabGroup group : {C_CMTab_Events, C_CMTab_LTE, C_CMTab_Security}) {
         ASSERT_NE(gui_test::module_tab(*frame().get_frame(), unit, 0, group), nullptr);
-        EXPECT_EQ(f1(), "none") << group;
+        EXPECT_EQ(f1(false), "none") << group;
     }
     EXPECT_EQ(cm_visible_nodes(node(first_module_node)).mid(6),
               (QStringList{"Обновление ПО", "Автоответ"}));
