@@ -153,7 +153,7 @@ QuestionAnswer::QuestionAnswer(bool yes, std::function<void(QDialog*)> on_open)
 
 bool QuestionAnswer::wait() const
 {
-    return wait_until([this] { return answerer.answered(); }, 10000);
+    return wait_until([this] { return answerer.answered(); });
 }
 
 void CalendarWindow::SetUp()
@@ -225,8 +225,7 @@ void CalendarWindow::run(QPushButton* b, const QString& of_unit)
                      [&finished, of_unit](const QString& name) { finished = finished || name == of_unit; });
     b->click();
     ASSERT_TRUE(wait_until(
-        [&] { return finished && frame().get_frame()->get_unit_state(of_unit) == Korvel::GUI::C_UnitState_Idle; },
-        20000));
+        [&] { return finished && frame().get_frame()->get_unit_state(of_unit) == Korvel::GUI::C_UnitState_Idle; }));
 }
 
 Korvel::System::TByteVector CalendarWindow::meter_value(uint16_t class_id, const std::string& obis,

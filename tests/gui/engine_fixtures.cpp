@@ -401,7 +401,7 @@ void FrameOnMeter::run(const QString& unit, const std::function<void()>& start)
 {
     const int idle_before = static_cast<int>(signals_.lines.count("state|" + unit + "|1"));
     start();
-    EXPECT_TRUE(wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > idle_before; }, 20000));
+    EXPECT_TRUE(wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > idle_before; }));
 }
 
 QStringList FrameOnMeter::read_network_tab(const QString& unit)
@@ -413,7 +413,7 @@ QStringList FrameOnMeter::read_network_tab(const QString& unit)
     page.findChild<QTabWidget*>("meter_rd_tab_widget")->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
     const int idle_before = static_cast<int>(signals_.lines.count("state|" + unit + "|1"));
     page.findChild<QPushButton*>("update_button")->click();
-    EXPECT_TRUE(wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > idle_before; }, 20000));
+    EXPECT_TRUE(wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > idle_before; }));
     const QTableWidget* table = page.findChild<QTableWidget*>("main_param_table");
     QStringList rows;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -435,7 +435,7 @@ QString await_connection(T_FrameWidget& frame, const std::function<void()>& requ
     auto* result_line = frame.get_cnct_widget()->findChild<QLineEdit*>("rezult_edit");
     result_line->clear();
     request();
-    if (!wait_until([result_line] { return !result_line->text().isEmpty(); }, 20000)) {
+    if (!wait_until([result_line] { return !result_line->text().isEmpty(); })) {
         ADD_FAILURE() << "no outcome of the connection request";
         return {};
     }

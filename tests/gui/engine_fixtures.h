@@ -59,7 +59,7 @@ public:
     // The next requests the meter describes so ("GET 3 1.0.12.7.0.255 2") wait for Release.
     void HoldRequests(std::string pRequest);
     // True once a read is being held; the caller's thread waits, no events are processed.
-    bool AwaitHeld(TMs timeout);
+    bool AwaitHeld(TMs timeout = engine_test::C_RunWait);
     // Lets every held read answer; later reads are not held.
     void Release();
 
@@ -187,7 +187,7 @@ Korvel::Elmeter::T_MeterScript clock_result(const std::function<void(Korvel::Elm
 // Waits on the caller's thread, processing no events (so no drain tick runs), until the owner's engine is
 // in the state.
 bool await_engine_state(const Korvel::GUI::T_ElmeterManager& owner, Korvel::Elmeter::E_MeterObjectState state,
-                        TMs timeout = TMs(20000));
+                        TMs timeout = engine_test::C_RunWait);
 
 // Takes every record off the queue, as a drain would, without handling them.
 std::vector<Korvel::GUI::S_BFTimerItem> take_all(Korvel::GUI::T_BackFcnManager& queue);

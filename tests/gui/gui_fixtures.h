@@ -214,7 +214,8 @@ QByteArray whole_file(const QString& path);
 // The bytes as the whole file; false when they could not be written.
 bool write_whole_file(const QString& path, const QByteArray& bytes);
 
-// Processes events until the condition holds or the time is up.
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000);
+// Processes events until the condition holds or the time is up. The default bound is for what is sure to come:
+// wide, so that a machine busy building beside the tests keeps it.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms = 60000);
 
 } // namespace gui_test

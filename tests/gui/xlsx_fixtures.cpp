@@ -62,7 +62,7 @@ S_XlsxBook read_xlsx(const QString& path)
     S_XlsxBook book;
     QProcess reader;
     reader.start(QString::fromUtf8(TestPath_OpenpyxlPython()), {QString::fromUtf8(TestPath_XlsxDump()), path});
-    if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
+    if (!reader.waitForFinished(300000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
         book.error = reader.errorString() + '\n' + QString::fromUtf8(reader.readAllStandardError());
         return book;
     }

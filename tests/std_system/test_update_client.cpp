@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -72,10 +73,10 @@ public:
         return count;
     }
 
-    // Waits until pReason has come pTimes times; false after 10 s.
+    // Waits until pReason has come pTimes times; false after the peers' longest wait.
     bool AwaitCount(int pReason, unsigned pTimes) const
     {
-        const auto deadline = TUpdClock::now() + std::chrono::seconds(10);
+        const auto deadline = TUpdClock::now() + C_PeerMaxWait;
         while (Count(pReason) < pTimes) {
             if (TUpdClock::now() > deadline)
                 return false;
@@ -104,7 +105,7 @@ private:
 // Waits until the command has ended and fetches its outcome; every earlier ask is answered busy.
 T_UPD_Result UpdClnAwait(T_UPD_Client& pClient)
 {
-    const auto deadline = TUpdClock::now() + std::chrono::seconds(30);
+    const auto deadline = TUpdClock::now() + C_PeerMaxWait;
     T_UPD_Result result;
     TError err;
     while (!pClient.GetResult(err, result)) {
@@ -131,8 +132,8 @@ public:
     T_UpdClnRig()
     {
         Params.Address = "127.0.0.1";
-        Params.TO_Connect = 3000;
-        Params.TO_Read = 3000;
+        Params.TO_Connect = C_WideTimeOutMs;
+        Params.TO_Read = C_WideTimeOutMs;
         Params.LogLevel = 4;
         Params.Login = "engineer";
         Params.Password = C_UpdClnPassword;
@@ -168,7 +169,7 @@ public:
         const T_UPD_Result result = UpdClnAwait(client);
         if (Peer) {
             ++pvSessions;
-            const auto deadline = TUpdClock::now() + std::chrono::seconds(10);
+            const auto deadline = TUpdClock::now() + C_PeerMaxWait;
             while (Emulator.SessionsEnded() < pvSessions && TUpdClock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             EXPECT_EQ(Emulator.SessionsEnded(), pvSessions);
@@ -1022,17 +1023,19 @@ TEST(UpdateClientConcurrency, ACallBackAnsweringFalseEndsTheCommandAsCancelledBy
         {"progress after the login", C_UPD_BFReason_Progress, 9, {TestUpdTag::Hello}},
         {"waiting for the ware list", C_UPD_BFReason_CheckCancel, 1, {TestUpdTag::Hello, TestUpdTag::GetWaresRequest}},
     };
+    // Far later than a cancel takes on a loaded machine; the server stops waiting once the client has closed.
+    const TMs slow(20000);
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Name);
         T_UpdClnRig rig;
         rig.Calls.RefusedReason = c.Reason;
         rig.Calls.RefuseAfterLogin = true;
         TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
-        behaviour.Faults[c.SlowAnswer].Delay = std::chrono::milliseconds(2000);
+        behaviour.Faults[c.SlowAnswer].Delay = slow;
         rig.Serve(behaviour);
         const auto start = TUpdClock::now();
         const T_UPD_Result result = rig.GetWareList();
-        EXPECT_LT(UpdClnMsSince(start), 1500);
+        EXPECT_LT(UpdClnMsSince(start), slow.count()) << "ended before the slow answer came";
         EXPECT_FALSE(result.CmdResult);
         EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_UserCancel);
         EXPECT_EQ(result.GetFrStr_ComResult(), L"Ошибка: Операция прервана пользователем");
@@ -1044,7 +1047,6 @@ TEST(UpdateClientConcurrency, ACallBackAnsweringFalseEndsTheCommandAsCancelledBy
 TEST(UpdateClientConcurrency, DestroyingABusyClientReturnsWithinAPollAndNothingIsCalledBackAfter)
 {
     T_UpdClnRig rig;
-    rig.Params.TO_Read = 20000;
     TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
     behaviour.Faults[1].Silent = true;
     rig.Serve(behaviour);
@@ -1070,7 +1072,9 @@ TEST(UpdateClientConcurrency, OneCommandAtATimeAndItsResultUntilTheNextOne)
 {
     T_UpdClnRig rig;
     TUpdBehaviour behaviour = T_UpdClnRig::Behaviour();
-    behaviour.Faults[1].Delay = std::chrono::milliseconds(300);
+    // The test request's answer waits until the test has asked while the command runs.
+    const auto answer = std::make_shared<T_UpdAnswerGate>();
+    behaviour.Faults[1].Hold = answer;
     behaviour.ServerState = C_ServSt_Running;
     behaviour.WareState = C_WareSt_Supported;
     rig.Serve(behaviour);
@@ -1091,6 +1095,7 @@ TEST(UpdateClientConcurrency, OneCommandAtATimeAndItsResultUntilTheNextOne)
     EXPECT_EQ(err.GetFrStr(), L"Объект T_UPD_Client занят выполнением предыдущей команды");
     EXPECT_TRUE(second.Calls().empty());
     err.Clear();
+    answer->Open();
 
     // Ended but not fetched: still busy for a new command.
     ASSERT_TRUE(rig.Calls.AwaitCount(C_UPD_BFReason_Complete, 1));

@@ -141,8 +141,8 @@ public:
         pvPeer = T_TcpPeer::Serving([this](T_FdChannel& pChannel) { Emulator.Serve(pChannel); });
         Params.Address = "127.0.0.1";
         Params.Port = pvPeer->Port();
-        Params.TO_Connect = 3000;
-        Params.TO_Read = 5000;
+        Params.TO_Connect = C_WideTimeOutMs;
+        Params.TO_Read = C_WideTimeOutMs;
         Params.LogLevel = 4;
         Params.Ware_ID = C_SoftWare_OvraMeter;
         Params.Ware_OS = C_UPD_OS_Win32;
@@ -175,12 +175,12 @@ public:
             TError err;
             EXPECT_TRUE(client.Init(err, Params));
             EXPECT_TRUE(client.CheckUpdates(err, pAutoDL, &T_UpdDlCalls::Fun, &Calls)) << err.GetFrStr();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            const auto deadline = std::chrono::steady_clock::now() + C_PeerMaxWait;
             while (!client.GetResult(err, result) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         ++pvSessions;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + C_PeerMaxWait;
         while (Emulator.SessionsEnded() < pvSessions && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(Emulator.SessionsEnded(), pvSessions);
@@ -316,7 +316,7 @@ TEST(UpdateDownloadConcurrency, AWholeDownloadReplacesTheNewFilesFolder)
             EXPECT_EQ(UpdDlRead(staging / "sub" / "b.dat"), UpdDlRead(rig.Pkg() / "sub" / "b.dat").substr(0, 4096));
         }
         lastPart->Open();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + C_PeerMaxWait;
         while (!client.GetResult(err, result) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -365,12 +365,12 @@ TEST(UpdateDownloadConcurrency, ASecondDownloadIntoTheSameFoldersIsRefusedWhileO
             T_UpdDlCalls otherCalls;
             EXPECT_TRUE(other.Init(err, secondParams));
             EXPECT_TRUE(other.CheckUpdates(err, true, &T_UpdDlCalls::Fun, &otherCalls)) << err.GetFrStr();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto deadline = std::chrono::steady_clock::now() + C_PeerMaxWait;
             while (!other.GetResult(err, second) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         lastPart->Open();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + C_PeerMaxWait;
         while (!client.GetResult(err, first) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -131,8 +131,8 @@ public:
         Behaviour.Signature.assign(C_UplSign.begin(), C_UplSign.end());
         Behaviour.Store = Store;
         Params.Address = "127.0.0.1";
-        Params.TO_Connect = 3000;
-        Params.TO_Read = 10000;
+        Params.TO_Connect = C_WideTimeOutMs;
+        Params.TO_Read = C_WideTimeOutMs;
         Params.Login = "engineer";
         Params.Password = C_UplPassword;
         Params.HelloSign = C_UplSign;
@@ -172,7 +172,7 @@ public:
         request.Wares = std::move(pWares);
         EXPECT_TRUE(client.UploadWares(err, request, &T_UplCalls::Fun, &Calls)) << err.GetFrStr();
         T_UPD_Result result;
-        const auto deadline = TUplClock::now() + std::chrono::seconds(60);
+        const auto deadline = TUplClock::now() + C_PeerMaxWait;
         while (!client.GetResult(err, result) && TUplClock::now() < deadline) {
             err.Clear();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -240,7 +240,7 @@ private:
     void AwaitSessionEnd()
     {
         ++pvSessions;
-        const auto deadline = TUplClock::now() + std::chrono::seconds(10);
+        const auto deadline = TUplClock::now() + C_PeerMaxWait;
         while (Emulator.SessionsEnded() < pvSessions && TUplClock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(Emulator.SessionsEnded(), pvSessions);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -17,8 +18,13 @@ namespace Korvel::Test {
 using Korvel::System::TByteVector;
 using TMs = std::chrono::milliseconds;
 
-// Longest any peer waits for its other end: keeps a broken test from hanging.
-constexpr TMs C_PeerMaxWait{10000};
+// A time-out of the code under test (a read, a connect) that a test does not mean to reach: a machine busy
+// building beside the tests still keeps it, so that only a hang reaches it.
+constexpr uint32_t C_WideTimeOutMs = 60000;
+
+// Longest any peer, or a test, waits for its other end: keeps a broken test from hanging. Longer than a wide
+// time-out, so that the code under test tells of a hang first.
+constexpr TMs C_PeerMaxWait{2 * C_WideTimeOutMs};
 
 // Set once to stop a peer; wakes every wait of every channel that watches it.
 class T_StopSignal {

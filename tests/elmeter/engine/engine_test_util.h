@@ -22,8 +22,9 @@ namespace engine_test {
 using namespace metpr_test;
 using TMs = std::chrono::milliseconds;
 
-// Long enough for any run of the tests; a run that takes longer is a failure, not a wait.
-constexpr TMs C_RunWait{20000};
+// Long enough for any run of the tests, a read time-out of the code included; a run that takes longer is a
+// failure, not a wait.
+constexpr TMs C_RunWait = C_PeerMaxWait;
 // The engine's log prefix in the program.
 const std::wstring C_EnginePrefix = L"Соединение со счётчиком";
 
@@ -108,8 +109,8 @@ public:
         params.MeterAddress = L"17";
         params.DLMS_HiAddress = 1;
         params.DLMS_ClientType = C_DLMSCln_Public;
-        params.TimeOutRead = 3000;
-        params.TimeOutConnect = 3000;
+        params.TimeOutRead = C_WideTimeOutMs;
+        params.TimeOutConnect = C_WideTimeOutMs;
         return params;
     }
 };

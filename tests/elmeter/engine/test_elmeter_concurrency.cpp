@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "engine_test_util.h"
@@ -97,20 +98,23 @@ TEST(ElmeterConcurrency, ACallBackHangingOverASecondLeavesOneWatchdogLine)
         TError err;
         ASSERT_TRUE(engine.Init(err, EngineParams(log.Master, folder, harness)));
         ASSERT_TRUE(engine.SetConnectParams(err, meter.Params()));
-        harness.BlockOn(c.Reason, TMs(1200));
+        // A watched call-back hangs until its watchdog line is in the log: the writer thread writes a due line on
+        // its own time, which a loaded machine delays. The cancel poll hangs past the watchdog's time.
+        const bool watchedCall = c.Lines != 0;
+        harness.BlockOn(c.Reason, watchedCall ? C_RunWait : TMs(1200));
         T_MeterScript script = TestScript();
         ASSERT_TRUE(engine.StartScript(err, script));
+        ASSERT_TRUE(harness.AwaitBlocked(C_RunWait));
+        const auto deadline = std::chrono::steady_clock::now() + C_RunWait;
+        while (watchedCall && log.LinesWith(L"!!! WD ").empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(TMs(10));
+        if (watchedCall)
+            harness.Release();
         ASSERT_TRUE(harness.AwaitEndScript(C_RunWait));
         ASSERT_TRUE(engine.GetScriptResult(err, script));
         EXPECT_TRUE(script.Result) << StrConvert_WStrToUtf8(script.ResultError.GetFrStr());
-        ASSERT_TRUE(harness.AwaitBlocked(TMs(0)));
 
-        // The writer thread writes a due watchdog line on its own time; give it a moment under load.
-        std::vector<std::wstring> lines = log.LinesWith(L"!!! WD ");
-        for (int wait = 0; wait < 40 && lines.size() < c.Lines; ++wait) {
-            std::this_thread::sleep_for(TMs(50));
-            lines = log.LinesWith(L"!!! WD ");
-        }
+        const std::vector<std::wstring> lines = log.LinesWith(L"!!! WD ");
         ASSERT_EQ(lines.size(), c.Lines);
         if (c.Lines != 0) {
             const std::wstring& line = lines[0];

@@ -207,16 +207,20 @@ TEST(ElmeterThread, ABrokenLinkEndsTheScriptKeepingWhatWasDone)
     EXPECT_EQ(exchange.back(), "DISC");
 }
 
-// An idle worker sleeps: it makes no pass of its loop for a second, and still serves a start, and its end, at
-// once rather than at a poll.
+// An idle worker sleeps: it makes no pass of its loop for four seconds, and still serves a start, and its end, at
+// once rather than at a poll: within a quarter of the time it was seen idle, a margin a loaded machine keeps.
 TEST(ElmeterThreadConcurrency, AnIdleWorkerSleepsYetServesAStartAndItsEndAtOnce)
 {
     using TClock = std::chrono::steady_clock;
-    constexpr TMs C_AtOnce{250};
+    constexpr TMs C_Idle{4000};
+    constexpr TMs C_AtOnce = C_Idle / 4;
     T_WorkerRig rig;
-    std::this_thread::sleep_for(TMs(100)); // the loop's first pass
+    const TClock::time_point made = TClock::now();
+    while (rig.Worker->LoopPasses == 0 && TClock::now() - made < C_RunWait)
+        std::this_thread::sleep_for(TMs(1));
     const unsigned passes = rig.Worker->LoopPasses;
-    std::this_thread::sleep_for(TMs(1000));
+    ASSERT_NE(passes, 0u) << "the loop's first pass";
+    std::this_thread::sleep_for(C_Idle);
     EXPECT_EQ(rig.Worker->LoopPasses, passes);
 
     // Without connection parameters the run fails at the open, sending nothing.

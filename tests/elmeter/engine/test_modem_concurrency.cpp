@@ -22,7 +22,7 @@ T_ConnectParams ModemParams(uint16_t pPort, uint32_t pTimeOutRead)
     params.MOST_IPAddr = "127.0.0.1";
     params.MOST_IPPort = pPort;
     params.TimeOutRead = pTimeOutRead;
-    params.TimeOutConnect = 2000;
+    params.TimeOutConnect = C_WideTimeOutMs;
     params.AutPassword = L"Zq9#Lm";
     return params;
 }
@@ -84,9 +84,9 @@ TEST(ModemConcurrency, AMostAndAnAtEngineWorkSideBySide)
     T_LiveLog log;
     T_ModemEngine first;
     T_ModemEngine second;
-    ASSERT_TRUE(first.Start(log.Master, ModemParams(mostPeer->Port(), 2000),
+    ASSERT_TRUE(first.Start(log.Master, ModemParams(mostPeer->Port(), C_WideTimeOutMs),
                             ScriptOf(T_MeterScript::C_CM_MOST, C_SCTag_MOST_Get)));
-    ASSERT_TRUE(second.Start(log.Master, ModemParams(atPeer->Port(), 2000),
+    ASSERT_TRUE(second.Start(log.Master, ModemParams(atPeer->Port(), C_WideTimeOutMs),
                              ScriptOf(T_MeterScript::C_CM_AT, C_SCTag_GSM_AT_Get)));
     for (T_ModemEngine* rig : {&first, &second}) {
         ASSERT_TRUE(rig->Harness.AwaitEndScript(C_RunWait));

@@ -66,14 +66,14 @@ protected:
         ASSERT_TRUE(Engine->Init(Err, EngineParams(Log.Master, Folder, Harness))) << Shown(Err.GetFrStr());
     }
     // The modem at pPort, as the modem pages record it.
-    void Connect(uint16_t pPort, uint32_t pTimeOutRead = 2000, const std::wstring& pPassword = C_ATPassword)
+    void Connect(uint16_t pPort, uint32_t pTimeOutRead = C_WideTimeOutMs, const std::wstring& pPassword = C_ATPassword)
     {
         T_ConnectParams params;
         params.IsMOSTOnly = true;
         params.MOST_IPAddr = "127.0.0.1";
         params.MOST_IPPort = pPort;
         params.TimeOutRead = pTimeOutRead;
-        params.TimeOutConnect = 2000;
+        params.TimeOutConnect = C_WideTimeOutMs;
         params.AutPassword = pPassword;
         ASSERT_TRUE(Engine->SetConnectParams(Err, params)) << Shown(Err.GetFrStr());
     }
@@ -84,7 +84,8 @@ protected:
         ASSERT_TRUE(Engine->GetScriptResult(Err, pScript)) << Shown(Err.GetFrStr());
     }
     // A MOST script of one read against a modem of pSettings; the modem stays for the test to look at.
-    T_MeterScript RunMostRead(const M::S_Settings& pSettings, std::unique_ptr<M>& pModem, uint32_t pTimeOutRead = 2000)
+    T_MeterScript RunMostRead(const M::S_Settings& pSettings, std::unique_ptr<M>& pModem,
+                              uint32_t pTimeOutRead = C_WideTimeOutMs)
     {
         pModem = std::make_unique<M>(pSettings);
         const std::unique_ptr<T_TcpPeer> peer = pModem->Listen();
@@ -324,7 +325,8 @@ TEST_F(ModemScripts, MostFailuresAndWhatTheyEnd)
         c.Switch(settings);
         M modem(settings);
         const std::unique_ptr<T_TcpPeer> peer = modem.Listen();
-        Connect(peer->Port(), 500);
+        // Short only where the time-out is what the case shows.
+        Connect(peer->Port(), c.Code == Korvel::System::C_ERC_TimeOut ? 500 : C_WideTimeOutMs);
         T_MeterScript script(T_MeterScript::C_CM_MOST);
         script.AddNewItem(C_SCTag_MOST_Get);
         script.AddNewItem(C_SCTag_GetClock);
@@ -549,7 +551,7 @@ TEST_F(ModemScripts, AtPasswordFailuresEndTheScript)
         SCOPED_TRACE(Shown(password));
         Harness.Clear();
         T_AtRig rig;
-        Connect(rig.Peer->Port(), 2000, password);
+        Connect(rig.Peer->Port(), C_WideTimeOutMs, password);
         T_MeterScript script(T_MeterScript::C_CM_AT);
         script.AddNewItem(C_SCTag_GSM_AT_Get);
         Run(script);

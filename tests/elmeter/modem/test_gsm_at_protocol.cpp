@@ -37,7 +37,7 @@ struct T_AtBench {
     T_Protocol::S_ConnectParams Params;
     TError Err;
 
-    void Start(uint32_t pTimeOutRead = 2000, Korvel::System::TLog* pLog = nullptr)
+    void Start(uint32_t pTimeOutRead = C_WideTimeOutMs, Korvel::System::TLog* pLog = nullptr)
     {
         Modem = std::make_unique<T_AtModemEmulator>(Settings);
         Peer = Modem->Listen();
@@ -49,7 +49,7 @@ struct T_AtBench {
         ASSERT_TRUE(Handler.Init(Err, init)) << Err.GetFrStr();
         Params.Addr = "127.0.0.1";
         Params.Port = Peer->Port();
-        Params.TimeOutConnect = 2000;
+        Params.TimeOutConnect = C_WideTimeOutMs;
         Params.TimeOutRead = pTimeOutRead;
         Params.Password = C_Password;
     }
@@ -488,7 +488,7 @@ TEST_F(GsmAt, UnsolicitedRingLinesEndTheReadByItsDeadline)
 TEST_F(GsmAt, ACancelEndsTheWaitAsACancel)
 {
     Settings.Answers["AT+MRP?"] = "";
-    Start(5000);
+    Start();
     ASSERT_TRUE(Open()) << Err.GetFrStr();
     std::thread canceller([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -616,7 +616,7 @@ TEST_F(GsmAt, AWholeSessionLogsThePasswordMaskedOnly)
 {
     T_FileLog log;
     ASSERT_TRUE(log.Ready());
-    Start(2000, &log.Master);
+    Start(C_WideTimeOutMs, &log.Master);
     ASSERT_TRUE(Open()) << Err.GetFrStr();
     T_Protocol::S_RestartParams restart;
     ASSERT_TRUE(Handler.GetRestartParams(Err, restart)) << Err.GetFrStr();

@@ -99,8 +99,8 @@ struct T_MostBench {
         ASSERT_TRUE(Handler.Init(Err, init)) << StrConvert_WStrToUtf8(Err.GetFrStr());
         Params.Addr = "127.0.0.1";
         Params.Port = Peer->Port();
-        Params.TimeOutConnect = 2000;
-        Params.TimeOutRead = 2000;
+        Params.TimeOutConnect = C_WideTimeOutMs;
+        Params.TimeOutRead = C_WideTimeOutMs;
     }
     bool Open() { return Handler.OpenConnect(Err, Params); }
     bool Read(const P::T_Jobs& pJobs) { return Handler.ReadInfo(Err, pJobs, true); }

@@ -119,8 +119,8 @@ public:
         Params.MeterAddress = L"17";
         Params.DLMS_HiAddress = 1;
         Params.DLMS_ClientType = C_DLMSCln_Public;
-        Params.TimeOutRead = 2000;
-        Params.TimeOutConnect = 2000;
+        Params.TimeOutRead = C_WideTimeOutMs;
+        Params.TimeOutConnect = C_WideTimeOutMs;
         Stat.SetBackFun(&T_MeterRig::BackFun, this, nullptr);
     }
 

@@ -110,7 +110,7 @@ protected:
     }
     void Open()
     {
-        Params.TimeOutRead = 2000;
+        Params.TimeOutRead = C_WideTimeOutMs;
         if (GetParam() == E_Line::Pty) {
             Pty = std::make_unique<T_PtyPair>();
             PtyPeer = Pty->RunPeer([this](T_FdChannel& pChannel) { Meter.Serve(pChannel); });

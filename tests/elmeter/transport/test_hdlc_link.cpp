@@ -43,14 +43,14 @@ public:
     TError Err;
 
     // Starts the meter with pBehaviour on pLine and builds the chain to it.
-    void Start(E_Line pLine, const T_HdlcTestMeter::S_Behaviour& pBehaviour, unsigned pTimeOutRead = 2000)
+    void Start(E_Line pLine, const T_HdlcTestMeter::S_Behaviour& pBehaviour, unsigned pTimeOutRead = C_WideTimeOutMs)
     {
         Meter.SetBehaviour(pBehaviour);
         Params.MeterAddress = L"17";
         Params.DLMS_HiAddress = 1;
         Params.DLMS_ClientType = C_DLMSCln_Public;
         Params.TimeOutRead = pTimeOutRead;
-        Params.TimeOutConnect = 2000;
+        Params.TimeOutConnect = C_WideTimeOutMs;
         if (pLine == E_Line::Pty) {
             Pty = std::make_unique<T_PtyPair>();
             PtyPeer = Pty->RunPeer([this](T_FdChannel& pChannel) { Meter.Serve(pChannel); });
@@ -371,7 +371,7 @@ TEST_P(HdlcLinkCases, FaultsFailWithTheirOwnErrorAndVariantsSucceed)
     const TByteVector answer = Pattern(200, 11);
     Rig.Meter.AddApduExchange(request, answer);
     // Only the cases that end in a time-out wait for one.
-    Rig.Start(std::get<0>(GetParam()), behaviour, c.Code == C_ERC_TimeOut ? 300 : 2000);
+    Rig.Start(std::get<0>(GetParam()), behaviour, c.Code == C_ERC_TimeOut ? 300 : C_WideTimeOutMs);
     ASSERT_TRUE(Rig.Open()) << Rig.Err.GetFrStr();
     TByteVector got;
     const bool ok = Rig.Exchange(request, answer.size(), got);

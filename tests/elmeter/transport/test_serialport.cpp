@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         Params.SerialPortName = Pty.SlaveName();
-        Params.TimeOutRead = 2000;
+        Params.TimeOutRead = C_WideTimeOutMs;
         Params.TransportChain = {C_TrPr_Ident_SerialPort};
         ASSERT_TRUE(Holder.Init(Err, {nullptr, &Stat.Stat}));
         ASSERT_TRUE(Holder.SetConnectParams(Err, &Params)) << Err.GetFrStr();
@@ -114,7 +114,7 @@ TEST_F(SerialPort, PiecesFurtherApartThanTheReadTimeOutFail)
 
     // The read given up on took nothing: the late piece comes whole to the next receive.
     Err.Clear();
-    Params.TimeOutRead = 2000;
+    Params.TimeOutRead = C_WideTimeOutMs;
     ASSERT_TRUE(Receive(target, 3, got)) << Err.GetFrStr();
     EXPECT_EQ(static_cast<TByteVector&>(target), (TByteVector{1, 2, 3, 4, 5, 6, 7}));
 }

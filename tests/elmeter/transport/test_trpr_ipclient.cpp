@@ -25,12 +25,12 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(Holder.Init(Err, {nullptr, &Stat.Stat})); }
     // Builds the chain to pPeer; false when the open fails (the error is in Err).
-    bool Connect(std::unique_ptr<T_TcpPeer> pPeer, unsigned pTimeOutRead = 2000)
+    bool Connect(std::unique_ptr<T_TcpPeer> pPeer, unsigned pTimeOutRead = C_WideTimeOutMs)
     {
         Peer = std::move(pPeer);
         Params.IPAddr = "127.0.0.1";
         Params.IPPort = Peer->Port();
-        Params.TimeOutConnect = 2000;
+        Params.TimeOutConnect = C_WideTimeOutMs;
         Params.TimeOutRead = pTimeOutRead;
         Params.TransportChain = {C_TrPr_Ident_TCPClient};
         return Holder.SetConnectParams(Err, &Params) && Holder.OpenConnect(Err);
@@ -160,14 +160,14 @@ TEST_F(TcpClient, ATimeOutFollowedByANewRequestNeverMixesTheAnswers)
     Err.Clear();
     ASSERT_TRUE(Holder.ClearInputBuffer(Err));
     ASSERT_TRUE(Send({2}));
-    Params.TimeOutRead = 2000;
+    Params.TimeOutRead = C_WideTimeOutMs;
     ASSERT_TRUE(Holder.ReceiveBytes(Err, target, 2)) << Err.GetFrStr();
     EXPECT_EQ(static_cast<TByteVector&>(target), (TByteVector{0xB1, 0xB2}));
 }
 
 TEST_F(TcpClient, ACancelEndsTheWaitAndTheReadGivenUpOnTakesNothing)
 {
-    ASSERT_TRUE(Connect(T_TcpPeer::AnsweringInPieces(1, {{TMs(300), {0x5A}}}), 5000)) << Err.GetFrStr();
+    ASSERT_TRUE(Connect(T_TcpPeer::AnsweringInPieces(1, {{TMs(300), {0x5A}}}))) << Err.GetFrStr();
     ASSERT_TRUE(Send({1}));
     Stat.Cancel = true;
     TSmartBuffer target;
@@ -206,7 +206,7 @@ TEST(TcpClientConcurrency, ACancelFromAnotherThreadEndsTheWait)
     T_ConnectParams params;
     params.IPAddr = "127.0.0.1";
     params.IPPort = peer->Port();
-    params.TimeOutRead = 10000;
+    params.TimeOutRead = C_WideTimeOutMs;
     params.TransportChain = {C_TrPr_Ident_TCPClient};
     T_TrPrWrapper holder;
     TError err;
@@ -222,6 +222,6 @@ TEST(TcpClientConcurrency, ACancelFromAnotherThreadEndsTheWait)
     });
     std::this_thread::sleep_for(TMs(50));
     stat.Cancel = true;
-    ASSERT_EQ(worker.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(worker.wait_for(C_PeerMaxWait), std::future_status::ready);
     EXPECT_EQ(worker.get(), C_ERC_UserCancel);
 }

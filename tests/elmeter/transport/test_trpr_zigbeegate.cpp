@@ -32,8 +32,8 @@ public:
         Params.IPAddr = "127.0.0.1";
         Params.IPPort = Server->Port();
         Params.IMEI = pImei;
-        Params.TimeOutRead = 2000;
-        Params.TimeOutConnect = 2000;
+        Params.TimeOutRead = C_WideTimeOutMs;
+        Params.TimeOutConnect = C_WideTimeOutMs;
         Params.MeterAddress = L"17";
         Params.DLMS_HiAddress = 1;
         Params.DLMS_ClientType = C_DLMSCln_Public;

@@ -25,7 +25,7 @@ const TByteVector C_SoftPassword{'s', 'o', 'f', 't', '-', 'p', 'w'};
 template <typename T_Predicate>
 bool WaitFor(T_Predicate pPredicate)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + C_PeerMaxWait;
     while (!pPredicate()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -55,8 +55,8 @@ public:
         Params.IPPort = Server->Port();
         Params.IMEI = C_Imei;
         Params.ZRS_SoftPassword = C_SoftPassword;
-        Params.TimeOutRead = 2000;
-        Params.TimeOutConnect = 2000;
+        Params.TimeOutRead = C_WideTimeOutMs;
+        Params.TimeOutConnect = C_WideTimeOutMs;
         Params.MeterAddress = L"17";
         Params.DLMS_HiAddress = 1;
         Params.DLMS_ClientType = C_DLMSCln_Public;

@@ -148,7 +148,7 @@ TEST_F(EngineOwner, ReconnectingToAnotherDeviceNeedsNoSecondTry)
         T_MeterScript script = test_script();
         const std::size_t before = page.results.size();
         ASSERT_TRUE(owner->do_script(err, &script, &page)) << utf8(err);
-        ASSERT_TRUE(wait_until([&] { return page.results.size() == before + 1; }, 20000));
+        ASSERT_TRUE(wait_until([&] { return page.results.size() == before + 1; }));
         const T_MeterScript& result = page.results.back().script;
         EXPECT_TRUE(result.Result) << utf8(result.ResultError.GetFrStr());
         QString name;
@@ -169,7 +169,7 @@ TEST_F(EngineOwner, AStartRefusedWhileBusyKeepsTheRunningScriptsWaiter)
     std::wstring err;
     T_MeterScript script = test_script();
     ASSERT_TRUE(owner->do_script(err, &script, &first, QVariant(1))) << utf8(err);
-    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
 
     EXPECT_FALSE(owner->do_script(err, &script, &second, QVariant(2)));
     EXPECT_NE(err.find(L"Объект счётчика занят выполнением скрипта"), std::wstring::npos) << utf8(err);
@@ -177,7 +177,7 @@ TEST_F(EngineOwner, AStartRefusedWhileBusyKeepsTheRunningScriptsWaiter)
     EXPECT_EQ(owner->get_waiter_info(), QVariant(1));
 
     meter.meter.Release();
-    ASSERT_TRUE(wait_until([&] { return !first.results.empty(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return !first.results.empty(); }));
     EXPECT_TRUE(first.results[0].script.Result) << utf8(first.results[0].script.ResultError.GetFrStr());
     EXPECT_EQ(first.results[0].info, QVariant(1));
     EXPECT_FALSE(wait_until([&] { return !second.results.empty(); }, 600));
@@ -215,7 +215,7 @@ TEST_F(EngineOwnerConcurrency, AResultArrivesOnTheGuiThreadWithTheNextDrainTick)
     T_MeterScript script;
     script.AddNewItem(C_SCTag_GetClock);
     ASSERT_TRUE(owner->do_script(err, &script, &page)) << utf8(err);
-    ASSERT_TRUE(wait_until([&] { return !page.results.empty(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return !page.results.empty(); }));
 
     const T_RecordingReceiver::S_Result& result = page.results[0];
     EXPECT_TRUE(result.on_gui_thread);
@@ -260,7 +260,7 @@ TEST_F(EngineOwnerConcurrency, ACancelDuringALongReadIsAnsweredOnceAndEndsTheRun
     T_MeterScript script = test_script();
     ASSERT_TRUE(owner->do_script(err, &script, &page)) << utf8(err);
     // No events from here to the end of the run: the records stay in the queue for the test to read.
-    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
     const int polls_before = T_CallBackSpy::cancel_polls;
     owner->set_cancel_request();
     ASSERT_TRUE(await_engine_state(*owner, C_MetState_ResultComplette));
@@ -293,7 +293,7 @@ TEST_F(EngineOwnerConcurrency, ACancelDuringALongReadIsAnsweredOnceAndEndsTheRun
 
     // The request was the cancelled run's: the next run goes through.
     ASSERT_TRUE(owner->do_script(err, &script, &page)) << utf8(err);
-    ASSERT_TRUE(wait_until([&] { return !page.results.empty(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return !page.results.empty(); }));
     EXPECT_TRUE(page.results[0].script.Result) << utf8(page.results[0].script.ResultError.GetFrStr());
     take_all(*queue);
 }
@@ -315,7 +315,7 @@ TEST_F(EngineOwnerConcurrency, OwnersDestroyedWithRecordsQueuedAreNeverReachedAg
     T_MeterScript script = test_script();
     // No events until the owners are gone: their records, the end of a run among them, stay queued.
     ASSERT_TRUE(busy->do_script(err, &script, &page)) << utf8(err);
-    ASSERT_TRUE(busy_meter.meter.AwaitHeld(TMs(10000)));
+    ASSERT_TRUE(busy_meter.meter.AwaitHeld());
     for (T_ElmeterManager* owner : {ended.get(), staying.get()}) {
         ASSERT_TRUE(owner->do_script(err, &script, &page)) << utf8(err);
         ASSERT_TRUE(await_engine_state(*owner, C_MetState_ResultComplette));
@@ -326,7 +326,7 @@ TEST_F(EngineOwnerConcurrency, OwnersDestroyedWithRecordsQueuedAreNeverReachedAg
     EXPECT_LT(std::chrono::steady_clock::now() - start, TMs(busy_meter.params().TimeOutRead));
     ended.reset();
 
-    ASSERT_TRUE(wait_until([&] { return !page.results.empty(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return !page.results.empty(); }));
     EXPECT_FALSE(wait_until([&] { return page.results.size() > 1; }, 600));
     EXPECT_EQ(router.reports, (std::vector<QString>{"Остающийся"}));
     EXPECT_TRUE(page.results[0].script.Result);

@@ -79,7 +79,7 @@ protected:
         std::wstring err;
         T_MeterScript script = test_script();
         ASSERT_TRUE(owner.do_script(err, &script, &page)) << QString::fromStdWString(err).toStdString();
-        ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+        ASSERT_TRUE(meter.meter.AwaitHeld());
     }
 
     T_MeterOnTcp meter;
@@ -135,7 +135,7 @@ TEST_F(ScriptProgressStrip, ShowsTheCountsOfTheRunningScript)
     strip.redraw();
     EXPECT_TRUE(strip.isHidden());
     EXPECT_EQ(bar(strip)->value(), 0);
-    ASSERT_TRUE(wait_until([&] { return !page.results.empty(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return !page.results.empty(); }));
 }
 
 // The button asks to cancel under the owner's name as it is now (the frame renames a unit once it has
@@ -157,7 +157,7 @@ TEST_F(ScriptProgressStrip, ItsCancelButtonCancelsTheScriptUnderTheOwnersCurrent
 
     cancel_button(strip)->click();
     meter.meter.Release();
-    ASSERT_TRUE(wait_until([&] { return !page.results.empty(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return !page.results.empty(); }));
     EXPECT_EQ(recorder.names, (std::vector<QString>{"Счётчик, № 0044123456, Korvel"}));
     const T_MeterScript& result = page.results[0].script;
     EXPECT_EQ(result.ResultError.GetLastCode(), Korvel::System::C_ERC_UserCancel)

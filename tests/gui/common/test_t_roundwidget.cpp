@@ -130,14 +130,14 @@ TEST_F(PopupTest, FadesInStaysForTheDisplayTimeThenFadesOut)
     EXPECT_EQ(popup.get_opacity(), 0.0F);
 
     // Qt's default timers may fire up to 5 % early, so the lower bounds leave that much room.
-    ASSERT_TRUE(gui_test::wait_until([&] { return popup.get_opacity() == 1.0F; }, 3000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return popup.get_opacity() == 1.0F; }));
     const qint64 faded_in = clock.elapsed();
     EXPECT_GE(faded_in, 850);
     EXPECT_TRUE(popup.isVisible()) << "the end of the fade-in leaves it shown";
 
-    ASSERT_TRUE(gui_test::wait_until([&] { return popup.get_opacity() < 1.0F; }, 3000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return popup.get_opacity() < 1.0F; }));
     EXPECT_GE(clock.elapsed(), 1400) << "it stays until the display time has passed";
-    ASSERT_TRUE(gui_test::wait_until([&] { return popup.isHidden(); }, 3000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return popup.isHidden(); }));
     EXPECT_GE(clock.elapsed(), 2300);
     EXPECT_FALSE(popup.is_shown);
 }

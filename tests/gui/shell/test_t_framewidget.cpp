@@ -598,7 +598,7 @@ TEST_F(FrameOnMeter, FailedConnectionsLeaveNoStrayOwnerAndKeepARegisteredOne)
     meter.meter.HoldClockReads();
     T_MeterScript script = clock_script();
     frame->try_script(device, &script, &clock());
-    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
     Korvel::Elmeter::T_ConnectParams other_client = meter.params();
     other_client.DLMS_ClientType = Korvel::Elmeter::C_DLMSCln_Reader;
     other_client.MeterProtocol = Korvel::Elmeter::C_MetPr_61107;
@@ -611,7 +611,7 @@ TEST_F(FrameOnMeter, FailedConnectionsLeaveNoStrayOwnerAndKeepARegisteredOne)
     EXPECT_EQ(owner->get_client_kind(), C_TOC_Public);
     EXPECT_EQ(owner->get_protocol(), C_Prot_DLMS);
     meter.meter.Release();
-    ASSERT_TRUE(wait_until([&] { return shows_difference(clock()); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return shows_difference(clock()); }));
 
     EXPECT_EQ(connect_unit(nowhere, device), "");
     EXPECT_EQ(frame->get_elmeter(device), owner);
@@ -655,7 +655,7 @@ TEST_F(FrameOnMeter, OnlyTheLaterOfTwoNewConnectionsIsRegistered)
     T_MeterOnTcp later(engine_test::IdentificationOf("0044777777", "ZRCOVRA3010044777777"));
     earlier.meter.HoldClockReads();
     emit cnct().has_cnct_request(new_cnct, earlier.params());
-    ASSERT_TRUE(earlier.meter.AwaitHeld(TMs(10000)));
+    ASSERT_TRUE(earlier.meter.AwaitHeld());
     const QString device = connect_unit(later.params());
     EXPECT_TRUE(device.contains(", № 0044777777, ")) << device.toStdString();
     earlier.meter.Release();
@@ -705,7 +705,7 @@ TEST_F(FrameOnMeter, AGetClockOfTheClockPageReachesItWithTheMetersClock)
     clock().fill(unit, C_UnitState_Idle, C_TOC_Public);
     T_MeterScript script = clock_script();
     emit clock().has_script_request(unit, &script, &clock(), QVariant(7));
-    ASSERT_TRUE(wait_until([&] { return shows_difference(clock()); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return shows_difference(clock()); }));
 
     const QDateTime read_time(QDate(2024, 5, 20), QTime(12, 30, 15));
     const QDateTime shown = clock().findChild<QDateTimeEdit*>("current_time_edit")->dateTime();
@@ -851,7 +851,7 @@ TEST_F(FrameOnMeter, ARefusedStartRestoresTheUnitsState)
     meter.meter.HoldClockReads();
     T_MeterScript script = clock_script();
     frame->try_script(unit, &script, &clock());
-    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
     signals_.lines.clear();
     frame->try_script(unit, &script, readings);
     frame->try_script(unit, &script, &clock());
@@ -866,7 +866,7 @@ TEST_F(FrameOnMeter, ARefusedStartRestoresTheUnitsState)
         << dialogs.seen[1].add.toStdString();
 
     meter.meter.Release();
-    ASSERT_TRUE(wait_until([&] { return frame->get_unit_state(unit) == C_UnitState_Idle; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return frame->get_unit_state(unit) == C_UnitState_Idle; }));
     EXPECT_EQ(signals_.of("stopped").last(), "stopped|" + unit + "|3|0|0");
     EXPECT_TRUE(shows_difference(clock()));
     EXPECT_TRUE(update->isEnabled()) << "the readings page follows the unit, idle again";
@@ -921,10 +921,10 @@ TEST_F(FrameConcurrency, ACancelEndsALongReadWithTheUserCancelAtTheAskingPage)
     meter.meter.HoldClockReads();
     T_MeterScript script = clock_script();
     emit clock().has_script_request(unit, &script, &clock(), QVariant());
-    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
     emit clock().cancel_has_state(unit, true, &clock());
 
-    ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }));
     EXPECT_EQ(frame->get_unit_state(unit), C_UnitState_Idle);
     EXPECT_EQ(signals_.of("stopped"), QStringList{"stopped|" + unit + "|3|0|0"});
     EXPECT_TRUE(dialogs.seen[0].line.startsWith("Статус выполнения задания: \n")) << dialogs.seen[0].line.toStdString();
@@ -951,7 +951,7 @@ TEST_F(FrameConcurrency, AFailureDialogLetsAnotherUnitsResultThrough)
     waiting_meter.meter.HoldClockReads();
     T_MeterScript held = clock_script();
     frame->try_script(waiting, &held, &clock());
-    ASSERT_TRUE(waiting_meter.meter.AwaitHeld(TMs(10000)));
+    ASSERT_TRUE(waiting_meter.meter.AwaitHeld());
     failing_meter.reset();
     T_MeterScript script = gui_test::test_script();
     frame->try_script(failing, &script, &clock());
@@ -961,9 +961,9 @@ TEST_F(FrameConcurrency, AFailureDialogLetsAnotherUnitsResultThrough)
     dialogs.while_open = [&] {
         routed_before_dialog = frame->get_unit_state(failing) == C_UnitState_Idle;
         waiting_meter.meter.Release();
-        arrived_while_open = wait_until([&] { return shows_difference(clock()); }, 20000);
+        arrived_while_open = wait_until([&] { return shows_difference(clock()); });
     };
-    ASSERT_TRUE(wait_until([&] { return !dialogs.seen.empty(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return !dialogs.seen.empty(); }));
     EXPECT_TRUE(routed_before_dialog);
     EXPECT_TRUE(arrived_while_open);
 
@@ -985,7 +985,7 @@ TEST_F(FrameConcurrency, RemovingABusyUnitStopsItWithinAboutAReadTimeOut)
     meter.meter.HoldClockReads();
     T_MeterScript script = clock_script();
     frame->try_script(unit, &script, &clock());
-    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
 
     const auto start = std::chrono::steady_clock::now();
     frame->rm_unit(unit);

@@ -218,7 +218,7 @@ TEST_P(ProgramStart, StartsStyledOnTheLogoPageAndEndsWithZero)
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             seen.roots << tree->topLevelItem(i)->text(0);
         // A check that is not made shows as none within this wait.
-        wait_until([&] { return hellos() > 0; }, c.checked ? 10000 : 1000);
+        wait_until([&] { return hellos() > 0; }, c.checked ? 60000 : 1000);
         seen.icon = !window->windowIcon().pixmap(32, 32).isNull();
         window->close();
     });
@@ -356,7 +356,7 @@ TEST(Program, WithoutDisplaySaysSoAndExitsWithTwo)
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(QString::fromUtf8(TestPath_Program()), QStringList());
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(300000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 2);
     const QString said = QString::fromUtf8(program.readAllStandardError());
@@ -1038,7 +1038,7 @@ TEST_F(MainWindowConcurrency, AScriptMarksTheTreeShowsItsBytesAndIsCancelledFrom
     Korvel::Elmeter::T_MeterScript script;
     script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
     emit page->has_script_request(unit, &script, page, QVariant());
-    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
     EXPECT_FALSE(update->isEnabled());
     EXPECT_TRUE(has_icon(node, T_IconKeeper::srpt_mtr_unit_pm_icon));
     EXPECT_TRUE(has_icon(readings, T_IconKeeper::srpt_mtr_unit_group_pm_icon));
@@ -1046,14 +1046,14 @@ TEST_F(MainWindowConcurrency, AScriptMarksTheTreeShowsItsBytesAndIsCancelledFrom
     T_ScriptProgressWidget* strip = window->get_progress_widget();
     auto* label = strip->findChild<QLabel*>("progress_label");
     const QRegularExpression counts("(Отправлено|Принято) байт: [1-9][0-9]*");
-    EXPECT_TRUE(wait_until([&] { return strip->isVisible() && counts.match(label->text()).hasMatch(); }, 10000))
+    EXPECT_TRUE(wait_until([&] { return strip->isVisible() && counts.match(label->text()).hasMatch(); }))
         << label->text().toStdString();
 
     // The engine takes the cancel at its next poll, once the held answer has come.
     strip->findChild<QPushButton*>("cancel_button")->click();
     meter.meter.Release();
     // The page hears of the cancel as a failed result, which the frame's dialog tells.
-    ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }));
     EXPECT_EQ(dialogs.seen[0].title, "Устройство: \n" + unit);
     EXPECT_TRUE(dialogs.seen[0].add.contains("Операция прервана пользователем")) << dialogs.seen[0].add.toStdString();
     EXPECT_TRUE(update->isEnabled());
@@ -1082,7 +1082,7 @@ TEST_F(MainWindowConcurrency, ARefusedRequestLeavesTheRunningScriptShown)
     Korvel::Elmeter::T_MeterScript script;
     script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
     emit page->has_script_request(unit, &script, page, QVariant());
-    ASSERT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
     emit read().history_widget->has_script_request(unit, &script, read().history_widget, QVariant());
 
     T_ScriptProgressWidget* strip = window->get_progress_widget();
@@ -1095,7 +1095,7 @@ TEST_F(MainWindowConcurrency, ARefusedRequestLeavesTheRunningScriptShown)
 
     EXPECT_FALSE(update->isEnabled());
     meter.meter.Release();
-    ASSERT_TRUE(wait_until([&] { return update->isEnabled(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return update->isEnabled(); }));
     EXPECT_EQ(window->get_unit_state(unit).state, C_UnitState_Idle);
     EXPECT_TRUE(readings->icon(0).isNull());
     EXPECT_TRUE(wait_until([&] { return dialogs.seen.size() == 1; }));

@@ -34,7 +34,8 @@ QString terminal_text(const QString& path)
 }
 
 // Starts the built program under Xvfb in a work folder of its own, as the test run photographs it, and ends
-// it by its process id once its window showed. logging_rules: QT_LOGGING_RULES, none when empty.
+// it by its process id once its window showed. logging_rules: QT_LOGGING_RULES, none when empty. The window is
+// waited for up to five minutes: the sanitized program beside a busy build has taken more than one to show it.
 S_Terminal run_in_xvfb(const QString& logging_rules)
 {
     QTemporaryDir home;
@@ -52,7 +53,7 @@ S_Terminal run_in_xvfb(const QString& logging_rules)
 
     const QString script = QStringLiteral(R"("$1" >"$2" 2>"$3" &
         pid=$!
-        "$4" "$5" 60
+        "$4" "$5" 300
         status=$?
         kill -0 "$pid" || status=1
         kill "$pid"
@@ -64,7 +65,7 @@ S_Terminal run_in_xvfb(const QString& logging_rules)
                             QString::fromUtf8(TestPath_Program()), dir.filePath("out"), dir.filePath("err"),
                             QString::fromUtf8(TestPath_ScreenGrab()), dir.filePath("shot.png")});
     S_Terminal seen;
-    seen.shown = xvfb.waitForFinished(120000) && xvfb.exitStatus() == QProcess::NormalExit && xvfb.exitCode() == 0;
+    seen.shown = xvfb.waitForFinished(600000) && xvfb.exitStatus() == QProcess::NormalExit && xvfb.exitCode() == 0;
     seen.out = terminal_text(dir.filePath("out"));
     seen.err = terminal_text(dir.filePath("err"));
     return seen;

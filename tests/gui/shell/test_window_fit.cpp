@@ -40,7 +40,7 @@ namespace {
 
 // The size the window opens at when no size of it was saved.
 const QSize fit_default_size(1050, 800);
-constexpr int fit_read_wait_ms = 30000;
+constexpr int fit_read_wait_ms = 60000;
 
 // The widget's left and right edges lie inside each of its parents', up to the window: nothing of it is cut off
 // at a side. A page scrolled up or down cuts nothing.

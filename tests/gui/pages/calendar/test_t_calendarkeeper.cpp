@@ -500,9 +500,9 @@ protected:
     {
         StoreSignals heard(store());
         request();
-        ASSERT_TRUE(gui_test::wait_until(
-            [&] { return !heard.lines.filter("finished").isEmpty() && frame->get_unit_state(unit) == C_UnitState_Idle; },
-            20000));
+        ASSERT_TRUE(gui_test::wait_until([&] {
+            return !heard.lines.filter("finished").isEmpty() && frame->get_unit_state(unit) == C_UnitState_Idle;
+        }));
     }
 
     // The store holds, for the unit, what the meter holds.
@@ -728,7 +728,7 @@ TEST_F(CalendarKeeperOnMeter, ACancelledReadKeepsTheData)
     StoreSignals heard(store());
     store().update(unit, reader());
     frame->cancel_has_state(unit, true, reader());
-    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }));
     EXPECT_TRUE(dialogs.seen[0].add.contains("Операция прервана пользователем")) << dialogs.seen[0].add.toStdString();
     EXPECT_EQ(heard.lines, QStringList{"finished|" + unit});
     EXPECT_EQ(store().get_calendar(unit, C_CalKind_Passive).Name, "PAS");

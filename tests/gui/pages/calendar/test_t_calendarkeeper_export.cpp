@@ -309,8 +309,7 @@ TEST_F(CalendarExportOnMeter, TheMetersActiveCalendar)
     QObject listener;
     QObject::connect(&store, &T_CalendarKeeper::script_finished, &listener, [&finished] { finished = true; });
     store.update(unit, read().calendar_r_widget);
-    ASSERT_TRUE(gui_test::wait_until([&] { return finished && frame->get_unit_state(unit) == C_UnitState_Idle; },
-                                     20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return finished && frame->get_unit_state(unit) == C_UnitState_Idle; }));
     ASSERT_TRUE(store.has_data(unit, C_CalKind_Active));
 
     T_XlsxDocument doc;

@@ -219,9 +219,9 @@ TEST_F(CalendarReadOnMeter, UpdateShowsTheMetersCalendarAndACancelKeepsIt)
     button(page, "update_button")->click();
     EXPECT_EQ(buttons(page), "1 0");
     button(page, "cancel_button")->click();
-    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }));
     EXPECT_TRUE(dialogs.seen[0].add.contains("Операция прервана пользователем")) << dialogs.seen[0].add.toStdString();
-    ASSERT_TRUE(gui_test::wait_until([&] { return buttons(page) == "0 1"; }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return buttons(page) == "0 1"; }));
     EXPECT_EQ(rows(page), before);
 
     window->resize(1100, 760);
@@ -252,9 +252,9 @@ TEST_F(CalendarReadOnMeter, TwoUnitsOfDifferentClientKinds)
     store().update(unit, page);
     show_reader(reader_unit);
     EXPECT_EQ(buttons(page), "0 1") << "the reader's unit is idle";
-    ASSERT_TRUE(gui_test::wait_until(
-        [&] { return frame().get_frame()->get_unit_state(unit) == C_UnitState_Idle && store().has_data(unit, C_CalKind_Active); },
-        20000));
+    ASSERT_TRUE(gui_test::wait_until([&] {
+        return frame().get_frame()->get_unit_state(unit) == C_UnitState_Idle && store().has_data(unit, C_CalKind_Active);
+    }));
     EXPECT_EQ(rows(page), five_rows) << "the other unit's read is not drawn";
     EXPECT_EQ(buttons(page), "0 1");
 

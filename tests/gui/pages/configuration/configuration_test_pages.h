@@ -72,7 +72,7 @@ protected:
     {
         const long before = signals_.lines.count("state|" + unit + "|1");
         action();
-        ASSERT_TRUE(wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > before; }, 20000));
+        ASSERT_TRUE(wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > before; }));
     }
 
     T_MeterOnTcp meter;

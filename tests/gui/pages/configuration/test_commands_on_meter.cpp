@@ -98,8 +98,7 @@ protected:
     void read()
     {
         button(&firmware(), "update_button")->click();
-        ASSERT_TRUE(wait_until([&] { return idle() && !edit_text(&firmware(), "transfer_status_edit").isEmpty(); },
-                               20000));
+        ASSERT_TRUE(wait_until([&] { return idle() && !edit_text(&firmware(), "transfer_status_edit").isEmpty(); }));
     }
 
     // The image of the size under a Cyrillic path, chosen on the page.
@@ -129,8 +128,8 @@ protected:
     {
         gui_test::MessageAnswer message;
         button(&firmware(), "write_button")->click();
-        EXPECT_TRUE(wait_until([&] { return message.answered(); }, 30000));
-        EXPECT_TRUE(wait_until([&] { return idle(); }, 20000));
+        EXPECT_TRUE(wait_until([&] { return message.answered(); }));
+        EXPECT_TRUE(wait_until([&] { return idle(); }));
         return message.text;
     }
 
@@ -199,7 +198,7 @@ TEST_F(CommandsWindow, ContinuingSendsOnlyTheMissingBlocks)
     choose_image(1000);
     set_modes(2, 0);
     button(&firmware(), "write_button")->click();
-    ASSERT_TRUE(wait_until([&] { return meter.BlockNumbers().size() == 5u && idle(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return meter.BlockNumbers().size() == 5u && idle(); }));
     EXPECT_EQ(meter.BlockNumbers(), (std::vector<uint32_t>{3, 4, 5, 6, 7}));
     EXPECT_EQ(received(), image);
 }
@@ -230,14 +229,14 @@ TEST_F(CommandsWindow, ACancelDuringTheVerificationEndsTheWrite)
     choose_image(1000);
     set_modes(1, 1);
     button(&firmware(), "write_button")->click();
-    ASSERT_TRUE(wait_until([&] { return meter.Status() == 2; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return meter.Status() == 2; }));
     EXPECT_TRUE(button(&firmware(), "cancel_button")->isEnabled());
     button(&firmware(), "cancel_button")->click();
-    ASSERT_TRUE(wait_until([&] { return !dialogs.seen.empty(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return !dialogs.seen.empty(); }));
     EXPECT_TRUE(dialogs.seen.front().add.contains("Операция прервана пользователем")
                 || dialogs.seen.front().line.contains("Операция прервана пользователем"));
     ASSERT_TRUE(wait_until(
-        [&] { return idle() && edit_text(&firmware(), "transfer_status_edit") != before; }, 20000));
+        [&] { return idle() && edit_text(&firmware(), "transfer_status_edit") != before; }));
     std::printf("after the cancel: %s\n", edit_text(&firmware(), "transfer_status_edit").toUtf8().constData());
 }
 
@@ -248,7 +247,7 @@ TEST_F(CommandsWindow, AFirmwareResultReachesItsPageAfterATabSwitch)
     show_tab(1);
     button(&firmware(), "update_button")->click();
     show_tab(0);
-    ASSERT_TRUE(wait_until([&] { return idle(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_TRUE(wait_until([&] { return firmware().settings_of(unit)->data_not_read == 0; }));
     show_tab(1);
     EXPECT_EQ(edit_text(&firmware(), "block_size_edit"), "128");
@@ -276,7 +275,7 @@ TEST_F(CommandsWindow, CheckedProfilesAreClearedAndARefusalNamed)
     // The question is answered by the dialog driver inside the click; the report comes with the result.
     button(&page(), "clear_button")->click();
     gui_test::MessageAnswer report;
-    ASSERT_TRUE(wait_until([&] { return report.answered(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return report.answered(); }));
     ASSERT_FALSE(dialogs.seen.empty());
     EXPECT_EQ(dialogs.seen.front().title, "Вы действительно хотите очистить выбранные профили?");
     EXPECT_EQ(report.text, "Выбранные профили были очищены.");
@@ -289,7 +288,7 @@ TEST_F(CommandsWindow, CheckedProfilesAreClearedAndARefusalNamed)
     check({missing_journal, QString::fromStdString(load_profile_obis)});
     button(&page(), "clear_button")->click();
     gui_test::MessageAnswer refusal;
-    ASSERT_TRUE(wait_until([&] { return refusal.answered(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return refusal.answered(); }));
     std::printf("refusal: %s\n", refusal.text.toUtf8().constData());
     EXPECT_TRUE(refusal.text.startsWith("Не удалось очистить профили: \n"));
     EXPECT_TRUE(refusal.text.endsWith(" (" + missing_journal + ")"));

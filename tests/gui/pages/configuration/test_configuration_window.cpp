@@ -100,7 +100,7 @@ protected:
     {
         tabs()->setCurrentIndex(tab);
         button("update_button")->click();
-        return wait_until([&] { return state() == C_UnitState_Idle && shown(); }, 20000);
+        return wait_until([&] { return state() == C_UnitState_Idle && shown(); });
     }
 
     // The model with the Ethernet adapter.
@@ -163,7 +163,7 @@ TEST_F(ConfigurationWindow, AResultReachesTheLoadPageWhileAnotherTabIsShown)
     button("update_button")->click();
     tabs()->setCurrentIndex(Tab::C_CfgTab_Interfaces);
     ASSERT_EQ(state(), C_UnitState_Script);
-    ASSERT_TRUE(wait_until([&] { return state() == C_UnitState_Idle; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return state() == C_UnitState_Idle; }));
     EXPECT_EQ(tabs()->currentIndex(), Tab::C_CfgTab_Interfaces);
     EXPECT_TRUE(page().load_page()->has_unit_data());
     tabs()->setCurrentIndex(Tab::C_CfgTab_Load);
@@ -178,11 +178,11 @@ TEST_F(ConfigurationWindow, ButtonsFollowTheRunningScriptAndItsCancel)
     meter.meter.HoldRequests("GET 70 0.0.96.3.10.255 2");
     tabs()->setCurrentIndex(Tab::C_CfgTab_Load);
     button("update_button")->click();
-    ASSERT_TRUE(meter.meter.AwaitHeld(gui_test::TMs(20000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
     EXPECT_EQ(buttons(), "cancel");
     button("cancel_button")->click();
     meter.meter.Release();
-    ASSERT_TRUE(wait_until([&] { return state() == C_UnitState_Idle; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return state() == C_UnitState_Idle; }));
     EXPECT_EQ(buttons(), "update,write");
 }
 

@@ -351,8 +351,7 @@ TEST_F(QualityOnMeter, AResultWhileTheDialogIsOpen)
         meter.meter.AddObject(register_class, voltage_low, 2, T_AxdrWriter().LongUnsigned(2100).Bytes());
         const long before = signals_.lines.count("state|" + unit + "|1");
         page->update();
-        ASSERT_TRUE(gui_test::wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > before; },
-                                         20000));
+        ASSERT_TRUE(gui_test::wait_until([&] { return signals_.lines.count("state|" + unit + "|1") > before; }));
         child<QDoubleSpinBox>(dialog, "max_limit_spin_box")->setValue(250.1);
     });
     EXPECT_EQ(row_of(page.get(), voltage_set).section('|', 2),

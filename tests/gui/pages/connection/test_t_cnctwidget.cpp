@@ -653,7 +653,7 @@ protected:
         controls().child<QSpinBox>("timeout_spin_box")->setValue(20000);
         meter.meter.HoldClockReads();
         controls().child<QPushButton>("cnct_button")->click();
-        EXPECT_TRUE(meter.meter.AwaitHeld(TMs(10000)));
+        EXPECT_TRUE(meter.meter.AwaitHeld());
     }
     // A unit of the meter, registered, shown and pressed to connect again with the answer held.
     QString reconnecting(T_MeterOnTcp& meter)
@@ -804,7 +804,7 @@ TEST_F(CnctOnMeter, ATestScriptWithoutAResultEndsTheRequest)
     meter.meter.Release();
     // The late result still comes, and is taken.
     EXPECT_TRUE(wait_until(
-        [owner] { return owner->get_elmeter()->GetState() == Korvel::Elmeter::C_MetState_Idle; }, 20000));
+        [owner] { return owner->get_elmeter()->GetState() == Korvel::Elmeter::C_MetState_Idle; }));
 }
 
 // "Отмена" stops a new connection's test script at once: the cancel's text, the buttons back, no owner left,
@@ -816,7 +816,7 @@ TEST_F(CnctOnMeter, CancelStopsANewConnectionsTestScript)
     press_held(meter);
     const auto start = std::chrono::steady_clock::now();
     controls().child<QPushButton>("cancel_button")->click();
-    ASSERT_TRUE(wait_until([this] { return !line().isEmpty(); }, 20000));
+    ASSERT_TRUE(wait_until([this] { return !line().isEmpty(); }));
     EXPECT_LT(std::chrono::steady_clock::now() - start, TMs(10000));
     EXPECT_EQ(gui_test::cnct_shows(cnct()).section('|', 0, 1), "editing|Подключение");
     EXPECT_TRUE(line().contains("Операция прервана пользователем")) << line().toStdString();
@@ -836,7 +836,7 @@ TEST_F(CnctOnMeter, CancelStopsAReconnection)
     T_ElmeterManager* owner = frame->get_elmeter(device);
     ASSERT_NE(owner, nullptr);
     controls().child<QPushButton>("cancel_button")->click();
-    ASSERT_TRUE(wait_until([this] { return !line().isEmpty(); }, 10000));
+    ASSERT_TRUE(wait_until([this] { return !line().isEmpty(); }));
     EXPECT_TRUE(line().contains("Операция прервана пользователем")) << line().toStdString();
     EXPECT_EQ(gui_test::cnct_shows(cnct()).section('|', 0, 1), "browsing|Подключение");
     EXPECT_EQ(frame->get_elmeter(device), owner);

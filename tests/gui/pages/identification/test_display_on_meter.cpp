@@ -344,7 +344,7 @@ TEST_F(DisplayOnMeter, AListOfAUnitLeftDuringTheFirstStageIsNotWritten)
     meter->meter.HoldRequests("GET 7 1.0.94.7.128.255 3");
     const int idle_before = idle_count();
     click("update_button");
-    ASSERT_TRUE(meter->meter.AwaitHeld(gui_test::TMs(20000)));
+    ASSERT_TRUE(meter->meter.AwaitHeld());
     editor().fill(QStringLiteral("Другой"), C_UnitState_Idle, C_Prot_DLMS);
     meter->meter.Release();
     ASSERT_TRUE(gui_test::wait_until([&] { return idle_count() > idle_before; }, 40000));

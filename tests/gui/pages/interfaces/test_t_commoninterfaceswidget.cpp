@@ -98,7 +98,7 @@ protected:
     void wait_idle(long before)
     {
         ASSERT_TRUE(gui_test::wait_until(
-            [&] { return signals_.lines.count("state|" + unit + "|1") > before; }, 20000));
+            [&] { return signals_.lines.count("state|" + unit + "|1") > before; }));
     }
     long idle_count() const { return signals_.lines.count("state|" + unit + "|1"); }
 

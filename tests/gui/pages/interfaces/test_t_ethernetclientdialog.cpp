@@ -275,7 +275,7 @@ protected:
         Korvel::Elmeter::T_MeterScript script;
         script.AddNewItem(Korvel::Elmeter::C_SCTag_Ethernet_Get);
         EXPECT_TRUE(owner->do_script(err, &script, &page)) << QString::fromStdWString(err).toStdString();
-        EXPECT_TRUE(wait_until([&] { return !page.results.empty(); }, 20000));
+        EXPECT_TRUE(wait_until([&] { return !page.results.empty(); }));
         T_MeterValue_EthernetServer server;
         if (page.results.empty())
             return server;

@@ -388,7 +388,7 @@ public:
     // Processes events until every answer was given, bounded.
     bool wait() const
     {
-        return gui_test::wait_until([this] { return static_cast<std::size_t>(lines.size()) == answers.size(); }, 5000);
+        return gui_test::wait_until([this] { return static_cast<std::size_t>(lines.size()) == answers.size(); });
     }
 
     QStringList lines;
@@ -817,7 +817,7 @@ protected:
         const auto idle = [&] { return signals_.lines.count("state|" + unit + "|1"); };
         const auto before = idle();
         page.update();
-        ASSERT_TRUE(gui_test::wait_until([&] { return idle() > before; }, 20000));
+        ASSERT_TRUE(gui_test::wait_until([&] { return idle() > before; }));
     }
 };
 
@@ -975,7 +975,7 @@ protected:
         const auto idle = [&] { return signals_.lines.count("state|" + unit + "|1"); };
         const auto before = idle();
         page->write();
-        ASSERT_TRUE(gui_test::wait_until([&] { return idle() > before; }, 20000));
+        ASSERT_TRUE(gui_test::wait_until([&] { return idle() > before; }));
     }
 
     Korvel::System::TByteVector held(uint8_t attribute) const { return meter.meter.Value(23, port3, attribute); }

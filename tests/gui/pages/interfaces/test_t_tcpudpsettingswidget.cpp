@@ -230,7 +230,7 @@ protected:
     {
         const long before = idle_count();
         start();
-        ASSERT_TRUE(gui_test::wait_until([&] { return idle_count() > before; }, 20000));
+        ASSERT_TRUE(gui_test::wait_until([&] { return idle_count() > before; }));
         page->fill(unit, C_UnitState_Idle);
     }
 
@@ -388,7 +388,7 @@ protected:
     {
         const long before = idle_count();
         QTest::mouseClick(child<QPushButton>(tabs, button), Qt::LeftButton);
-        ASSERT_TRUE(gui_test::wait_until([&] { return idle_count() > before; }, 20000));
+        ASSERT_TRUE(gui_test::wait_until([&] { return idle_count() > before; }));
     }
 
     T_TCPUDPCommonWidget* tabs = nullptr;

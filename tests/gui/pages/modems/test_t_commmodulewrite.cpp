@@ -44,7 +44,7 @@ const std::string at_default_password = "H7MQLD";
 const QString at_restarting_txt =
     QStringLiteral("Перезагрузка модема может занять несколько минут.\n Попробуйте связаться с устройством позднее.");
 // An upload waits for the module to restart before it reconnects: seconds.
-constexpr int at_run_wait_ms = 30000;
+constexpr int at_run_wait_ms = 60000;
 constexpr int at_tab_fw = 0;
 constexpr int at_tab_restart = 1;
 constexpr int at_tab_network = 2;

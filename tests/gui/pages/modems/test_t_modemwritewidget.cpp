@@ -40,7 +40,7 @@ constexpr uint8_t most_obj_user_hosts = 3;
 constexpr uint8_t most_obj_server = 7;
 constexpr uint8_t most_obj_prefer = 9;
 constexpr uint8_t most_write_data = 2;
-constexpr int most_run_wait_ms = 20000;
+constexpr int most_run_wait_ms = 60000;
 
 // The page as the top frame holds it against the test MOST modem.
 class MostPageTest : public modem_test::ModemPageTest<T_ModemWriteWidget, T_MostModemEmulator> {

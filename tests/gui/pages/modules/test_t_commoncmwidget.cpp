@@ -140,7 +140,7 @@ protected:
     {
         start();
         ASSERT_TRUE(gui_test::wait_until(
-            [&] { return frame().get_frame()->get_unit_state(unit) == C_UnitState_Idle; }, 20000));
+            [&] { return frame().get_frame()->get_unit_state(unit) == C_UnitState_Idle; }));
         QTest::qWait(20);
     }
 
@@ -312,15 +312,15 @@ TEST_F(ModulePageInWindow, ACancelFromAModuleTabChangesNoTab)
     EXPECT_EQ(buttons(), "update 1, cancel 0");
     meter->meter.HoldRequests("GET 47 0.0.25.6.0.255 2");
     gui_test::button(tab, "update_button")->click();
-    ASSERT_TRUE(meter->meter.AwaitHeld(gui_test::TMs(20000)));
+    ASSERT_TRUE(meter->meter.AwaitHeld());
     ASSERT_TRUE(gui_test::wait_until([&] { return buttons() == "update 0, cancel 1"; }));
     gui_test::button(tab, "cancel_button")->click();
     meter->meter.Release();
-    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }));
     EXPECT_TRUE(dialogs.seen.front().add.contains("Операция прервана пользователем")
                 || dialogs.seen.front().line.contains("Операция прервана пользователем"));
     ASSERT_TRUE(gui_test::wait_until(
-        [&] { return frame().get_frame()->get_unit_state(unit) == C_UnitState_Idle; }, 20000));
+        [&] { return frame().get_frame()->get_unit_state(unit) == C_UnitState_Idle; }));
     EXPECT_TRUE(gui_test::wait_until([&] { return buttons() == "update 1, cancel 0"; }));
     EXPECT_EQ(child<QLineEdit>(sim_page, "cm_operator_edit")->text(), "");
     EXPECT_EQ(cm_visible_tabs(module().tab_of(C_CMTab_TCPUDP), "tcpudp_tab_widget"), QStringList());
@@ -335,9 +335,10 @@ TEST_F(ModulePageInWindow, HelpFollowsTheTabAndTheLastNodesOpenTheirTabs)
     gui_test::FakeViewer viewer;
     connect_meter();
     int starts = 0;
-    const auto f1 = [&]() -> QString {
+    // A viewer to start is waited for as long as a loaded machine takes; where none is to start, a second.
+    const auto f1 = [&](bool opens = true) -> QString {
         QTest::keyClick(tree(), Qt::Key_F1);
-        if (!gui_test::wait_until([&] { return viewer.starts().size() > starts; }, 1000))
+        if (!gui_test::wait_until([&] { return viewer.starts().size() > starts; }, opens ? 60000 : 1000))
             return "none";
         const QStringList last = viewer.starts().value(starts++);
         return last.size() > 3 ? last.at(2) : QString();
@@ -346,7 +347,7 @@ TEST_F(ModulePageInWindow, HelpFollowsTheTabAndTheLastNodesOpenTheirTabs)
     EXPECT_EQ(f1(), "/CM_general.html");
     for (const E_CM_TabGroup group : {C_CMTab_Events, C_CMTab_LTE, C_CMTab_Security}) {
         ASSERT_NE(gui_test::module_tab(*frame().get_frame(), unit, 0, group), nullptr);
-        EXPECT_EQ(f1(), "none") << group;
+        EXPECT_EQ(f1(false), "none") << group;
     }
     EXPECT_EQ(cm_visible_nodes(node(first_module_node)).mid(6),
               (QStringList{"Обновление ПО", "Автоответ"}));

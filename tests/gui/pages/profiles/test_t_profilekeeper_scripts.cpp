@@ -544,7 +544,7 @@ TEST_F(ProfileStoreScripts, AWriteStoresWhatTheMeterTookAndNamesWhatItRefused)
             dialog->accept();
         });
         deliver(log.sent[0]);
-        gui_test::wait_until([&] { return answerer.answered(); }, c.message.isEmpty() ? 200 : 5000);
+        gui_test::wait_until([&] { return answerer.answered(); }, c.message.isEmpty() ? 200 : 60000);
         EXPECT_EQ(shown, c.message);
 
         const T_ProfileObject stored = keeper.get_profile_info(script_unit, main_profile, C_ProfType_Profiles_P0);

@@ -453,14 +453,13 @@ TEST_F(ProfilePageOnMeter, ALoadProfileReadByDateRange)
 
     meter.meter.HoldRequests("GET 7 " + main_profile.toStdString() + " 2");
     button(page, "update_button")->click();
-    ASSERT_TRUE(meter.meter.AwaitHeld(gui_test::TMs(20000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
     T_ScriptProgressWidget* strip = window->get_progress_widget();
     auto* label = strip->findChild<QLabel*>("progress_label");
     const QRegularExpression counts("(Отправлено|Принято) байт: [1-9][0-9]*");
     {
         const PaintCounter painted(*window);
-        EXPECT_TRUE(gui_test::wait_until([&] { return strip->isVisible() && counts.match(label->text()).hasMatch(); },
-                                         10000))
+        EXPECT_TRUE(gui_test::wait_until([&] { return strip->isVisible() && counts.match(label->text()).hasMatch(); }))
             << label->text().toStdString();
         EXPECT_GT(painted.paints, 0);
     }

@@ -52,7 +52,7 @@ protected:
         T_RecordingReceiver receiver;
         std::wstring err;
         EXPECT_TRUE(owner->do_script(err, &script, &receiver)) << QString::fromStdWString(err).toStdString();
-        EXPECT_TRUE(wait_until([&] { return !receiver.results.empty(); }, 20000));
+        EXPECT_TRUE(wait_until([&] { return !receiver.results.empty(); }));
         return receiver.results.empty() ? Korvel::Elmeter::T_MeterScript() : receiver.results[0].script;
     }
 

@@ -153,7 +153,7 @@ protected:
     {
         page().findChild<QPushButton*>(button)->click();
         ASSERT_FALSE(idle());
-        ASSERT_TRUE(wait_until([&] { return idle(); }, 20000));
+        ASSERT_TRUE(wait_until([&] { return idle(); }));
         QCoreApplication::processEvents();
     }
 
@@ -221,7 +221,7 @@ TEST_F(PushWindow, AResultReachesItsTabAfterTheUserMovedOn)
     show_tab(1);
     page().findChild<QPushButton*>("update_button")->click();
     show_tab(T_PushCommonWidget::flags_tab);
-    ASSERT_TRUE(wait_until([&] { return idle(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(flags_column(&page(), 1), std::string(21, '0'));
     show_tab(1);
@@ -278,14 +278,14 @@ TEST_F(PushWindow, ACancelledReadKeepsThePagesData)
 
     meter->meter.HoldRequests(setup_read);
     page().findChild<QPushButton*>("update_button")->click();
-    ASSERT_TRUE(meter->meter.AwaitHeld(gui_test::TMs(20000)));
+    ASSERT_TRUE(meter->meter.AwaitHeld());
     ASSERT_TRUE(wait_until([&] { return push_buttons(&page()) == "010"; }));
     page().findChild<QPushButton*>("cancel_button")->click();
     meter->meter.Release();
-    ASSERT_TRUE(wait_until([&] { return !dialogs.seen.empty(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return !dialogs.seen.empty(); }));
     EXPECT_TRUE(dialogs.seen.front().add.contains("Операция прервана пользователем")
                 || dialogs.seen.front().line.contains("Операция прервана пользователем"));
-    ASSERT_TRUE(wait_until([&] { return idle(); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_TRUE(wait_until([&] { return push_buttons(&page()) == "101"; }));
     EXPECT_EQ(push_object_rows(tab(0)), 1);
     EXPECT_EQ(destination(tab(0)), "10.0.0.0:4059");

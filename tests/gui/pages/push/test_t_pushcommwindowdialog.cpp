@@ -189,7 +189,7 @@ TEST_F(PushCommWindowOnMeter, AWindowReadFromTheMeterComesBackUnchanged)
     Korvel::Elmeter::T_MeterScript script;
     script.AddNewItem(Korvel::Elmeter::C_SCTag_GetPushSettings);
     ASSERT_TRUE(owner->do_script(err, &script, &page)) << QString::fromStdWString(err).toStdString();
-    ASSERT_TRUE(gui_test::wait_until([&] { return !page.results.empty(); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !page.results.empty(); }));
     const auto* read =
         dynamic_cast<const Korvel::Elmeter::T_ScriptCmd_GetPushSettings*>(page.results[0].script.GetItemOnIndex(0));
     ASSERT_NE(read, nullptr);

@@ -517,7 +517,7 @@ protected:
     void update()
     {
         button(page(), "update_button")->click();
-        ASSERT_TRUE(gui_test::wait_until([&] { return is_idle(); }, 20000));
+        ASSERT_TRUE(gui_test::wait_until([&] { return is_idle(); }));
         ASSERT_FALSE(shown_text(page(), "time_zone_edit").isEmpty());
     }
 
@@ -606,8 +606,7 @@ TEST_F(ClockPageOnMeter, NoDifferenceFromAnIndefiniteClock)
             [&] {
                 return frame->get_unit_state(unit) == C_UnitState_Idle &&
                        information->get_data(unit).contains(C_InfCat_Main);
-            },
-            20000));
+            }));
         const T_InformationWidget::T_Labels labels = information->get_data(unit).value(C_InfCat_Main);
         EXPECT_EQ(labels.value("Дата и время счётчика: "), c.information);
         const QString difference = labels.value("Разница с системным, с: ");
@@ -688,7 +687,7 @@ TEST_F(ClockPageOnMeter, WritesAsConfigurator)
         c.set(page());
         requests.lines.clear();
         button(page(), "write_button")->click();
-        ASSERT_TRUE(gui_test::wait_until([&] { return is_idle(); }, 20000));
+        ASSERT_TRUE(gui_test::wait_until([&] { return is_idle(); }));
 
         EXPECT_EQ(requests.lines, QStringList{unit + "|set " + c.fields});
         const QStringList after = shown_row(page());
@@ -709,7 +708,7 @@ TEST_F(ClockPageOnMeter, WritesAsConfigurator)
 
     shift(5)(page());
     button(page(), "write_button")->click();
-    ASSERT_TRUE(gui_test::wait_until([&] { return is_idle(); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return is_idle(); }));
     update();
     const qint64 read_back = shown_text(page(), "system_offset_edit").toLongLong();
     EXPECT_GE(read_back, 290);
@@ -725,10 +724,10 @@ TEST_F(ClockPageOnMeter, ACancelledReadKeepsTheTexts)
     const QStringList before = shown_row(page());
     meter.meter.HoldClockReads();
     button(page(), "update_button")->click();
-    ASSERT_TRUE(meter.meter.AwaitHeld(gui_test::TMs(10000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
     EXPECT_EQ(enabled_buttons(page()), "0 1 0");
     button(page(), "cancel_button")->click();
-    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }));
     EXPECT_EQ(dialogs.seen[0].title, "Устройство: \n" + unit);
     EXPECT_EQ(shown_row(page()), before);
     EXPECT_EQ(enabled_buttons(page()), "1 0 1");

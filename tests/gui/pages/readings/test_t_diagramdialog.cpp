@@ -437,7 +437,7 @@ TEST(DiagramDialog, ShownModallyWithThreePhasesAndTheirPowerTriangle)
     gui_test::ModalAnswerer answerer([&](QDialog* shown) {
         shot = shown->grab().toImage();
         shown->resize(1200, 400);
-        gui_test::wait_until([&] { return shown->height() == 600; }, 2000);
+        gui_test::wait_until([&] { return shown->height() == 600; });
         wide = shown->grab().toImage();
         shown->accept();
     });

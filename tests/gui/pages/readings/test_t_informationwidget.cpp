@@ -437,7 +437,7 @@ protected:
 TEST_F(InformationPageOnMeter, UpdateReadsClockAndPassport)
 {
     info_button(page(), "update_button")->click();
-    ASSERT_TRUE(gui_test::wait_until([&] { return tree_shown(page()).contains(passport_category); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return tree_shown(page()).contains(passport_category); }));
     EXPECT_TRUE(dialogs.seen.empty());
 
     const QMap<QString, QString> clock = shown_labels(page(), main_category);
@@ -482,16 +482,16 @@ TEST_F(InformationPageOnMeter, ACancelledReadKeepsTheTexts)
     QPushButton* update = info_button(page(), "update_button");
     QPushButton* cancel = info_button(page(), "cancel_button");
     update->click();
-    ASSERT_TRUE(gui_test::wait_until([&] { return tree_shown(page()).contains(passport_category); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return tree_shown(page()).contains(passport_category); }));
     const QStringList before = tree_shown(page());
 
     meter.meter.HoldClockReads();
     update->click();
-    ASSERT_TRUE(meter.meter.AwaitHeld(gui_test::TMs(10000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
     EXPECT_FALSE(update->isEnabled());
     EXPECT_TRUE(cancel->isEnabled());
     cancel->click();
-    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }));
     EXPECT_EQ(dialogs.seen[0].title, "Устройство: \n" + unit);
     EXPECT_EQ(tree_shown(page()), before);
     EXPECT_TRUE(update->isEnabled());

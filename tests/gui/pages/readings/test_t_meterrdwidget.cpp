@@ -559,7 +559,7 @@ protected:
     {
         page_tabs(page())->setCurrentIndex(tab);
         reading_button(page(), "update_button")->click();
-        return gui_test::wait_until([&] { return frame->get_unit_state(unit) == C_UnitState_Idle; }, 20000);
+        return gui_test::wait_until([&] { return frame->get_unit_state(unit) == C_UnitState_Idle; });
     }
 
     gui_test::T_MeterOnTcp meter;
@@ -626,7 +626,7 @@ TEST_F(ReadingsPageOnMeter, AResultForAnotherTabShowsOnSwitching)
     page_tabs(page())->setCurrentIndex(T_MeterRdWidget::C_RdTab_OtherRegisters);
     reading_button(page(), "update_button")->click();
     page_tabs(page())->setCurrentIndex(T_MeterRdWidget::C_RdTab_Tariff);
-    ASSERT_TRUE(gui_test::wait_until([&] { return frame->get_unit_state(unit) == C_UnitState_Idle; }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return frame->get_unit_state(unit) == C_UnitState_Idle; }));
     EXPECT_TRUE(table_shown_rows(page(), "other_registers_table").isEmpty());
     page_tabs(page())->setCurrentIndex(T_MeterRdWidget::C_RdTab_OtherRegisters);
     EXPECT_EQ(table_shown_rows(page(), "other_registers_table").size(), 37);
@@ -680,18 +680,18 @@ TEST_F(ReadingsPageOnMeter, AScriptRunningAndItsCancel)
     T_MeterScript clock;
     clock.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
     emit page()->has_script_request(second, &clock, page(), QVariant());
-    ASSERT_TRUE(other.meter.AwaitHeld(gui_test::TMs(10000)));
+    ASSERT_TRUE(other.meter.AwaitHeld());
     EXPECT_EQ(reading_buttons(page()), "1 0 vd") << "another unit's script";
     other.meter.Release();
-    ASSERT_TRUE(gui_test::wait_until([&] { return frame->get_unit_state(second) == C_UnitState_Idle; }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return frame->get_unit_state(second) == C_UnitState_Idle; }));
 
     meter.meter.HoldRequests("GET 3 1.0.12.7.0.255 2");
     reading_button(page(), "update_button")->click();
-    ASSERT_TRUE(meter.meter.AwaitHeld(gui_test::TMs(10000)));
+    ASSERT_TRUE(meter.meter.AwaitHeld());
     EXPECT_EQ(reading_buttons(page()), "0 1 vd");
     reading_button(page(), "cancel_button")->click();
     meter.meter.Release();
-    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !dialogs.seen.empty(); }));
     EXPECT_EQ(dialogs.seen[0].title, "Устройство: \n" + unit);
     EXPECT_TRUE(dialogs.seen[0].add.contains("Операция прервана пользователем")) << dialogs.seen[0].add.toStdString();
     EXPECT_EQ(reading_buttons(page()), "1 0 vd");

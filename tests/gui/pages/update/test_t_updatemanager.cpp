@@ -129,8 +129,8 @@ protected:
     // Until the command's outcome was handed on, then until the emulator saw its session end.
     void await_end(unsigned sessions)
     {
-        ASSERT_TRUE(gui_test::wait_until([this] { return !manager->get_checker()->is_busy(); }, 20000));
-        EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= sessions; }, 10000));
+        ASSERT_TRUE(gui_test::wait_until([this] { return !manager->get_checker()->is_busy(); }));
+        EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= sessions; }));
     }
 
     // Events run a while longer, for a box or a connection that must not come.

@@ -143,8 +143,8 @@ protected:
     // Until the command's outcome was handed on, then until the emulator saw its session end.
     void await_end(unsigned sessions)
     {
-        ASSERT_TRUE(gui_test::wait_until([this] { return !checker->is_busy(); }, 20000));
-        EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= sessions; }, 10000));
+        ASSERT_TRUE(gui_test::wait_until([this] { return !checker->is_busy(); }));
+        EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= sessions; }));
     }
 
     // Events run a while longer, for a box that must not come.
@@ -321,7 +321,7 @@ TEST_F(UpdatingCheckerConcurrency, AClosedPortIsToldOnlyToTheUser)
     store("sign", "A1B2C3D4E5F60718");
     const QString text = with_app_log([this, &closed](T_UpdatingChecker& made) {
         made.check(T_Checker::C_CheckType_Hidden);
-        ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }, 20000));
+        ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }));
         settle();
         EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
         EXPECT_FALSE(made.get_last_result().CmdResult);
@@ -417,7 +417,7 @@ TEST_F(UpdatingCheckerConcurrency, TheUsersCheckShowsItRunsAndCanBeCancelled)
 
     gui_test::button(progress(), "cancel_button")->click();
     EXPECT_FALSE(progress()->isVisible());
-    ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }));
     EXPECT_TRUE(made.get_last_result().CmdError.IsCancel()) << made.get_last_result().CmdError.GetFrStr();
     settle();
     EXPECT_TRUE(boxes.seen.isEmpty()) << "the user's own cancel needs no box";
@@ -439,11 +439,11 @@ TEST_F(UpdatingCheckerConcurrency, TheUsersCheckAskedForAfterACancelRunsOnceTheC
     made.check(T_Checker::C_CheckType_Explicit);
     EXPECT_TRUE(progress()->isVisible());
     EXPECT_TRUE(progress()->is_busy());
-    ASSERT_TRUE(gui_test::wait_until([&] { return !checks.empty(); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !checks.empty(); }));
     EXPECT_EQ(checks.at(0).type, T_Checker::C_CheckType_Explicit);
     EXPECT_FALSE(made.is_busy());
     EXPECT_FALSE(progress()->isVisible());
-    EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= 2; }, 10000));
+    EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= 2; }));
     settle();
     EXPECT_EQ(checks.size(), 1U);
 }
@@ -454,7 +454,8 @@ TEST_F(UpdatingCheckerConcurrency, TheUsersCheckAskedForAfterACancelRunsOnceTheC
 TEST_F(UpdatingCheckerConcurrency, TheProgressWindowGoesWhenTheUsersCheckEndsInAnError)
 {
     TUpdBehaviour behaviour;
-    behaviour.Faults[0].Delay = TMs(1200);
+    const auto greeting = std::make_shared<T_UpdAnswerGate>();
+    behaviour.Faults[0].Hold = greeting;
     serve(behaviour);
     T_UpdatingChecker& made = make();
     made.result_wait_ms = 300;
@@ -467,11 +468,12 @@ TEST_F(UpdatingCheckerConcurrency, TheProgressWindowGoesWhenTheUsersCheckEndsInA
     EXPECT_TRUE(progress()->is_busy()) << "no share to show";
 
     T_UpdBackFcnManager::upd_back_fcn(queue(), Korvel::System::C_UPD_BFReason_StartError, 0);
-    ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }, 3000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }));
     EXPECT_FALSE(progress()->isVisible());
     ASSERT_TRUE(boxes.wait(1));
     EXPECT_EQ(boxes.seen.at(0), "Ошибка|Клиент обновлений не вернул результат команды.");
-    EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= 1; }, 10000));
+    greeting->Open();
+    EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= 1; }));
 }
 
 // A check the user asks for during a download is told to wait for it; the download goes on.
@@ -497,7 +499,9 @@ TEST_F(UpdatingCheckerConcurrency, TheUsersCheckDuringADownloadIsToldToWait)
 TEST_F(UpdatingCheckerConcurrency, ACancelInTheProgressWindowEndsTheDownloadAsCancelled)
 {
     TUpdBehaviour behaviour;
-    behaviour.Faults[0].Delay = TMs(4000);
+    // Far later than a cancel takes on a loaded machine; the server stops waiting once the client has closed.
+    const int greeting_ms = 30000;
+    behaviour.Faults[0].Delay = TMs(greeting_ms);
     serve(behaviour);
     T_UpdatingChecker& made = make();
     EXPECT_TRUE(made.download());
@@ -528,8 +532,8 @@ TEST_F(UpdatingCheckerConcurrency, ACancelInTheProgressWindowEndsTheDownloadAsCa
     gui_test::button(window_shown, "cancel_button")->click();
     EXPECT_EQ(cancels, 1);
     EXPECT_FALSE(window_shown->isVisible());
-    ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }, 20000));
-    EXPECT_LT(clock.elapsed(), 2500) << "ended before the greeting came";
+    ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }));
+    EXPECT_LT(clock.elapsed(), greeting_ms) << "ended before the greeting came";
     EXPECT_TRUE(made.get_last_result().CmdError.IsCancel()) << made.get_last_result().CmdError.GetFrStr();
     ASSERT_EQ(downloads.size(), 1U);
     EXPECT_EQ(downloads.at(0).count, 0U);
@@ -568,13 +572,13 @@ TEST_F(UpdatingCheckerConcurrency, ThePeriodAndTheModeStartChecks)
 {
     serve(TUpdBehaviour{});
     T_UpdatingChecker& periodic = make(C_UpdCheckMode_Timer, 300);
-    EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= 1; }, 10000));
+    EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= 1; }));
     periodic.updating_mode_changed(C_UpdCheckMode_Never);
-    ASSERT_TRUE(gui_test::wait_until([&] { return !periodic.is_busy(); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !periodic.is_busy(); }));
     const unsigned after_stop = emulator.SessionsEnded();
     QTest::qWait(900);
     EXPECT_LE(emulator.SessionsEnded(), after_stop + 1) << "no check started once stopped";
-    ASSERT_TRUE(gui_test::wait_until([&] { return !periodic.is_busy(); }, 20000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !periodic.is_busy(); }));
 
     const unsigned before = emulator.SessionsEnded();
     T_UpdatingChecker& changed = make(C_UpdCheckMode_Start);
@@ -593,8 +597,10 @@ TEST_F(UpdatingCheckerConcurrency, ThePeriodAndTheModeStartChecks)
 // the user, and the late end changes nothing.
 TEST_F(UpdatingCheckerConcurrency, AnEndReportedBeforeItsResultIsRetriedThenGivenUp)
 {
+    // Each check's greeting waits until the test lets it go.
     TUpdBehaviour behaviour;
-    behaviour.Faults[0].Delay = TMs(1200);
+    auto greeting = std::make_shared<T_UpdAnswerGate>();
+    behaviour.Faults[0].Hold = greeting;
     gui_test::upd_answer_with(behaviour, 1, TestUpd_GoodBye(7));
     serve(behaviour);
     T_UpdatingChecker& made = make();
@@ -604,20 +610,25 @@ TEST_F(UpdatingCheckerConcurrency, AnEndReportedBeforeItsResultIsRetriedThenGive
     QTest::qWait(600);
     EXPECT_TRUE(made.is_busy()) << "still waiting for the result";
     EXPECT_TRUE(boxes.seen.isEmpty());
+    greeting->Open();
     await_end(1);
     ASSERT_TRUE(boxes.wait(1));
     settle();
     ASSERT_EQ(boxes.seen.size(), 1);
     EXPECT_NE(boxes.seen.at(0), "Ошибка|Клиент обновлений не вернул результат команды.");
 
+    greeting = std::make_shared<T_UpdAnswerGate>();
+    behaviour.Faults[0].Hold = greeting;
+    emulator.SetBehaviour(behaviour);
     made.result_wait_ms = 300;
     made.check(T_Checker::C_CheckType_Explicit);
     EXPECT_TRUE(T_UpdBackFcnManager::upd_back_fcn(queue(), Korvel::System::C_UPD_BFReason_Complete, 100));
-    ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }, 3000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return !made.is_busy(); }));
     EXPECT_EQ(emulator.SessionsEnded(), 1U) << "given up before the command ended";
     ASSERT_TRUE(boxes.wait(2));
     EXPECT_EQ(boxes.seen.at(1), "Ошибка|Клиент обновлений не вернул результат команды.");
-    EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= 2; }, 10000));
+    greeting->Open();
+    EXPECT_TRUE(gui_test::wait_until([&] { return emulator.SessionsEnded() >= 2; }));
     settle();
     EXPECT_EQ(boxes.seen.size(), 2) << "the late end is not told again";
     EXPECT_TRUE(checks.empty());
