@@ -331,7 +331,7 @@ TEST_F(ProgramStartCheck, TheUsersCheckClickedAsTheWindowShowsConnectsFirst)
             events.note("asked");
             check->trigger();
             started_at_once = checker->is_busy() && checker->get_current_type() == T_Checker::C_CheckType_Explicit;
-            wait_until([&] { return emulator.SessionsEnded() >= 1 && !checker->is_busy(); }, 20000);
+            wait_until([&] { return emulator.SessionsEnded() >= 1 && !checker->is_busy(); });
         }
         window->close();
     };

@@ -374,7 +374,7 @@ TEST(Graph, ThreeCurvesZoomedWithTheScrollBarInAPicture)
     graph.show_range(t0, t0.addSecs(95 * 1800));
     graph.get_zoomer()->zoom(QRectF(at(10 * 3600), 0, at(16 * 3600) - at(10 * 3600), 1));
     graph.set_current(t0.addSecs(13 * 3600));
-    ASSERT_TRUE(gui_test::wait_until([&] { return graph.isVisible(); }, 2000));
+    ASSERT_TRUE(gui_test::wait_until([&] { return graph.isVisible(); }));
     ScrollBar* bar = graph.get_zoomer()->scrollBar(Qt::Horizontal);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_FALSE(graph.get_zoomer()->scrollBar(Qt::Vertical)->isVisible());
