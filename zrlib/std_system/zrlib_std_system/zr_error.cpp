@@ -1,6 +1,7 @@
 #include "zr_error.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <map>
 
 namespace Korvel::System {
@@ -140,9 +141,11 @@ constexpr S_OpenCause C_OpenCauses[] = {
     {ENETDOWN, C_ERC_NoError, C_Text_NetDown},      {10050, C_ERC_NoError, C_Text_NetDown},
 };
 
-const S_OpenCause* FindOpenCause(int pSystemErrCode)
+// The row of a cause table for a system number; null when the table has none.
+template <typename TCause, std::size_t N>
+const TCause* FindCause(const TCause (&pTable)[N], int pSystemErrCode)
 {
-    for (const S_OpenCause& cause : C_OpenCauses)
+    for (const TCause& cause : pTable)
         if (cause.Number == pSystemErrCode)
             return &cause;
     return nullptr;
@@ -184,10 +187,8 @@ constexpr S_FileCause C_FileCauses[] = {
 
 UnicodeString FileCauseText(int pSystemErrCode)
 {
-    for (const S_FileCause& cause : C_FileCauses)
-        if (cause.Number == pSystemErrCode)
-            return cause.Text;
-    return SystemCodeText(pSystemErrCode);
+    const S_FileCause* cause = FindCause(C_FileCauses, pSystemErrCode);
+    return cause != nullptr ? UnicodeString(cause->Text) : SystemCodeText(pSystemErrCode);
 }
 
 } // namespace
@@ -264,7 +265,7 @@ TError::Item* TError::Set_Exception(const std::exception& Excp, const UnicodeStr
 
 TError::Item* TError::Set_OpenError(int pSystemErrCode, const UnicodeString& pMainMes, const UnicodeString& pDetails)
 {
-    const S_OpenCause* cause = FindOpenCause(pSystemErrCode);
+    const S_OpenCause* cause = FindCause(C_OpenCauses, pSystemErrCode);
     const E_ErrorCode sub = cause != nullptr ? cause->Sub : C_ERC_NoError;
     UnicodeString reason;
     if (sub != C_ERC_NoError)
