@@ -4,6 +4,7 @@
 #include "shell/t_program.h"
 #include "common/t_settingsfiles.h"
 #include "common/t_workfolder.h"
+#include "zr_files.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,6 +25,8 @@ bool has_display()
 
 int main(int argc, char* argv[])
 {
+    // A download past a file-size limit is then a failed write the user is told of, not the end of the program.
+    Korvel::System::File_IgnoreSizeLimitSignal();
     if (!has_display()) {
         std::fputs("Ovra-Setup3: нет дисплея (DISPLAY, WAYLAND_DISPLAY и QT_QPA_PLATFORM не заданы): "
                    "запустите программу на рабочем столе или через xvfb-run\n",

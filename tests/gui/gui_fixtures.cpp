@@ -89,6 +89,8 @@ MessageBoxDriver::MessageBoxDriver()
         if (!box || !box->isVisible())
             return;
         seen << box->windowTitle() + "|" + box->text();
+        if (on_open)
+            on_open(box);
         box->accept();
     });
     timer.start();

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+class QMessageBox;
 class QPushButton;
 
 // Readable failure messages for Qt texts.
@@ -115,6 +116,8 @@ public:
     bool wait(int count) const;
 
     QStringList seen;
+    // When set, sees each box before it is answered (a picture of it, say).
+    std::function<void(QMessageBox*)> on_open;
 
 private:
     QTimer timer;

@@ -171,6 +171,7 @@ TEST(Error, FileErrorTellsItsCauseAfterTheName)
     } cases[] = {
         {ENOSPC, L"M (/d/f: на диске нет места)"},
         {EROFS, L"M (/d/f: диск только для чтения)"},
+        {EFBIG, L"M (/d/f: файл больше допустимого размера)"},
         {12345, L"M (/d/f: код системы 12345)"},
         {0, L"M (/d/f)"},
     };

@@ -78,9 +78,10 @@ TEST(File, ANameInAnErrorTextIsShownSafelyAndCutInTheMiddle)
     EXPECT_EQ(err.GetLastItem()->MesDetails.size(), 200u);
 }
 
-// A character that reorders or breaks the name as shown (one could make "exe.txt" look like "txt.exe") is
-// refused as a control character is, and shown as \uXXXX; its neighbours are plain characters.
-TEST(File, ANameThatWouldShowReorderedIsRefusedAndShownEscaped)
+// A character that reorders or breaks the name as shown (one could make "exe.txt" look like "txt.exe"), one that
+// shows as nothing, and half a surrogate pair are refused as a control character is, and shown as \uXXXX; their
+// neighbours are plain characters.
+TEST(File, ANameThatWouldShowAsAnotherIsRefusedAndShownEscaped)
 {
     struct Case {
         wchar_t Char;
@@ -90,9 +91,17 @@ TEST(File, ANameThatWouldShowReorderedIsRefusedAndShownEscaped)
         {L'\x200E', L"\\u200E"}, {L'\x200F', L"\\u200F"}, {L'\x2028', L"\\u2028"}, {L'\x2029', L"\\u2029"},
         {L'\x202A', L"\\u202A"}, {L'\x202B', L"\\u202B"}, {L'\x202C', L"\\u202C"}, {L'\x202D', L"\\u202D"},
         {L'\x202E', L"\\u202E"}, {L'\x2066', L"\\u2066"}, {L'\x2067', L"\\u2067"}, {L'\x2068', L"\\u2068"},
-        {L'\x2069', L"\\u2069"}, {L'\x200D', nullptr},    {L'\x2027', nullptr},    {L'\x202F', nullptr},
-        {L'\x2065', nullptr},    {L'\x206A', nullptr},    {L'\x061C', L"\\u061C"}, {L'\x061B', nullptr},
-        {L'\x061D', nullptr},
+        {L'\x2069', L"\\u2069"}, {L'\x2027', nullptr},    {L'\x202F', nullptr},    {L'\x2065', nullptr},
+        {L'\x061C', L"\\u061C"}, {L'\x061B', nullptr},    {L'\x061D', nullptr},
+        // Shown as nothing: zero-width space, non-joiner and joiner, word joiner, invisible operators, the
+        // deprecated format controls, the byte-order mark.
+        {L'\x200A', nullptr},    {L'\x200B', L"\\u200B"}, {L'\x200C', L"\\u200C"}, {L'\x200D', L"\\u200D"},
+        {L'\x205F', nullptr},    {L'\x2060', L"\\u2060"}, {L'\x2061', L"\\u2061"}, {L'\x2064', L"\\u2064"},
+        {L'\x206A', L"\\u206A"}, {L'\x206D', L"\\u206D"}, {L'\x206F', L"\\u206F"}, {L'\x2070', nullptr},
+        {L'\xFEFE', nullptr},    {L'\xFEFF', L"\\uFEFF"}, {L'\xFF00', nullptr},
+        // Half a surrogate pair, no character on its own.
+        {L'\xD7FF', nullptr},    {L'\xD800', L"\\uD800"}, {L'\xDBFF', L"\\uDBFF"}, {L'\xDC00', L"\\uDC00"},
+        {L'\xDFFF', L"\\uDFFF"}, {L'\xE000', nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<unsigned>(c.Char));
@@ -113,6 +122,7 @@ TEST(File, ANameThatWouldShowReorderedIsRefusedAndShownEscaped)
     }
     // An escape is one shown character: a cut never falls inside it.
     EXPECT_EQ(Str_ShownName(L"ab" + std::wstring(10, L'\x202E') + L"yz", 20), L"ab\\u202E...\\u202Eyz");
+    EXPECT_EQ(Str_ShownName(L"ab" + std::wstring(10, L'\xFEFF') + L"yz", 20), L"ab\\uFEFF...\\uFEFFyz");
 }
 
 TEST(File, SizeTimesAndExistence)
@@ -180,8 +190,8 @@ TEST(File, FoldersDeletionAndRenaming)
     EXPECT_FALSE(File_IsExists(dir.W("a")));
 }
 
-// A file written piece by piece: emptied when opened, or written on at its end; a folder that is missing and a disk
-// that is full fail with the file's name and the system's error.
+// A file written piece by piece: emptied when opened, written on at its end, or made new; a folder that is missing, a
+// new file that is already there and a disk that is full fail with the file's name and the system's error.
 TEST(File, AWriterWritesPiecesEmptiesOrAppendsAndNamesItsFaults)
 {
     TTempFolder dir;
@@ -190,7 +200,7 @@ TEST(File, AWriterWritesPiecesEmptiesOrAppendsAndNamesItsFaults)
     WriteBytes(dir.Path() / "f.bin", "old content");
     {
         TFileWriter writer;
-        ASSERT_TRUE(writer.Open(err, path, false)) << err.GetFrStr();
+        ASSERT_TRUE(writer.Open(err, path, TFileWriter::E_Open::Empty)) << err.GetFrStr();
         EXPECT_TRUE(writer.Write(err, "abc", 3));
         EXPECT_TRUE(writer.Write(err, "de", 2));
         EXPECT_TRUE(writer.Close(err));
@@ -200,10 +210,17 @@ TEST(File, AWriterWritesPiecesEmptiesOrAppendsAndNamesItsFaults)
     EXPECT_EQ(ReadBytes(dir.Path() / "f.bin"), "abcde");
     {
         TFileWriter writer;
-        ASSERT_TRUE(writer.Open(err, path, true));
+        ASSERT_TRUE(writer.Open(err, path, TFileWriter::E_Open::Append));
         EXPECT_TRUE(writer.Write(err, "fg", 2));
     }
     EXPECT_EQ(ReadBytes(dir.Path() / "f.bin"), "abcdefg");
+    // A file that must be new is made, or refused when the file system already has one of that name.
+    {
+        TFileWriter writer;
+        ASSERT_TRUE(writer.Open(err, dir.W("g.bin"), TFileWriter::E_Open::New)) << err.GetFrStr();
+        EXPECT_TRUE(writer.Write(err, "h", 1));
+    }
+    EXPECT_EQ(ReadBytes(dir.Path() / "g.bin"), "h");
 
     // Each fault names the file and the system's cause in words, with one "Ошибка".
     struct S_Case {
@@ -222,6 +239,8 @@ TEST(File, AWriterWritesPiecesEmptiesOrAppendsAndNamesItsFaults)
          L"нет такого файла или папки"},
         {"a read-only file", dir.W("read-only.bin"), false, C_ERC_CommonOpen, L"Ошибка открытия файла", EACCES,
          L"нет прав доступа"},
+        {"a new file that is there", path, false, C_ERC_CommonOpen, L"Ошибка открытия файла", EEXIST,
+         L"файл с таким именем уже есть"},
         {"a full disk", L"/dev/full", true, C_ERC_CommonWrite, L"Ошибка записи файла", ENOSPC, L"на диске нет места"}};
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -230,7 +249,8 @@ TEST(File, AWriterWritesPiecesEmptiesOrAppendsAndNamesItsFaults)
             continue;
         err.Clear();
         TFileWriter writer;
-        EXPECT_EQ(writer.Open(err, c.Path, false), c.Opens);
+        EXPECT_EQ(writer.Open(err, c.Path, c.Errno == EEXIST ? TFileWriter::E_Open::New : TFileWriter::E_Open::Empty),
+                  c.Opens);
         if (c.Opens) {
             EXPECT_FALSE(writer.Write(err, "x", 1));
         }
@@ -243,4 +263,5 @@ TEST(File, AWriterWritesPiecesEmptiesOrAppendsAndNamesItsFaults)
         EXPECT_EQ(err.GetFrStr().find(L"Ошибка", 1), std::wstring::npos) << StrConvert_WStrToUtf8(err.GetFrStr());
     }
     EXPECT_EQ(ReadBytes(dir.Path() / "read-only.bin"), "kept");
+    EXPECT_EQ(ReadBytes(dir.Path() / "f.bin"), "abcdefg");
 }

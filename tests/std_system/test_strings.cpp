@@ -128,19 +128,32 @@ TEST(StrCodePage, Utf16Boundaries)
         EXPECT_EQ(wide, row.wide);
     }
 
+    // A lone surrogate is replaced, or kept as it came by the exact form, which encodes back to the same units.
     struct BadRow {
         U16String units;
         UnicodeString expected;
+        UnicodeString exact;
     };
     const std::vector<BadRow> lone = {
-        {U16String({0x41, 0xD83D}), Units({0x41, 0x2426})},
-        {U16String({0xD83D, 0x41}), Units({0x2426, 0x41})},
-        {U16String({0xDE00, 0xD83D, 0xDE00}), Units({0x2426, 0x1F600})},
+        {U16String({0x41, 0xD83D}), Units({0x41, 0x2426}), Units({0x41, 0xD83D})},
+        {U16String({0xD83D, 0x41}), Units({0x2426, 0x41}), Units({0xD83D, 0x41})},
+        {U16String({0xDE00, 0xD83D, 0xDE00}), Units({0x2426, 0x1F600}), Units({0xDE00, 0x1F600})},
+        {U16String({0xDBFF, 0xDBFF, 0xDFFF}), Units({0x2426, 0x10FFFF}), Units({0xDBFF, 0x10FFFF})},
     };
     for (const auto& row : lone) {
         UnicodeString wide;
         EXPECT_FALSE(StrConvert_U16ToWStr(row.units, wide));
         EXPECT_EQ(wide, row.expected);
+        EXPECT_FALSE(StrConvert_U16ToWStrExact(row.units, wide));
+        EXPECT_EQ(wide, row.exact);
+        U16String back;
+        EXPECT_TRUE(StrConvert_WStrToU16(wide, back));
+        EXPECT_EQ(back, row.units);
+    }
+    for (const auto& row : roundTrips) {
+        UnicodeString wide;
+        EXPECT_TRUE(StrConvert_U16ToWStrExact(row.units, wide));
+        EXPECT_EQ(wide, row.wide);
     }
 
     U16String units;

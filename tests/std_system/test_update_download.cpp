@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +21,7 @@
 #include "log_test_support.h"
 #include "tcp_peer.h"
 #include "update_server_emulator.h"
+#include "zr_files.h"
 #include "zr_log.h"
 #include "zr_update_client.h"
 
@@ -184,6 +189,25 @@ public:
         while (Emulator.SessionsEnded() < pvSessions && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(Emulator.SessionsEnded(), pvSessions);
+        return result;
+    }
+
+    // One check as Check runs it, written into a verbose log of its own; pLog gets all the log holds.
+    T_UPD_Result CheckLogged(const TUpdDlBehaviour& pBehaviour, std::string& pLog)
+    {
+        Korvel::System::Test::TTempFolder folder;
+        T_UPD_Result result;
+        {
+            TLog log;
+            TError err;
+            EXPECT_TRUE(log.Init(err, TLog::AppLogParams(folder.W()))) << err.GetFrStr();
+            Params.Log = &log;
+            result = Check(pBehaviour);
+            Params.Log = nullptr;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
+            if (entry.is_regular_file())
+                pLog += Korvel::System::Test::ReadBytes(entry.path());
         return result;
     }
 
@@ -485,7 +509,6 @@ TEST(UpdateDownloadConcurrency, FilesArriveWholeOrInPartsByteEqualWithTheServers
     const S_Case cases[] = {{"whole", 0, true}, {"parts", C_UpdDlPart, true}, {"parts without Offset", C_UpdDlPart, false}};
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        Korvel::System::Test::TTempFolder logFolder;
         T_UpdDlRig rig;
         std::size_t parts = 0;
         for (std::size_t i = 0; i < std::size(files); ++i) {
@@ -497,14 +520,8 @@ TEST(UpdateDownloadConcurrency, FilesArriveWholeOrInPartsByteEqualWithTheServers
         behaviour.Download.WareState = C_WareSt_Supported;
         behaviour.Download.PartSize = c.PartSize;
         behaviour.Download.WithOffset = c.WithOffset;
-        T_UPD_Result result;
-        {
-            TLog log;
-            TError err;
-            ASSERT_TRUE(log.Init(err, TLog::AppLogParams(logFolder.W()))) << err.GetFrStr();
-            rig.Params.Log = &log;
-            result = rig.Check(behaviour);
-        }
+        std::string text;
+        const T_UPD_Result result = rig.CheckLogged(behaviour, text);
         ASSERT_TRUE(result.CmdResult) << result.CmdError.GetFrStr();
         EXPECT_EQ(result.ServerState, C_ServSt_Running);
         EXPECT_EQ(result.WareState, C_WareSt_Supported);
@@ -519,10 +536,6 @@ TEST(UpdateDownloadConcurrency, FilesArriveWholeOrInPartsByteEqualWithTheServers
         EXPECT_EQ(rig.InfoRequests().size(), 1 + parts);
         EXPECT_EQ(rig.Emulator.RequestTags().back(), TestUpdTag::GoodBye);
 
-        std::string text;
-        for (const auto& entry : fs::recursive_directory_iterator(logFolder.Path()))
-            if (entry.is_regular_file())
-                text += Korvel::System::Test::ReadBytes(entry.path());
         const bool inParts = c.PartSize != 0;
         EXPECT_EQ(text.find("Записываю файл целиком") != std::string::npos, !inParts);
         const std::size_t first = text.find("Записываю первый кусок " + rig.Root.Path().string() + "/new.part/Справка");
@@ -867,6 +880,111 @@ TEST(UpdateDownloadConcurrency, AHostileNameFailsTheCheckAndNothingIsWrittenOuts
     }
 }
 
+// Two files of the list (IDs 1 and 2, each with bytes of its own) whose names come to one once joined as the
+// download joins them (either slash, "." and empty parts) are refused before anything is asked for, the name and
+// both IDs told, with or without the download; the earlier download stays. The file system here tells names apart
+// by their case, as Linux file systems do, so names that differ only there are two files and both land.
+TEST(UpdateDownloadConcurrency, AListThatNamesOneFileTwiceIsRefusedBeforeAFileIsAskedFor)
+{
+    struct S_Case {
+        const wchar_t* RelPath1;
+        const wchar_t* Name1;
+        const wchar_t* RelPath2;
+        const wchar_t* Name2;
+        bool AutoDL;
+        const wchar_t* Shown; // null: both files land
+    };
+    const S_Case cases[] = {
+        {L"sub", L"a.dat", L"sub", L"a.dat", true, L"sub/a.dat"},
+        {L"sub", L"a.dat", L"sub", L"a.dat", false, L"sub/a.dat"},
+        {L"", L"a.dat", L".", L"a.dat", true, L"a.dat"},
+        {L"sub/", L"a.dat", L"./sub", L"a.dat", true, L"sub/a.dat"},
+        {L"sub\\deep", L"a.dat", L"sub//./deep/", L"a.dat", true, L"sub/deep/a.dat"},
+        {L"Sub", L"a.dat", L"sub", L"a.dat", true, nullptr},
+        {L"sub", L"A.dat", L"sub", L"a.dat", true, nullptr},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(StrConvert_WStrToUtf8(std::wstring(c.RelPath1) + L"|" + c.Name1 + L" and " + c.RelPath2 + L"|" +
+                                           c.Name2 + (c.AutoDL ? L"" : L", no download")));
+        T_UpdDlRig rig;
+        UpdDlWrite(rig.New() / "kept.dat", 3, C_UpdDlTime - 5);
+        const auto before = UpdDlScan(rig.New());
+        UpdDlWrite(rig.Pkg() / "one.bin", 1000, C_UpdDlTime, 1);
+        UpdDlWrite(rig.Pkg() / "two.bin", 1000, C_UpdDlTime, 2);
+        TUpdDlBehaviour behaviour = rig.Serving();
+        ASSERT_EQ(behaviour.Download.Files.size(), 2u);
+        S_TestUpdPackageFile& first = behaviour.Download.Files.at(0);
+        S_TestUpdPackageFile& second = behaviour.Download.Files.at(1);
+        first.RelPath = c.RelPath1;
+        first.Name = c.Name1;
+        second.RelPath = c.RelPath2;
+        second.Name = c.Name2;
+
+        const T_UPD_Result result = rig.Check(behaviour, c.AutoDL);
+        EXPECT_FALSE(fs::exists(rig.Root.Path() / "new.part"));
+        if (!c.Shown) {
+            ASSERT_TRUE(result.CmdResult) << result.CmdError.GetFrStr();
+            EXPECT_EQ(result.NewFilesQuantity, 2u);
+            EXPECT_EQ(UpdDlRead(rig.New() / StrConvert_WStrToUtf8(c.RelPath1) / StrConvert_WStrToUtf8(c.Name1)),
+                      UpdDlRead(rig.Pkg() / "one.bin"));
+            EXPECT_EQ(UpdDlRead(rig.New() / StrConvert_WStrToUtf8(c.RelPath2) / StrConvert_WStrToUtf8(c.Name2)),
+                      UpdDlRead(rig.Pkg() / "two.bin"));
+            continue;
+        }
+        ASSERT_FALSE(result.CmdResult);
+        EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_InvalidData);
+        EXPECT_EQ(result.CmdError.GetFrStr(),
+                  L"Список обновления называет один файл дважды (" + std::wstring(c.Shown) + L", ID 1 и 2)");
+        EXPECT_EQ(result.NewFilesQuantity, 0u);
+        EXPECT_EQ(rig.InfoRequests(), std::vector<uint64_t>{0}) << "no file asked for";
+        EXPECT_EQ(rig.Emulator.RequestTags().back(), TestUpdTag::GoodBye);
+        EXPECT_EQ(UpdDlScan(rig.New()), before);
+    }
+}
+
+// A name with a character that shows as nothing, or with half a surrogate pair (the list's names are UTF-16), is
+// refused before anything is asked for, and shown escaped both in the error and in the verbose log's lines that
+// quote the server's names.
+TEST(UpdateDownloadConcurrency, AnInvisibleCharacterInANameIsRefusedAndShownEscapedInTheLogToo)
+{
+    struct S_Case {
+        const wchar_t* RelPath;
+        const wchar_t* Name;
+        const wchar_t* ShownPath;
+        const wchar_t* ShownName;
+    };
+    const S_Case cases[] = {
+        {L"", L"a\x200B.dat", L"", L"a\\u200B.dat"},
+        {L"", L"\xFEFF" L"a.dat", L"", L"\\uFEFFa.dat"},
+        {L"sub\x2060", L"a.dat", L"sub\\u2060", L"a.dat"},
+        {L"", L"a.dat\x206F", L"", L"a.dat\\u206F"},
+        {L"", L"a\xD800.dat", L"", L"a\\uD800.dat"},
+        {L"sub", L"\xDC00" L"a.dat", L"sub", L"\\uDC00a.dat"},
+    };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(StrConvert_WStrToUtf8(std::wstring(c.ShownPath) + L" | " + c.ShownName));
+        T_UpdDlRig rig;
+        UpdDlWrite(rig.Pkg() / "f.bin", 100, C_UpdDlTime);
+        UpdDlWrite(rig.New() / "kept.dat", 3, C_UpdDlTime);
+        TUpdDlBehaviour behaviour = rig.Serving();
+        behaviour.Download.Files.at(0).RelPath = c.RelPath;
+        behaviour.Download.Files.at(0).Name = c.Name;
+        const auto before = UpdDlScan(rig.Root.Path());
+        std::string text;
+        const T_UPD_Result result = rig.CheckLogged(behaviour, text);
+        ASSERT_FALSE(result.CmdResult);
+        EXPECT_EQ(result.CmdError.GetLastCode(), C_ERC_InvalidData);
+        const std::wstring shownPath = c.ShownPath;
+        EXPECT_EQ(result.CmdError.GetFrStr(), L"Недопустимое имя файла (" +
+                                                  (shownPath.empty() ? L"" : shownPath + L"/") + c.ShownName + L")");
+        EXPECT_EQ(rig.InfoRequests(), std::vector<uint64_t>{0});
+        EXPECT_EQ(UpdDlScan(rig.Root.Path()), before) << "nothing written or changed";
+        for (const std::wstring& line : {L"Src: " + std::wstring(c.ShownName), L"TrgName: " + std::wstring(c.ShownName),
+                                        L"RelPath: " + shownPath + L"\r\n"})
+            EXPECT_NE(text.find(StrConvert_WStrToUtf8(line)), std::string::npos) << StrConvert_WStrToUtf8(line);
+    }
+}
+
 // ---------------- time and disk ----------------
 
 // A whole check has its deadline, and a download one from its declared size at the lowest rate: a server that
@@ -998,6 +1116,43 @@ TEST(UpdateDownloadConcurrency, BusyGoodByeOrAnotherUnitInsteadOfTheList)
         EXPECT_EQ(rig.Emulator.RequestTags(), c.Requests);
         EXPECT_EQ(UpdDlScan(rig.New()).size(), 1u) << "no file came and nothing was cleared";
     }
+}
+
+// ---------------- a file-size limit ----------------
+
+// In a process of its own: the program's start (the signal of a write past the file-size limit ignored), then a
+// download of a file of 1 MiB under a limit of 256 KiB, as "ulimit -f 256" sets it. Tells the outcome on stderr;
+// 0 when the download failed with the file's error, the earlier download kept and nothing of this one left.
+int UpdDlUnderAFileSizeLimit()
+{
+    File_IgnoreSizeLimitSignal();
+    T_UpdDlRig rig;
+    UpdDlWrite(rig.New() / "kept.dat", 3, C_UpdDlTime - 5);
+    const auto before = UpdDlScan(rig.New());
+    UpdDlWrite(rig.Pkg() / "big.bin", 1024 * 1024, C_UpdDlTime);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 2;
+    limit.rlim_cur = std::min<rlim_t>(256 * 1024, limit.rlim_max);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 2;
+    const T_UPD_Result result = rig.Check(rig.Serving());
+    std::fprintf(stderr, "%s\n", StrConvert_WStrToUtf8(result.CmdError.GetFrStr()).c_str());
+    const bool told = !result.CmdResult && result.CmdError.GetLastCode() == C_ERC_CommonWrite &&
+                      result.CmdError.GetLastCtxCode() == EFBIG;
+    const bool kept = UpdDlScan(rig.New()) == before && !fs::exists(rig.Root.Path() / "new.part");
+    std::fprintf(stderr, "told: %d, kept: %d\n", told, kept);
+    return told && kept ? 0 : 1;
+}
+
+// A download past the file-size limit ends as a failure told to the user, with the error a full disk gets, and the
+// program goes on: the process ends as it chooses, not by the signal. The limit binds only that process.
+TEST(UpdateDownloadLimits, ADownloadPastTheFileSizeLimitIsToldAndTheProgramGoesOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(UpdDlUnderAFileSizeLimit()), ::testing::ExitedWithCode(0),
+                "Ошибка записи файла \\(.*/new\\.part/big\\.bin: файл больше допустимого размера\\)\n"
+                "told: 1, kept: 1");
 }
 
 } // namespace UpdDlTest

@@ -144,6 +144,13 @@ const std::vector<S_Golden>& Goldens()
              return ZRS_BasePtr(std::move(e));
          },
          "0E 00 00 00 02 D8 3D DE 00", L"\U0001F600"},
+        {"Utf16LoneSurrogates",
+         [] {
+             auto e = New<ZRS_UTF16String>();
+             e->Value = std::wstring{wchar_t(0xDC00), L'A', wchar_t(0xD800)};
+             return ZRS_BasePtr(std::move(e));
+         },
+         "0E 00 00 00 03 DC 00 00 41 D8 00", std::wstring{wchar_t(0xDC00), L'A', wchar_t(0xD800)}},
         {"Utf8Short",
          [] {
              auto e = New<ZRS_UTF8Short>();

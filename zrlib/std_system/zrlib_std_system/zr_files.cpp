@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <iterator>
@@ -217,7 +218,9 @@ bool File_JoinSafe(TError& pErr, const UnicodeString& pFolder, const UnicodeStri
     if (pName.empty() || pName.front() == L'/' || pName.front() == L'\\' ||
         pName.find(L':') != UnicodeString::npos ||
         std::any_of(pName.begin(), pName.end(),
-                    [](wchar_t pChar) { return Str_IsControlChar(pChar) || Str_IsLayoutControl(pChar); }))
+                    [](wchar_t pChar) {
+                        return Str_IsControlChar(pChar) || Str_IsLayoutControl(pChar) || Str_IsHiddenChar(pChar);
+                    }))
         return refuse();
     UnicodeString relative;
     std::size_t start = 0;
@@ -244,6 +247,13 @@ bool File_JoinSafe(TError& pErr, const UnicodeString& pFolder, const UnicodeStri
     else
         pResult = pFolder + L'/' + relative;
     return true;
+}
+
+void File_IgnoreSizeLimitSignal()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 bool File_LoadTextBytes(TError& pErr, const UnicodeString& pFileName, TByteVector& pResult)
@@ -278,13 +288,13 @@ TFileWriter::~TFileWriter()
         ::close(pvFd);
 }
 
-bool TFileWriter::Open(TError& pErr, const UnicodeString& pPath, bool pAppend)
+bool TFileWriter::Open(TError& pErr, const UnicodeString& pPath, E_Open pHow)
 {
     TError closed;
     Close(closed);
     pvPath = pPath;
-    const int fd =
-        ::open(File_ToPath(pPath).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (pAppend ? O_APPEND : O_TRUNC), 0666);
+    const int how = pHow == E_Open::New ? O_EXCL : pHow == E_Open::Append ? O_APPEND : O_TRUNC;
+    const int fd = ::open(File_ToPath(pPath).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0666);
     if (fd < 0) {
         const int error = errno;
         pErr.Set_FileError(C_ERC_CommonOpen, error, L"Ошибка открытия файла", Str_ShownName(pPath));

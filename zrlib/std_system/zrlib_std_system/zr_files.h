@@ -36,9 +36,14 @@ bool File_CreateSynced(TError& pErr, const UnicodeString& pPath);
 
 // pFolder joined with a relative pName that must stay under it: an empty name, an absolute name, a drive or
 // stream colon, a control character (NUL and newline among them), a layout control (the name would show
-// reordered) or any ".." part is refused. Both slashes separate parts; the result uses "/". Every name the
-// program did not choose itself goes through here.
+// reordered), a hidden character (it would show as another name) or any ".." part is refused. Both slashes
+// separate parts, and empty and "." parts are dropped; the result uses "/". Every name the program did not choose
+// itself goes through here.
 bool File_JoinSafe(TError& pErr, const UnicodeString& pFolder, const UnicodeString& pName, UnicodeString& pResult);
+
+// A write past the process's file-size limit (ulimit -f) ends the process by a signal unless it is ignored; ignored,
+// the write fails with EFBIG and is told as any failed write. Called once at the program's start.
+void File_IgnoreSizeLimitSignal();
 
 // The whole content of a text file, without a leading UTF-8 byte-order mark.
 bool File_LoadTextBytes(TError& pErr, const UnicodeString& pFileName, TByteVector& pResult);
@@ -52,8 +57,11 @@ public:
     TFileWriter(const TFileWriter&) = delete;
     TFileWriter& operator=(const TFileWriter&) = delete;
 
-    // Opens pPath, made when missing: emptied, or with pAppend written on at its end.
-    bool Open(TError& pErr, const UnicodeString& pPath, bool pAppend);
+    // How a file is opened: made, and refused when the file system already holds one of that name; made when
+    // missing and emptied; or made when missing and written on at its end.
+    enum class E_Open { New, Empty, Append };
+
+    bool Open(TError& pErr, const UnicodeString& pPath, E_Open pHow);
     bool IsOpen() const { return pvFd >= 0; }
     bool Write(TError& pErr, const void* pBytes, std::size_t pCount);
     // False when the file cannot be closed, as a full disk may make it; nothing open closes with true.

@@ -371,7 +371,10 @@ bool StrConvert_WStrToU16(const UnicodeString& pStr, U16String& pResult)
     return ok;
 }
 
-bool StrConvert_U16ToWStr(const U16String& pStr, UnicodeString& pResult)
+namespace {
+
+// A pair of surrogates makes one code point; a lone one becomes the replacement character, or with pKeepLone stays.
+bool U16ToWide(const U16String& pStr, UnicodeString& pResult, bool pKeepLone)
 {
     pResult.clear();
     pResult.reserve(pStr.size());
@@ -382,13 +385,22 @@ bool StrConvert_U16ToWStr(const U16String& pStr, UnicodeString& pResult)
             pResult.push_back(static_cast<wchar_t>(0x10000 + ((unit & 0x3FF) << 10) + (pStr[i + 1] & 0x3FF)));
             ++i;
         } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-            pResult.push_back(C_Utf8DecodeReplacement);
+            pResult.push_back(pKeepLone ? static_cast<wchar_t>(unit) : C_Utf8DecodeReplacement);
             ok = false;
         } else {
             pResult.push_back(static_cast<wchar_t>(unit));
         }
     }
     return ok;
+}
+
+} // namespace
+
+bool StrConvert_U16ToWStr(const U16String& pStr, UnicodeString& pResult) { return U16ToWide(pStr, pResult, false); }
+
+bool StrConvert_U16ToWStrExact(const U16String& pStr, UnicodeString& pResult)
+{
+    return U16ToWide(pStr, pResult, true);
 }
 
 bool StrConvert_U16ToWStr(const AnsiString& pStr, UnicodeString& pResult)
@@ -839,6 +851,13 @@ bool Str_IsLayoutControl(wchar_t pChar)
            (code >= 0x2066 && code <= 0x2069);
 }
 
+bool Str_IsHiddenChar(wchar_t pChar)
+{
+    const auto code = static_cast<uint32_t>(pChar);
+    return (code >= 0x200B && code <= 0x200F) || (code >= 0x2060 && code <= 0x2064) ||
+           (code >= 0x206A && code <= 0x206F) || code == 0xFEFF || IsHighSurrogate(code) || IsLowSurrogate(code);
+}
+
 UnicodeString Str_ShownName(const UnicodeString& pName, std::size_t pMaxChars)
 {
     static const wchar_t* const hex = L"0123456789ABCDEF";
@@ -850,7 +869,7 @@ UnicodeString Str_ShownName(const UnicodeString& pName, std::size_t pMaxChars)
         const auto code = static_cast<uint32_t>(c);
         if (Str_IsControlChar(c)) {
             shownChars.push_back({L'\\', L'x', hex[(code >> 4) & 0xF], hex[code & 0xF]});
-        } else if (Str_IsLayoutControl(c)) {
+        } else if (Str_IsLayoutControl(c) || Str_IsHiddenChar(c)) {
             shownChars.push_back({L'\\', L'u', hex[(code >> 12) & 0xF], hex[(code >> 8) & 0xF], hex[(code >> 4) & 0xF],
                                   hex[code & 0xF]});
         } else {

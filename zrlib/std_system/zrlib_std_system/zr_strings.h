@@ -34,6 +34,9 @@ void StrConvert_AsciiToBytes(const AnsiString& pSrc, TByteVector& pResult);
 // lone surrogate (from UTF-16) becomes C_Utf8DecodeReplacement and the result is false; the text is complete.
 bool StrConvert_WStrToU16(const UnicodeString& pStr, U16String& pResult);
 bool StrConvert_U16ToWStr(const U16String& pStr, UnicodeString& pResult);
+// As StrConvert_U16ToWStr, but a lone surrogate stays in the text as the unit it came as, so that a check of the
+// text can find it and show it, and the text encodes back to the same units; false when there was one.
+bool StrConvert_U16ToWStrExact(const U16String& pStr, UnicodeString& pResult);
 // Bytes as UTF-16 big-endian; a last odd byte is ignored.
 bool StrConvert_U16ToWStr(const AnsiString& pStr, UnicodeString& pResult);
 bool Str_IsUnicode16BE(const AnsiString& pStr);
@@ -64,8 +67,12 @@ bool Str_IsControlChar(wchar_t pChar);
 // among them, an embedding, override or isolate, a line or paragraph separator), so a name holding it may show
 // as another; no name holds one.
 bool Str_IsLayoutControl(wchar_t pChar);
-// A name or path as an error text shows it: each control character as \xNN, each layout control as \uXXXX,
-// and a text longer than pMaxChars cut in the middle, its start and end kept around "...".
+// Whether pChar shows as nothing though it is there (a zero-width space, non-joiner or joiner, a word joiner, an
+// invisible operator, a deprecated format control, the byte-order mark) or is half a surrogate pair, no character
+// on its own: a name holding one reads as another; no name holds one.
+bool Str_IsHiddenChar(wchar_t pChar);
+// A name or path as an error text shows it: each control character as \xNN, each layout control and hidden
+// character as \uXXXX, and a text longer than pMaxChars cut in the middle, its start and end kept around "...".
 UnicodeString Str_ShownName(const UnicodeString& pName, std::size_t pMaxChars = 200);
 UnicodeString Str_ConvertToString(double pValue, int pPrecision);
 

@@ -1,10 +1,12 @@
 #include "zr_update_cln_thread.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/system/system_error.hpp>
@@ -37,6 +39,36 @@ bool UpdDlTargetPath(TError& pErr, const UnicodeString& pFolder, const T_UPD_Fil
         return false;
     }
     return File_JoinSafe(pErr, pFolder, pFile.GetTargetFullRelName(), pPath);
+}
+
+// Two files of the list that would be written under the name pName (relative to the download's folder).
+void UpdDlSetNamedTwice(TError& pErr, const UnicodeString& pName, const UnicodeString& pIDs)
+{
+    pErr.Set_InvalidData(L"Список обновления называет один файл дважды", Str_ShownName(pName) + L", " + pIDs);
+}
+
+// The names of the list's files checked, and each name once: the second file that would be written under a name
+// already taken is refused with both IDs, since it would overwrite the first. The names are compared as the file
+// system is handed them: joined as the download joins them, in the bytes of the system's path. Linux file systems
+// tell names apart by every byte, case included; one that folds case, or otherwise takes two of these names for
+// one, refuses the second file when the download makes it (see OpenFileBody).
+bool UpdDlEachNameOnce(TError& pErr, const std::vector<T_UPD_FileInfo>& pFiles)
+{
+    std::unordered_map<std::filesystem::path::string_type, uint32_t> taken;
+    taken.reserve(pFiles.size());
+    for (const T_UPD_FileInfo& file : pFiles) {
+        if (file.IsDirectory)
+            continue;
+        UnicodeString name;
+        if (!UpdDlTargetPath(pErr, UnicodeString(), file, name))
+            return false;
+        const auto [first, added] = taken.emplace(File_ToPath(name).native(), file.ID);
+        if (!added) {
+            UpdDlSetNamedTwice(pErr, name, L"ID " + UpdCount(first->second) + L" и " + UpdCount(file.ID));
+            return false;
+        }
+    }
+    return true;
 }
 
 // The server's address and port as a user writes them: 127.0.0.1:81, [::1]:81.
@@ -877,9 +909,9 @@ bool T_UPD_ClnThread::TakeUpdateInfo(TError& pErr, T_UPD_Cmd_UpdateResponse& pIn
     if (IsLogged(4))
         for (const T_UPD_FileInfo& file : pInfo.Files) {
             LogMes_Hi(L"ID: " + UpdCount(file.ID));
-            LogMes_Hi(L"Src: " + file.FileName_Src);
-            LogMes_Hi(L"RelPath: " + file.TrgRelPath);
-            LogMes_Hi(L"TrgName: " + file.TrgName);
+            LogMes_Hi(L"Src: " + Str_ShownName(file.FileName_Src));
+            LogMes_Hi(L"RelPath: " + Str_ShownName(file.TrgRelPath));
+            LogMes_Hi(L"TrgName: " + Str_ShownName(file.TrgName));
             LogMes_Hi(L"Size = " + UpdCount(file.Size));
         }
     bool ok = true;
@@ -907,13 +939,17 @@ bool T_UPD_ClnThread::Do_CheckUpdateProcessFiles(TError& pErr, T_UPD_Cmd_UpdateR
     LogMes_Hi(L"Проверяю список файлов обновления. " + UpdCount(files.size()));
     for (const T_UPD_FileInfo& file : files)
         TotalBytesNeeded = UpdDlAdd(TotalBytesNeeded, file.Size);
-    // The whole list is looked at (and its names checked) before anything is downloaded or written.
+    // The whole list is looked at (its names checked first) before anything is downloaded or written.
+    if (!UpdDlEachNameOnce(pErr, files)) {
+        LogMes_Hi(L"Возникла ошибка " + pErr.GetFrStr());
+        return false;
+    }
     std::vector<const T_UPD_FileInfo*> selected;
     uint64_t selectedBytes = 0;
     for (const T_UPD_FileInfo& file : files) {
-        LogMes_Hi(L"Файл ID = " + UpdCount(file.ID) + L" SrcName =" + file.FileName_Src);
+        LogMes_Hi(L"Файл ID = " + UpdCount(file.ID) + L" SrcName =" + Str_ShownName(file.FileName_Src));
         if (file.IsDirectory) {
-            LogMes_Hi(L"пропускаю папку: " + file.FileName_Src);
+            LogMes_Hi(L"пропускаю папку: " + Str_ShownName(file.FileName_Src));
             continue;
         }
         bool needed = false;
@@ -1105,7 +1141,7 @@ bool T_UPD_ClnThread::IsDownloadNeeded(TError& pErr, const T_UPD_FileInfo& pFile
 
 bool T_UPD_ClnThread::DownLoadFile(TError& pErr, const T_UPD_FileInfo& pFile, const UnicodeString& pFolder)
 {
-    LogMes_Hi(L"Буду скачивать файл ID=" + UpdCount(pFile.ID) + L" " + pFile.FileName_Src);
+    LogMes_Hi(L"Буду скачивать файл ID=" + UpdCount(pFile.ID) + L" " + Str_ShownName(pFile.FileName_Src));
     UnicodeString path;
     if (!UpdDlTargetPath(pErr, pFolder, pFile, path) ||
         !SendCmd_GetUpdateInfo(pErr, T_UPD_Cmd_UpdateRequest::C_GetFilePart, pFile.ID))
@@ -1171,8 +1207,22 @@ bool T_UPD_ClnThread::OpenFileBody(TError& pErr, S_FileBody& pBody, uint8_t pSub
         LogMes_Hi((whole ? L"Записываю файл целиком " : L"Записываю первый кусок ") + pBody.Path);
     else
         LogMes_Hi(L"Записываю кусок № " + UpdCount(pBody.PartNo));
-    return (!first || File_CreateDirectories(pErr, UpdDlFolderOf(pBody.Path))) &&
-           pBody.Out.Open(pErr, pBody.Path, !first);
+    if (first && !File_CreateDirectories(pErr, UpdDlFolderOf(pBody.Path)))
+        return false;
+    // A file's first part makes it new in the staging folder, which starts empty: one found there already is another
+    // file of the list that the file system takes for the same name (a name that differs only in case on a file
+    // system that folds case), and it is not overwritten.
+    const TFileWriter::E_Open how = pBody.PartNo == 1 ? TFileWriter::E_Open::New
+                                    : whole          ? TFileWriter::E_Open::Empty
+                                                     : TFileWriter::E_Open::Append;
+    if (pBody.Out.Open(pErr, pBody.Path, how))
+        return true;
+    UnicodeString name;
+    if (how == TFileWriter::E_Open::New && pErr.GetLastCtxCode() == EEXIST &&
+        UpdDlTargetPath(pErr, UnicodeString(), pBody.File, name))
+        UpdDlSetNamedTwice(pErr, name,
+                           L"ID " + UpdCount(pBody.File.ID) + L": для файловой системы это имя другого файла списка");
+    return false;
 }
 
 bool T_UPD_ClnThread::TakeFilePart(TError& pErr, const T_UPD_Cmd_FileTransfer& pPart, S_FileBody& pBody,

@@ -664,7 +664,8 @@ bool ZRS_UTF16String::VM_Parse(TError& pErr, TSmartBuffer& pBuffer)
     units.reserve(count);
     for (uint32_t i = 0; i < count; ++i) units.push_back(pBuffer.Get_UInt16(true));
     UnicodeString text;
-    StrConvert_U16ToWStr(units, text); // a lone surrogate becomes the replacement character
+    // A lone surrogate stays as it came: a check of a name can refuse it, and the text encodes back the same.
+    StrConvert_U16ToWStrExact(units, text);
     Value.swap(text);
     return true;
 }

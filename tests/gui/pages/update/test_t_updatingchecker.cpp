@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -787,6 +788,33 @@ TEST_F(UpdatingCheckerConcurrency, ANameThatWouldShowReversedIsRefusedAndShownEs
     ASSERT_EQ(downloads.size(), 1U);
     EXPECT_EQ(downloads.at(0).count, 0U);
     EXPECT_TRUE(QDir(work_path("new")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A list that names one file twice (IDs 1 and 2, each with bytes of its own) would lose the first file under the
+// second: the download is refused before a file is asked for, the box names the name, and "new" stays as it was.
+// The picture shows the box.
+TEST_F(UpdatingCheckerConcurrency, AListThatNamesOneFileTwiceIsRefusedAndTheNameIsTold)
+{
+    const std::vector<S_TestUpdFile> files{{1, L"informer", L"obisref.dat", 1000, gui_test::upd_server_time, false},
+                                           {2, L"informer/", L"obisref.dat", 1000, gui_test::upd_server_time, false}};
+    TUpdBehaviour behaviour;
+    gui_test::upd_answer_with(behaviour, 1, gui_test::upd_info_response(supported, files));
+    gui_test::upd_answer_with(behaviour, 2, gui_test::upd_file_transfer(files[0], 2, QByteArray(1000, 'a'), 0, true));
+    gui_test::upd_answer_with(behaviour, 3, gui_test::upd_file_transfer(files[1], 2, QByteArray(1000, 'b'), 0, true));
+    serve(behaviour);
+    ASSERT_TRUE(QDir().mkpath(work_path("new")));
+    ASSERT_TRUE(gui_test::write_whole_file(work_path("new/kept.dat"), "the last download"));
+    boxes.on_open = [](QMessageBox* box) { gui_test::shoot(box, "update-doubled-name.png", box->size()); };
+    T_UpdatingChecker& made = make();
+    ASSERT_TRUE(made.download());
+    await_end(1);
+    ASSERT_TRUE(boxes.wait(1));
+    EXPECT_EQ(boxes.seen.at(0),
+              QStringLiteral("Ошибка|Список обновления называет один файл дважды (informer/obisref.dat, ID 1 и 2)"));
+    ASSERT_EQ(downloads.size(), 1U);
+    EXPECT_EQ(downloads.at(0).count, 0U);
+    EXPECT_EQ(QDir(work_path("new")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"kept.dat"});
+    EXPECT_EQ(gui_test::whole_file(work_path("new/kept.dat")), "the last download");
 }
 
 } // namespace updchk
