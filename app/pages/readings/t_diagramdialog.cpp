@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QPen>
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QStringList>
@@ -12,6 +14,7 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_layout.h>
 #include <qwt_plot_marker.h>
+#include <qwt_plot_textlabel.h>
 #include <qwt_text.h>
 #include <qwt_text_label.h>
 
@@ -49,6 +52,7 @@ constexpr double arrow_spread = 30;
 constexpr int thin = 1;
 constexpr int bold = 3;
 constexpr int title_points = 12;
+constexpr int no_data_margin = 12;
 
 double radians(double degrees)
 {
@@ -86,6 +90,12 @@ std::unique_ptr<QwtPlotCurve> new_curve(QwtPlot* plot, const QVector<QPointF>& p
     curve->attach(plot);
     return curve;
 }
+
+// A text in the canvas that wraps in the canvas's width instead of running past its edges.
+class T_CanvasText : public QwtPlotTextLabel {
+public:
+    QRectF textRect(const QRectF& rect, const QSizeF&) const override { return rect; }
+};
 
 void prepare_plot(QwtPlot* plot, const QString& title)
 {
@@ -153,16 +163,14 @@ T_DiagramDialog::T_DiagramDialog(QWidget* parent, T_DiagramData data, const T_Po
     prepare_plot(cv_plot, cv_diagram_title);
     cv_plot->plotLayout()->setAlignCanvasToScales(true);
     horizontalLayout->addWidget(cv_plot);
-    plot_circle(cv_plot, static_cast<int>(voltage_magnitude));
-    plot_circle(cv_plot, static_cast<int>(current_magnitude));
-    cv_plot->replot();
 
     prepare_plot(power_plot, e_diagram_title);
     horizontalLayout->addWidget(power_plot);
-    power_plot->replot();
 
     plot_ui(data);
     plot_power(power);
+    cv_plot->replot();
+    power_plot->replot();
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 }
 
@@ -181,6 +189,13 @@ void T_DiagramDialog::resizeEvent(QResizeEvent* event)
 
 void T_DiagramDialog::plot_ui(const T_DiagramData& data)
 {
+    // A grid without its phasors would pass for a drawing of nothing measured.
+    if (!data.no_data.isEmpty()) {
+        say_no_data(cv_plot, data.no_data);
+        return;
+    }
+    plot_circle(cv_plot, static_cast<int>(voltage_magnitude));
+    plot_circle(cv_plot, static_cast<int>(current_magnitude));
     for (int angle = 0; angle < full_turn; angle += 30)
         plot_cv_line(grid_magnitude, angle, Qt::gray, QString(), thin, false);
     for (int angle = 0; angle < full_turn; angle += 90)
@@ -216,6 +231,10 @@ void T_DiagramDialog::plot_phases(double magnitude, const std::array<double, 3>&
 
 void T_DiagramDialog::plot_power(const T_PowerData& power)
 {
+    if (!power.no_data.isEmpty()) {
+        say_no_data(power_plot, power.no_data);
+        return;
+    }
     const double p = power.active_power < 0 ? -power_magnitude : power_magnitude;
     const double q = power.tan_phi * (power.reactive_power < 0 ? -power_magnitude : power_magnitude);
     const bool factor_usable = std::isfinite(power.cos_phi) && power.cos_phi != 0;
@@ -272,6 +291,17 @@ QwtPlotMarker* T_DiagramDialog::add_marker(QwtPlot* plot, const QPointF& at, con
     marker->attach(plot);
     markers.push_back(std::move(marker));
     return markers.back().get();
+}
+
+void T_DiagramDialog::say_no_data(QwtPlot* plot, const QString& text)
+{
+    QwtText said(text);
+    said.setRenderFlags(Qt::AlignCenter | Qt::TextWordWrap);
+    auto label = std::make_unique<T_CanvasText>();
+    label->setText(said);
+    label->setMargin(no_data_margin);
+    label->attach(plot);
+    texts.push_back(std::move(label));
 }
 
 void T_DiagramDialog::plot_arrow(QwtPlot* plot, const QPointF& tail, const QPointF& tip, Qt::GlobalColor color)

@@ -14,6 +14,7 @@ class QHBoxLayout;
 class QResizeEvent;
 class QwtPlotCurve;
 class QwtPlotMarker;
+class QwtPlotTextLabel;
 
 namespace Korvel::GUI {
 
@@ -30,6 +31,8 @@ struct T_DiagramData {
     double u1i1 = 0;
     double u2i2 = 0;
     double u3i3 = 0;
+    // Why the phasors cannot be drawn, said in their place; empty when they can.
+    QString no_data;
 
     // No angle the diagram uses was read.
     bool is_zero() const;
@@ -43,6 +46,8 @@ struct T_PowerData {
     double tan_phi = 0;
     double active_power = 0;
     double reactive_power = 0;
+    // Why the triangle cannot be drawn, said in its place; empty when it can.
+    QString no_data;
 };
 
 // The phasors of the three phase voltages and currents beside the power triangle on its circle, drawn
@@ -82,6 +87,7 @@ private:
                          bool arrow);
     QPointF plot_marker(const QPointF& point, Qt::GlobalColor color, const QString& label, int width, int index);
     QwtPlotMarker* add_marker(QwtPlot* plot, const QPointF& at, const QString& label);
+    void say_no_data(QwtPlot* plot, const QString& text);
     void plot_arrow(QwtPlot* plot, const QPointF& tail, const QPointF& tip, Qt::GlobalColor color);
     void plot_circle(QwtPlot* plot, int radius);
     void plot_line(T_Curves& list, QwtPlot* plot, const QPointF& from, const QPointF& to, Qt::GlobalColor color,
@@ -101,6 +107,7 @@ private:
     T_Curves power_curves;
     T_Curves circles;
     std::vector<std::unique_ptr<QwtPlotMarker>> markers;
+    std::vector<std::unique_ptr<QwtPlotTextLabel>> texts;
     T_Curves arrows;
     bool adjusting = false;
 };

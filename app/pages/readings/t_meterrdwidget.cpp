@@ -5,22 +5,29 @@
 #include "pages/readings/t_diagramdialog.h"
 #include "script/zr_scmd_passport.h"
 #include "ui_t_meterrdwidget.h"
+#include "values/zr_meterenums.h"
+#include "zr_error.h"
 
+#include <QAbstractItemView>
 #include <QDebug>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QStringList>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <tuple>
+#include <vector>
 
 namespace Korvel::GUI {
 
 using Korvel::Elmeter::T_MeterScript;
+using Korvel::Elmeter::T_MeterValueBase;
 using Korvel::Elmeter::T_MeterValue_Scaled;
 using Korvel::Elmeter::T_MeterValue_Variant;
 using Korvel::Elmeter::T_ScriptCmd_GetCurReading;
@@ -30,12 +37,24 @@ namespace {
 const std::wstring meterr_log_pref = L"Текущие показания";
 const QString mr_no_data_msg_txt = QStringLiteral("Данные не загружены");
 const QString cmd_error_txt = QStringLiteral("Ошибка создания команды скрипта на получение");
+const QString refused_line_txt = QStringLiteral("Счётчик не дал %1 %2: %3.");
+const QString no_phasors_txt = QStringLiteral("Нет данных для векторной диаграммы: %1.");
+const QString no_power_txt = QStringLiteral("Нет данных для диаграммы мощности: %1.");
+const QString more_objects_txt = QStringLiteral(" и ещё %1");
+const QString meter_answer_txt = QStringLiteral("ответ «%1»");
+const QString meter_answers_txt = QStringLiteral("ответы %1");
+const QString not_read_txt = QStringLiteral("нет среди прочитанных");
+// A line of refusals names this many objects, then counts the rest: at the window's first size it stays one line.
+constexpr int named_refusals = 2;
 
 const QStringList tariff_columns_names{"Параметр", "Итого", "Тариф 1", "Тариф 2", "Тариф 3", "Тариф 4"};
 const QStringList phase_tariff_columns_names{"Параметр", "L1", "L2", "L3"};
 const QStringList main_param_columns_names{"ОБИС-код", "Параметр", "Значение", "Единицы измерения"};
 const QStringList other_registers_columns_names = main_param_columns_names;
 const QStringList other_objects_columns_names{"ОБИС-код", "Параметр", "Значение"};
+// The least widths of the columns: of the tariff, phase and other objects' tables, and of the registers' ones.
+constexpr int number_column_width = 100;
+constexpr int measure_column_width = 150;
 
 // The angles of the vector diagram.
 const QString u1u2_obis = QStringLiteral("1.0.81.7.10.255");
@@ -79,6 +98,12 @@ const std::pair<const QString&, double T_PowerData::*> power_codes[] = {
     {active_obis, &T_PowerData::active_power},
     {reactive_obis, &T_PowerData::reactive_power},
 };
+// What each diagram draws from: every entry needs a number of one of its codes, the first of which names it when
+// none came. The phasors take the angles between the voltages and each current's to its voltage; the triangle
+// its factor and the signs of both powers.
+const std::vector<QStringList> phasor_needs{
+    {u1u2_obis}, {u2u3_obis}, {i1u1_obis, u1i1_obis}, {i2u2_obis, u2i2_obis}, {i3u3_obis, u3i3_obis}};
+const std::vector<QStringList> power_needs{{cos_obis}, {tan_obis}, {active_obis}, {reactive_obis}};
 
 // The group each tab reads, and its name in the message when its command cannot be made.
 struct S_TabGroup {
@@ -114,10 +139,89 @@ double shown_value(const T_MeterValue_Scaled& value)
     return value.IsGood() ? value.Value : no_value;
 }
 
-template <class TRow>
-TRow named_row(const T_ScriptCmd_GetCurReading::S_TPH_Value& group)
+// What a value the meter did not give shows in its words ("Не поддерживается"); empty for one it gave and for
+// one not asked.
+QString refusal_text(const T_MeterValueBase& value)
 {
-    TRow row;
+    return value.IsGood() || value.IsEmpty() ? QString() : text_of(value.GetFrStr_Value(true));
+}
+
+// The meter's answer that kept a value from being read; empty for a value given, not asked, or sent in a form
+// not taken (that is our failure, which the value's own text tells).
+QString meter_answer(const T_MeterValueBase& value)
+{
+    using namespace Korvel::Elmeter;
+    if (value.Status != C_MVS_NotSupported && value.Status != C_MVS_AccessDenied && value.Status != C_MVS_Bad)
+        return QString();
+    if (IsMeterAnswer_DataAccessResult(value.BadReason))
+        return text_of(Korvel::System::TError::GetErrText(value.BadReason));
+    return value.Status == C_MVS_Bad ? QString() : text_of(value.GetFrStr_Value(true));
+}
+
+void add_refusal(QVector<S_ReadingRefusal>& refusals, const T_MeterValueBase& value)
+{
+    const QString answer = meter_answer(value);
+    if (!answer.isEmpty())
+        refusals.append({text_of(value.SourceCosemObject.Obis.GetAsDecString()), answer});
+}
+
+// "1.0.1.8.0.255, 1.0.1.8.1.255 и ещё 68 — ответ «Объект не определён»"; several answers are each counted, as
+// are the objects not read at all.
+QString refusal_summary(const QVector<S_ReadingRefusal>& refusals)
+{
+    QStringList codes;
+    for (int i = 0; i < std::min(named_refusals, refusals.size()); ++i)
+        codes << refusals[i].obis;
+    QString text = codes.join(QStringLiteral(", "));
+    if (refusals.size() > named_refusals)
+        text += more_objects_txt.arg(refusals.size() - named_refusals);
+    QStringList answers;
+    QVector<int> counts;
+    int not_read = 0;
+    for (const S_ReadingRefusal& refusal : refusals) {
+        if (refusal.answer.isEmpty()) {
+            ++not_read;
+            continue;
+        }
+        const int at = answers.indexOf(refusal.answer);
+        if (at >= 0) {
+            ++counts[at];
+        } else {
+            answers << refusal.answer;
+            counts << 1;
+        }
+    }
+    QStringList parts;
+    if (answers.size() == 1) {
+        parts << meter_answer_txt.arg(answers[0]);
+    } else if (!answers.isEmpty()) {
+        QStringList counted;
+        for (int i = 0; i < answers.size(); ++i)
+            counted << QStringLiteral("«%1» (%2)").arg(answers[i]).arg(counts[i]);
+        parts << meter_answers_txt.arg(counted.join(QStringLiteral(", ")));
+    }
+    if (not_read > 0)
+        parts << (parts.isEmpty() ? not_read_txt : QStringLiteral("%1 (%2)").arg(not_read_txt).arg(not_read));
+    return text + QStringLiteral(" — ") + parts.join(QStringLiteral(", "));
+}
+
+// The count stands in the genitive after "не дал": "1 значения", "21 значения", "11 значений", "5 значений".
+QString values_word(int count)
+{
+    return count % 10 == 1 && count % 100 != 11 ? QStringLiteral("значения") : QStringLiteral("значений");
+}
+
+QString refusal_line(const QVector<S_ReadingRefusal>& refusals)
+{
+    if (refusals.isEmpty())
+        return QString();
+    return refused_line_txt.arg(refusals.size()).arg(values_word(refusals.size()), refusal_summary(refusals));
+}
+
+template <class TRow>
+S_ReadRow<TRow> named_row(const T_ScriptCmd_GetCurReading::S_TPH_Value& group)
+{
+    S_ReadRow<TRow> row;
     row.full_name = text_of(group.FictObis_NameRU_Full);
     row.short_name = text_of(group.FictObis_NameRU_Short);
     row.scaler = group.Scaler;
@@ -136,47 +240,106 @@ std::ptrdiff_t phase_cell_of(const T_MeterValue_Scaled& value, std::size_t)
 }
 
 // One row per group, each value in the cell that cell_of gives it (a value without a cell is left out); a later
-// value of the same cell wins, and a cell without a good value holds no_value.
+// value of the same cell wins, and a cell without a good value holds no_value and the value's refusal.
 template <class TRow, std::size_t N, class TCellOf>
-QVector<TRow> number_rows(const std::vector<T_ScriptCmd_GetCurReading::S_TPH_Value>& groups,
-                          const std::array<double TRow::*, N>& cells, TCellOf cell_of)
+QVector<S_ReadRow<TRow>> number_rows(const std::vector<T_ScriptCmd_GetCurReading::S_TPH_Value>& groups,
+                                     const std::array<double TRow::*, N>& cells, TCellOf cell_of)
 {
-    QVector<TRow> rows;
+    QVector<S_ReadRow<TRow>> rows;
     for (const T_ScriptCmd_GetCurReading::S_TPH_Value& group : groups) {
         auto row = named_row<TRow>(group);
-        for (auto cell : cells)
+        for (auto cell : cells) {
             row.*cell = no_value;
+            row.refusals << QString();
+        }
         for (std::size_t position = 0; position < group.Value.size(); ++position) {
             const std::ptrdiff_t index = cell_of(group.Value[position], position);
-            if (index >= 0 && static_cast<std::size_t>(index) < N)
-                row.*cells[static_cast<std::size_t>(index)] = shown_value(group.Value[position]);
+            if (index < 0 || static_cast<std::size_t>(index) >= N)
+                continue;
+            row.*cells[static_cast<std::size_t>(index)] = shown_value(group.Value[position]);
+            row.refusals[static_cast<int>(index)] = refusal_text(group.Value[position]);
         }
         rows << row;
     }
     return rows;
 }
 
-QVector<T_UniValMeasureObject> measured_rows(const std::vector<T_MeterValue_Scaled>& values)
+// A row for every value asked: its number, or its refusal in its words.
+QVector<S_ReadRow<T_UniValMeasureObject>> measured_rows(const std::vector<T_MeterValue_Scaled>& values)
 {
-    QVector<T_UniValMeasureObject> rows;
+    QVector<S_ReadRow<T_UniValMeasureObject>> rows;
     for (const T_MeterValue_Scaled& value : values) {
-        if (!value.IsGood())
+        if (value.IsEmpty())
             continue;
-        T_UniValMeasureObject row;
+        S_ReadRow<T_UniValMeasureObject> row;
         row.logical_name = text_of(value.SourceCosemObject.Obis.GetAsDecString());
         row.full_name = text_of(value.ObjectName_Full);
         row.short_name = text_of(value.ObjectName_Short);
-        row.value = QVariant(value.Value);
-        row.value_type = T_UniValMeasureObject::C_Val_Real;
         row.scaler = value.Scaler;
+        if (value.IsGood()) {
+            row.value = QVariant(value.Value);
+            row.value_type = T_UniValMeasureObject::C_Val_Real;
+        } else {
+            row.refusals << refusal_text(value);
+        }
         rows << row;
     }
     return rows;
 }
 
-QString reading_text(double value, const Korvel::Elmeter::T_DLMS_Scaler& scaler)
+QVector<S_ReadingRefusal> scaled_refusals(const std::vector<T_MeterValue_Scaled>& values)
 {
-    return std::isnan(value) ? invalid_data_txt : T_CommonFcns::to_str(T_BaseWidget::data_view_stat, value, scaler, 3);
+    QVector<S_ReadingRefusal> refusals;
+    for (const T_MeterValue_Scaled& value : values)
+        add_refusal(refusals, value);
+    return refusals;
+}
+
+QVector<S_ReadingRefusal> group_refusals(const std::vector<T_ScriptCmd_GetCurReading::S_TPH_Value>& groups)
+{
+    QVector<S_ReadingRefusal> refusals;
+    for (const T_ScriptCmd_GetCurReading::S_TPH_Value& group : groups)
+        for (const T_MeterValue_Scaled& value : group.Value)
+            add_refusal(refusals, value);
+    return refusals;
+}
+
+QVector<S_ReadingRefusal> variant_refusals(const std::vector<T_MeterValue_Variant>& values)
+{
+    QVector<S_ReadingRefusal> refusals;
+    for (const T_MeterValue_Variant& value : values)
+        if (value.Get())
+            add_refusal(refusals, *value.Get());
+    return refusals;
+}
+
+// Why a diagram cannot be drawn: each entry it needs that has no number among the rows, named by the code of it
+// the meter refused, or by its first code when none was read. Empty when every entry has its number.
+QString missing_for(const QString& text, const QVector<S_ReadRow<T_UniValMeasureObject>>& rows,
+                    const QVector<S_ReadingRefusal>& refused, const std::vector<QStringList>& needs)
+{
+    QVector<S_ReadingRefusal> missing;
+    for (const QStringList& codes : needs) {
+        const bool given = std::any_of(rows.cbegin(), rows.cend(), [&](const T_UniValMeasureObject& row) {
+            bool is_number = false;
+            row.value.toDouble(&is_number);
+            return is_number && codes.contains(row.logical_name);
+        });
+        if (given)
+            continue;
+        const auto answer = std::find_if(refused.cbegin(), refused.cend(),
+                                         [&](const S_ReadingRefusal& refusal) { return codes.contains(refusal.obis); });
+        missing << (answer != refused.cend() ? *answer : S_ReadingRefusal{codes.first(), QString()});
+    }
+    return missing.isEmpty() ? QString() : text.arg(refusal_summary(missing));
+}
+
+// A number under the data view, or what stands where the meter gave none: its refusal, "-" when not asked.
+QString reading_text(double value, const Korvel::Elmeter::T_DLMS_Scaler& scaler, const QString& refusal)
+{
+    if (!std::isnan(value))
+        return T_CommonFcns::to_str(T_BaseWidget::data_view_stat, value, scaler, 3);
+    return refusal.isEmpty() ? invalid_data_txt : refusal;
 }
 
 QString unit_text(const Korvel::Elmeter::T_DLMS_Scaler& scaler)
@@ -215,18 +378,31 @@ void fit_column(QTableWidget* table, int column)
     table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
+// A refusal is wider than a number: the columns are at least as wide as the widest cell of the value columns
+// from first on, so that none is cut.
+void fit_values(QTableWidget* table, int first, int least)
+{
+    const QAbstractItemView& view = *table;
+    int widest = least;
+    for (int column = first; column < table->columnCount(); ++column)
+        widest = std::max(widest, view.sizeHintForColumn(column));
+    table->horizontalHeader()->setMinimumSectionSize(widest);
+}
+
 // Tariff and phase rows: the quantity with its unit, then its numbers.
 template <class TRow, std::size_t N>
-void fill_numbers_table(QTableWidget* table, const QVector<TRow>& rows, const std::array<double TRow::*, N>& cells)
+void fill_numbers_table(QTableWidget* table, const QVector<S_ReadRow<TRow>>& rows,
+                        const std::array<double TRow::*, N>& cells)
 {
     clear_table(table);
-    for (const TRow& row : rows) {
+    for (const S_ReadRow<TRow>& row : rows) {
         QStringList texts{name_with_unit(row, row.scaler)};
-        for (auto cell : cells)
-            texts << reading_text(row.*cell, row.scaler);
+        for (std::size_t cell = 0; cell < N; ++cell)
+            texts << reading_text(row.*cells[cell], row.scaler, row.refusals.value(static_cast<int>(cell)));
         append_row(table, texts, 1);
     }
     fit_column(table, 0);
+    fit_values(table, 1, number_column_width);
 }
 
 } // namespace
@@ -238,11 +414,11 @@ T_MeterRdWidget::T_MeterRdWidget(QWidget* parent, Korvel::System::TLog* parent_l
 {
     ui->setupUi(this);
     const std::tuple<QTableWidget*, const QStringList&, int> tables[] = {
-        {ui->tariff_table, tariff_columns_names, 100},
-        {ui->phase_tariff_table, phase_tariff_columns_names, 100},
-        {ui->main_param_table, main_param_columns_names, 150},
-        {ui->other_registers_table, other_registers_columns_names, 150},
-        {ui->other_objects_table, other_objects_columns_names, 100},
+        {ui->tariff_table, tariff_columns_names, number_column_width},
+        {ui->phase_tariff_table, phase_tariff_columns_names, number_column_width},
+        {ui->main_param_table, main_param_columns_names, measure_column_width},
+        {ui->other_registers_table, other_registers_columns_names, measure_column_width},
+        {ui->other_objects_table, other_objects_columns_names, number_column_width},
     };
     for (const auto& [table, columns, min_width] : tables) {
         table->setColumnCount(columns.size());
@@ -280,6 +456,8 @@ void T_MeterRdWidget::add_unit(const QString& unit)
         other_register_rows.insert(unit, {});
     if (other_object_values.contains(unit))
         other_object_values.insert(unit, {});
+    if (refusals.contains(unit))
+        refusals.insert(unit, {});
 }
 
 void T_MeterRdWidget::rm_unit(const QString& unit)
@@ -289,6 +467,7 @@ void T_MeterRdWidget::rm_unit(const QString& unit)
     main_param_rows.remove(unit);
     other_register_rows.remove(unit);
     other_object_values.remove(unit);
+    refusals.remove(unit);
 }
 
 // A unit keeps the phase kind it was first shown with until another unit is shown.
@@ -371,16 +550,27 @@ void T_MeterRdWidget::script_to_container(const QString& unit, const T_MeterScri
         const auto* cmd = dynamic_cast<const T_ScriptCmd_GetCurReading*>(script.GetItemOnIndex(i));
         if (!cmd)
             return;
-        if (cmd->ReadMode_ByTarif)
+        auto& told = refusals[unit];
+        if (cmd->ReadMode_ByTarif) {
             tariff_rows.insert(unit, number_rows(cmd->TarifValues, tariff_cells, tariff_cell_of));
-        if (cmd->ReadMode_ByPhases)
+            told[C_RdTab_Tariff] = group_refusals(cmd->TarifValues);
+        }
+        if (cmd->ReadMode_ByPhases) {
             phase_rows.insert(unit, number_rows(cmd->PhasesValues, phase_cells, phase_cell_of));
-        if (cmd->ReadMode_ElNet)
+            told[C_RdTab_Phases] = group_refusals(cmd->PhasesValues);
+        }
+        if (cmd->ReadMode_ElNet) {
             main_param_rows.insert(unit, measured_rows(cmd->ElNetValues));
-        if (cmd->ReadMode_Other)
+            told[C_RdTab_MainParam] = scaled_refusals(cmd->ElNetValues);
+        }
+        if (cmd->ReadMode_Other) {
             other_register_rows.insert(unit, measured_rows(cmd->OtherValues));
-        if (cmd->ReadMode_OtherData)
+            told[C_RdTab_OtherRegisters] = scaled_refusals(cmd->OtherValues);
+        }
+        if (cmd->ReadMode_OtherData) {
             other_objects_to_container(unit, *cmd);
+            told[C_RdTab_OtherObjects] = variant_refusals(cmd->OtherData);
+        }
     }
 }
 
@@ -388,7 +578,7 @@ void T_MeterRdWidget::other_objects_to_container(const QString& unit, const T_Sc
 {
     QVector<T_MeterValue_Variant> values;
     for (const T_MeterValue_Variant& value : cmd.OtherData)
-        if (value.Get() && value.Get()->IsGood())
+        if (value.Get() && !value.Get()->IsEmpty())
             values << value;
     other_object_values.insert(unit, values);
 }
@@ -399,11 +589,24 @@ void T_MeterRdWidget::fill_tables(const QString& unit)
 {
     for (int tab = 0; tab < C_RdTab_Count; ++tab)
         fill_table(static_cast<E_ReadingsTab>(tab), unit);
+    show_refusals();
 }
 
 void T_MeterRdWidget::fill_current_table(const QString& unit)
 {
     fill_table(static_cast<E_ReadingsTab>(ui->meter_rd_tab_widget->currentIndex()), unit);
+    show_refusals();
+}
+
+// The shown tab's last read says in one line what the meter did not give, and why.
+void T_MeterRdWidget::show_refusals()
+{
+    const int tab = ui->meter_rd_tab_widget->currentIndex();
+    const QString line =
+        tab >= 0 && tab < C_RdTab_Count ? refusal_line(refusals.value(current_unit)[static_cast<std::size_t>(tab)])
+                                        : QString();
+    ui->refusal_label->setText(line);
+    ui->refusal_label->setVisible(!line.isEmpty());
 }
 
 void T_MeterRdWidget::fill_table(E_ReadingsTab tab, const QString& unit)
@@ -429,32 +632,32 @@ void T_MeterRdWidget::fill_table(E_ReadingsTab tab, const QString& unit)
     }
 }
 
-void T_MeterRdWidget::fill_measure_table(QTableWidget* table, const QVector<T_UniValMeasureObject>& rows)
+void T_MeterRdWidget::fill_measure_table(QTableWidget* table, const QVector<S_ReadRow<T_UniValMeasureObject>>& rows)
 {
     clear_table(table);
-    for (const T_UniValMeasureObject& row : rows)
+    for (const S_ReadRow<T_UniValMeasureObject>& row : rows) {
+        const bool refused = !row.refusals.isEmpty();
         append_row(table,
                    {row.logical_name, row.full_name,
-                    T_CommonFcns::to_str(T_BaseWidget::data_view_stat, row.value, row.scaler, 3),
-                    unit_text(row.scaler)},
+                    refused ? row.refusals.first()
+                            : T_CommonFcns::to_str(T_BaseWidget::data_view_stat, row.value, row.scaler, 3),
+                    refused ? QString() : unit_text(row.scaler)},
                    2);
+    }
     // A logical name cut short would name another object.
     fit_column(table, 0);
     fit_column(table, 1);
+    fit_values(table, 2, measure_column_width);
 }
 
 void T_MeterRdWidget::fill_other_objects_table(const QString& unit)
 {
     clear_table(ui->other_objects_table);
     for (const T_MeterValue_Variant& variant : other_object_values.value(unit)) {
-        const Korvel::Elmeter::T_MeterValueBase* value = variant.Get();
-        if (!value || !value->IsGood()) {
-            qDebug() << "Не смог получить корректное значение.";
-            continue;
-        }
+        const T_MeterValueBase* value = variant.Get();
         append_row(ui->other_objects_table,
                    {text_of(value->SourceCosemObject.Obis.GetAsDecString()), text_of(value->ObjectName_Full),
-                    text_of(value->GetFrStr_Value(false))},
+                    text_of(value->GetFrStr_Value(true))},
                    ui->other_objects_table->columnCount());
     }
     // A logical name cut short would name another object.
@@ -502,6 +705,9 @@ void T_MeterRdWidget::show_diagram()
     T_PowerData power;
     for (const T_UniValMeasureObject& row : *found)
         check_log_name(data, power, row);
+    const QVector<S_ReadingRefusal> refused = refusals.value(current_unit)[C_RdTab_MainParam];
+    data.no_data = missing_for(no_phasors_txt, *found, refused, phasor_needs);
+    power.no_data = missing_for(no_power_txt, *found, refused, power_needs);
     T_DiagramDialog dialog(this, data, power);
     dialog.exec();
 }

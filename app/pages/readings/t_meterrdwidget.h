@@ -8,10 +8,12 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class QTableWidget;
@@ -28,6 +30,19 @@ namespace Korvel::GUI {
 
 struct T_DiagramData;
 struct T_PowerData;
+
+// A row as read and, by value cell, what a cell without a number shows: the value's own words for the meter's
+// refusal ("Не поддерживается"); empty where a number is, and where nothing was asked ("-").
+template <class TRow>
+struct S_ReadRow : TRow {
+    QStringList refusals;
+};
+
+// A value the meter did not give: its logical name and the meter's answer (empty: the value was not read).
+struct S_ReadingRefusal {
+    QString obis;
+    QString answer;
+};
 
 // The current readings page: five tabs, each read with one command for the shown unit, kept per unit and
 // tab, and shown under the program's data view; the network tab opens the vector diagram of what it holds.
@@ -82,17 +97,20 @@ private:
     void fill_tables(const QString& unit);
     void fill_current_table(const QString& unit);
     void fill_table(E_ReadingsTab tab, const QString& unit);
-    void fill_measure_table(QTableWidget* table, const QVector<T_UniValMeasureObject>& rows);
+    void fill_measure_table(QTableWidget* table, const QVector<S_ReadRow<T_UniValMeasureObject>>& rows);
     void fill_other_objects_table(const QString& unit);
+    void show_refusals();
     void update_vd_button();
 
     std::unique_ptr<Ui::T_MeterRdWidget> ui;
     std::shared_ptr<Korvel::System::TLog> log;
-    QMap<QString, QVector<T_UniTariffObject>> tariff_rows;
-    QMap<QString, QVector<T_UniThreePhasesObject>> phase_rows;
-    QMap<QString, QVector<T_UniValMeasureObject>> main_param_rows;
-    QMap<QString, QVector<T_UniValMeasureObject>> other_register_rows;
+    QMap<QString, QVector<S_ReadRow<T_UniTariffObject>>> tariff_rows;
+    QMap<QString, QVector<S_ReadRow<T_UniThreePhasesObject>>> phase_rows;
+    QMap<QString, QVector<S_ReadRow<T_UniValMeasureObject>>> main_param_rows;
+    QMap<QString, QVector<S_ReadRow<T_UniValMeasureObject>>> other_register_rows;
     QMap<QString, QVector<Korvel::Elmeter::T_MeterValue_Variant>> other_object_values;
+    // By tab, what the meter did not give in the tab's last read.
+    QMap<QString, std::array<QVector<S_ReadingRefusal>, C_RdTab_Count>> refusals;
     QString current_unit;
     E_MeterPhase phase_kind = C_MPh_Phases;
 };

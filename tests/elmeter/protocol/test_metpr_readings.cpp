@@ -79,8 +79,8 @@ TEST_F(MetPrReadings, TheSixGroupsWithOneScalerPerRowAndTheirNames)
             EXPECT_EQ(row.Value[p].ObjectName_Short, L"L" + std::to_wstring(p + 1));
         }
         // Phases 2 and 3 the one-phase meter does not know.
-        EXPECT_TRUE(row.Value[1].IsBad());
-        EXPECT_TRUE(row.Value[2].IsBad());
+        EXPECT_TRUE(row.Value[1].IsNotSup());
+        EXPECT_TRUE(row.Value[2].IsNotSup());
     }
 
     ASSERT_EQ(cmd.ElNetValues.size(), 24u);
@@ -129,9 +129,10 @@ TEST_F(MetPrReadings, RefusalsAreMarkedAndACancelEndsTheCommand)
     network.ReadMode_OtherData = network.ReadMode_Counters = 0;
     ASSERT_TRUE(Rig.Run(network)) << Rig.Err.GetFrStr();
     ASSERT_EQ(network.ElNetValues.size(), 24u);
-    EXPECT_TRUE(network.ElNetValues[4].IsBad());
+    EXPECT_EQ(network.ElNetValues[4].GetStatus(), C_MVS_AccessDenied);
     EXPECT_EQ(network.ElNetValues[4].BadReason, C_ERC_DLMS_AccesDenied);
     EXPECT_TRUE(network.ElNetValues[5].IsBad());
+    EXPECT_EQ(network.ElNetValues[5].BadReason, C_ERC_DLMS_AccesDenied);
     for (std::size_t i = 0; i < network.ElNetValues.size(); ++i)
         if (i != 4 && i != 5) {
             EXPECT_TRUE(network.ElNetValues[i].IsGood()) << i;

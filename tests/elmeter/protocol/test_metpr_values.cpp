@@ -151,6 +151,46 @@ TEST_P(MetPrValues, ValuesReadByTheirSourceObject)
                                                               "GET 1 0.0.96.1.10.255 2", "GET 1 0.0.96.1.99.255 2"}));
 }
 
+// A value the meter refuses says so in the value's words, as a register and as a value of the meter's type: an
+// object it does not know is not supported, a denied read is denied, and the meter's answer stays the reason;
+// a refused scaler leaves the register bad with the meter's answer to it.
+TEST_P(MetPrValues, TheMetersRefusalInTheValuesWords)
+{
+    struct Case {
+        const char* obis;
+        E_MeterValueStatus status;
+        E_ErrorCode reason;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"1.0.12.7.0.255", C_MVS_NotSupported, C_ERC_DLMS_ObjectUndefined, L"Не поддерживается"},
+        {"1.0.13.7.0.255", C_MVS_AccessDenied, C_ERC_DLMS_AccesDenied, L"Доступ запрещён"},
+        {"1.0.14.7.0.255", C_MVS_Bad, C_ERC_DLMS_ObjectUndefined, L"Ошибка: Объект не определён"},
+    };
+    Rig.Meter.AddObject(3, "1.0.13.7.0.255", 2, T_AxdrWriter().DoubleLongUnsigned(500).Bytes(), {{}, {}});
+    Rig.Meter.AddObject(3, "1.0.14.7.0.255", 2, T_AxdrWriter().DoubleLongUnsigned(5000).Bytes());
+    Rig.Start(GetParam());
+    ASSERT_TRUE(Rig.Open(false)) << Rig.Err.GetFrStr();
+    T_MetPr_Spodes& spodes = Rig.Spodes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.obis);
+        T_MeterValue_Scaled scaled = Register(c.obis);
+        TError err;
+        spodes.LoadMeterValueScaled(err, scaled);
+        EXPECT_EQ(scaled.GetStatus(), c.status);
+        EXPECT_EQ(scaled.BadReason, c.reason);
+        EXPECT_EQ(scaled.GetFrStr_Value(true), c.text);
+        if (c.status == C_MVS_Bad)
+            continue;
+        T_MeterValue_Variant any;
+        any.Object = T_DLMS_AttrMetDescriptor(TObis(Str_ConvertToString(c.obis)), 3, 2);
+        ASSERT_TRUE(spodes.LoadMeterValueVariant(Rig.Err, any)) << Rig.Err.GetFrStr();
+        EXPECT_EQ(any.Get()->GetStatus(), c.status);
+        EXPECT_EQ(any.Get()->BadReason, c.reason);
+        EXPECT_EQ(any.Get()->GetFrStr_Value(true), c.text);
+    }
+}
+
 // A register value goes out as its raw number in the type it came in; a number that type cannot hold, a type
 // the service does not write and an object that is no register value are refused before anything is sent.
 TEST_P(MetPrValues, RegisterAndBitStringValuesAreWrittenInTheirType)

@@ -21,7 +21,9 @@
 // settings and both frame lists, and TAB (main, button or settings; main without one) is shown; TAB nolists,
 // nolists-box, nolists-write or nolists-settings shows it on that model without its display objects after the
 // main list's "Обновить": the list's title with its tip, the box that tells the failed read, the box "Записать"
-// then opens, or the settings tab. The identification page ("Конфигурирование/Идентификация") shows the
+// then opens, or the settings tab. For the current readings page, TAB refused, refused-network or refused-diagram
+// shows it on a meter without any of the readings' objects: the tariff tab read, the network tab read, or the
+// vector diagram that network read then opens. The identification page ("Конфигурирование/Идентификация") shows the
 // configurator of a meter with the security and interface objects its identification tab read, or with
 // "security" its security tab read; with "unversioned" the meter names no SPODES version, and "unversioned-write"
 // then types a new reader password, presses "Записать" and shows the box that answers over the window. The
@@ -220,6 +222,8 @@ const QString display_node = QStringLiteral("Конфигурирование/Д
 const QStringList display_tabs{"main", "button", "settings"};
 // The display page on a meter without its display objects, after the main list's "Обновить".
 const QStringList unread_display_shots{"nolists", "nolists-box", "nolists-write", "nolists-settings"};
+// The readings page on a meter without the readings' objects.
+const QStringList refused_readings_shots{"refused", "refused-network", "refused-diagram"};
 const QString identification_node = QStringLiteral("Конфигурирование/Идентификация");
 // Not a node: the connection page after the configurator's wrong password.
 const QString wrong_password_node = QStringLiteral("wrong-password");
@@ -571,6 +575,39 @@ bool shoot_unread_display(T_DisplayWidget& page, T_FrameWidget& frame, const QSt
     return saved;
 }
 
+// The readings page of a meter without the readings' objects, after its tariff tab's read: for "refused-network"
+// the network tab read too and scrolled to its values, for "refused-diagram" also the vector diagram opened then
+// and saved here.
+bool shoot_refused_readings(T_MeterRdWidget& page, T_FrameWidget& frame, const QString& unit, const QString& shot,
+                            const QString& output, bool& saved)
+{
+    if (shot == QLatin1String("refused"))
+        return true;
+    page.findChild<QTabWidget*>("meter_rd_tab_widget")->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
+    if (!read_page(page, frame, unit))
+        return false;
+    if (shot != QLatin1String("refused-diagram")) {
+        // The long names push the values out of sight at the window's first size: scrolled to them.
+        QScrollBar* across = page.findChild<QTableWidget*>("main_param_table")->horizontalScrollBar();
+        across->setValue(across->maximum());
+        return true;
+    }
+    QTimer dialogs;
+    QObject::connect(&dialogs, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        dialog->resize(900, 450);
+        // Painted at its size before it is photographed.
+        wait_until([] { return false; }, 300);
+        saved = dialog->grab().save(output, "PNG");
+        dialog->accept();
+    });
+    dialogs.start(50);
+    page.findChild<QPushButton*>("vd_button")->click();
+    return saved;
+}
+
 const QString modules_node = QStringLiteral("Коммуникационные модули");
 
 // The communication modules page's passport table or the first module's tab on show, read by its "Обновить";
@@ -840,6 +877,7 @@ int main(int argc, char* argv[])
         return fail("no such tab of the configuration page");
     const int display_tab = extra.isEmpty() ? 0 : static_cast<int>(display_tabs.indexOf(extra));
     const bool display_unread = display && unread_display_shots.contains(extra);
+    const bool readings_refused = node_path == readings_node && refused_readings_shots.contains(extra);
     if (display && display_tab < 0 && !display_unread)
         return fail("no such tab of the display page");
 
@@ -863,7 +901,8 @@ int main(int argc, char* argv[])
     if (push)
         Korvel::Test::TestMeter_AddPushSetups(meter);
     Korvel::Test::TestMeter_AddClock(meter);
-    Korvel::Test::TestMeter_AddCurrentReadings(meter);
+    if (!readings_refused)
+        Korvel::Test::TestMeter_AddCurrentReadings(meter);
     Korvel::Test::TestMeter_AddCalendar(meter);
     Korvel::Test::TestMeter_AddPassport(meter);
     // The body cover open and the battery low.
@@ -976,6 +1015,10 @@ int main(int argc, char* argv[])
                 if (QWidget* reading = reading_page(*frame->get_frame(), node_path);
                     reading && !read_page(*reading, *frame->get_frame(), unit))
                     result = fail("the page was not read");
+                if (readings_refused
+                    && !shoot_refused_readings(*frame->get_read_widget()->mtr_rd_widget, *frame->get_frame(), unit,
+                                               extra, output, shot_taken))
+                    result = fail("the readings page on a meter without them was not photographed");
                 if (configuration && !read_configuration_tab(*frame->get_frame(), unit, configuration_tab))
                     result = fail("the configuration tab was not read");
                 if (display_unread) {

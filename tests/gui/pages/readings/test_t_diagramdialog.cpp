@@ -294,7 +294,7 @@ struct PowerCase {
 
 T_PowerData power_of(double cos_phi, double tan_phi, double active, double reactive)
 {
-    return {cos_phi, tan_phi, active, reactive};
+    return {cos_phi, tan_phi, active, reactive, QString()};
 }
 
 // The circle, its axes and their labels come from the power factor; the triangle only from a factor in

@@ -8,8 +8,11 @@
 #include "test_meter_objects.h"
 #include "test_axdr.h"
 #include "test_paths.h"
+#include "zr_error.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,9 +20,13 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <qwt_plot.h>
+#include <qwt_plot_textlabel.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Korvel::GUI;
@@ -44,18 +51,24 @@ T_DLMS_Scaler scaler_with(Korvel::Elmeter::E_COSEM_Unit unit, int8_t power)
     return scaler;
 }
 
-// A value of a tariff or phase group: its number, and good unless said otherwise.
+// A value of a tariff or phase group: its number, and good unless said otherwise: then denied, as the value
+// services leave a value whose read the meter denies.
 T_MeterValue_Scaled numbered(double value, int number, bool good = true)
 {
     T_MeterValue_Scaled scaled;
     scaled.Tarif = number;
     scaled.Phase = number;
-    if (good)
+    if (good) {
         scaled.SetGood(value);
-    else
-        scaled.SetBad(Korvel::System::C_ERC_DLMS_AccesDenied);
+    } else {
+        scaled.SetAccDen();
+        scaled.BadReason = Korvel::System::C_ERC_DLMS_AccesDenied;
+    }
     return scaled;
 }
+
+const QString denied_txt = QStringLiteral("Доступ запрещён");
+const QString not_supported_txt = QStringLiteral("Не поддерживается");
 
 T_MeterValue_Scaled measured(const wchar_t* obis, const wchar_t* name, double value, T_DLMS_Scaler scaler,
                              bool good = true)
@@ -65,6 +78,31 @@ T_MeterValue_Scaled measured(const wchar_t* obis, const wchar_t* name, double va
     scaled.ObjectName_Full = name;
     scaled.Scaler = scaler;
     return scaled;
+}
+
+// A value the meter answered as the value services leave it: not supported for an object it does not know,
+// denied for a read it denies, bad for any other answer; the answer kept as the reason.
+T_MeterValue_Scaled refused(const std::wstring& obis, Korvel::System::E_ErrorCode answer)
+{
+    T_MeterValue_Scaled value;
+    value.SourceCosemObject.Obis = TObis(obis);
+    if (answer == Korvel::System::C_ERC_DLMS_ObjectUndefined)
+        value.SetNotSup();
+    else if (answer == Korvel::System::C_ERC_DLMS_AccesDenied)
+        value.SetAccDen();
+    else
+        value.SetBad(answer);
+    value.BadReason = answer;
+    return value;
+}
+
+// As many values as asked, each refused with the answer, their codes 1.0.12.7.N.255 from 0.
+std::vector<T_MeterValue_Scaled> refused_many(int count, Korvel::System::E_ErrorCode answer)
+{
+    std::vector<T_MeterValue_Scaled> values;
+    for (int n = 0; n < count; ++n)
+        values.push_back(refused(L"1.0.12.7." + std::to_wstring(n) + L".255", answer));
+    return values;
 }
 
 T_ScriptCmd_GetCurReading::S_TPH_Value group_of(const wchar_t* name, std::vector<T_MeterValue_Scaled> values)
@@ -141,6 +179,22 @@ QString request_line(const T_MeterScript& script, const QVariant& info)
         .arg(cmd->ReadMode_Counters);
 }
 
+// The line that tells the shown tab's refusals; empty when it is hidden.
+QString refusal_line(QWidget* page)
+{
+    const auto* label = page->findChild<QLabel*>("refusal_label");
+    return label && label->isVisibleTo(page) ? label->text() : QString();
+}
+
+// The texts a plot says in its canvas.
+QStringList plot_texts(const QwtPlot& plot)
+{
+    QStringList texts;
+    for (const QwtPlotItem* item : plot.itemList(QwtPlotItem::Rtti_PlotTextLabel))
+        texts << static_cast<const QwtPlotTextLabel*>(item)->text().text();
+    return texts;
+}
+
 // "update cancel" enabled, then whether the diagram button is shown.
 QString reading_buttons(QWidget* page)
 {
@@ -159,8 +213,12 @@ public:
                   title = box->windowTitle();
                   text = box->text();
               } else if (auto* diagram = qobject_cast<T_DiagramDialog*>(dialog)) {
-                  cv = gui_test::probe_plot(*gui_test::plot_titled(*diagram, voltage_current_title));
-                  power = gui_test::probe_plot(*gui_test::plot_titled(*diagram, power_diagram_title));
+                  const QwtPlot& cv_plot = *gui_test::plot_titled(*diagram, voltage_current_title);
+                  const QwtPlot& power_plot = *gui_test::plot_titled(*diagram, power_diagram_title);
+                  cv = gui_test::probe_plot(cv_plot);
+                  power = gui_test::probe_plot(power_plot);
+                  cv_said = plot_texts(cv_plot);
+                  power_said = plot_texts(power_plot);
                   if (on_diagram)
                       on_diagram(*diagram);
               }
@@ -175,6 +233,8 @@ public:
     QString text;
     gui_test::S_ProbedPlot cv;
     gui_test::S_ProbedPlot power;
+    QStringList cv_said;
+    QStringList power_said;
     std::function<void(T_DiagramDialog&)> on_diagram;
 
 private:
@@ -220,7 +280,8 @@ protected:
 };
 
 // A tariff value takes the cell of its tariff number, one without a number (-1) the cell of its position;
-// phases 1 to 3 go to their columns, any other phase nowhere. A cell without a good value shows "-".
+// phases 1 to 3 go to their columns, any other phase nowhere. A cell whose value the meter refused shows the
+// refusal, one without a value asked "-".
 TEST_F(ReadingsPage, NumbersToCells)
 {
     struct Case {
@@ -239,7 +300,8 @@ TEST_F(ReadingsPage, NumbersToCells)
         {"tariffs 1 and 2", tariff, {numbered(1, 1), numbered(2, 2)}, "-|1.000|2.000|-|-"},
         {"a bad tariff value", tariff,
          {numbered(10, 0), numbered(1, 1), numbered(2, 2, false), numbered(3, 3), numbered(4, 4)},
-         "10.000|1.000|-|3.000|4.000"},
+         "10.000|1.000|" + denied_txt + "|3.000|4.000"},
+        {"a tariff value not asked", tariff, {numbered(10, 0), T_MeterValue_Scaled()}, "10.000|-|-|-|-"},
         {"no tariff numbers: by position", tariff, {numbered(10, -1), numbered(1, -1), numbered(2, -1)},
          "10.000|1.000|2.000|-|-"},
         {"a tariff without a column", tariff, {numbered(5, 5), numbered(4, 4)}, "-|-|-|-|4.000"},
@@ -248,7 +310,8 @@ TEST_F(ReadingsPage, NumbersToCells)
         {"phase 0 ignored", phases, {numbered(9, 0), numbered(1, 1), numbered(2, 2), numbered(3, 3)},
          "1.000|2.000|3.000"},
         {"phases out of order", phases, {numbered(3, 3), numbered(1, 1), numbered(2, 2)}, "1.000|2.000|3.000"},
-        {"one phase known", phases, {numbered(1, 1), numbered(2, 2, false), numbered(3, 3, false)}, "1.000|-|-"},
+        {"one phase known", phases, {numbered(1, 1), numbered(2, 2, false), numbered(3, 3, false)},
+         "1.000|" + denied_txt + "|" + denied_txt},
         {"phase 4 ignored", phases, {numbered(4, 4)}, "-|-|-"},
     };
     show("U");
@@ -267,7 +330,8 @@ TEST_F(ReadingsPage, NumbersToCells)
     }
 }
 
-// Good network values and other registers each make a row with code, name, value and unit; a bad one none.
+// Network values and other registers each make a row with code, name, value and unit, a refused one with its
+// refusal and no unit.
 // Power shows in kW under the kilo view, in W without it, redrawn when the view changes.
 TEST_F(ReadingsPage, MeasuredValuesUnderTheDataView)
 {
@@ -293,16 +357,18 @@ TEST_F(ReadingsPage, MeasuredValuesUnderTheDataView)
         T_BaseWidget::reset();
         page->redraw();
         EXPECT_EQ(table_shown_rows(page.get(), name),
-                  (QStringList{"1.0.1.7.0.255|Активная мощность|1.200|кВт", "1.0.14.7.0.255|Частота|50.010|Гц"}));
+                  (QStringList{"1.0.1.7.0.255|Активная мощность|1.200|кВт", "1.0.12.7.0.255|Напряжение|" + denied_txt + "|",
+                               "1.0.14.7.0.255|Частота|50.010|Гц"}));
         T_BaseWidget::init(plain);
         page->redraw();
         EXPECT_EQ(table_shown_rows(page.get(), name),
-                  (QStringList{"1.0.1.7.0.255|Активная мощность|1200.000|Вт", "1.0.14.7.0.255|Частота|50.010|Гц"}));
+                  (QStringList{"1.0.1.7.0.255|Активная мощность|1200.000|Вт",
+                               "1.0.12.7.0.255|Напряжение|" + denied_txt + "|", "1.0.14.7.0.255|Частота|50.010|Гц"}));
     }
 }
 
-// Other data objects: a copy of each good one with its code, full name and text (a quality code in words); bad
-// and empty ones left out.
+// Other data objects: a copy of each one asked with its code, full name and text (a quality code in words, the
+// refusal of one refused); one not asked is left out.
 TEST_F(ReadingsPage, OtherObjectsAsRead)
 {
     T_MeterScript script = readings([](T_ScriptCmd_GetCurReading& cmd) {
@@ -313,14 +379,61 @@ TEST_F(ReadingsPage, OtherObjectsAsRead)
         cmd.OtherData[0].Get()->SourceCosemObject.Obis = TObis(L"0.0.96.5.1.255");
         cmd.OtherData[0].Get()->ObjectName_Full = L"Качество сети";
         cmd.OtherData[1].Set_Tag(Korvel::Elmeter::C_MVT_UInt);
-        cmd.OtherData[1].Get()->SetBad(Korvel::System::C_ERC_DLMS_AccesDenied);
+        cmd.OtherData[1].Get()->SetBad(Korvel::System::C_ERC_DLMS_Type);
+        cmd.OtherData[1].Get()->SourceCosemObject.Obis = TObis(L"0.0.96.2.7.255");
     });
     show("U");
     page_tabs(page.get())->setCurrentIndex(T_MeterRdWidget::C_RdTab_OtherObjects);
     inform("U", script, T_MeterRdWidget::C_RdTab_OtherObjects);
     EXPECT_EQ(table_shown_rows(page.get(), "other_objects_table"),
-              QStringList{"0.0.96.5.1.255|Качество сети|"
-                          "Отклонение от номинала: Напряжение больше 10%, частота больше 0.4 Гц"});
+              (QStringList{"0.0.96.5.1.255|Качество сети|"
+                           "Отклонение от номинала: Напряжение больше 10%, частота больше 0.4 Гц",
+                           "0.0.96.2.7.255||Ошибка: Ошибка типа данных"}));
+}
+
+// The shown tab says in one line what its last read did not give: how many values, a few of their codes and the
+// meter's answer, each answer counted when there are several. A value sent in a form not taken is no refusal of
+// the meter's, one not asked none at all; another tab's read says nothing here.
+TEST_F(ReadingsPage, TheLineOfRefusals)
+{
+    using namespace Korvel::System;
+    struct Case {
+        const char* name;
+        std::vector<T_MeterValue_Scaled> values;
+        QString line;
+    };
+    T_MeterValue_Scaled malformed = refused(L"1.0.14.7.0.255", C_ERC_Convert);
+    T_MeterValue_Scaled not_asked;
+    not_asked.SourceCosemObject.Obis = TObis(L"1.0.9.7.0.255");
+    const Case cases[] = {
+        {"one refused", {refused(L"1.0.12.7.0.255", C_ERC_DLMS_ObjectUndefined)},
+         "Счётчик не дал 1 значения: 1.0.12.7.0.255 — ответ «Объект не определён»."},
+        {"two answers",
+         {refused(L"1.0.12.7.0.255", C_ERC_DLMS_ObjectUndefined), refused(L"1.0.13.7.0.255", C_ERC_DLMS_AccesDenied),
+          measured(L"1.0.14.7.0.255", L"Частота", 50, scaler_with(Korvel::Elmeter::C_COSEM_Unit_Hertz, -2)),
+          refused(L"1.0.1.7.0.255", C_ERC_DLMS_ObjectUndefined), refused(L"1.0.3.7.0.255", C_ERC_DLMS_Unavailable)},
+         "Счётчик не дал 4 значений: 1.0.12.7.0.255, 1.0.13.7.0.255 и ещё 2 — ответы "
+         "«Объект не определён» (2), «Запрос на чтение/запись отклонён» (1), «Объект недоступен» (1)."},
+        {"eleven", refused_many(11, C_ERC_DLMS_ObjectUndefined),
+         "Счётчик не дал 11 значений: 1.0.12.7.0.255, 1.0.12.7.1.255 и ещё 9 — ответ "
+         "«Объект не определён»."},
+        {"twenty-one", refused_many(21, C_ERC_DLMS_AccesDenied),
+         "Счётчик не дал 21 значения: 1.0.12.7.0.255, 1.0.12.7.1.255 и ещё 19 — ответ "
+         "«Запрос на чтение/запись отклонён»."},
+        {"a form not taken, one not asked", {malformed, not_asked}, QString()},
+    };
+    show("U");
+    page_tabs(page.get())->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inform("U", network(c.values), T_MeterRdWidget::C_RdTab_MainParam);
+        EXPECT_EQ(refusal_line(page.get()), c.line);
+    }
+    inform("U", network(refused_many(2, C_ERC_DLMS_ObjectUndefined)), T_MeterRdWidget::C_RdTab_MainParam);
+    page_tabs(page.get())->setCurrentIndex(T_MeterRdWidget::C_RdTab_Tariff);
+    EXPECT_EQ(refusal_line(page.get()), QString());
+    page_tabs(page.get())->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
+    EXPECT_FALSE(refusal_line(page.get()).isEmpty());
 }
 
 // "Обновить" asks for the current tab's group only, for the shown unit, with the tab as the request's info.
@@ -477,8 +590,8 @@ TEST_F(ReadingsPage, DiagramCodesToMembers)
     }
 }
 
-// Without network results the diagram button says so; an empty list (the unit added again) opens the diagram
-// with nothing measured: only the grid of the phasors and the bare power circle.
+// Without network results the diagram button says so; an empty list (the unit added again) opens diagrams that
+// say, in place of a drawing, that they have no data and which codes they lack.
 TEST_F(ReadingsPage, DiagramWithoutAndWithEmptyResults)
 {
     page_tabs(page.get())->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
@@ -495,9 +608,39 @@ TEST_F(ReadingsPage, DiagramWithoutAndWithEmptyResults)
         ModalSeen seen;
         reading_button(page.get(), "vd_button")->click();
         ASSERT_TRUE(seen.answered());
-        EXPECT_TRUE(seen.cv.labels().isEmpty());
-        EXPECT_EQ(seen.power.labels(), (QStringList{"I", "II", "III", "IV", "P+", "P-", "Q+", "Q-"}));
+        EXPECT_EQ(seen.cv_said, QStringList{"Нет данных для векторной диаграммы: 1.0.81.7.10.255, 1.0.81.7.21.255 и "
+                                            "ещё 3 — нет среди прочитанных."});
+        EXPECT_EQ(seen.power_said, QStringList{"Нет данных для диаграммы мощности: 1.0.13.7.0.255, 1.0.131.7.0.255 и "
+                                               "ещё 2 — нет среди прочитанных."});
+        EXPECT_TRUE(seen.cv.curves.empty());
+        EXPECT_TRUE(seen.power.curves.empty());
+        EXPECT_TRUE(seen.power.markers.empty());
     }
+}
+
+// A diagram lacking one of its entries is not drawn with a made-up value: the phasors without one current's
+// angle, the triangle without the sign of the reactive power, each say what they lack and the meter's answer.
+TEST_F(ReadingsPage, ADiagramLackingAnEntrySaysWhich)
+{
+    const T_DLMS_Scaler degree = scaler_with(Korvel::Elmeter::C_COSEM_Unit_Degree, 0);
+    std::vector<T_MeterValue_Scaled> values;
+    for (const wchar_t* angle : {L"1.0.81.7.10.255", L"1.0.81.7.21.255", L"1.0.81.7.4.255", L"1.0.81.7.15.255"})
+        values.push_back(measured(angle, L"", 120, degree));
+    values.push_back(refused(L"1.0.81.7.26.255", Korvel::System::C_ERC_DLMS_AccesDenied));
+    for (const wchar_t* power : {L"1.0.13.7.0.255", L"1.0.131.7.0.255", L"1.0.1.7.0.255"})
+        values.push_back(measured(power, L"", 0.5, scaler_with(Korvel::Elmeter::C_COSEM_Unit_Count, 0)));
+    page_tabs(page.get())->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
+    show("U");
+    inform("U", network(values), T_MeterRdWidget::C_RdTab_MainParam);
+    ModalSeen seen;
+    reading_button(page.get(), "vd_button")->click();
+    ASSERT_TRUE(seen.answered());
+    EXPECT_EQ(seen.cv_said, QStringList{"Нет данных для векторной диаграммы: 1.0.81.7.26.255 — ответ "
+                                        "«Запрос на чтение/запись отклонён»."});
+    EXPECT_EQ(seen.power_said,
+              QStringList{"Нет данных для диаграммы мощности: 1.0.3.7.0.255 — нет среди прочитанных."});
+    EXPECT_TRUE(seen.cv.labels().isEmpty());
+    EXPECT_TRUE(seen.power.labels().isEmpty());
 }
 
 // ================= through the frame, on the test meter =================
@@ -525,24 +668,12 @@ QString kilo_text(const std::string& obis)
 
 class ReadingsPageOnMeter : public gui_test::FrameOnMeter {
 protected:
-    // The meter's current readings, its active energy 150 kWh in total and 160 to 190 kWh by tariff, its
-    // active power 1200 W, its phases 120° apart with each current 30°
-    // behind its voltage, power factor 0.5; the unit shown on the readings page.
+    // The meter furnished, the unit shown on the readings page.
     void SetUp() override
     {
         FrameOnMeter::SetUp();
         ASSERT_TRUE(gui_test::furnish_reference_files());
-        Korvel::Test::TestMeter_AddCurrentReadings(meter.meter);
-        for (uint32_t tariff = 0; tariff <= 4; ++tariff)
-            set_register(meter.meter, "1.0.1.8." + std::to_string(tariff) + ".255", 1500000 + tariff * 100000, -1, 30);
-        set_register(meter.meter, "1.0.1.7.0.255", 12000, -1, 27);
-        set_register(meter.meter, "1.0.3.7.0.255", 5000, -1, 29);
-        set_register(meter.meter, "1.0.13.7.0.255", 500, -3, 255);
-        set_register(meter.meter, "1.0.131.7.0.255", 1732, -3, 255);
-        for (const char* angle : {"1.0.81.7.10.255", "1.0.81.7.21.255", "1.0.81.7.2.255"})
-            set_register(meter.meter, angle, 1200, -1, 8);
-        for (const char* angle : {"1.0.81.7.4.255", "1.0.81.7.15.255", "1.0.81.7.26.255"})
-            set_register(meter.meter, angle, 300, -1, 8);
+        furnish(meter.meter);
         unit = connected(meter);
         ASSERT_FALSE(unit.isEmpty());
         frame->fill(unit, C_TabMode_Read, 1, C_TOC_Public, C_Prot_DLMS, C_MPh_Phases);
@@ -550,6 +681,23 @@ protected:
                          [this](const QString&, T_MeterScript* script, QWidget*, QVariant info) {
                              masks << request_line(*script, info);
                          });
+    }
+
+    // The meter's current readings, its active energy 150 kWh in total and 160 to 190 kWh by tariff, its
+    // active power 1200 W, its phases 120° apart with each current 30° behind its voltage, power factor 0.5.
+    virtual void furnish(Korvel::Test::T_DlmsTestMeter& objects)
+    {
+        Korvel::Test::TestMeter_AddCurrentReadings(objects);
+        for (uint32_t tariff = 0; tariff <= 4; ++tariff)
+            set_register(objects, "1.0.1.8." + std::to_string(tariff) + ".255", 1500000 + tariff * 100000, -1, 30);
+        set_register(objects, "1.0.1.7.0.255", 12000, -1, 27);
+        set_register(objects, "1.0.3.7.0.255", 5000, -1, 29);
+        set_register(objects, "1.0.13.7.0.255", 500, -3, 255);
+        set_register(objects, "1.0.131.7.0.255", 1732, -3, 255);
+        for (const char* angle : {"1.0.81.7.10.255", "1.0.81.7.21.255", "1.0.81.7.2.255"})
+            set_register(objects, angle, 1200, -1, 8);
+        for (const char* angle : {"1.0.81.7.4.255", "1.0.81.7.15.255", "1.0.81.7.26.255"})
+            set_register(objects, angle, 300, -1, 8);
     }
 
     T_MeterRdWidget* page() const { return read().mtr_rd_widget; }
@@ -585,7 +733,8 @@ TEST_F(ReadingsPageOnMeter, EachTabReadsItsGroup)
     ASSERT_EQ(phases.size(), 28);
     EXPECT_TRUE(phases[0].startsWith("Положительное отклонение фазного напряжения, %")) << phases[0].toStdString();
     for (const QString& row : phases)
-        EXPECT_TRUE(row.endsWith("|-|-")) << "the meter has one phase: " << row.toStdString();
+        EXPECT_TRUE(row.endsWith('|' + not_supported_txt + '|' + not_supported_txt))
+            << "the meter has one phase: " << row.toStdString();
 
     const QStringList net = table_shown_rows(page(), "main_param_table");
     ASSERT_EQ(net.size(), 24);
@@ -601,13 +750,18 @@ TEST_F(ReadingsPageOnMeter, EachTabReadsItsGroup)
     EXPECT_EQ(others[0].section('|', 0, 0), "0.0.96.9.0.255");
 
     const QStringList objects = table_shown_rows(page(), "other_objects_table");
+    EXPECT_EQ(objects.size(), 12) << "the meter knows three, the rest shown not supported";
+    QStringList given;
     QStringList codes;
     for (const QString& row : objects)
-        codes << row.section('|', 0, 0);
-    EXPECT_EQ(codes, (QStringList{"0.0.96.5.1.255", "0.0.96.2.7.255", "0.0.96.51.0.255"}));
-    EXPECT_EQ(objects[0].section('|', 2), "Отклонение от номинала: Напряжение больше 10%, частота больше 0.4 Гц")
+        if (row.section('|', 2) != not_supported_txt) {
+            given << row;
+            codes << row.section('|', 0, 0);
+        }
+    ASSERT_EQ(codes, (QStringList{"0.0.96.5.1.255", "0.0.96.2.7.255", "0.0.96.51.0.255"}));
+    EXPECT_EQ(given[0].section('|', 2), "Отклонение от номинала: Напряжение больше 10%, частота больше 0.4 Гц")
         << "the meter's 3 in words";
-    EXPECT_EQ(objects[1].section('|', 1, 1), "Дата последнего активирования календаря");
+    EXPECT_EQ(given[1].section('|', 1, 1), "Дата последнего активирования календаря");
 
     frame->resize(900, 640);
     frame->show();
@@ -696,6 +850,80 @@ TEST_F(ReadingsPageOnMeter, AScriptRunningAndItsCancel)
     EXPECT_TRUE(dialogs.seen[0].add.contains("Операция прервана пользователем")) << dialogs.seen[0].add.toStdString();
     EXPECT_EQ(reading_buttons(page()), "1 0 vd");
     EXPECT_EQ(table_shown_rows(page(), "main_param_table"), before);
+}
+
+// ================= through the frame, on a meter that has none of the readings =================
+
+// A meter of another make: it knows none of the current readings' objects, and two it has it denies the
+// client: tariff 1 of the active energy imported and the angle between the first two voltages.
+class ReadingsPageOnRefusingMeter : public ReadingsPageOnMeter {
+protected:
+    void furnish(Korvel::Test::T_DlmsTestMeter& objects) override
+    {
+        for (const char* obis : {"1.0.1.8.1.255", "1.0.81.7.10.255"})
+            objects.AddObject(3, obis, 2, T_AxdrWriter().DoubleLongUnsigned(1).Bytes(), {{}, {}});
+    }
+};
+
+// The texts of the value cells, counted: columns first to last of every row.
+QMap<QString, int> value_cells(QWidget* page, const char* table, int first, int last)
+{
+    QMap<QString, int> counted;
+    for (const QString& row : table_shown_rows(page, table))
+        for (int column = first; column <= last; ++column)
+            ++counted[row.section('|', column, column)];
+    return counted;
+}
+
+// Every value the meter refused shows its refusal, none "-"; each tab says in one line how many values the meter
+// did not give, names a few and gives its answers; so does the network tab, which has nothing else to show. The
+// vector diagram says in place of each drawing that it has no data, and why.
+TEST_F(ReadingsPageOnRefusingMeter, EachTabTellsWhatTheMeterDidNotGive)
+{
+    struct Case {
+        T_MeterRdWidget::E_ReadingsTab tab;
+        const char* table;
+        int first; // the value columns
+        int last;
+        QMap<QString, int> cells;
+        QString line;
+    };
+    const Case cases[] = {
+        {T_MeterRdWidget::C_RdTab_Tariff, "tariff_table", 1, 5, {{not_supported_txt, 69}, {denied_txt, 1}},
+         "Счётчик не дал 70 значений: 1.0.15.8.0.255, 1.0.15.8.1.255 и ещё 68 — ответы "
+         "«Объект не определён» (69), «Запрос на чтение/запись отклонён» (1)."},
+        {T_MeterRdWidget::C_RdTab_Phases, "phase_tariff_table", 1, 3, {{not_supported_txt, 84}},
+         "Счётчик не дал 84 значений: 1.0.32.128.0.255, 1.0.52.128.0.255 и ещё 82 — ответ «Объект "
+         "не определён»."},
+        {T_MeterRdWidget::C_RdTab_MainParam, "main_param_table", 2, 2, {{not_supported_txt, 23}, {denied_txt, 1}},
+         "Счётчик не дал 24 значений: 1.0.14.130.0.255, 1.0.91.7.0.255 и ещё 22 — ответы "
+         "«Объект не определён» (23), «Запрос на чтение/запись отклонён» (1)."},
+        {T_MeterRdWidget::C_RdTab_OtherRegisters, "other_registers_table", 2, 2, {{not_supported_txt, 37}},
+         "Счётчик не дал 37 значений: 0.0.96.9.0.255, 1.0.1.29.0.255 и ещё 35 — ответ "
+         "«Объект не определён»."},
+        {T_MeterRdWidget::C_RdTab_OtherObjects, "other_objects_table", 2, 2, {{not_supported_txt, 12}},
+         "Счётчик не дал 12 значений: 0.0.96.5.1.255, 0.0.96.2.5.255 и ещё 10 — ответ "
+         "«Объект не определён»."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        ASSERT_TRUE(update(c.tab));
+        EXPECT_EQ(value_cells(page(), c.table, c.first, c.last), c.cells);
+        EXPECT_EQ(refusal_line(page()), c.line);
+    }
+    EXPECT_TRUE(dialogs.seen.empty());
+
+    page_tabs(page())->setCurrentIndex(T_MeterRdWidget::C_RdTab_MainParam);
+    ModalSeen seen;
+    reading_button(page(), "vd_button")->click();
+    ASSERT_TRUE(seen.answered());
+    EXPECT_EQ(seen.cv_said, QStringList{"Нет данных для векторной диаграммы: 1.0.81.7.10.255, 1.0.81.7.21.255 и ещё "
+                                        "3 — ответы «Запрос на чтение/запись отклонён» (1), «Объект не "
+                                        "определён» (4)."});
+    EXPECT_EQ(seen.power_said, QStringList{"Нет данных для диаграммы мощности: 1.0.13.7.0.255, 1.0.131.7.0.255 и ещё "
+                                           "2 — ответ «Объект не определён»."});
+    EXPECT_TRUE(seen.cv.curves.empty());
+    EXPECT_TRUE(seen.power.curves.empty());
 }
 
 } // namespace

@@ -150,6 +150,18 @@ E_COSEM_ICID ClassOf(const T_DLMS_AttrMetDescriptor& pObject)
     return static_cast<E_COSEM_ICID>(pObject.ClassID);
 }
 
+// The meter's refusal of a value in the value's own words: an object it does not know is not supported, a read
+// it denies is denied; any other answer leaves the value bad. The answer stays the value's reason either way.
+void SetRefused(T_MeterValueBase& pValue, Korvel::System::E_ErrorCode pAnswer)
+{
+    switch (pAnswer) {
+    case Korvel::System::C_ERC_DLMS_ObjectUndefined: pValue.SetNotSup(); break;
+    case Korvel::System::C_ERC_DLMS_AccesDenied: pValue.SetAccDen(); break;
+    default: pValue.SetBad(pAnswer); return;
+    }
+    pValue.BadReason = pAnswer;
+}
+
 // Registers, extended and demand registers: their values mean something only with their scaler.
 bool HasScaler(const T_DLMS_AttrMetDescriptor& pObject)
 {
@@ -209,14 +221,15 @@ bool T_MetPr_Spodes::LoadMeterValueScaled(TError& pErr, T_MeterValue_Scaled& pVa
     if (!GetRequest(pErr, object.Obis, ClassOf(object), object.AttrMetNo, result))
         return false;
     if (!result.IsData()) {
-        pValue.SetBad(result.GetErrorCode());
+        SetRefused(pValue, result.GetErrorCode());
         return true;
     }
     if (HasScaler(object)) {
         if (pScaler != nullptr) {
             pValue.Scaler = *pScaler;
         } else if (!LoadScaler(pErr, object.Obis, ClassOf(object), pValue.Scaler)) {
-            pValue.SetBad(pErr);
+            // A refused scaler leaves the value bad with the meter's own answer, not with our wrapper of it.
+            pValue.SetBad(pErr.IsDevError() ? pErr.GetLastSubCode() : pErr.GetLastCode());
             return false;
         }
     }
@@ -239,11 +252,7 @@ bool T_MetPr_Spodes::LoadMeterValueVariant(TError& pErr, T_MeterValue_Variant& p
     if (!GetRequest(pErr, object, result))
         return false;
     if (!result.IsData()) {
-        const Korvel::System::E_ErrorCode code = result.GetErrorCode();
-        if (code == Korvel::System::C_ERC_DLMS_ObjectUndefined)
-            pValue.Get()->SetNotSup();
-        else
-            pValue.Get()->SetBad(code);
+        SetRefused(*pValue.Get(), result.GetErrorCode());
         return true;
     }
     if (HasScaler(object)) {
