@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPair>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -24,6 +25,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace Korvel::GUI {
@@ -45,6 +47,9 @@ const QString chevrons_up = QStringLiteral(":/styles_resources/styles/chevrons-u
 const QString chevrons_down = QStringLiteral(":/styles_resources/styles/chevrons-down.png");
 const QString table_icon = QStringLiteral(":/styles_resources/styles/table.png");
 const wchar_t archive_log_pref[] = L"Архив";
+const QString read_failed_txt = QStringLiteral("Не удалось прочитать %1: %2.");
+const QString read_empty_txt = QStringLiteral("Записей нет: %1.");
+const QString read_more_txt = QStringLiteral(" и ещё %1");
 
 constexpr int tree_width = 240;
 constexpr int collapsed_size = 29;
@@ -55,6 +60,8 @@ constexpr int info_spacing = 4;
 constexpr int info_top = 6;
 constexpr int max_rows = 999999999;
 constexpr int start_rows = 5;
+// The read line names this many profiles of a group and counts the rest.
+constexpr int named_at_most = 3;
 
 // Every widget is made inside its parent: one moved into a parent later is styled and polished again.
 QPushButton* flat_button(QWidget* parent, const QString& name, const QSize& size, const QString& icon)
@@ -164,7 +171,14 @@ void T_ArchiveWidget::build_form()
     title_label = new QLabel(kind.title, title_group);
     title_label->setObjectName(QStringLiteral("title_label"));
     title_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    (new QHBoxLayout(title_group))->addWidget(title_label);
+    read_label = new QLabel(title_group);
+    read_label->setObjectName(QStringLiteral("read_label"));
+    // A narrow window wraps the line rather than cutting it or growing for it.
+    read_label->setWordWrap(true);
+    read_label->hide();
+    auto* title_layout = new QVBoxLayout(title_group);
+    title_layout->addWidget(title_label);
+    title_layout->addWidget(read_label);
     layout->addWidget(title_group);
 
     main_group = new QGroupBox(this);
@@ -354,6 +368,7 @@ void T_ArchiveWidget::fill(const QString& unit, E_UnitState state, E_Type_of_Cli
         clear();
     }
     set_public_mode(!has_profiles);
+    show_read_line();
     unit_has_state(unit, state);
 }
 
@@ -367,6 +382,7 @@ void T_ArchiveWidget::rm_unit(const QString& unit)
 {
     hidden_columns.remove(unit);
     pending_reads.remove(unit);
+    last_reads.remove(unit);
 }
 
 void T_ArchiveWidget::cancel_has_result(const QString&, bool)
@@ -661,6 +677,7 @@ void T_ArchiveWidget::updating_prof(const QString& unit, const QVector<QString>&
 {
     if (!keeper || log_names.isEmpty())
         return;
+    forget_read(unit);
     S_PendingRead& read = pending_reads[unit];
     const bool follows = read.pending_update && read.auto_update;
     read.pending_update = false;
@@ -688,8 +705,10 @@ void T_ArchiveWidget::update_info()
     QVector<QString> names;
     if (!checked_names(names))
         return;
-    if (const std::optional<E_ProfileType> type = page_type())
+    if (const std::optional<E_ProfileType> type = page_type()) {
+        forget_read(current_unit);
         keeper->update_info(current_unit, asker(), names, *type);
+    }
 }
 
 bool T_ArchiveWidget::exec_need_update_profile(bool& auto_update)
@@ -718,10 +737,14 @@ void T_ArchiveWidget::exec_no_checked_msg()
 }
 
 void T_ArchiveWidget::device_updated(QString device_name, QVector<QString> log_names,
-                                     T_ProfileKeeper::E_ProfileScriptType script_type, QVariant, QWidget*)
+                                     T_ProfileKeeper::E_ProfileScriptType script_type, QVariant, QWidget* waiter)
 {
-    if (device_name == current_unit)
+    if (waiter == asker() && is_page_read(script_type))
+        last_reads.insert(device_name, {log_names, script_type != kind.dlms_info && script_type != kind.gost_info});
+    if (device_name == current_unit) {
         redraw();
+        show_read_line();
+    }
     if (script_type != kind.dlms_info && script_type != kind.gost_info)
         return;
     auto read = pending_reads.find(device_name);
@@ -731,6 +754,81 @@ void T_ArchiveWidget::device_updated(QString device_name, QVector<QString> log_n
         updating_prof(device_name, log_names);
     else
         read->pending_update = false;
+}
+
+bool T_ArchiveWidget::is_page_read(T_ProfileKeeper::E_ProfileScriptType script_type) const
+{
+    return script_type != T_ProfileKeeper::C_PST_None &&
+           (script_type == kind.dlms_info || script_type == kind.gost_info ||
+            script_type == T_ProfileKeeper::to_update_prfls_script_type(kind.dlms_type) ||
+            script_type == T_ProfileKeeper::to_update_prfls_script_type(kind.gost_type));
+}
+
+void T_ArchiveWidget::forget_read(const QString& unit)
+{
+    last_reads.remove(unit);
+    if (unit == current_unit)
+        show_read_line();
+}
+
+QString T_ArchiveWidget::read_line(const QString& unit, bool whole) const
+{
+    const auto read = last_reads.constFind(unit);
+    const T_ProfileContainer* container = keeper ? keeper->cget_container(kind.dlms_type) : nullptr;
+    if (read == last_reads.cend() || !container)
+        return QString();
+    const auto named = [](const T_ProfileObject& profile, const QString& log_name) {
+        const QString name = profile.shown_name();
+        return name.isEmpty() ? log_name : name + QStringLiteral(" (") + log_name + QLatin1Char(')');
+    };
+    const auto listed = [whole](const QStringList& names) {
+        if (whole || names.size() <= named_at_most)
+            return names.join(QStringLiteral(", "));
+        return names.mid(0, named_at_most).join(QStringLiteral(", ")) +
+               read_more_txt.arg(names.size() - named_at_most);
+    };
+    // The refused ones grouped by the meter's answer, each answer once, in the order first met.
+    QVector<QPair<QString, QStringList>> refused;
+    int refused_count = 0;
+    QStringList empty;
+    const T_ProfileMap profiles = container->value(unit);
+    for (const QString& log_name : read->log_names) {
+        const auto profile = profiles.constFind(log_name);
+        if (profile == profiles.cend())
+            continue;
+        const QString& failure = read->rows ? profile->rows_failure : profile->read_failure;
+        if (failure.isEmpty()) {
+            if (read->rows && profile->stored_rows() == 0)
+                empty << named(*profile, log_name);
+            continue;
+        }
+        auto group = std::find_if(refused.begin(), refused.end(), [&](const auto& g) { return g.first == failure; });
+        if (group == refused.end())
+            group = refused.insert(refused.end(), {failure, {}});
+        group->second << named(*profile, log_name);
+        ++refused_count;
+    }
+    QStringList parts;
+    if (!refused.isEmpty()) {
+        QStringList groups;
+        for (const auto& [failure, names] : refused)
+            groups << listed(names) + QStringLiteral(": ") + failure;
+        parts << read_failed_txt.arg(refused_count == 1 ? kind.part_one : kind.part_many,
+                                     groups.join(QStringLiteral("; ")));
+    }
+    if (!empty.isEmpty())
+        parts << read_empty_txt.arg(listed(empty));
+    return parts.join(QLatin1Char(' '));
+}
+
+// The names past the first few are in the tool tip.
+void T_ArchiveWidget::show_read_line()
+{
+    const QString line = read_line(current_unit, false);
+    const QString whole = read_line(current_unit, true);
+    read_label->setText(line);
+    read_label->setToolTip(whole == line ? QString() : whole);
+    read_label->setVisible(!line.isEmpty());
 }
 
 // ---------------- buttons ----------------

@@ -1,9 +1,10 @@
 #pragma once
 
-// The frame shared by the three archive pages (load profiles, event journals, history): a title line, a
-// collapsible panel with the tree of the unit's profiles and the row selector, the page's table with menus that
-// hide and show columns per unit and profile, a collapsible information group and the button row. The pages
-// never talk to a device: they ask the profile store to read and redraw when it tells them it has.
+// The frame shared by the three archive pages (load profiles, event journals, history): a title line and under it
+// the line that tells what the last read could not read or found without records, a collapsible panel with the tree
+// of the unit's profiles and the row selector, the page's table with menus that hide and show columns per unit and
+// profile, a collapsible information group and the button row. The pages never talk to a device: they ask the
+// profile store to read and redraw when it tells them it has.
 
 #include "common/t_basewidget.h"
 #include "pages/profiles/t_profilekeeper.h"
@@ -62,6 +63,8 @@ public:
         QString update_info_caption;
         QString update_info_tip;
         QString settings_tip;
+        QString part_one;  // what the read line calls one of the page's profiles ("журнал")
+        QString part_many; // and several ("журналы")
         bool with_settings = true; // the button that asks to configure the profile
         E_ProfileType dlms_type = C_ProfType_None;
         E_ProfileType gost_type = C_ProfType_None;
@@ -155,6 +158,7 @@ protected:
 
     QGroupBox* title_group = nullptr;
     QLabel* title_label = nullptr;
+    QLabel* read_label = nullptr; // what the unit's last read left unread or found empty
     QGroupBox* main_group = nullptr;
     QGroupBox* tree_group = nullptr;
     QWidget* tree_panel = nullptr; // the tree and the selector, hidden with the panel
@@ -202,6 +206,12 @@ private slots:
     void table_menu_clicked(const QPoint& position);
 
 private:
+    // The page's last read of a unit: the profiles it asked for, and whether it asked for their rows.
+    struct S_LastRead {
+        QVector<QString> log_names;
+        bool rows = false;
+    };
+
     // A last-N read asked for before the composition was there: what the rows are read with once it is.
     struct S_PendingRead {
         bool pending_update = false;
@@ -224,11 +234,20 @@ private:
     // The checked names; false, after telling the user, when there are none.
     bool checked_names(QVector<QString>& names) const;
     static void exec_no_checked_msg();
+    // The result is one of this page's reads of rows or composition.
+    bool is_page_read(T_ProfileKeeper::E_ProfileScriptType script_type) const;
+    // In one line, what the unit's last read could not read, with the meter's answer, and what it found without
+    // records; empty when it read them all with records. Past a few profiles a group is counted, unless whole.
+    QString read_line(const QString& unit, bool whole) const;
+    void show_read_line();
+    // A new read of the unit's asked: the line of its last one goes.
+    void forget_read(const QString& unit);
     void do_show_action(const QString& text);
     void do_hidden_action(const QString& text, const QMap<QString, int>& hide_map);
     QString header_text(int column) const;
 
     QMap<QString, S_PendingRead> pending_reads; // per unit
+    QMap<QString, S_LastRead> last_reads;       // per unit
 };
 
 } // namespace Korvel::GUI

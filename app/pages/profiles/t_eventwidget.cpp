@@ -80,6 +80,8 @@ T_ArchiveWidget::S_PageKind event_kind(E_DeviceType device_type)
     kind.update_info_caption = QStringLiteral("Cостав");
     kind.update_info_tip = QStringLiteral("Обновить состав");
     kind.with_settings = false;
+    kind.part_one = QStringLiteral("журнал");
+    kind.part_many = QStringLiteral("журналы");
     if (device_type == C_DevType_CM) {
         // A module's journals whatever the protocol the module page passes.
         kind.dlms_type = C_ProfType_CMJournals;

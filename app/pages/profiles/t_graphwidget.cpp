@@ -4,6 +4,7 @@
 #include "ui_t_graphwidget.h"
 
 #include <QDebug>
+#include <QLocale>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,7 +20,10 @@
 #include <qwt_plot_magnifier.h>
 #include <qwt_plot_marker.h>
 #include <qwt_plot_panner.h>
+#include <qwt_plot_textlabel.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
+#include <qwt_text.h>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +39,8 @@ constexpr std::array<QRgb, 24> colors{0x3B14AF, 0xFFD200, 0x43FC00, 0xFC0006, 0x
 constexpr std::array<int, 7> alphas{255, 100, 177, 216, 138, 50, 75};
 
 const QString x_date_time_format = QStringLiteral("dd.MM.yyyy\nhh:mm:ss");
+const QString week_format = QStringLiteral("dd MMM yyyy");
+const QString no_data_txt = QStringLiteral("Нет данных");
 
 // A lone instant is shown with a minute around it.
 constexpr double lone_instant_margin_ms = 60 * 1000.0;
@@ -48,6 +54,67 @@ QDateTime from_plot(double x)
 {
     return QwtDate::toDateTime(x, Qt::LocalTime);
 }
+
+// The graph speaks Russian whatever the machine's locale, as the rest of the program does: day and month names,
+// number grouping and the decimal sign.
+QLocale russian()
+{
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+// A blank label keeps the room of its text: an empty graph keeps the size it has with curves.
+QwtText shown_or_blank(const QString& text, bool blank)
+{
+    QwtText label(text);
+    if (blank)
+        label.setColor(Qt::transparent);
+    return label;
+}
+
+} // namespace
+
+class T_GraphWidget::T_DateScaleDraw : public QwtDateScaleDraw {
+public:
+    using QwtDateScaleDraw::QwtDateScaleDraw;
+
+    void set_blank(bool on)
+    {
+        blank = on;
+        invalidateCache();
+    }
+
+    // Qwt's own label takes the machine's locale.
+    QwtText label(double value) const override
+    {
+        const QDateTime time = toDateTime(value);
+        const QwtDate::IntervalType interval = intervalType(scaleDiv());
+        // A month alone is named as it stands ("май 2026"); a date's format gives it as in a date ("мая").
+        if (interval == QwtDate::Month)
+            return shown_or_blank(russian().standaloneMonthName(time.date().month(), QLocale::ShortFormat) +
+                                      QLatin1Char(' ') + QString::number(time.date().year()),
+                                  blank);
+        return shown_or_blank(russian().toString(time, dateFormatOfDate(time, interval)), blank);
+    }
+
+private:
+    bool blank = false;
+};
+
+class T_GraphWidget::T_ValueScaleDraw : public QwtScaleDraw {
+public:
+    void set_blank(bool on)
+    {
+        blank = on;
+        invalidateCache();
+    }
+
+    QwtText label(double value) const override { return shown_or_blank(russian().toString(value), blank); }
+
+private:
+    bool blank = false;
+};
+
+namespace {
 
 void scale_font(QwtPlot& plot, int axis)
 {
@@ -142,9 +209,13 @@ T_GraphWidget::T_GraphWidget(QWidget* parent) : QWidget(parent), ui(std::make_un
     magnifier->setMouseButton(Qt::MiddleButton);
     magnifier->setAxisEnabled(QwtPlot::yLeft, false);
 
-    scale_draw = new QwtDateScaleDraw(Qt::LocalTime);
+    scale_draw = new T_DateScaleDraw(Qt::LocalTime);
+    value_draw = new T_ValueScaleDraw;
     scale_draw->setDateFormat(QwtDate::Hour, x_date_time_format);
+    // Qwt writes the week's number through a letter the locale's format does not know: the week's first day.
+    scale_draw->setDateFormat(QwtDate::Week, week_format);
     plot->setAxisScaleDraw(QwtPlot::xBottom, scale_draw);
+    plot->setAxisScaleDraw(QwtPlot::yLeft, value_draw);
     // Ticks on whole hours, minutes or days, so the time labels read as round
     // times.
     plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::LocalTime));
@@ -160,6 +231,10 @@ T_GraphWidget::T_GraphWidget(QWidget* parent) : QWidget(parent), ui(std::make_un
     marker->setLinePen(QPen(Qt::black, 1, Qt::SolidLine));
     marker->attach(plot);
 
+    no_data = std::make_unique<QwtPlotTextLabel>();
+    no_data->setText(QwtText(no_data_txt));
+    set_empty(true);
+
     plot->do_replot();
 
     connect(legend, &QwtLegend::checked, this, &T_GraphWidget::legend_item_checked);
@@ -172,6 +247,7 @@ T_GraphWidget::~T_GraphWidget()
     qDebug() << "in graph widget dtror start";
     // The curves leave the plot before the plot goes with the child widgets.
     curves.clear();
+    no_data.reset();
     marker.reset();
     grid.reset();
     qDebug() << "in graph widget dtror end";
@@ -245,6 +321,7 @@ void T_GraphWidget::do_plot(const T_Samples& samples, const QString& title, uint
     curve->setSamples(points);
     curve->attach(plot);
     curves.insert(title, curve);
+    set_empty(false);
 
     plot->setAxisAutoScale(QwtPlot::yLeft);
     if (min_time.isValid() && max_time.isValid()) {
@@ -262,6 +339,22 @@ void T_GraphWidget::clear()
     alpha_counter = 0;
     min_value = 0;
     max_value = 0;
+    set_empty(true);
+    // The canvas keeps its last picture until the plot is drawn again.
+    plot->replot();
+}
+
+// An empty graph names no times and values on its scales: nobody read them.
+void T_GraphWidget::set_empty(bool empty)
+{
+    if (empty)
+        no_data->attach(plot);
+    else
+        no_data->detach();
+    scale_draw->set_blank(empty);
+    value_draw->set_blank(empty);
+    plot->axisWidget(QwtPlot::xBottom)->update();
+    plot->axisWidget(QwtPlot::yLeft)->update();
 }
 
 void T_GraphWidget::show_range(const QDateTime& from, const QDateTime& to)

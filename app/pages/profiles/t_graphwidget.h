@@ -20,7 +20,6 @@
 #include <memory>
 
 class QResizeEvent;
-class QwtDateScaleDraw;
 class QwtLegend;
 class QwtPickerDragPointMachine;
 class QwtPlotCurve;
@@ -28,6 +27,7 @@ class QwtPlotGrid;
 class QwtPlotMagnifier;
 class QwtPlotMarker;
 class QwtPlotPanner;
+class QwtPlotTextLabel;
 class ScrollZoomer;
 
 namespace Ui {
@@ -38,7 +38,8 @@ namespace Korvel::GUI {
 
 // The load profile over time: one stepped curve per column, a marker on the row
 // chosen in the table, a checkable legend that hides curves, and a zoomed,
-// scrolled, panned and magnified time axis.
+// scrolled, panned and magnified time axis. Its texts are Russian whatever the
+// machine's locale; without a curve it says it has no data.
 class T_GraphWidget : public QWidget {
     Q_OBJECT
 
@@ -72,7 +73,7 @@ public:
     // order; period_seconds the capture period: each value is drawn flat for half
     // of it before the curve steps to the next.
     void do_plot(const T_Samples& samples, const QString& title, uint32_t period_seconds);
-    // Removes every curve; the time span plotted so far stays.
+    // Removes every curve and says there is no data; the time span plotted so far stays.
     void clear();
     // An empty, inverted or invalid range shows the whole span plotted.
     void show_range(const QDateTime& from, const QDateTime& to);
@@ -101,15 +102,23 @@ private slots:
 
 private:
     QColor generate_color();
+    // Says there is no data, the scales' labels blank, or takes that back.
+    void set_empty(bool empty);
     // [min_time, max_time] in plot doubles, widened when both are one instant.
     QRectF time_span() const;
+
+    // The scales' labels in Russian, blank while the graph is empty.
+    class T_DateScaleDraw;
+    class T_ValueScaleDraw;
 
     std::unique_ptr<Ui::T_GraphWidget> ui;
     T_Plot* plot;                      // child widget
     std::unique_ptr<QwtPlotGrid> grid; // the plot deletes no items
     std::unique_ptr<QwtPlotMarker> marker;
+    std::unique_ptr<QwtPlotTextLabel> no_data; // on the canvas while no curve is drawn
     QwtLegend* legend;                         // owned by the plot
-    QwtDateScaleDraw* scale_draw;              // owned by the plot
+    T_DateScaleDraw* scale_draw;               // owned by the plot
+    T_ValueScaleDraw* value_draw;              // owned by the plot
     T_PlotPicker* picker;                      // child of the canvas
     QwtPickerDragPointMachine* picker_machine; // owned by the picker
     QwtPlotMagnifier* magnifier;               // child of the canvas

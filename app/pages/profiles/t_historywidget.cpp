@@ -33,6 +33,8 @@ T_ArchiveWidget::S_PageKind history_kind()
     kind.info_name = QStringLiteral("history_info_group");
     kind.update_info_caption = QStringLiteral("Состав");
     kind.update_info_tip = QStringLiteral("Обновить состав");
+    kind.part_one = QStringLiteral("архив");
+    kind.part_many = QStringLiteral("архивы");
     kind.dlms_type = C_ProfType_Archives_P0;
     kind.gost_type = C_ProfType_Archives_P1;
     kind.dlms_info = T_ProfileKeeper::C_PST_Info_Archives_P0;

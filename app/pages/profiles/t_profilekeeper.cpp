@@ -688,6 +688,8 @@ void T_ProfileKeeper::scipt_to_info_container(const QString& unit, const T_Scrip
         profile->info_state = T_ProfileObject::C_Info_Known;
     }
     profile->read_failure = command_failure(command);
+    // A buffer refused after its capture list came is a failed read of rows, never an empty one.
+    profile->rows_failure = rows.ReadMode != 0 && !rows.IsGood() ? not_read_reason(rows) : QString();
 }
 
 void T_ProfileKeeper::set_script_to_container(const QString& unit, const T_ScriptCmd_SetProfile& command,

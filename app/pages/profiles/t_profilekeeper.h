@@ -122,6 +122,12 @@ public:
     int32_t info_state = C_Info_NotRead;
     // Why the last read of the profile gave none of it, as the user is told; empty after a read that gave a part.
     QString read_failure;
+    // Why the last read of rows gave none, the capture list read or not; empty after rows came or when that read
+    // asked for none.
+    QString rows_failure;
+
+    // The rows stored, whether or not the capture list has a clock.
+    int stored_rows() const { return row_shapes.size(); }
 };
 
 using T_ProfileMap = QMap<QString, T_ProfileObject>;  // logical name -> profile

@@ -70,6 +70,8 @@ T_ArchiveWidget::S_PageKind T_ProfileWidget::page_kind()
     kind.update_info_caption = QStringLiteral("Состав");
     kind.update_info_tip = QStringLiteral("Обновить состав профиля");
     kind.settings_tip = QStringLiteral("Настроить профили");
+    kind.part_one = QStringLiteral("профиль");
+    kind.part_many = QStringLiteral("профили");
     kind.dlms_type = C_ProfType_Profiles_P0;
     kind.gost_type = C_ProfType_Profiles_P1;
     kind.dlms_info = T_ProfileKeeper::C_PST_Info_Profiles_P0;

@@ -6,9 +6,11 @@
 // the configurator with GMAC on the connection page, as a user does, and scrolls to it; "firmware" shows the
 // commands page's firmware tab after its "Прочитать", connected as the configurator. For the load-profile
 // page ("Чтение/Профили данных") the unit connects as reader and the meter's load profile is read by date range
-// before the grab; for the event page ("Чтение/События") the reader is shown the combined journal of three of the
-// meter's journals; the history page ("Чтение/История") shows the reader the meter's daily archive
-// read and chosen; the status page ("Чтение/Конфигурация") shows the reader the meter's status word read; the push
+// before the grab, or with "week" a week of it read whole and graphed whole, or with "unread" only chosen; for the
+// event page ("Чтение/События") the reader is shown the combined journal of three of the meter's journals, or with
+// "refused" all journals read on a meter that has none, or with "mixed" all read where three have records, one none
+// and the rest are missing; the history page ("Чтение/История") shows the reader the meter's daily archive read and
+// chosen; the status page ("Чтение/Конфигурация") shows the reader the meter's status word read; the push
 // page ("Конфигурирование/PUSH") shows the configurator of a SPODES 4.0 meter with its push setups its first reason
 // tab read, or with "flags" its flags tab read. The device information ("Чтение/Информация"), current readings
 // ("Чтение/Показания"), calendar ("Чтение/Календарь", the meter's small calendar) and clock ("Часы и время")
@@ -59,6 +61,7 @@
 #include "pages/modules/t_commoncmwidget.h"
 #include "pages/profiles/t_editableprofilekeeper.h"
 #include "pages/profiles/t_eventwidget.h"
+#include "pages/profiles/t_graphwidget.h"
 #include "pages/profiles/t_historywidget.h"
 #include "pages/profiles/t_profilekeeper.h"
 #include "pages/profiles/t_profilewidget.h"
@@ -116,6 +119,7 @@
 #include <QTreeWidget>
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -355,6 +359,15 @@ void add_journals(Korvel::Test::T_DlmsTestMeter& meter)
     }
 }
 
+// A fourth journal of the model, without records.
+void add_empty_journal(Korvel::Test::T_DlmsTestMeter& meter)
+{
+    Korvel::Test::T_TestProfile journal =
+        Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", {}, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0));
+    journal.Columns.insert(journal.Columns.begin() + 1, {1, "0.0.96.8.0.255", 2, 0});
+    Korvel::Test::TestMeter_AddProfile(meter, "0.0.99.98.2.255", journal);
+}
+
 // The event page's combined journal of the three journals, read after the question is answered with OK.
 bool show_combined_journal(T_FrameWidget& frame, const QString& unit)
 {
@@ -380,6 +393,60 @@ bool show_combined_journal(T_FrameWidget& frame, const QString& unit)
     tree->setCurrentItem(tree->findItems(QStringLiteral("Совмещеный журнал"), Qt::MatchExactly).value(0));
     auto* table = page->findChild<QTableWidget*>("table");
     return wait_until([&] { return table->rowCount() > 0; }, 20000);
+}
+
+// The event page's journals all ticked through the root and read whole, as a user does it; the first journal
+// chosen afterwards when asked, else the root stays current.
+bool read_all_journals(T_FrameWidget& frame, const QString& unit, bool choose_first)
+{
+    T_EventWidget* page = frame.get_read_widget()->events_widget;
+    auto* tree = page->findChild<QTreeWidget*>("event_tree");
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    if (!root || root->childCount() == 0)
+        return false;
+    tree->setCurrentItem(root);
+    root->setCheckState(0, Qt::Checked);
+    emit tree->itemClicked(root, 0);
+    page->findChild<QRadioButton*>("all_rows_button")->setChecked(true);
+    auto* update = page->findChild<QPushButton*>("update_button");
+    update->click();
+    wait_until([] { return false; }, 500);
+    if (!wait_until([&] { return frame.get_unit_state(unit) == C_UnitState_Idle && update->isEnabled(); }, 60000))
+        return false;
+    if (choose_first)
+        tree->setCurrentItem(root->child(0));
+    return true;
+}
+
+// The load profile chosen in the page's tree and checked; false when the tree lacks it.
+bool choose_load_profile(T_ProfileWidget& page)
+{
+    QTreeWidgetItem* root = page.findChild<QTreeWidget*>("profile_tree")->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        root->treeWidget()->setCurrentItem(root->child(i));
+        if (page.get_current_log_name() == QString::fromStdString(load_profile)) {
+            root->child(i)->setCheckState(0, Qt::Checked);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The graph of the load profile read for its whole week, shown whole, as a user zooms out to it.
+bool show_profile_week(T_MainWindow& window, const QString& unit, T_ProfileWidget& page)
+{
+    page.findChild<QRadioButton*>("all_rows_button")->setChecked(true);
+    if (!choose_load_profile(page))
+        return false;
+    page.findChild<QPushButton*>("update_button")->click();
+    wait_until([] { return false; }, 500);
+    if (!wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 60000))
+        return false;
+    auto* graph = page.findChild<T_GraphWidget*>();
+    if (!graph)
+        return false;
+    graph->show_range(QDateTime(), QDateTime());
+    return true;
 }
 
 // The page of the node its "Обновить" read, as a user clicks it; null for a node whose page reads by itself
@@ -881,6 +948,15 @@ int main(int argc, char* argv[])
     if (display && display_tab < 0 && !display_unread)
         return fail("no such tab of the display page");
 
+    // The event page after all journals are read: "refused" on a meter without them, the root current; "mixed"
+    // with three read, one without records and the rest refused, the first journal current.
+    const bool events_refused = node_path == events_node && extra == QLatin1String("refused");
+    const bool events_mixed = node_path == events_node && extra == QLatin1String("mixed");
+    // The load-profile page with a week of the profile read whole and the graph showing it all, or with the
+    // profile chosen and nothing read.
+    const bool profile_week = node_path == profiles_node && extra == QLatin1String("week");
+    const bool profile_unread = node_path == profiles_node && extra == QLatin1String("unread");
+
     T_ShotMeter meter;
     Korvel::Test::S_TestIdentity identity;
     // Only a SPODES 4 meter has the push setups the page reads, and the button wait of the display.
@@ -911,9 +987,15 @@ int main(int argc, char* argv[])
     meter.AddClient(Korvel::Test::C_TestClient_Public, Korvel::Test::E_DlmsAuth::None);
     meter.AddClient(Korvel::Test::C_TestClient_Reader, Korvel::Test::E_DlmsAuth::LLS,
                     Korvel::Test::TByteVector(reader_password, reader_password + sizeof reader_password - 1));
-    Korvel::Test::TestMeter_AddProfile(meter, load_profile,
-                                       Korvel::Test::TestMeter_LoadProfile(48, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0)));
-    add_journals(meter);
+    // A day of the load profile, or a week.
+    const std::size_t load_rows = profile_week ? 48 * 7 : 48;
+    const Korvel::Test::TByteVector may20 = Korvel::Test::TestDateTime(2024, 5, 20, 0, 0);
+    Korvel::Test::TestMeter_AddProfile(meter, load_profile, Korvel::Test::TestMeter_LoadProfile(load_rows, may20));
+    // A meter of another make lacks the model's journals and answers object-undefined for them.
+    if (!events_refused)
+        add_journals(meter);
+    if (events_mixed)
+        add_empty_journal(meter);
     add_archives(meter);
     Korvel::Test::TestMeter_AddProfile(meter, "1.0.99.2.0.255",
                                        Korvel::Test::TestMeter_LoadProfile(3, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0)));
@@ -1005,11 +1087,21 @@ int main(int argc, char* argv[])
                     read_firmware(*frame->get_write_widget()->command_widget);
                 if (push)
                     read_push(*frame->get_write_widget()->push_widget, extra == QLatin1String("flags"));
-                if (node_path == profiles_node
+                if (node_path == profiles_node && !profile_week && !profile_unread
                     && !read_load_profile(window, unit, *frame->get_read_widget()->profile_widget))
                     result = fail("the load profile was not read");
-                if (node_path == events_node && !show_combined_journal(*frame->get_frame(), unit))
+                if (profile_week && !show_profile_week(window, unit, *frame->get_read_widget()->profile_widget))
+                    result = fail("the week of the load profile was not read");
+                if (profile_unread && !choose_load_profile(*frame->get_read_widget()->profile_widget))
+                    result = fail("no load profile to choose");
+                // The graph shown again is laid out by the event loop.
+                if (profile_unread)
+                    wait_until([] { return false; }, 500);
+                if (node_path == events_node && !events_refused && !events_mixed
+                    && !show_combined_journal(*frame->get_frame(), unit))
                     result = fail("the combined journal was not read");
+                if ((events_refused || events_mixed) && !read_all_journals(*frame->get_frame(), unit, events_mixed))
+                    result = fail("the journals were not read");
                 if (node_path == status_node && !read_status(*frame->get_read_widget()->config_r_widget))
                     result = fail("the status word was not read");
                 if (QWidget* reading = reading_page(*frame->get_frame(), node_path);

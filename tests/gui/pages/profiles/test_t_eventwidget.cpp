@@ -31,7 +31,10 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 
 using namespace Korvel::GUI;
 using gui_test::button;
@@ -580,5 +583,92 @@ TEST_F(EventPageOnMeter, JournalsCombinedAndCounters)
     EXPECT_TRUE(lines.with("текущие показания").isEmpty());
     EXPECT_TRUE(dialogs.seen.empty());
 }
+
+struct S_JournalsRead {
+    const char* name;
+    // The journals the meter has; any other it answers object-undefined, as a meter of another make does.
+    std::function<void(Korvel::Test::T_DlmsTestMeter&)> shape;
+    // The journals ticked; none: the root, which ticks them all.
+    QStringList ticked;
+    QString told;
+};
+
+void PrintTo(const S_JournalsRead& read, std::ostream* out)
+{
+    *out << read.name;
+}
+
+class JournalsReadOnMeter : public EventPageOnMeter, public ::testing::WithParamInterface<S_JournalsRead> {};
+
+// "Все записи" and "Обновить" over the ticked journals: the page says in one line which journals the meter
+// refused, with its answer, and which it read without records; a journal read shows its rows as before.
+TEST_P(JournalsReadOnMeter, TellsTheRefusedAndTheEmptyInOneLine)
+{
+    gui_test::T_MeterOnTcp meter;
+    GetParam().shape(meter.meter);
+    const QString device = connect_unit(meter.reader_params());
+    ASSERT_FALSE(device.isEmpty());
+    dialogs.stop();
+    page()->resize(1000, 650);
+    page()->show();
+    page()->fill(device, C_UnitState_Idle, C_TOC_Reader, C_Prot_DLMS);
+    QTreeWidgetItem* root = event_tree(page())->topLevelItem(0);
+    if (GetParam().ticked.isEmpty()) {
+        root->setCheckState(0, Qt::Checked);
+        emit event_tree(page())->itemClicked(root, 0);
+    }
+    for (const QString& log_name : GetParam().ticked)
+        item_of(device, log_name)->setCheckState(0, Qt::Checked);
+    child<QRadioButton>(page(), "all_rows_button")->setChecked(true);
+    ASSERT_TRUE(idle_after(device, [&] { button(page(), "update_button")->click(); }));
+
+    auto* line = child<QLabel>(page(), "read_label");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), GetParam().told);
+    EXPECT_EQ(line->isHidden(), GetParam().told.isEmpty());
+    // The line stays while a journal is chosen; a journal read shows its rows.
+    event_tree(page())->setCurrentItem(item_of(device, voltage_journal));
+    EXPECT_EQ(line->text(), GetParam().told);
+    if (GetParam().told.isEmpty()) {
+        EXPECT_EQ(event_table(page())->rowCount(), 2);
+    }
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
+const QString undefined = QStringLiteral("ответ счётчика «Объект не определён»");
+
+INSTANTIATE_TEST_SUITE_P(
+    EventPageOnMeter, JournalsReadOnMeter,
+    ::testing::Values(
+        S_JournalsRead{"NoJournals", [](Korvel::Test::T_DlmsTestMeter&) {}, {},
+                       "Не удалось прочитать журналы: Напряжение (0.0.99.98.0.255), Ток (0.0.99.98.1.255), "
+                       "Ограничитель. Тангенс на час (0.0.99.98.12.255) и ещё 13: " + undefined + "."},
+        S_JournalsRead{"ReadEmptyAndRefused",
+                       [](Korvel::Test::T_DlmsTestMeter& held) {
+                           Korvel::Test::TestMeter_AddProfile(held, voltage_journal.toStdString(),
+                                                              counted_journal({1, 17}, 100));
+                           Korvel::Test::TestMeter_AddProfile(held, current_journal.toStdString(),
+                                                              counted_journal({}, 100));
+                       },
+                       {voltage_journal, current_journal, clock_journal},
+                       "Не удалось прочитать журнал: Питание/размыкатель (0.0.99.98.2.255): " + undefined +
+                           ". Записей нет: Ток (0.0.99.98.1.255)."},
+        // The capture list comes, the records are no reader's: a refusal, never an empty journal.
+        S_JournalsRead{"RecordsRefused",
+                       [](Korvel::Test::T_DlmsTestMeter& held) {
+                           Korvel::Test::TestMeter_AddProfile(held, voltage_journal.toStdString(),
+                                                              counted_journal({1, 17}, 100));
+                           held.AddObject(7, voltage_journal.toStdString(), 2, {}, {{}, {}});
+                       },
+                       {voltage_journal},
+                       "Не удалось прочитать журнал: Напряжение (0.0.99.98.0.255): ответ счётчика «Запрос на "
+                       "чтение/запись отклонён»."},
+        S_JournalsRead{"AllRead",
+                       [](Korvel::Test::T_DlmsTestMeter& held) {
+                           Korvel::Test::TestMeter_AddProfile(held, voltage_journal.toStdString(),
+                                                              counted_journal({1, 17}, 100));
+                       },
+                       {voltage_journal}, ""}),
+    [](const ::testing::TestParamInfo<S_JournalsRead>& info) { return std::string(info.param.name); });
 
 } // namespace

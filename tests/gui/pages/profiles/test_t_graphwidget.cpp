@@ -6,8 +6,10 @@
 #include "test_paths.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,10 +20,17 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_layout.h>
 #include <qwt_plot_marker.h>
+#include <qwt_plot_textlabel.h>
+#include <qwt_scale_draw.h>
+#include <qwt_scale_div.h>
+#include <qwt_text.h>
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <ostream>
+#include <string>
 
 using gui_test::probe_plot;
 using gui_test::S_ProbedCurve;
@@ -171,6 +180,116 @@ TEST(Graph, TrackerShowsDateTimeAndSixDigitsOnThreeLines)
     EXPECT_EQ(picker.trackerTextF({x, 1234.56789}).text(), "01.03.2026\n07:05:09\n1234.57");
     EXPECT_EQ(picker.trackerTextF({x, -0.000123456789}).text(), "01.03.2026\n07:05:09\n-0.000123457");
 }
+
+// The texts drawn on the canvas, in the order they were attached.
+QStringList canvas_texts(const T_GraphWidget& graph)
+{
+    QStringList texts;
+    for (const QwtPlotItem* item : graph.get_plot()->itemList(QwtPlotItem::Rtti_PlotTextLabel))
+        texts << static_cast<const QwtPlotTextLabel*>(item)->text().text();
+    return texts;
+}
+
+// Whether the time and value scales show their labels; blank ones keep their room.
+bool scales_labelled(const T_GraphWidget& graph)
+{
+    const QwtPlot& plot = *graph.get_plot();
+    for (const int axis : {QwtPlot::xBottom, QwtPlot::yLeft})
+        if (plot.axisScaleDraw(axis)->label(0).color() == QColor(Qt::transparent))
+            return false;
+    return true;
+}
+
+// An empty graph says so, naming no times and values on its scales, until a curve is drawn, and again once
+// its curves are cleared.
+TEST(Graph, SaysItHasNoDataWhileNoCurveIsDrawn)
+{
+    T_GraphWidget graph(nullptr);
+    const QStringList no_data{QString::fromUtf8("Нет данных")};
+    EXPECT_EQ(canvas_texts(graph), no_data);
+    EXPECT_FALSE(scales_labelled(graph));
+    graph.do_plot({}, "P+", 1800);
+    EXPECT_EQ(canvas_texts(graph), no_data);
+    graph.do_plot(series(3), "P+", 1800);
+    EXPECT_TRUE(canvas_texts(graph).isEmpty());
+    EXPECT_TRUE(scales_labelled(graph));
+    graph.clear();
+    EXPECT_EQ(canvas_texts(graph), no_data);
+    EXPECT_FALSE(scales_labelled(graph));
+}
+
+// ================= Russian texts =================
+
+// The default locale C while a test runs, as on a machine without a Russian one; the one before put back.
+class CLocale {
+public:
+    CLocale() { QLocale::setDefault(QLocale::c()); }
+    ~CLocale() { QLocale::setDefault(before); }
+    CLocale(const CLocale&) = delete;
+    CLocale& operator=(const CLocale&) = delete;
+
+private:
+    const QLocale before;
+};
+
+// The texts of an axis' major ticks as the plot draws them.
+QStringList tick_labels(const QwtPlot& plot, int axis)
+{
+    QStringList labels;
+    for (double tick : plot.axisScaleDiv(axis).ticks(QwtScaleDiv::MajorTick))
+        labels << plot.axisScaleDraw(axis)->label(tick).text();
+    return labels;
+}
+
+struct AxisTextCase {
+    const char* name;
+    QDateTime from;
+    qint64 step_seconds;
+    int count;
+    double step_value; // the values are step_value, 2 step_value, ...
+    int axis;
+    QString label;     // among the axis' labels
+};
+
+void PrintTo(const AxisTextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class GraphAxisTexts : public ::testing::TestWithParam<AxisTextCase> {};
+
+// On a machine whose locale is C the axes read as in Russian: day and month names, and numbers grouped by
+// no-break spaces with a decimal comma.
+TEST_P(GraphAxisTexts, AreRussianWhateverTheLocale)
+{
+    const CLocale c_locale;
+    const AxisTextCase& c = GetParam();
+    T_GraphWidget graph(nullptr);
+    graph.resize(900, 360);
+    graph.show();
+    T_GraphWidget::T_Samples samples;
+    for (int i = 0; i < c.count; ++i)
+        samples.append({c.from.addSecs(i * c.step_seconds), (i + 1) * c.step_value});
+    graph.do_plot(samples, "P+", static_cast<uint32_t>(c.step_seconds));
+    graph.show_range(samples.constFirst().first, samples.constLast().first);
+    const QStringList labels = tick_labels(*graph.get_plot(), c.axis);
+    EXPECT_TRUE(labels.contains(c.label)) << labels.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graph, GraphAxisTexts,
+    ::testing::Values(
+        AxisTextCase{"DayNames", QDateTime(QDate(2026, 12, 14), QTime(0, 0)), 86400, 6, 1, QwtPlot::xBottom,
+                     QString::fromUtf8("ср 16 дек. 2026")},
+        // Weeks are marked by their first days: Qwt's week number is no letter of the locale's format.
+        AxisTextCase{"WeekStarts", QDateTime(QDate(2026, 8, 1), QTime(0, 0)), 30 * 86400, 8, 1, QwtPlot::xBottom,
+                     QString::fromUtf8("07 сент. 2026")},
+        // A month alone is named as it stands, not as in a date ("мая").
+        AxisTextCase{"MonthNames", QDateTime(QDate(2026, 1, 1), QTime(0, 0)), 30 * 86400, 20, 1, QwtPlot::xBottom,
+                     QString::fromUtf8("май 2026")},
+        AxisTextCase{"Grouping", t0, 1800, 12, 1000, QwtPlot::yLeft, QString::fromUtf8("10\u00A0000")},
+        AxisTextCase{"DecimalComma", t0, 1800, 6, 0.5, QwtPlot::yLeft, QString::fromUtf8("2,5")}),
+    [](const ::testing::TestParamInfo<AxisTextCase>& info) { return std::string(info.param.name); });
 
 // ================= marker =================
 

@@ -380,4 +380,25 @@ TEST_F(HistoryOnMeter, TheReadersArchives)
     EXPECT_TRUE(dialogs.seen.empty());
 }
 
+// An archive the meter lacks is told on the page with the meter's answer, as on the event page; a read of
+// the archive with records takes the line away.
+TEST_F(HistoryOnMeter, ARefusedArchiveIsToldInOneLine)
+{
+    gui_test::T_MeterOnTcp meter;
+    Korvel::Test::TestMeter_AddProfile(meter.meter, daily.toStdString(), daily_archive(2));
+    const QString device = connect_unit(meter.reader_params());
+    ASSERT_FALSE(device.isEmpty());
+    show(device);
+    auto* line = child<QLabel>(page(), "read_label");
+    ASSERT_NE(line, nullptr);
+
+    read_all(device, monthly);
+    EXPECT_EQ(line->text(), "Не удалось прочитать архив: Месячный (" + monthly +
+                                "): ответ счётчика «Объект не определён».");
+    EXPECT_FALSE(line->isHidden());
+    read_all(device, daily);
+    EXPECT_TRUE(line->isHidden());
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
 } // namespace

@@ -33,9 +33,12 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include <qwt_abstract_legend.h>
 #include <qwt_date.h>
+#include <qwt_plot.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 
 using namespace Korvel::GUI;
@@ -416,6 +419,14 @@ protected:
         return nullptr;
     }
 
+    // The meter's load profile of the rows added, then the page opened as open_page opens it.
+    T_ProfileWidget* open_page_with_rows(gui_test::T_MeterOnTcp& meter, std::size_t rows)
+    {
+        Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(),
+                                           Korvel::Test::TestMeter_LoadProfile(rows, meter_may20));
+        return open_page(meter);
+    }
+
     static QTreeWidgetItem* find_node(QTreeWidgetItem* node, const QStringList& path)
     {
         for (const QString& text : path) {
@@ -443,9 +454,7 @@ protected:
 TEST_F(ProfilePageOnMeter, ALoadProfileReadByDateRange)
 {
     gui_test::T_MeterOnTcp meter;
-    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(),
-                                       Korvel::Test::TestMeter_LoadProfile(48, meter_may20));
-    T_ProfileWidget* page = open_page(meter);
+    T_ProfileWidget* page = open_page_with_rows(meter, 48);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(child<QRadioButton>(page, "range_button")->isChecked());
     child<QDateTimeEdit>(page, "start_date_edit")->setDateTime(QDateTime(QDate(2024, 5, 20), QTime(6, 0)));
@@ -487,14 +496,36 @@ TEST_F(ProfilePageOnMeter, ALoadProfileReadByDateRange)
     EXPECT_TRUE(window->grab().save(QDir(TestPath_ShotDir()).filePath("ovra-profile-page-meter.png")));
 }
 
+// In a window of 1050 × 800 the graph of a profile read fits the page: its legend ends within what the page
+// shows of the graph, never past its right edge.
+TEST_F(ProfilePageOnMeter, TheLegendFitsAtTheSmallestWindow)
+{
+    gui_test::T_MeterOnTcp meter;
+    T_ProfileWidget* page = open_page_with_rows(meter, 48);
+    ASSERT_NE(page, nullptr);
+    window->resize(1050, 800);
+    child<QRadioButton>(page, "all_rows_button")->setChecked(true);
+    ASSERT_TRUE(read_rows(page));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->size(), QSize(1050, 800));
+
+    const QWidget* shown = child<QScrollArea>(page, "scroll")->viewport();
+    const QWidget* legend = page->findChild<T_GraphWidget*>()->get_plot()->legend();
+    ASSERT_NE(legend, nullptr);
+    ASSERT_TRUE(legend->isVisible());
+    const QRect place(legend->mapTo(shown, QPoint(0, 0)), legend->size());
+    EXPECT_GE(place.left(), 0);
+    EXPECT_LE(place.right(), shown->width() - 1) << "the legend ends at " << place.right() << " of "
+                                                  << shown->width();
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
 // The test meter's 10 000 rows read end to end fill the table, and the export read back holds every row.
 TEST_F(ProfilePageOnMeter, TenThousandRowsReadAndExported)
 {
     constexpr int rows = 10000;
     gui_test::T_MeterOnTcp meter;
-    Korvel::Test::TestMeter_AddProfile(meter.meter, main_profile.toStdString(),
-                                       Korvel::Test::TestMeter_LoadProfile(rows, meter_may20));
-    T_ProfileWidget* page = open_page(meter);
+    T_ProfileWidget* page = open_page_with_rows(meter, rows);
     ASSERT_NE(page, nullptr);
     child<QRadioButton>(page, "all_rows_button")->setChecked(true);
     ASSERT_TRUE(read_rows(page));
