@@ -13,6 +13,10 @@
 #include <QTemporaryFile>
 #include <QTextCodec>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Korvel::GUI {
 
 namespace {
@@ -30,6 +34,47 @@ const S_SettingsFile checked_settings_files[] = {
     {"config/ip_connections.cfg", C_Kind_Ini},  {"config/telephone.cfg", C_Kind_List},
     {"config/ip_connections.txt", C_Kind_List}, {"ip_connections.txt", C_Kind_List},
 };
+
+// config.cfg may hold the update server's and the modules' passwords.
+const char* const sf_private_file = "config/config.cfg";
+constexpr mode_t sf_others_bits = S_IRWXG | S_IRWXO;
+
+QByteArray sf_native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The folder is made with no access for anyone else from its first moment. The umask only takes bits away, and
+// an odd one may take the owner's too: they are set again. False when it was not made (it may have been there).
+bool sf_make_private_folder(const QString& path)
+{
+    const QByteArray native = sf_native(path);
+    if (::mkdir(native.constData(), S_IRWXU) != 0)
+        return false;
+    ::chmod(native.constData(), S_IRWXU);
+    return true;
+}
+
+// The file is made empty, read and written by its owner alone from its first moment, before anything that would
+// make it with the umask's mode. False when it was not made (it may have been there).
+bool sf_make_private_file(const QString& path)
+{
+    const int fd = ::open(sf_native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
+    return true;
+}
+
+// A file or folder found open to the group or to others is closed to them; the owner keeps what they had.
+void sf_close_to_others(const QString& path)
+{
+    const QByteArray native = sf_native(path);
+    struct stat state {};
+    if (::stat(native.constData(), &state) == 0 && (state.st_mode & sf_others_bits) != 0)
+        ::chmod(native.constData(), state.st_mode & 07777 & ~sf_others_bits);
+}
 
 const QString sf_unreadable_reason = QStringLiteral("unreadable");
 const QString sf_aside_stamp_format = QStringLiteral("yyyyMMdd-HHmmss");
@@ -170,8 +215,19 @@ void sf_check_file(const QString& path, E_SettingsKind kind, T_StartNotes& notes
 
 const QString T_SettingsFiles::write_failure_reason = QStringLiteral("запись не удалась");
 
+void T_SettingsFiles::make_private(const QDir& work)
+{
+    const QString file = work.filePath(QString::fromLatin1(sf_private_file));
+    const QString folder = QFileInfo(file).path();
+    sf_make_private_folder(folder);
+    sf_close_to_others(folder);
+    sf_make_private_file(file);
+    sf_close_to_others(file);
+}
+
 void T_SettingsFiles::check(const QDir& work, T_StartNotes& notes)
 {
+    make_private(work);
     for (const S_SettingsFile& file : checked_settings_files)
         sf_check_file(work.filePath(QString::fromLatin1(file.path)), file.kind, notes);
 }
@@ -198,16 +254,24 @@ void T_SettingsFiles::report_save_failure(const QString& path, const QString& re
         T_CommonFcns::post_msg(err_msg_title, text);
 }
 
+// QSettings makes a missing folder and file with the umask's modes, and writes into a file that is there with
+// that file's mode: a missing one is made first, its owner's alone, and goes again when the save fails.
 // QSettings keeps the first error it meets: a FormatError from reading the former file hides whether the
 // write failed. A file QSettings wrote reads back without one, the former file still there does not.
 bool T_SettingsFiles::save(QSettings& settings, E_SaveMoment moment, Korvel::System::TLog* log)
 {
+    const QString path = settings.fileName();
+    sf_make_private_folder(QFileInfo(path).path());
+    const bool made = sf_make_private_file(path);
     settings.sync();
     bool written = settings.status() == QSettings::NoError;
     if (settings.status() == QSettings::FormatError)
-        written = QSettings(settings.fileName(), QSettings::IniFormat).status() == QSettings::NoError;
-    if (!written)
-        report_save_failure(settings.fileName(), sf_access_error_txt, moment, log);
+        written = QSettings(path, QSettings::IniFormat).status() == QSettings::NoError;
+    if (!written) {
+        if (made && QFileInfo(path).size() == 0)
+            QFile::remove(path);
+        report_save_failure(path, sf_access_error_txt, moment, log);
+    }
     return written;
 }
 

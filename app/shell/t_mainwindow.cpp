@@ -139,8 +139,8 @@ T_MainWindow::T_MainWindow(QString title, QString version, QWidget* parent)
     form->setupUi(this);
     set_title(QString());
 
-    // Its result is ignored: without the folder the settings are simply not written.
-    QDir().mkpath(QDir::current().filePath(config_name));
+    // Before anything writes its settings there. Without the folder they are simply not written.
+    T_SettingsFiles::make_private(QDir::current());
     init_log();
 
     version_manager = std::make_unique<T_VersionManager>(this);

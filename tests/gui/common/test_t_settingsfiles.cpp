@@ -176,9 +176,10 @@ TEST_F(SettingsAccess, AFileTheUserMayNotReadIsLeftAndNamed)
 
 // Runs a job on a thread of its own while a folder is watched: each system call of that thread that can put
 // bytes into a file or change a file's mode, size or name, or remove it, is held until the watch has looked at
-// every file in the folder. A file is thus seen as it appeared there (made, or given its name), before another
-// byte goes into it, before any change of its mode and before it goes, whatever the timing. (A file made without
-// a name, as QSaveFile makes its copy, no other user can open until it has one.)
+// every file and folder under the folder. A file is thus seen as it appeared there (made, or given its name),
+// before another byte goes into it, before any change of its mode and before it goes, whatever the timing; a
+// folder as it was made, at the next such call. (A file made without a name, as QSaveFile makes its copy, no
+// other user can open until it has one.)
 class FolderModeWatch {
 public:
     struct S_Seen {
@@ -240,7 +241,7 @@ public:
         return outcome;
     }
 
-    std::vector<S_Seen> seen; // each name with each mode it had, once
+    std::vector<S_Seen> seen; // each name (its path under the folder) with each mode it had, once
     int held_calls = 0;
     std::string why; // why the calls are not held here, or why the watch failed
 
@@ -302,20 +303,27 @@ private:
         return false;
     }
 
-    void look()
+    void look() { look_in(folder, std::string()); }
+
+    void look_in(const std::string& path, const std::string& prefix)
     {
-        DIR* dir = opendir(folder.c_str());
+        DIR* dir = opendir(path.c_str());
         if (!dir)
             return;
         while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
             struct stat state {};
-            if (fstatat(dirfd(dir), entry->d_name, &state, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(state.st_mode))
+            if (name == "." || name == ".." || fstatat(dirfd(dir), entry->d_name, &state, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (!S_ISREG(state.st_mode) && !S_ISDIR(state.st_mode))
                 continue;
             const mode_t mode = state.st_mode & 07777;
-            const std::string name = entry->d_name;
-            const auto same = [&](const S_Seen& s) { return s.name == name && s.mode == mode; };
+            const std::string shown = prefix + name;
+            const auto same = [&](const S_Seen& s) { return s.name == shown && s.mode == mode; };
             if (std::none_of(seen.begin(), seen.end(), same))
-                seen.push_back({name, mode});
+                seen.push_back({shown, mode});
+            if (S_ISDIR(state.st_mode))
+                look_in(path + '/' + name, shown + '/');
         }
         closedir(dir);
     }
@@ -407,6 +415,100 @@ TEST_F(SettingsAccess, AConvertedFileIsNeverReadableByOthers)
         }
     }
 }
+
+// ================= the settings kept from other users =================
+
+mode_t mode_of(const QString& path)
+{
+    struct stat state {};
+    return stat(QFile::encodeName(path).constData(), &state) == 0 ? state.st_mode & 07777 : mode_t{07777};
+}
+
+// What writes config.cfg first.
+enum E_FirstWrite {
+    C_Write_StartThenSave,      // the start's check, then a save as the window makes when it closes
+    C_Write_SaveAlone,          // a save without the start before it
+    C_Write_StartThenQSettings, // the start's check, then QSettings writing on its own as it goes
+};
+
+struct S_PrivacyCase {
+    const char* name;
+    mode_t mask;
+    // config/ and config.cfg there before, with every access the umask lets through.
+    bool existing;
+    E_FirstWrite write;
+
+    friend void PrintTo(const S_PrivacyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsPrivacy : public gui_test::WorkFolderTest, public ::testing::WithParamInterface<S_PrivacyCase> {};
+
+// config.cfg may hold the update server's and the modules' passwords: whatever the umask and whatever writes it
+// first, neither config/ nor config.cfg is ever seen open to the group or to others once the program has touched
+// it, and both end their owner's alone (0700, 0600). The lock QSettings holds while it writes names only the
+// process and the host.
+TEST_P(SettingsPrivacy, TheSettingsFolderAndFileAreNeverOpenToOthers)
+{
+    const S_PrivacyCase& c = GetParam();
+    const QString folder = work_path("config");
+    const QString path = work_path("config/config.cfg");
+    const mode_t found_folder = 0777 & ~c.mask;
+    const mode_t found_file = 0666 & ~c.mask;
+    if (c.existing) {
+        ASSERT_TRUE(gui_test::write_whole_file(path, settings_config_text.toLatin1()));
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), found_folder), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), found_file), 0);
+    } else {
+        ASSERT_TRUE(QDir(work.path()).rmdir("config"));
+    }
+    const auto save = [&] {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue("group/key", 1);
+        if (c.write != C_Write_StartThenQSettings) {
+            EXPECT_TRUE(T_SettingsFiles::save(settings, T_SettingsFiles::C_Save_AtEnd));
+        }
+    };
+    FolderModeWatch watch(work.path());
+    {
+        const ScopedUmask scoped(c.mask);
+        const auto ran = watch.run([&] {
+            T_StartNotes notes;
+            if (c.write != C_Write_SaveAlone)
+                T_SettingsFiles::check(QDir(work.path()), notes);
+            EXPECT_TRUE(notes.messages.isEmpty()) << notes.messages.join('\n').toStdString();
+            save();
+        });
+        if (ran == FolderModeWatch::C_NotHeldHere)
+            GTEST_SKIP() << watch.why;
+        ASSERT_EQ(ran, FolderModeWatch::C_Ran);
+    }
+    EXPECT_GT(watch.held_calls, 0);
+    for (const auto& s : watch.seen) {
+        const bool as_found = c.existing && ((s.name == "config" && s.mode == found_folder) ||
+                                             (s.name == "config/config.cfg" && s.mode == found_file));
+        if (!as_found && s.name != "config/config.cfg.lock") {
+            EXPECT_EQ(s.mode & 077, 0U) << s.name << " had mode " << std::oct << s.mode;
+        }
+    }
+    EXPECT_EQ(mode_of(folder), 0700U) << std::oct << mode_of(folder);
+    EXPECT_EQ(mode_of(path), 0600U) << std::oct << mode_of(path);
+    EXPECT_EQ(config_value("group/key"), "1");
+    if (c.existing) {
+        EXPECT_EQ(config_value("client_default_passwords/reader"), "12345678");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Umasks, SettingsPrivacy,
+    ::testing::Values(S_PrivacyCase{"NewUnder000", 0, false, C_Write_StartThenSave},
+                      S_PrivacyCase{"NewUnder022", 022, false, C_Write_StartThenSave},
+                      S_PrivacyCase{"ExistingUnder000", 0, true, C_Write_StartThenSave},
+                      S_PrivacyCase{"ExistingUnder022", 022, true, C_Write_StartThenSave},
+                      S_PrivacyCase{"SavedFirstUnder000", 0, false, C_Write_SaveAlone},
+                      S_PrivacyCase{"SavedFirstUnder022", 022, false, C_Write_SaveAlone},
+                      S_PrivacyCase{"QSettingsAloneUnder000", 0, false, C_Write_StartThenQSettings},
+                      S_PrivacyCase{"QSettingsAloneExistingUnder022", 022, true, C_Write_StartThenQSettings}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ================= a failed save =================
 

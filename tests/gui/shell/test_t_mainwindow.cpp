@@ -938,7 +938,8 @@ TEST_F(MainWindowTest, AHugeStoredSizeOverflowsNothing)
 TEST_F(MainWindowTest, APlaceThatCannotBeSavedIsToldOnStderrAndInTheLog)
 {
     open();
-    // A folder where the file should be: the write cannot replace it.
+    // A folder where the file should be (in place of the empty one the window made): the write cannot replace it.
+    ASSERT_TRUE(QFile::remove(work_path("config/config.cfg")));
     ASSERT_TRUE(QDir(work_path("config")).mkpath("config.cfg"));
     const gui_test::DebugLines lines;
     gui_test::MessageAnswer message;
