@@ -66,6 +66,13 @@ TEST(Error, DisplayRules)
          [](TError& e) { e.Set(C_ERC_CommonRead, C_ERC_Parse, 0, L"", L"D", L"", L""); }, L"Ошибка чтения (D)"},
         {"sub code when no details", [](TError& e) { e.Set_DevError(C_ERC_DLMS_AccesDenied, 3, L"", L""); },
          L"Ошибка обмена с устройством (Запрос на чтение/запись отклонён)"},
+        {"a refusal named by its answer says it once",
+         [](TError& e) { e.Set_DevError(C_ERC_DLMS_ObjectUndefined, 4, L"Объект не определён", L""); },
+         L"Объект не определён"},
+        {"a refusal with a message of its own keeps the answer",
+         [](TError& e) { e.Set_DevError(C_ERC_DLMS_ObjectUndefined, 4, L"M", L""); }, L"M (Объект не определён)"},
+        {"the recommendation follows", [](TError& e) { e.Set(C_ERC_CommonRead, C_ERC_NoError, 0, L"M", L"D", L"", L"R."); },
+         L"M (D). R."},
         {"no release", [](TError& e) { e.Set_NoRelease(L"D"); }, L"Функционал не реализован (D)"},
         {"only the last item shows",
          [](TError& e) {
@@ -109,7 +116,7 @@ TEST(Error, FullSetKeepsRecommendationAndClassApart)
     EXPECT_EQ(item->ClassMethod, L"Cls::Meth");
     EXPECT_EQ(item->MesRecomm, L"R");
     EXPECT_EQ(item->CtxCode, 7);
-    EXPECT_EQ(err.GetFrStr(), L"M (D)");
+    EXPECT_EQ(err.GetFrStr(), L"M (D). R");
 }
 
 TEST(Error, ExceptionTextIsTakenByteForByte)

@@ -401,6 +401,10 @@ void T_HdlcTestMeter::SendBytes(const S_HdlcFrame& pFrame, TByteVector pBytes, T
 {
     if (LateFaultIs(E_LateFault::Broken))
         pBytes[pBytes.size() - 3] ^= 0xFF;
+    if (LateFaultIs(E_LateFault::CutAnswer)) {
+        pBytes.resize(pBytes.size() / 2);
+        HangUp();
+    }
     {
         const std::lock_guard<std::mutex> lock(pvMutex);
         pvTrace.push_back({false, pFrame, pBytes});

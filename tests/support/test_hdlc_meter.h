@@ -30,7 +30,7 @@ public:
         None,
     };
 
-    enum class E_LateFault { None, Broken, Silent, HangUp };
+    enum class E_LateFault { None, Broken, Silent, HangUp, CutAnswer };
 
     struct S_Behaviour {
         // The meter's own address; it also takes frames for the all-station address.
@@ -55,8 +55,8 @@ public:
         // RNR answers to the last frame of each request until this long after its first transmission.
         unsigned RnrForMs = 0;
         // A fault from the LateFaultFrom-th request APDU on (1: the first): every frame the meter sends goes
-        // out with a broken frame check sequence, the meter falls silent, or it hangs up as the request
-        // comes.
+        // out with a broken frame check sequence, the meter falls silent, it hangs up as the request comes,
+        // or it hangs up half-way through the first frame of its answer.
         E_LateFault LateFault = E_LateFault::None;
         unsigned LateFaultFrom = 1;
         // The last frame of each request is answered with FRMR, or not at all.

@@ -686,6 +686,8 @@ void TestMeter_AddCalendar(T_DlmsTestMeter& pMeter, const S_TestCalendar& pCalen
 
 void TestMeter_AddPushSetups(T_DlmsTestMeter& pMeter, const S_TestPush& pPush)
 {
+    if (!pPush.WithObjects)
+        return;
     const S_DlmsAccess written{pPush.ReadBy, pPush.WriteBy};
     for (uint8_t ch = 0; ch < 3; ++ch) {
         const std::string c = std::to_string(ch);
@@ -721,7 +723,7 @@ void TestMeter_AddPushSetups(T_DlmsTestMeter& pMeter, const S_TestPush& pPush)
                                          pPush.ObjectsReadOnly ? std::vector<uint32_t>{} : pPush.WriteBy};
         pMeter.AddObject(C_Class_PushSetup, setup, 2, pPush.Objects.empty() ? values[0] : pPush.Objects,
                          objectsAccess);
-        for (uint8_t i = 1; i < 12; ++i)
+        for (uint8_t i = 1; i < 12 && 2 + i <= pPush.LastSetupAttr; ++i)
             pMeter.AddObject(C_Class_PushSetup, setup, static_cast<uint8_t>(2 + i), values[i], written);
         pMeter.AddMethod(C_Class_PushSetup, setup, 1, {}, pPush.WriteBy);
         pMeter.AddMethod(C_Class_PushSetup, setup, 2, {}, pPush.WriteBy);

@@ -256,6 +256,12 @@ struct S_TestPush {
     TByteVector Objects;
     // Nobody may write the object lists.
     bool ObjectsReadOnly = false;
+    // Without them the meter has none of the push objects and answers object-undefined for each, as a meter of
+    // another make does whose model's reference lists them.
+    bool WithObjects = true;
+    // The last attribute of each setup the meter has: one of the first version of the class ends at 7 and
+    // answers object-undefined for 8 to 13.
+    uint8_t LastSetupAttr = 13;
     std::vector<uint32_t> ReadBy{C_TestClient_Reader, C_TestClient_Configurator};
     std::vector<uint32_t> WriteBy{C_TestClient_Configurator};
 };

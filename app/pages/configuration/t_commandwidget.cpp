@@ -1,5 +1,6 @@
 #include "pages/configuration/t_commandwidget.h"
 
+#include "common/gui_constants.h"
 #include "common/t_commonfcns.h"
 #include "common/t_helphandler.h"
 #include "common/t_unidialog.h"
@@ -27,7 +28,7 @@ const QString nothing_checked = QStringLiteral("Нет отмеченных об
 const QString clear_question = QStringLiteral("Вы действительно хотите очистить выбранные профили?");
 const QString cleared = QStringLiteral("Выбранные профили были очищены.");
 const QString not_cleared = QStringLiteral("Не удалось очистить профили: ");
-const QString question_title;
+const QString question_title = QStringLiteral("Очистка профилей и журналов");
 const QString clear_help = QStringLiteral("Clear_profile");
 const QString firmware_help = QStringLiteral("FW_updating");
 
@@ -215,7 +216,7 @@ void T_CommandWidget::clear_button_clicked()
         return;
     const QVector<T_CMD_Item> items = get_checked();
     if (items.isEmpty()) {
-        T_CommonFcns::exec_msg(QString(), nothing_checked);
+        T_CommonFcns::exec_msg(msg_title, nothing_checked);
         return;
     }
     T_UniDialog question(this, true, QString(), false);
@@ -244,17 +245,20 @@ void T_CommandWidget::clearing(const QVector<T_CMD_Item>& items)
     emit has_script_request(cur_unit, &script, this, QVariant::fromValue(waiter));
 }
 
-QString T_CommandWidget::clearing_report(const T_MeterScript& script)
+// Each profile not cleared is named with why: the meter's answer when it refused, else the failure's text.
+QString T_CommandWidget::clearing_failures(const T_MeterScript& script)
 {
     QStringList failed;
     for (unsigned i = 0; i < script.GetCount(); ++i) {
         const auto* cmd = dynamic_cast<const T_ScriptCmd_SetProfile*>(script.GetItemOnIndex(i));
         if (!cmd || cmd->WriteResult_ClearProfile.Result == Korvel::Elmeter::C_ResSum_CompleteSuccess)
             continue;
-        failed << named(T_EditableProfileKeeper::get_editable_item_name(cmd), QStringLiteral(" "),
-                        QString::fromStdWString(cmd->LN.GetAsDecString()));
+        const QString line = named(T_EditableProfileKeeper::get_editable_item_name(cmd), QStringLiteral(" "),
+                                   QString::fromStdWString(cmd->LN.GetAsDecString()));
+        const QString reason = T_ProfileKeeper::failure_reason(cmd->WriteResult_ClearProfile.Error);
+        failed << (reason.isEmpty() ? line : line + QStringLiteral(": ") + reason + QLatin1Char('.'));
     }
-    return failed.isEmpty() ? cleared : not_cleared + '\n' + failed.join('\n');
+    return failed.isEmpty() ? QString() : not_cleared + '\n' + failed.join('\n');
 }
 
 // ================= scripts =================
@@ -293,7 +297,11 @@ void T_CommandWidget::script_has_result(const QString& unit, T_MeterScript& scri
     if (!qobject_cast<T_CommandWidget*>(outer.widget))
         return;
     // Inside the result hand-off no modal box may open.
-    T_CommonFcns::post_msg(QString(), clearing_report(script));
+    const QString failures = clearing_failures(script);
+    if (failures.isEmpty())
+        T_CommonFcns::post_msg(msg_title, cleared);
+    else
+        T_CommonFcns::post_msg(err_msg_title, failures);
     if (unit == cur_unit && outer.index == form->command_tab_widget->currentIndex())
         fill_current_widget();
 }

@@ -80,7 +80,8 @@ private:
     void set_check_state(Qt::CheckState state);
     QVector<T_CMD_Item> get_checked() const;
     void clearing(const QVector<T_CMD_Item>& items);
-    static QString clearing_report(const Korvel::Elmeter::T_MeterScript& script);
+    // The profiles the script did not clear, with why; empty when it cleared all it was asked to.
+    static QString clearing_failures(const Korvel::Elmeter::T_MeterScript& script);
 
     std::unique_ptr<Ui::T_CommandWidget> form;
     std::shared_ptr<Korvel::System::TLog> log;

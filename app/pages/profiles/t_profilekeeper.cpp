@@ -343,7 +343,7 @@ QString T_ProfileKeeper::not_read_reason(const Korvel::Elmeter::T_MeterValueBase
     case Korvel::Elmeter::C_MVS_Bad: {
         const QString reason = QString::fromStdWString(Korvel::System::TError::GetErrText(value.BadReason));
         if (Korvel::Elmeter::IsMeterAnswer_DataAccessResult(value.BadReason))
-            return QStringLiteral("ответ счётчика «%1»").arg(reason);
+            return meter_answer(value.BadReason);
         if (answer_not_taken(value.BadReason))
             return QStringLiteral("ответ счётчика не удалось разобрать (%1)").arg(reason);
         return QStringLiteral("данные не получены (%1)").arg(reason);
@@ -357,6 +357,24 @@ QString T_ProfileKeeper::not_read_reason(const Korvel::Elmeter::T_MeterValueBase
     default:
         return QStringLiteral("счётчик не передал значение");
     }
+}
+
+QString T_ProfileKeeper::meter_answer(Korvel::System::E_ErrorCode code)
+{
+    return QStringLiteral("ответ счётчика «%1»").arg(QString::fromStdWString(Korvel::System::TError::GetErrText(code)));
+}
+
+// A refusal comes as a device error whose sub code is the meter's answer, or as the answer's own code.
+QString T_ProfileKeeper::failure_reason(const Korvel::System::TError& error)
+{
+    const Korvel::System::TError::Item* last = error.GetLastItem();
+    if (!last)
+        return QString();
+    const Korvel::System::E_ErrorCode answer =
+        last->MainCode == Korvel::System::C_ERC_ExtDevice ? last->SubCode : last->MainCode;
+    if (Korvel::Elmeter::IsMeterAnswer_DataAccessResult(answer))
+        return meter_answer(answer);
+    return QString::fromStdWString(error.GetFrStr());
 }
 
 // ================= requests =================

@@ -14,6 +14,7 @@
 #include "values/zr_metervalue_profile.h"
 #include "reference/zr_supportsys_editprofile.h"
 #include "script/zr_scmd_base.h"
+#include "zr_error.h"
 #include "zr_variant.h"
 
 #include <QDateTime>
@@ -231,6 +232,10 @@ public:
     // Why a part of a read is not there: the meter's own answer, an answer the program could not take (its form),
     // data not received (with the failure's text), or no answer at all.
     static QString not_read_reason(const Korvel::Elmeter::T_MeterValueBase& value);
+    // The meter's refusal (a Data-Access-Result or an Action-Result) in the words not_read_reason uses for it.
+    static QString meter_answer(Korvel::System::E_ErrorCode code);
+    // Why a write or a call failed: the meter's answer when the meter refused it, else the failure's own text.
+    static QString failure_reason(const Korvel::System::TError& error);
 
     // Tables of the pages, filled with the table's sorting switched off: a page that sorts switches it on again.
     // Every call clears the table first and leaves a valid, possibly empty one. with_top adds the operating-time

@@ -1,7 +1,10 @@
 #include "pages/push/t_pushflagwidget.h"
 #include "pages/push/t_pushcommands.h"
+#include "pages/push/t_pushrefusals.h"
 
+#include "common/gui_constants.h"
 #include "common/t_commonfcns.h"
+#include "pages/profiles/t_profilekeeper.h"
 #include "ui_t_pushflagwidget.h"
 
 #include <QApplication>
@@ -57,6 +60,8 @@ const QString push_flags_filters_txt = QStringLiteral("Фильтр событи
 const QString push_flags_flags_txt = QStringLiteral("Флаги");
 const QString push_flags_no_write_msg_txt = QStringLiteral("Не удалось записать: ");
 const QString push_flags_msg_title = QStringLiteral("Сообщение");
+const QString push_flags_read_failed_txt = QStringLiteral("Не удалось прочитать флаги PUSH: %1.");
+const QString push_flags_unread_txt = QStringLiteral("не прочитано");
 
 QStringList v_push_flags_headers()
 {
@@ -108,7 +113,8 @@ void T_CheckBoxDelegate::paint_box(QPainter* painter, const QStyleOptionViewItem
                                    bool enabled) const
 {
     QStyle* style = QApplication::style();
-    if (index.model() == nullptr || style == nullptr)
+    // A cell of a set not read holds no value: it has no box.
+    if (index.model() == nullptr || style == nullptr || !index.data(Qt::DisplayRole).isValid())
         return;
     QStyleOptionButton box;
     box.rect = box_rect(option);
@@ -181,9 +187,11 @@ void T_PushFlagWidget::fill(const QString& unit, E_UnitState)
     fill_table();
 }
 
+// A write needs the sets read, at least one of the two it writes not refused.
 bool T_PushFlagWidget::has_unit_data()
 {
-    return states.contains(current_unit) && filters.contains(current_unit) && flags.contains(current_unit);
+    return states.contains(current_unit) &&
+           (!filters.value(current_unit).IsBad() || !flags.value(current_unit).IsBad());
 }
 
 void T_PushFlagWidget::add_unit(const QString&) {}
@@ -197,20 +205,32 @@ void T_PushFlagWidget::rm_unit(const QString& unit)
 
 void T_PushFlagWidget::fill_table()
 {
-    for (int row = model->rowCount() - 1; row >= 0; --row)
-        for (int column : {C_PushState, C_PushFilter, C_PushFlags})
-            model->setData(model->index(row, column), 0, Qt::EditRole);
-    if (!has_unit_data())
-        return;
-    fill_column(C_PushState, states[current_unit]);
-    fill_column(C_PushFilter, filters[current_unit]);
-    fill_column(C_PushFlags, flags[current_unit]);
+    const bool read = states.contains(current_unit);
+    fill_column(C_PushState, read ? &states[current_unit] : nullptr);
+    fill_column(C_PushFilter, read ? &filters[current_unit] : nullptr);
+    fill_column(C_PushFlags, read ? &flags[current_unit] : nullptr);
 }
 
-void T_PushFlagWidget::fill_column(E_PushFlagsType column, const T_Flags& values)
+// A set never read shows its boxes empty; one the meter did not give shows none, says so in its heading and
+// has the reason as its tool tip.
+void T_PushFlagWidget::fill_column(E_PushFlagsType column, const T_Flags* values)
 {
-    for (int row = 0; row < static_cast<int>(flag_rows.size()); ++row)
-        model->setData(model->index(row, column), (values.*flag_rows[row].member).Value, Qt::EditRole);
+    const bool unread = values && values->IsBad();
+    const QString reason = unread ? T_ProfileKeeper::not_read_reason(*values) : QString();
+    const QString heading = h_push_flags_headers[column];
+    model->setHeaderData(column, Qt::Horizontal, unread ? heading + QLatin1Char('\n') + push_flags_unread_txt : heading);
+    model->setHeaderData(column, Qt::Horizontal, reason, Qt::ToolTipRole);
+    for (int row = 0; row < static_cast<int>(flag_rows.size()); ++row) {
+        QStandardItem* item = model->item(row, column);
+        if (!item) {
+            item = new QStandardItem;
+            model->setItem(row, column, item);
+        }
+        item->setData(unread ? QVariant() : QVariant(values && (values->*flag_rows[row].member).Value ? 1 : 0),
+                      Qt::EditRole);
+        item->setToolTip(reason);
+        item->setEditable(!unread);
+    }
 }
 
 void T_PushFlagWidget::fill_flags(E_PushFlagsType column, T_Flags& values) const
@@ -237,7 +257,10 @@ void T_PushFlagWidget::fill_write_script(T_MeterScript& script)
     fill_flags(C_PushState, cmd->PushState);
     fill_flags(C_PushFilter, cmd->PushFilter);
     fill_flags(C_PushFlags, cmd->PushFlags);
+    // A set the meter did not give is not written.
     for (T_Flags* values : {&cmd->PushFilter, &cmd->PushFlags}) {
+        if (values->IsBad())
+            continue;
         values->SetWriteNeeded();
         for (T_MeterValue_Bool* field : values->BitFields)
             field->WriteMode = 0;
@@ -258,8 +281,16 @@ void T_PushFlagWidget::get_script_to_container(const QString& unit, T_MeterScrip
     if (!script.Result || device_type != C_DevType_Meter)
         return;
     const auto store_read = [&](const T_ScriptCmd_GetPushSettings& cmd) {
-        if (T_CommonFcns::has_push(&cmd))
-            store(unit, cmd);
+        if (!T_CommonFcns::has_push(&cmd))
+            return;
+        store(unit, cmd);
+        T_PushRefusals failures;
+        for (const T_Flags* values : {&cmd.PushState, &cmd.PushFilter, &cmd.PushFlags})
+            if (values->ReadMode != 0 && values->IsBad())
+                failures.add(QString::fromStdWString(values->SourceCosemObject.Obis.GetAsDecString()),
+                             T_ProfileKeeper::not_read_reason(*values));
+        if (!failures.empty())
+            T_CommonFcns::post_msg(err_msg_title, push_flags_read_failed_txt.arg(failures.text()));
     };
     for_each_command<T_ScriptCmd_GetPushSettings, T_ScriptCmd_SetPushSettings>(script, store_read);
 }

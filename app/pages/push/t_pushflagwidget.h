@@ -80,7 +80,8 @@ private:
     using T_Flags = Korvel::Elmeter::T_MeterValue_PushFlags;
 
     void fill_table();
-    void fill_column(E_PushFlagsType column, const T_Flags& flags);
+    // Null for a unit never read.
+    void fill_column(E_PushFlagsType column, const T_Flags* flags);
     void fill_flags(E_PushFlagsType column, T_Flags& flags) const;
     void store(const QString& unit, const Korvel::Elmeter::T_ScriptCmd_GetPushSettings& cmd);
 

@@ -7,17 +7,25 @@
 #include "pages/push/t_pushcommwindowdialog.h"
 #include "pages/push/t_pushdialog.h"
 #include "pages/push/t_pushprotectiondialog.h"
+#include "pages/push/t_pushrefusals.h"
+#include "pages/profiles/t_profilekeeper.h"
 #include "ui_t_pushwidget.h"
 
 #include "values/zr_meterenums.h"
 #include "values/zr_obis.h"
 
+#include <QComboBox>
 #include <QDebug>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTableWidgetItem>
 
 #include <algorithm>
@@ -75,6 +83,10 @@ const QString push_delay_txt = QStringLiteral("Задержка повтора")
 const QString push_port_txt = QStringLiteral("Порт");
 const QString push_op_method_txt = QStringLiteral("Тип подтверждения");
 const QString push_not_sent_txt = QStringLiteral("Не отправлено, эти изменения нужно внести снова:");
+const QString push_read_failed_txt = QStringLiteral("Не удалось прочитать настройки PUSH: %1.");
+const QString push_unread_txt = QStringLiteral("не прочитано");
+const QString push_attribute_txt = QStringLiteral(" (атрибут %1)");
+const QString push_attributes_txt = QStringLiteral(" (атрибуты %1)");
 const QString push_bad_destination_txt =
     QStringLiteral("Адресат должен иметь вид IPv4-адрес:порт, порт от 1 до 65535 (например, 10.0.0.1:10500). "
                    "Запись не выполнена.");
@@ -107,6 +119,46 @@ void mark_scaled(QVector<T_PushObject>& list)
 {
     for (int i = 0; i < list.size(); ++i)
         list[i].is_scaled = is_scaled_at(list, i);
+}
+
+// The attributes of a setup, named after its logical name unless they are all of them: "8–13", "2, 5".
+QString attributes_txt(const QVector<unsigned>& attributes)
+{
+    constexpr int all = T_MeterValue_PushSettings::C_LastSetupAttr - T_MeterValue_PushSettings::C_FirstSetupAttr + 1;
+    if (attributes.size() == all)
+        return QString();
+    QStringList runs;
+    for (int i = 0; i < attributes.size();) {
+        int end = i;
+        while (end + 1 < attributes.size() && attributes[end + 1] == attributes[end] + 1)
+            ++end;
+        runs << (end == i ? QString::number(attributes[i])
+                          : QString::number(attributes[i]) + QChar(0x2013) + QString::number(attributes[end]));
+        i = end + 1;
+    }
+    return (attributes.size() == 1 ? push_attribute_txt : push_attributes_txt).arg(runs.join(QStringLiteral(", ")));
+}
+
+// A value widget of a part not read says so where its value would stand; one of a part read shows its value.
+void mark_unread(QWidget* widget, bool unread)
+{
+    const QString mark = unread ? push_unread_txt : QString();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        if (unread)
+            edit->clear();
+        edit->setPlaceholderText(mark);
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        if (unread)
+            combo->setCurrentIndex(-1);
+        combo->setPlaceholderText(mark);
+    } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+        spin->setSpecialValueText(mark);
+        if (unread)
+            spin->setValue(spin->minimum());
+    } else if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+        if (unread)
+            table->setRowCount(0);
+    }
 }
 
 template <class T>
@@ -272,6 +324,13 @@ T_PushWidget::T_PushWidget(QWidget* parent, T_PushKeeper* keeper, unsigned char 
     for (QWidget* w : std::initializer_list<QWidget*>{form->add_push_protection_button, form->rm_push_protection_button,
                                                       form->edit_push_protection_button, form->hex_check})
         w->hide();
+
+    for (const S_Part& part : parts()) {
+        if (part.heading)
+            form_headings.insert(part.heading, part.heading->text());
+        for (const QWidget* w : part.values)
+            form_tips.insert(w, w->toolTip());
+    }
 }
 
 T_PushWidget::~T_PushWidget() = default;
@@ -285,6 +344,7 @@ void T_PushWidget::add_unit(const QString&)
 
 void T_PushWidget::rm_unit(const QString& unit)
 {
+    unread_parts.remove(unit);
     push_lists.remove(unit);
     comm_windows.remove(unit);
     push_protections.remove(unit);
@@ -304,6 +364,7 @@ void T_PushWidget::fill(const QString& unit, E_UnitState)
     show_comm_window_table();
     show_push_protection_table();
     show_settings();
+    show_unread_parts();
 }
 
 void T_PushWidget::redraw()
@@ -374,19 +435,25 @@ void T_PushWidget::set_script_to_container(const QString& unit, T_MeterScript& s
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Intake. A value that is not good replaces nothing, whatever the script's own result: a refused read (a meter
-// below SPODES 4) must not leave an empty setup that could be written. Messages are posted, as the results
-// arrive inside the drain of the call-back queue.
+// Intake. A value that is not good replaces nothing, whatever the script's own result: a refused read must not
+// leave an empty setup that could be written; a meter below SPODES 4 is told by the container. What the read
+// did not give is named in one message, and each part not read says so unless a setup read before stays shown.
+// Messages are posted, as the results arrive inside the drain of the call-back queue.
 
 void T_PushWidget::meter_get_script_to_container(const QString& unit, T_MeterScript& script)
 {
     for_each_command<T_ScriptCmd_GetPushSettings, T_ScriptCmd_SetPushSettings>(
         script, [&](const T_ScriptCmd_GetPushSettings& cmd) {
-            const T_Setup& v = cmd.Push[index];
-            if (!v.IsGood()) {
-                T_CommonFcns::post_msg(err_msg_title, msg_not_read);
+            if (!T_CommonFcns::has_push(&cmd))
                 return;
-            }
+            const T_Setup& v = cmd.Push[index];
+            const QString failures = read_failures(cmd);
+            if (!failures.isEmpty())
+                T_CommonFcns::post_msg(err_msg_title, push_read_failed_txt.arg(failures));
+            if (v.IsGood() || !meter_setups.contains(unit))
+                unread_parts[unit] = unread_parts_of(v);
+            if (!v.IsGood())
+                return;
             meter_setups[unit] = v;
             store_meter_setup(unit, v);
         });
@@ -567,6 +634,47 @@ void T_PushWidget::script_to_push_dates_container(const QString& unit, const T_S
 void T_PushWidget::script_to_push_op_method_container(const QString& unit, const T_Setup& v)
 {
     push_op_methods[unit] = v.PushOperationMethod;
+}
+
+QMap<uint8_t, QString> T_PushWidget::unread_parts_of(const T_Setup& v)
+{
+    QMap<uint8_t, QString> unread;
+    for (unsigned attr = T_Setup::C_FirstSetupAttr; attr <= T_Setup::C_LastSetupAttr; ++attr) {
+        const Korvel::System::E_ErrorCode refusal = v.GetSetupRefusal(attr);
+        if (refusal != Korvel::System::C_ERC_NoError)
+            unread.insert(static_cast<uint8_t>(attr), T_ProfileKeeper::meter_answer(refusal));
+        else if (!v.IsGood())
+            unread.insert(static_cast<uint8_t>(attr), T_ProfileKeeper::not_read_reason(v));
+    }
+    return unread;
+}
+
+// The reason object and the setup by their logical names, a setup refused in part with the attributes refused,
+// each with the meter's answer; a setup not taken for another cause with that cause.
+QString T_PushWidget::read_failures(const T_ScriptCmd_GetPushSettings& cmd) const
+{
+    const T_Setup& v = cmd.Push[index];
+    const QString setup = to_qstring(cmd.PushInfo.Info[index].PushSetups.Obis.GetAsDecString());
+    T_PushRefusals failures;
+    if (v.ReasonRefusal != Korvel::System::C_ERC_NoError)
+        failures.add(to_qstring(v.ReasonObject.Obis.GetAsDecString()), T_ProfileKeeper::meter_answer(v.ReasonRefusal));
+    QVector<QPair<Korvel::System::E_ErrorCode, QVector<unsigned>>> answers;
+    for (unsigned attr = T_Setup::C_FirstSetupAttr; attr <= T_Setup::C_LastSetupAttr; ++attr) {
+        const Korvel::System::E_ErrorCode refusal = v.GetSetupRefusal(attr);
+        if (refusal == Korvel::System::C_ERC_NoError)
+            continue;
+        const auto same = std::find_if(answers.begin(), answers.end(),
+                                       [refusal](const auto& answer) { return answer.first == refusal; });
+        if (same == answers.end())
+            answers.append({refusal, {attr}});
+        else
+            same->second << attr;
+    }
+    for (const auto& [refusal, attributes] : answers)
+        failures.add(setup + attributes_txt(attributes), T_ProfileKeeper::meter_answer(refusal));
+    if (failures.empty() && !v.IsGood())
+        failures.add(setup, T_ProfileKeeper::not_read_reason(v));
+    return failures.text();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -893,6 +1001,50 @@ void T_PushWidget::show_settings()
     }
     if (push_op_methods.contains(u))
         form->op_method_combo_box->setCurrentIndex(push_op_methods.value(u));
+}
+
+std::vector<T_PushWidget::S_Part> T_PushWidget::parts() const
+{
+    const Ui::T_PushWidget& f = *form;
+    return {
+        {2, f.push_list_label, {f.push_table}, {f.add_button, f.edit_button, f.rm_button}},
+        {3, nullptr, {f.transport_combo_box, f.destination_edit, f.message_type_combo_box},
+         {f.destination_edit, f.message_type_combo_box}},
+        {4, f.comm_window_label, {f.comm_window_table},
+         {f.add_comm_window_button, f.edit_comm_window_button, f.rm_comm_window_button}},
+        {5, nullptr, {f.rnd_start_interval_spin_box}, {f.rnd_start_interval_spin_box}},
+        {6, nullptr, {f.max_retries_spin_box}, {f.max_retries_spin_box}},
+        {7, nullptr,
+         {f.min_repetition_delay_spin_box, f.exp_repetition_delay_spin_box, f.max_repetition_delay_spin_box},
+         {f.min_repetition_delay_spin_box, f.exp_repetition_delay_spin_box, f.max_repetition_delay_spin_box}},
+        {8, nullptr, {f.port_combo_box}, {}},
+        {9, nullptr, {f.sap_edit}, {}},
+        {10, f.push_protection_label, {f.push_protection_table}, {}},
+        {11, nullptr, {f.op_method_combo_box}, {}},
+        {13, nullptr, {f.date_edit}, {}},
+    };
+}
+
+void T_PushWidget::show_unread_parts()
+{
+    if (!is_meter_page())
+        return;
+    const QMap<uint8_t, QString> unread = unread_parts.value(current_unit);
+    for (const S_Part& part : parts()) {
+        const auto reason = unread.constFind(part.attribute);
+        const bool read = reason == unread.constEnd();
+        if (part.heading) {
+            const QString heading = form_headings.value(part.heading);
+            part.heading->setText(read ? heading : heading + QLatin1Char(' ') + push_unread_txt);
+            part.heading->setToolTip(read ? QString() : *reason);
+        }
+        for (QWidget* w : part.values) {
+            mark_unread(w, !read);
+            w->setToolTip(read ? form_tips.value(w) : *reason);
+        }
+        for (QWidget* w : part.editors)
+            w->setEnabled(read);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "values/zr_metervalue_push.h"
 #include "zr_datetime.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPair>
 #include <QString>
@@ -16,7 +17,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class QLabel;
 class QTableWidget;
 
 namespace Ui {
@@ -89,6 +92,13 @@ private slots:
 private:
     using T_Setup = Korvel::Elmeter::T_MeterValue_PushSettings;
     using T_Window = QPair<Korvel::System::TDateTime, Korvel::System::TDateTime>;
+    // The widgets of the part of a meter's setup one attribute holds.
+    struct S_Part {
+        uint8_t attribute;
+        QLabel* heading; // null for a part without one of its own
+        std::vector<QWidget*> values;
+        std::vector<QWidget*> editors;
+    };
 
     bool is_meter_page() const { return device_type == C_DevType_Meter && index < 3; }
     bool is_cm_page() const { return device_type == C_DevType_CM && index < 4; }
@@ -129,6 +139,13 @@ private:
     void show_comm_window_table();
     void show_push_protection_table();
     void show_settings();
+    // Each part of the current unit's setup the last read did not give says so, its reason as its tool tip,
+    // and cannot be edited; the others show what they hold.
+    void show_unread_parts();
+    std::vector<S_Part> parts() const;
+    // What of the channel the read did not give, by object and why; empty when it gave all it was asked.
+    QString read_failures(const Korvel::Elmeter::T_ScriptCmd_GetPushSettings& cmd) const;
+    static QMap<uint8_t, QString> unread_parts_of(const T_Setup& v);
 
     bool contains_in_push_table(const T_PushObject& object) const;
     // The current row of the object table when it names an entry of the unit's list.
@@ -156,6 +173,11 @@ private:
     // What the meter holds as far as the page knows: the last good read with the parts since written. The parts
     // the page does not show are written back from it, and a write sends only what differs from it.
     QMap<QString, T_Setup> meter_setups;
+    // Why a part of the unit's setup is not shown, by attribute, after the last read that did not give it.
+    QMap<QString, QMap<uint8_t, QString>> unread_parts;
+    // The tool tips and headings as the form gives them, for a part shown again.
+    QHash<const QWidget*, QString> form_tips;
+    QHash<const QLabel*, QString> form_headings;
 };
 
 } // namespace Korvel::GUI

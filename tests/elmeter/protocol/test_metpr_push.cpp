@@ -41,18 +41,20 @@ protected:
     T_MeterRig Rig;
 
     // A meter of SPODES 4 (or the version given) with its push objects, opened by the client the rig is set to.
-    void StartMeter(const std::string& pSpodes = "4.0")
+    void StartMeter(const std::string& pSpodes = "4.0") { StartMeterOn(Rig, pSpodes); }
+    void StartMeterOn(T_MeterRig& pRig, const std::string& pSpodes, const S_TestPush& pPush = {})
     {
         S_TestIdentity identity;
         identity.SpodesVersion = pSpodes;
-        TestMeter_AddIdentity(Rig.Meter, identity);
-        TestMeter_AddPushSetups(Rig.Meter);
-        Rig.Start(GetParam());
+        TestMeter_AddIdentity(pRig.Meter, identity);
+        TestMeter_AddPushSetups(pRig.Meter, pPush);
+        pRig.Start(GetParam());
     }
-    void Open()
+    void Open() { OpenOn(Rig); }
+    static void OpenOn(T_MeterRig& pRig)
     {
-        ASSERT_TRUE(Rig.Open()) << Rig.Err.GetFrStr();
-        Rig.Meter.ClearExchange();
+        ASSERT_TRUE(pRig.Open()) << pRig.Err.GetFrStr();
+        pRig.Meter.ClearExchange();
     }
 };
 
@@ -149,6 +151,43 @@ TEST_P(MetPrPush, AnUnknownReasonLeavesTheSetupRead)
     EXPECT_TRUE(cmd.Push[1].IsGood());
     EXPECT_EQ(cmd.Push[1].StartRandom, 31);
     EXPECT_TRUE(cmd.Push[0].IsEmpty());
+}
+
+// What the meter refused stays with each channel, attribute by attribute, beside what it gave: a meter without
+// the push objects, and one whose setups end at attribute 7. The read itself succeeds.
+TEST_P(MetPrPush, EveryRefusalIsKeptWithItsChannel)
+{
+    struct S_Case {
+        const char* Name;
+        S_TestPush Push;
+        unsigned FirstRefused; // the first setup attribute refused
+        bool ReasonRefused;
+    };
+    S_TestPush none;
+    none.WithObjects = false;
+    S_TestPush first;
+    first.LastSetupAttr = 7;
+    const S_Case cases[] = {{"no push objects", none, 2, true}, {"setups up to 7", first, 8, false}};
+    const auto Undefined = [](bool pRefused) { return pRefused ? C_ERC_DLMS_ObjectUndefined : C_ERC_NoError; };
+    for (const S_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T_MeterRig rig;
+        StartMeterOn(rig, "4.0", c.Push);
+        rig.AsReader();
+        OpenOn(rig);
+        T_ScriptCmd_GetPushSettings cmd;
+        ASSERT_TRUE(rig.Run(cmd)) << rig.Err.GetFrStr();
+        for (unsigned ch = 0; ch < 3; ++ch) {
+            SCOPED_TRACE(ch);
+            const T_MeterValue_PushSettings& push = cmd.Push[ch];
+            EXPECT_EQ(push.ReasonRefusal, Undefined(c.ReasonRefused));
+            for (unsigned attr = 2; attr <= 13; ++attr)
+                EXPECT_EQ(push.GetSetupRefusal(attr), Undefined(attr >= c.FirstRefused)) << attr;
+            EXPECT_TRUE(push.HasRefusals());
+            EXPECT_EQ(push.IsGood(), c.FirstRefused > 2);
+        }
+        EXPECT_EQ(cmd.PushFlags.IsBad(), c.ReasonRefused);
+    }
 }
 
 // The steps of one channel in order, each in the form the meter keeps: every pushed object without

@@ -576,6 +576,25 @@ TEST(MetPrRefusal, ACancelOrADroppedLineDuringTheAarqSaysSo)
     }
 }
 
+// A connection dropped during a read, as the request comes or half-way through the answer, ends the read with
+// what happened and what to check before connecting anew.
+TEST(MetPrRefusal, ADroppedConnectionTellsWhatToCheck)
+{
+    for (const auto fault : {T_HdlcTestMeter::E_LateFault::HangUp, T_HdlcTestMeter::E_LateFault::CutAnswer}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        T_MeterRig rig;
+        T_HdlcTestMeter::S_Behaviour link;
+        link.LateFault = fault;
+        link.LateFaultFrom = 2; // the first after the AARQ
+        rig.Start(E_Line::Tcp, {}, link);
+        ASSERT_TRUE(rig.Open(false)) << rig.Err.GetFrStr();
+        T_DLMS_DataResult result;
+        EXPECT_FALSE(rig.Spodes().GetRequest(rig.Err, TObis(L"0.0.1.0.0.255"), C_ICID_Clock, 2, result));
+        EXPECT_EQ(rig.Err.GetFrStr(), L"Ошибка чтения данных из соединения (соединение разорвано). Проверьте линию "
+                                      L"связи и питание счётчика, затем подключитесь заново.");
+    }
+}
+
 // A session whose line goes silent: the read ends by its time-out and the close sends no release under the
 // stale sequence numbers, only a DISC with a short wait; after a dropped line the close sends nothing.
 TEST(MetPrRefusal, TheCloseAfterALinkFailureIsShort)

@@ -12,7 +12,11 @@
 // and the rest are missing; the history page ("Чтение/История") shows the reader the meter's daily archive read and
 // chosen; the status page ("Чтение/Конфигурация") shows the reader the meter's status word read; the push
 // page ("Конфигурирование/PUSH") shows the configurator of a SPODES 4.0 meter with its push setups its first reason
-// tab read, or with "flags" its flags tab read. The device information ("Чтение/Информация"), current readings
+// tab read, or with "flags" its flags tab read; TAB refused, refused-box, refused-flags or first-version shows it
+// on a meter without the push objects, or with setups of attributes 2 to 7 only, after "Обновить" (see
+// shoot_refused_push). "Конфигурирование/Команды" with "clear-refused" shows the box that tells the clearing of
+// a daily archive the meter lacks; "Чтение/Показания" with "dropped" the frame's dialog after a read the meter
+// hung up on half-way through its answer. The device information ("Чтение/Информация"), current readings
 // ("Чтение/Показания"), calendar ("Чтение/Календарь", the meter's small calendar) and clock ("Часы и время")
 // pages show the reader what their "Обновить" read. The meter waits two minutes for each next connection, and
 // the tool a minute for the unit to connect, so that a loaded machine gets its pictures too. For the configuration
@@ -28,7 +32,8 @@
 // vector diagram that network read then opens. The identification page ("Конфигурирование/Идентификация") shows the
 // configurator of a meter with the security and interface objects its identification tab read, or with
 // "security" its security tab read; with "unversioned" the meter names no SPODES version, and "unversioned-write"
-// then types a new reader password, presses "Записать" and shows the box that answers over the window. The
+// then types a new reader password, presses "Записать" and shows the box that answers over the window;
+// "config-refused" does so for the configurator password on a meter without the security objects. The
 // communication modules ("Коммуникационные модули" and the nodes below it,
 // "Коммуникационные модули/КМ_1/Диагностика") show the configurator of a model with one module, which the meter
 // carries: the passport table after its "Обновить", a module's tab after its "Обновить" (the settings tab after
@@ -96,6 +101,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +116,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -517,7 +524,10 @@ void read_identification(T_IdentificationCommonWidget& page, bool security)
 
 // A new reader password typed and "Записать" pressed; the window is grabbed into the file with the box that
 // answers drawn where it stands. False when no box answers or the file cannot be written.
-bool shoot_reader_password_write(QWidget& window, T_IdentificationCommonWidget& page, const QString& output)
+bool shoot_reader_password_write(QWidget& window, T_IdentificationCommonWidget& page, const QString& output,
+                                 const char* edit_button = "edit_reader_password_button",
+                                 const char* write_button = "write_reader_password_button",
+                                 const char* password = reader_password)
 {
     T_IdentificationWidget* tab = page.get_identification_widget();
     bool grabbed = false;
@@ -537,13 +547,13 @@ bool shoot_reader_password_write(QWidget& window, T_IdentificationCommonWidget& 
             painter.end();
             grabbed = shot.save(output, "PNG");
         } else if (auto* edit = modal->findChild<QLineEdit*>("password_edit")) {
-            edit->insert(QString::fromLatin1(reader_password));
+            edit->insert(QString::fromLatin1(password));
         }
         modal->accept();
     });
     answers.start(200);
-    tab->findChild<QPushButton*>("edit_reader_password_button")->click();
-    tab->findChild<QPushButton*>("write_reader_password_button")->click();
+    tab->findChild<QPushButton*>(edit_button)->click();
+    tab->findChild<QPushButton*>(write_button)->click();
     wait_until([&] { return grabbed; }, 20000);
     return grabbed;
 }
@@ -673,6 +683,113 @@ bool shoot_refused_readings(T_MeterRdWidget& page, T_FrameWidget& frame, const Q
     dialogs.start(50);
     page.findChild<QPushButton*>("vd_button")->click();
     return saved;
+}
+
+// Each modal dialog that comes up while it lives is painted, handed to seen and then accepted.
+class T_DialogAnswers {
+public:
+    explicit T_DialogAnswers(std::function<void(QDialog&)> seen)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, seen = std::move(seen)] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            wait_until([] { return false; }, 300);
+            seen(*dialog);
+            ++answered;
+            dialog->accept();
+        });
+        timer.start(50);
+    }
+
+    int answered = 0;
+
+private:
+    QTimer timer;
+};
+
+// The push page on a meter of another make, which has none of the push objects ("refused", "refused-box",
+// "refused-flags") or setups of the class's first version, with attributes 2 to 7 only ("first-version"):
+// after "Обновить" on the first reason tab (the flags tab for "refused-flags"), the box that names what the
+// meter refused ("refused-box"), or the page with the tool tip of a part not read. Saved here.
+const QStringList refused_push_shots{"refused", "refused-box", "refused-flags", "first-version"};
+
+bool shoot_refused_push(T_PushCommonWidget& page, T_FrameWidget& frame, const QString& unit, const QString& shot,
+                        const QString& output)
+{
+    QWidget& window = *page.window();
+    const bool flags = shot == QLatin1String("refused-flags");
+    page.findChild<QTabWidget*>("push_tab_widget")->setCurrentIndex(flags ? T_PushCommonWidget::flags_tab : 0);
+    bool saved = false;
+    const T_DialogAnswers boxes([&](QDialog&) {
+        if (shot == QLatin1String("refused-box") && !saved)
+            saved = save_screen_of(window, output);
+    });
+    page.findChild<QPushButton*>("update_button")->click();
+    if (!wait_until([&] { return boxes.answered > 0 && frame.get_unit_state(unit) == C_UnitState_Idle; }, 20000))
+        return false;
+    if (shot == QLatin1String("refused-box"))
+        return saved;
+    QWidget* tab = page.findChild<QTabWidget*>("push_tab_widget")->currentWidget();
+    QPoint at;
+    QWidget* pointed = nullptr;
+    QString tip;
+    if (flags) {
+        auto* header = tab->findChild<QTableView*>("flags_table")->horizontalHeader();
+        pointed = header;
+        at = QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height());
+        tip = header->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString();
+    } else {
+        pointed = tab->findChild<QWidget*>("port_combo_box");
+        at = QPoint(pointed->width() / 2, pointed->height());
+        tip = pointed->toolTip();
+    }
+    QToolTip::showText(pointed->mapToGlobal(at), tip, pointed);
+    wait_until([] { return false; }, 500);
+    return save_screen_of(window, output);
+}
+
+const QString commands_node = QStringLiteral("Конфигурирование/Команды");
+
+// The commands page on a meter that lacks its daily archive: the load profile and the archive checked,
+// "Очистить" pressed and the question answered; the box that tells the refused clearing is saved here.
+bool shoot_refused_clearing(T_CommandWidget& page, const QString& output)
+{
+    QWidget& window = *page.window();
+    auto* tree = page.findChild<QTreeWidget*>("clear_tree");
+    int checked = 0;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = tree->topLevelItem(i);
+        const bool wanted = row->text(0).endsWith(QStringLiteral("(1.0.98.2.0.255)"))
+                            || row->text(0).endsWith(QString::fromStdString("(" + load_profile + ")"));
+        row->setCheckState(0, wanted ? Qt::Checked : Qt::Unchecked);
+        checked += wanted ? 1 : 0;
+    }
+    if (checked != 2)
+        return false;
+    bool saved = false;
+    // The question first, then the box.
+    const T_DialogAnswers answers([&](QDialog& dialog) {
+        if (qobject_cast<QMessageBox*>(&dialog))
+            saved = save_screen_of(window, output);
+    });
+    page.findChild<QPushButton*>("clear_button")->click();
+    return wait_until([&] { return saved; }, 20000);
+}
+
+// The readings page's "Обновить" on a meter that hangs up half-way through its answer; the frame's dialog that
+// tells the failed read is saved here.
+bool shoot_dropped_read(QWidget& page, T_ShotMeter& meter, const QString& output)
+{
+    Korvel::Test::T_HdlcTestMeter::S_Behaviour cut;
+    cut.LateFault = Korvel::Test::T_HdlcTestMeter::E_LateFault::CutAnswer;
+    cut.LateFaultFrom = static_cast<unsigned>(meter.Apdus().size() + 1);
+    meter.SetBehaviour(cut);
+    QWidget& window = *page.window();
+    bool saved = false;
+    const T_DialogAnswers dialogs([&](QDialog&) { saved = save_screen_of(window, output); });
+    page.findChild<QPushButton*>("update_button")->click();
+    return wait_until([&] { return saved; }, 20000);
 }
 
 const QString modules_node = QStringLiteral("Коммуникационные модули");
@@ -942,6 +1059,10 @@ int main(int argc, char* argv[])
     const int configuration_tab = extra.isEmpty() ? 0 : static_cast<int>(configuration_tabs.indexOf(extra));
     if (configuration && configuration_tab < 0)
         return fail("no such tab of the configuration page");
+    const bool push_refused = push && refused_push_shots.contains(extra);
+    const bool commands_refused = node_path == commands_node && extra == QLatin1String("clear-refused");
+    const bool config_refused = identification && extra == QLatin1String("config-refused");
+    const bool dropped = node_path == readings_node && extra == QLatin1String("dropped");
     const int display_tab = extra.isEmpty() ? 0 : static_cast<int>(display_tabs.indexOf(extra));
     const bool display_unread = display && unread_display_shots.contains(extra);
     const bool readings_refused = node_path == readings_node && refused_readings_shots.contains(extra);
@@ -974,8 +1095,12 @@ int main(int argc, char* argv[])
         identity.LDN = Korvel::Test::TestAscii("ZRCOVRA3110044123456");
     for (const Korvel::Test::S_TestObject& object : Korvel::Test::TestMeter_IdentityObjects(identity))
         meter.AddObject(object.ClassId, object.Obis, 2, object.Value);
-    if (push)
-        Korvel::Test::TestMeter_AddPushSetups(meter);
+    if (push) {
+        Korvel::Test::S_TestPush setups;
+        setups.WithObjects = !push_refused || extra == QLatin1String("first-version");
+        setups.LastSetupAttr = extra == QLatin1String("first-version") ? 7 : 13;
+        Korvel::Test::TestMeter_AddPushSetups(meter, setups);
+    }
     Korvel::Test::TestMeter_AddClock(meter);
     if (!readings_refused)
         Korvel::Test::TestMeter_AddCurrentReadings(meter);
@@ -996,19 +1121,22 @@ int main(int argc, char* argv[])
         add_journals(meter);
     if (events_mixed)
         add_empty_journal(meter);
-    add_archives(meter);
+    // A meter of another make lacks the daily archive its model's list names.
+    if (!commands_refused)
+        add_archives(meter);
     Korvel::Test::TestMeter_AddProfile(meter, "1.0.99.2.0.255",
                                        Korvel::Test::TestMeter_LoadProfile(3, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0)));
     if (configuration)
         Korvel::Test::TestMeter_AddConfiguration(meter);
     if (display && !display_unread)
         Korvel::Test::TestMeter_AddDisplay(meter);
-    if (identification) {
+    if (identification && !config_refused) {
         Korvel::Test::S_TestSecurity security;
         security.Policy = 12;
         Korvel::Test::TestMeter_AddSecurity(meter, security);
-        Korvel::Test::TestMeter_AddInterfaces(meter);
     }
+    if (identification)
+        Korvel::Test::TestMeter_AddInterfaces(meter);
     const QByteArray key = configurator_key.toLatin1();
     meter.AddClient(Korvel::Test::C_TestClient_Configurator, Korvel::Test::E_DlmsAuth::HLS_AES,
                     Korvel::System::TByteVector(key.begin(), key.end()));
@@ -1051,7 +1179,7 @@ int main(int argc, char* argv[])
             [&meter](Korvel::Test::T_FdChannel& channel) { meter.Serve(channel); });
         connect_through_page(*frame->get_cnct_widget(), tcp->Port(),
                              extra == QLatin1String("firmware") || push || configuration || display || identification
-                                     || modules || wrong_password
+                                     || modules || wrong_password || commands_refused
                                  ? E_ShotClient::Configurator
                              : as_reader                        ? E_ShotClient::Reader
                                                                 : E_ShotClient::Public,
@@ -1085,8 +1213,24 @@ int main(int argc, char* argv[])
                     choose_configurator(*frame->get_cnct_widget(), extra == QLatin1String("gmac") ? 1 : 0);
                 if (extra == QLatin1String("firmware"))
                     read_firmware(*frame->get_write_widget()->command_widget);
-                if (push)
+                if (push && !push_refused)
                     read_push(*frame->get_write_widget()->push_widget, extra == QLatin1String("flags"));
+                if (push_refused) {
+                    shot_taken = shoot_refused_push(*frame->get_write_widget()->push_widget, *frame->get_frame(),
+                                                    unit, extra, output);
+                    if (!shot_taken)
+                        result = fail("the push page's refused read was not photographed");
+                }
+                if (commands_refused) {
+                    shot_taken = shoot_refused_clearing(*frame->get_write_widget()->command_widget, output);
+                    if (!shot_taken)
+                        result = fail("the refused clearing was not photographed");
+                }
+                if (dropped) {
+                    shot_taken = shoot_dropped_read(*reading_page(*frame->get_frame(), node_path), meter, output);
+                    if (!shot_taken)
+                        result = fail("the dropped read was not photographed");
+                }
                 if (node_path == profiles_node && !profile_week && !profile_unread
                     && !read_load_profile(window, unit, *frame->get_read_widget()->profile_widget))
                     result = fail("the load profile was not read");
@@ -1105,7 +1249,7 @@ int main(int argc, char* argv[])
                 if (node_path == status_node && !read_status(*frame->get_read_widget()->config_r_widget))
                     result = fail("the status word was not read");
                 if (QWidget* reading = reading_page(*frame->get_frame(), node_path);
-                    reading && !read_page(*reading, *frame->get_frame(), unit))
+                    reading && !dropped && !read_page(*reading, *frame->get_frame(), unit))
                     result = fail("the page was not read");
                 if (readings_refused
                     && !shoot_refused_readings(*frame->get_read_widget()->mtr_rd_widget, *frame->get_frame(), unit,
@@ -1126,6 +1270,13 @@ int main(int argc, char* argv[])
                 if (identification)
                     read_identification(*frame->get_write_widget()->identification_widget,
                                         extra == QLatin1String("security"));
+                if (config_refused) {
+                    shot_taken = shoot_reader_password_write(
+                        window, *frame->get_write_widget()->identification_widget, output,
+                        "edit_config_password_button", "write_config_password_button", "0123456789abcdef");
+                    if (!shot_taken)
+                        result = fail("no answer to the configurator password's write");
+                }
                 if (extra == QLatin1String("unversioned-write")) {
                     shot_taken = shoot_reader_password_write(window, *frame->get_write_widget()->identification_widget,
                                                              output);

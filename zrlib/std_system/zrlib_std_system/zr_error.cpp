@@ -294,10 +294,14 @@ UnicodeString TError::GetFrStr() const
     if (last == nullptr)
         return UnicodeString();
     UnicodeString text = last->MesMain.empty() ? GetErrText(last->MainCode) : last->MesMain;
+    // A device's refusal is named by its answer, whose text is the sub code's own: it is said once.
     if (!last->MesDetails.empty())
         text += L" (" + last->MesDetails + L")";
-    else if (last->SubCode != C_ERC_NoError)
+    else if (last->SubCode != C_ERC_NoError && GetErrText(last->SubCode) != text)
         text += L" (" + GetErrText(last->SubCode) + L")";
+    // What the user can do about it comes after what happened.
+    if (!last->MesRecomm.empty())
+        text += L". " + last->MesRecomm;
     return text;
 }
 

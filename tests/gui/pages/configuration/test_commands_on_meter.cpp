@@ -253,7 +253,8 @@ TEST_F(CommandsWindow, AFirmwareResultReachesItsPageAfterATabSwitch)
     EXPECT_EQ(edit_text(&firmware(), "block_size_edit"), "128");
 }
 
-// Two checked profiles are cleared after the question; a reset the meter refuses is named.
+// Two checked profiles are cleared after the question; a reset the meter refuses is named with the meter's
+// answer under "Ошибка". Every box of the page has a title.
 TEST_F(CommandsWindow, CheckedProfilesAreClearedAndARefusalNamed)
 {
     start();
@@ -271,13 +272,25 @@ TEST_F(CommandsWindow, CheckedProfilesAreClearedAndARefusalNamed)
     EXPECT_TRUE(tree->topLevelItem(0)->text(0).endsWith("  (1.0.99.1.0.255)"));
     ASSERT_EQ(meter.ProfileRows(load_profile_obis), 3u);
 
+    {
+        gui_test::MessageAnswer nothing;
+        button(&page(), "clear_button")->click();
+        ASSERT_TRUE(nothing.wait());
+        EXPECT_EQ(nothing.title, "Сообщение");
+        EXPECT_EQ(nothing.text, "Нет отмеченных объектов");
+    }
+
     check({QString::fromStdString(load_profile_obis), QString::fromStdString(second_profile_obis)});
     // The question is answered by the dialog driver inside the click; the report comes with the result.
+    QString question_window;
+    dialogs.while_open = [&] { question_window = QApplication::activeModalWidget()->windowTitle(); };
     button(&page(), "clear_button")->click();
     gui_test::MessageAnswer report;
     ASSERT_TRUE(wait_until([&] { return report.answered(); }));
     ASSERT_FALSE(dialogs.seen.empty());
     EXPECT_EQ(dialogs.seen.front().title, "Вы действительно хотите очистить выбранные профили?");
+    EXPECT_EQ(question_window, "Очистка профилей и журналов");
+    EXPECT_EQ(report.title, "Сообщение");
     EXPECT_EQ(report.text, "Выбранные профили были очищены.");
     EXPECT_EQ(meter.ProfileRows(load_profile_obis), 0u);
     EXPECT_EQ(meter.ProfileRows(second_profile_obis), 0u);
@@ -290,8 +303,9 @@ TEST_F(CommandsWindow, CheckedProfilesAreClearedAndARefusalNamed)
     gui_test::MessageAnswer refusal;
     ASSERT_TRUE(wait_until([&] { return refusal.answered(); }));
     std::printf("refusal: %s\n", refusal.text.toUtf8().constData());
+    EXPECT_EQ(refusal.title, "Ошибка");
     EXPECT_TRUE(refusal.text.startsWith("Не удалось очистить профили: \n"));
-    EXPECT_TRUE(refusal.text.endsWith(" (" + missing_journal + ")"));
+    EXPECT_TRUE(refusal.text.endsWith(" (" + missing_journal + "): ответ счётчика «Объект не определён»."));
     EXPECT_EQ(refusal.text.count('\n'), 1);
 }
 

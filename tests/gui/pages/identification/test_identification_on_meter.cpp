@@ -483,6 +483,18 @@ TEST_F(IdentificationOnMeter, AnActionAnswerEndingAfterItsResultIsThatResult)
               std::vector<Korvel::Test::TByteVector>{T_AxdrWriter().OctetString(Korvel::Test::TestAscii("0123456789abcdef")).Bytes()});
 }
 
+// A meter without the configurator's association object refuses the new password: the box says the meter's
+// answer once.
+TEST_F(IdentificationOnMeter, AConfiguratorPasswordTheMeterLacksTellsItsAnswerOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    enter_password("edit_config_password_button", QStringLiteral("0123456789abcdef"));
+    gui_test::MessageAnswer report;
+    press(ident(), "write_config_password_button");
+    ASSERT_TRUE(report.wait());
+    EXPECT_EQ(report.text, "Не удалось записать: \nПароль для записи\nОшибка: Объект не определён\n");
+}
+
 // The security tab reads the meter's setup; on a GMAC unit the counter shows. A key write comes back unsent
 // and says so; the entry is left empty, "Нет данных" in its place.
 TEST_F(IdentificationOnMeter, TheSecurityTabReadsTheSetupAndReportsTheUnsentKey)

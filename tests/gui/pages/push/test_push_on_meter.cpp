@@ -15,7 +15,9 @@
 #include "test_meter_objects.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,8 +31,11 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Korvel::GUI;
@@ -56,12 +61,14 @@ public:
             if (!box || !box->isVisible())
                 return;
             texts << box->text();
+            titles << box->windowTitle();
             box->accept();
         });
         timer.start();
     }
 
     QStringList texts;
+    QStringList titles;
 
 private:
     QTimer timer;
@@ -117,12 +124,12 @@ protected:
 
     // The meter of the SPODES version with its push setups; the window with the unit connected and the push
     // page shown.
-    void start(const std::string& spodes = "4.0")
+    void start(const std::string& spodes = "4.0", const Korvel::Test::S_TestPush& push = {})
     {
         Korvel::Test::S_TestIdentity identity;
         identity.SpodesVersion = spodes;
         meter = std::make_unique<gui_test::T_MeterOnTcp>(Korvel::Test::TestMeter_IdentityObjects(identity));
-        Korvel::Test::TestMeter_AddPushSetups(meter->meter);
+        Korvel::Test::TestMeter_AddPushSetups(meter->meter, push);
         open();
         unit = connect_through_tree(meter->configurator_params());
         ASSERT_FALSE(unit.isEmpty());
@@ -248,6 +255,119 @@ TEST_F(PushWindow, AMeterWithoutPushIsToldSoAndStaysUsable)
     EXPECT_EQ(push_object_rows(tab(0)), 0);
     EXPECT_EQ(flags_column(&page(), 1), std::string(21, '0'));
     EXPECT_TRUE(dialogs.seen.empty());
+}
+
+// What each value widget of a reason tab shows, by object name: its text, or its placeholder where it has none,
+// and its tool tip.
+std::map<std::string, std::pair<QString, QString>> shown_parts(QWidget* tab)
+{
+    std::map<std::string, std::pair<QString, QString>> shown;
+    const auto put = [&shown](const QWidget* w, const QString& text) {
+        shown[w->objectName().toStdString()] = {text, w->toolTip()};
+    };
+    for (const QLineEdit* edit : tab->findChildren<QLineEdit*>())
+        if (!qobject_cast<QAbstractSpinBox*>(edit->parent()) && !qobject_cast<QComboBox*>(edit->parent()))
+            put(edit, edit->text().isEmpty() ? edit->placeholderText() : edit->text());
+    for (const QSpinBox* spin : tab->findChildren<QSpinBox*>())
+        put(spin, spin->text());
+    for (const QComboBox* combo : tab->findChildren<QComboBox*>())
+        put(combo, combo->currentIndex() < 0 ? combo->placeholderText() : combo->currentText());
+    return shown;
+}
+
+// A meter of another make answers object-undefined for what it lacks: the read names in one line each object
+// (or the attributes of a setup) it refused with the meter's answer, under "Ошибка", and each part not read
+// says so with the answer as its tool tip, never a made-up value; what the meter gave is shown.
+struct S_RefusalCase {
+    const char* name;
+    bool with_objects;
+    uint8_t last_attribute;
+    int tab;
+    QString told;
+    std::map<std::string, QString> parts; // a selection of what the tab shows
+};
+
+void PrintTo(const S_RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const QString undefined_answer = QStringLiteral("ответ счётчика «Объект не определён»");
+const QString unread_part = QStringLiteral("не прочитано");
+
+class PushRefusals : public PushWindow, public ::testing::WithParamInterface<S_RefusalCase> {};
+
+TEST_P(PushRefusals, WhatTheMeterRefusedIsNamedWithItsAnswer)
+{
+    const S_RefusalCase& c = GetParam();
+    Korvel::Test::S_TestPush push;
+    push.WithObjects = c.with_objects;
+    push.LastSetupAttr = c.last_attribute;
+    start("4.0", push);
+    show_tab(c.tab);
+    OkMessageBoxes boxes;
+    run("update_button");
+    ASSERT_TRUE(wait_until([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_EQ(boxes.texts, QStringList{c.told});
+    EXPECT_EQ(boxes.titles, QStringList{"Ошибка"});
+    const auto shown = shown_parts(tab(c.tab));
+    for (const auto& [name, text] : c.parts) {
+        ASSERT_EQ(shown.count(name), 1u) << name;
+        EXPECT_EQ(shown.at(name).first, text) << name;
+        if (text == unread_part) {
+            EXPECT_EQ(shown.at(name).second, undefined_answer) << name;
+        }
+    }
+    for (const auto& [name, part] : shown)
+        EXPECT_NE(part.first, "-") << name;
+    EXPECT_EQ(tab(c.tab)->findChild<QPushButton*>("add_button")->isEnabled(), c.with_objects);
+    EXPECT_TRUE(dialogs.seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherMake, PushRefusals,
+    ::testing::Values(
+        S_RefusalCase{"no_push_objects", false, 13, 0,
+                      "Не удалось прочитать настройки PUSH: 0.0.96.5.134.255, 0.0.25.9.0.255: " + undefined_answer + ".",
+                      {{"destination_edit", unread_part}, {"transport_combo_box", unread_part},
+                       {"max_retries_spin_box", unread_part}, {"min_repetition_delay_spin_box", unread_part},
+                       {"rnd_start_interval_spin_box", unread_part}, {"port_combo_box", unread_part},
+                       {"sap_edit", unread_part}, {"date_edit", unread_part}, {"op_method_combo_box", unread_part}}},
+        S_RefusalCase{"setups_of_the_first_version", true, 7, 1,
+                      "Не удалось прочитать настройки PUSH: 0.1.25.9.0.255 (атрибуты 8–13): " + undefined_answer + ".",
+                      {{"destination_edit", "10.0.0.1:4059"}, {"max_retries_spin_box", "3"},
+                       {"rnd_start_interval_spin_box", "31"}, {"port_combo_box", unread_part},
+                       {"sap_edit", unread_part}, {"date_edit", unread_part}, {"op_method_combo_box", unread_part}}}),
+    [](const ::testing::TestParamInfo<S_RefusalCase>& info) { return std::string(info.param.name); });
+
+// The flags tab of a meter without the push objects: the three sets it refused named with its answer, their
+// columns without boxes, each heading saying it was not read; a write has nothing to start from.
+TEST_F(PushWindow, FlagSetsTheMeterRefusedShowNoBoxes)
+{
+    Korvel::Test::S_TestPush push;
+    push.WithObjects = false;
+    start("4.0", push);
+    show_tab(T_PushCommonWidget::flags_tab);
+    OkMessageBoxes boxes;
+    run("update_button");
+    ASSERT_TRUE(wait_until([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_EQ(boxes.texts.first(), "Не удалось прочитать флаги PUSH: 0.0.97.98.0.255, 0.0.97.98.10.255, "
+                                   "0.0.97.98.20.255: ответ счётчика «Объект не определён».");
+    EXPECT_EQ(boxes.titles.first(), "Ошибка");
+    const QAbstractItemModel* model = page().findChild<QTableView*>("flags_table")->model();
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_TRUE(model->headerData(column, Qt::Horizontal).toString().endsWith("\nне прочитано")) << column;
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                  "ответ счётчика «Объект не определён»");
+        for (int row = 0; row < model->rowCount(); ++row)
+            EXPECT_FALSE(model->index(row, column).data(Qt::DisplayRole).isValid()) << row << ' ' << column;
+    }
+    boxes.texts.clear();
+    meter->meter.ClearExchange();
+    page().findChild<QPushButton*>("write_button")->click();
+    ASSERT_TRUE(wait_until([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_EQ(boxes.texts.first(), "Требуется сначала обновить данные");
+    EXPECT_TRUE(meter->meter.Exchange().empty());
 }
 
 // F1 opens the push topic at the anchor of the tab shown; each request reaches a new viewer.

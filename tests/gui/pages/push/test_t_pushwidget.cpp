@@ -350,7 +350,7 @@ TEST_F(PushPageOnMeter, ARefusedDestinationNamesWhatWasNotSent)
     EXPECT_TRUE(module_page.findChild<QComboBox*>("op_method_combo_box")->isEnabled());
 }
 
-// A bad read after a good one keeps the good data and says so.
+// A bad read after a good one keeps the good data and says which setup was not read.
 TEST_F(PushPageOnMeter, ABadReadKeepsTheGoodData)
 {
     make_meter();
@@ -362,14 +362,15 @@ TEST_F(PushPageOnMeter, ABadReadKeepsTheGoodData)
     page.get_script_to_container(push_unit, bad);
     ASSERT_TRUE(message.wait());
     EXPECT_EQ(message.title, Korvel::GUI::err_msg_title);
-    EXPECT_EQ(message.text, Korvel::GUI::msg_not_read);
+    EXPECT_TRUE(message.text.startsWith("Не удалось прочитать настройки PUSH: 0.0.25.9.0.255: ")) << message.text.toStdString();
     page.fill(push_unit, C_UnitState_Idle);
     EXPECT_EQ(visible_rows(push_table(&page, "push_table")).size(), 1);
     EXPECT_EQ(edit_text_of(&page, "destination_edit"), "10.0.0.0:4059");
     EXPECT_TRUE(page.has_unit_data());
 }
 
-// A meter below SPODES 4: the engine refuses the read, the page says so and holds nothing to write.
+// A meter below SPODES 4: the engine refuses the read and the page holds nothing to write; the push page's
+// container says the device has no push.
 TEST_F(PushPageOnMeter, AMeterBelowSpodes4LeavesNothingToWrite)
 {
     meter = std::make_unique<gui_test::T_MeterOnTcp>(
@@ -380,8 +381,8 @@ TEST_F(PushPageOnMeter, AMeterBelowSpodes4LeavesNothingToWrite)
     T_PushWidget page(nullptr, &keeper, 0, C_DevType_Meter);
     gui_test::MessageAnswer message;
     read_into(page);
-    ASSERT_TRUE(message.wait());
-    EXPECT_EQ(message.text, Korvel::GUI::msg_not_read);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(message.answered()) << message.text.toStdString();
     EXPECT_FALSE(page.has_unit_data());
 }
 

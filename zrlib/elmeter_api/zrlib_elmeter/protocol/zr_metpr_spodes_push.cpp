@@ -28,7 +28,7 @@ constexpr uint8_t C_Attr_RandStart = 5;
 constexpr uint8_t C_Attr_NumRetries = 6;
 constexpr uint8_t C_Attr_RepDelay = 7;
 constexpr uint8_t C_Attr_Port = 8;
-constexpr uint8_t C_Attr_LastSetup = 13;
+constexpr uint8_t C_Attr_LastSetup = T_MeterValue_PushSettings::C_LastSetupAttr;
 constexpr unsigned C_Method_Push = 1;
 constexpr unsigned C_Method_PushReset = 2;
 
@@ -120,6 +120,7 @@ bool T_MetPr_Spodes::ReadPushReasons(TError& pErr, T_ScriptCmd_GetPushSettings& 
         if (push.ReadMode == 0)
             continue;
         push.Clear();
+        push.ClearRefusals();
         push.ReasonObject = pCmd.PushInfo.Info[ch].Reason;
         channels.push_back(ch);
         objects.emplace_back(push.ReasonObject.Obis, push.ReasonObject.ClassID, C_Attr_Reason);
@@ -137,8 +138,10 @@ bool T_MetPr_Spodes::ReadPushReasons(TError& pErr, T_ScriptCmd_GetPushSettings& 
         uint64_t code = 0;
         TError codeErr;
         if (!results[i].IsData()) {
+            // Kept with the channel: the page names what the meter refused and shows no reason for it.
+            push.ReasonRefusal = results[i].GetErrorCode();
             LogErr(L"Причина PUSH " + objects[i].Obis.GetAsDecString() + L": " +
-                   TError::GetErrText(results[i].GetErrorCode()));
+                   TError::GetErrText(push.ReasonRefusal));
         } else if (!results[i].Data.GetAsAnyUInt(codeErr, code) ||
                    code > static_cast<uint64_t>(C_PushReason_LongDown)) {
             pErr.Set_Parse(L"Неподдерживаемый код причины Push", objects[i].Obis.GetAsDecString());
@@ -170,7 +173,8 @@ bool T_MetPr_Spodes::ReadPushSetups(TError& pErr, T_ScriptCmd_GetPushSettings& p
         bool anyData = false;
         for (std::size_t i = 0; channelOk && i < results.size(); ++i) {
             if (!results[i].IsData()) {
-                // A refused attribute leaves its part unset; the meter's other answers still count.
+                // A refused attribute leaves its part unset and says so; the meter's other answers still count.
+                push.SetupRefusals[objects[i].AttrMetNo] = results[i].GetErrorCode();
                 LogErr(L"PUSH " + objects[i].GetFrStr() + L": " + TError::GetErrText(results[i].GetErrorCode()));
                 refusal = refusal != nullptr ? refusal : &results[i];
                 continue;

@@ -33,8 +33,10 @@ bool T_ScriptCmd_GetPushSettings::VM_Assign(const T_ScriptCmdBase& pSrc)
 
 void T_ScriptCmd_GetPushSettings::VM_ClearResult()
 {
-    for (T_MeterValue_PushSettings& push : Push)
+    for (T_MeterValue_PushSettings& push : Push) {
         push.SetEmpty();
+        push.ClearRefusals();
+    }
 }
 
 T_ScriptCmd_SetPushSettings::S_WritePushParam& T_ScriptCmd_SetPushSettings::S_WritePushParam::DisableAll()

@@ -217,8 +217,11 @@ bool T_TrPr_IPClient::ReadMore(TError& pErr)
         return false;
     }
     if (OnReadResult == 0) {
+        // The peer closed or reset the connection (the system's cause is in the log): nothing more will come
+        // on it, and the user is told what to check before connecting anew.
         pErr.Set(Korvel::System::C_ERC_CommonRead, Korvel::System::C_ERC_NoError, 0,
-                 L"Ошибка чтения данных из соединения", UnicodeString(), UnicodeString(), UnicodeString());
+                 L"Ошибка чтения данных из соединения", L"соединение разорвано", UnicodeString(),
+                 L"Проверьте линию связи и питание счётчика, затем подключитесь заново.");
         return false;
     }
     return true;

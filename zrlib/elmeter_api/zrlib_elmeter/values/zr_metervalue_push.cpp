@@ -1,5 +1,6 @@
 #include "values/zr_metervalue_push.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -102,6 +103,25 @@ UnicodeString T_MeterValue_PushSettings::GetFrStr_Reason() const
     return GetName_E_PushReason(Reason);
 }
 
+E_ErrorCode T_MeterValue_PushSettings::GetSetupRefusal(unsigned pAttrNo) const
+{
+    return pAttrNo >= C_FirstSetupAttr && pAttrNo <= C_LastSetupAttr ? SetupRefusals[pAttrNo]
+                                                                      : Korvel::System::C_ERC_NoError;
+}
+
+bool T_MeterValue_PushSettings::HasRefusals() const
+{
+    return ReasonRefusal != Korvel::System::C_ERC_NoError ||
+           std::any_of(SetupRefusals.begin(), SetupRefusals.end(),
+                       [](E_ErrorCode pCode) { return pCode != Korvel::System::C_ERC_NoError; });
+}
+
+void T_MeterValue_PushSettings::ClearRefusals()
+{
+    ReasonRefusal = Korvel::System::C_ERC_NoError;
+    SetupRefusals.fill(Korvel::System::C_ERC_NoError);
+}
+
 void T_MeterValue_PushSettings::VM_Clear()
 {
     Reason = C_PushReason_Disable;
@@ -127,6 +147,8 @@ void T_MeterValue_PushSettings::VM_Assign(const T_MeterValueBase& pSrc)
         return;
     Reason = src->Reason;
     ReasonObject = src->ReasonObject;
+    ReasonRefusal = src->ReasonRefusal;
+    SetupRefusals = src->SetupRefusals;
     PushObjects = src->PushObjects;
     Destination = src->Destination;
     CommWindows = src->CommWindows;

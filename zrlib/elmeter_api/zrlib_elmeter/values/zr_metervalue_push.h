@@ -6,6 +6,7 @@
 // to its own field. None of them encodes itself; the meter protocol builds Set and Action data from
 // the fields.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -80,8 +81,19 @@ public:
         uint32_t Interval = 0;
     };
 
+    // The attributes of the setup a read asks for.
+    static constexpr unsigned C_FirstSetupAttr = 2;
+    static constexpr unsigned C_LastSetupAttr = 13;
+
     E_PushReason Reason = C_PushReason_Disable;
     T_DLMS_AttrMetDescriptor ReasonObject;
+    // What the meter refused on the last read, each as the error code of its Data-Access-Result: the reason
+    // object, and the setup's attributes by number. C_ERC_NoError where the meter gave the part or it was not
+    // asked; a refused part keeps the field's cleared value, which is no value of the meter's. A clear of the
+    // value keeps them, so that a setup refused whole is bad and still says what was refused; a read starts
+    // with ClearRefusals.
+    Korvel::System::E_ErrorCode ReasonRefusal = Korvel::System::C_ERC_NoError;
+    std::array<Korvel::System::E_ErrorCode, C_LastSetupAttr + 1> SetupRefusals{};
     std::vector<S_PushObjectDef> PushObjects;
     S_Destination Destination;
     std::vector<S_CommWin> CommWindows;
@@ -100,8 +112,12 @@ public:
     T_MeterValue_PushSettings();
 
     Korvel::System::UnicodeString GetFrStr_Reason() const;
+    // The refusal of a setup attribute; C_ERC_NoError for one given, not asked or outside 2..13.
+    Korvel::System::E_ErrorCode GetSetupRefusal(unsigned pAttrNo) const;
+    bool HasRefusals() const;
+    void ClearRefusals();
 
-    // ReasonObject and SupportedPorts stay.
+    // ReasonObject, SupportedPorts and the refusals stay.
     void VM_Clear() override;
     void VM_Assign(const T_MeterValueBase& pSrc) override;
     Korvel::System::UnicodeString VM_GetFrStr_Value() const override;
