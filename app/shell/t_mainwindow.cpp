@@ -39,6 +39,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -265,6 +266,9 @@ void T_MainWindow::connect_actions()
 void T_MainWindow::place_frame_and_strip()
 {
     form->main_frame_box->layout()->addWidget(common_frame);
+    // The tree at its narrowest and the rest to the pages, whichever pages are made yet: left to itself the
+    // splitter would share the width by the size hints of those alone.
+    form->splitter->setSizes({form->main_tree_box->minimumWidth(), QWIDGETSIZE_MAX});
     form->main_status_box->layout()->addWidget(progress_widget);
     progress_widget->hide();
     common_frame->set_tab(C_CFrameMode_Init);

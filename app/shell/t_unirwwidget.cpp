@@ -58,13 +58,11 @@ T_UniRWWidget::T_UniRWWidget(QWidget* parent, Korvel::System::TLog* log, E_RWMod
     , log(log)
     , mode(mode)
     , help_handler(help_handler)
+    , profile_keeper(profile_keeper)
+    , push_keeper(push_keeper)
+    , interfaces_keeper(interfaces_keeper)
 {
     ui->setupUi(this);
-    if (mode == C_RWMode_Read)
-        build_read_pages(profile_keeper);
-    else
-        build_write_pages(profile_keeper, push_keeper, interfaces_keeper);
-
     // No style sheet of its own: under one, every widget of every page would restyle its whole subtree whenever
     // the application's style sheet comes or changes.
     connect_parent_signal(parent, SIGNAL(unit_has_state(QString, Korvel::GUI::E_UnitState)), this,
@@ -92,84 +90,120 @@ T_UniRWWidget::~T_UniRWWidget()
     qDebug() << "in uni dtror";
 }
 
-void T_UniRWWidget::build_read_pages(T_ProfileKeeper* profile_keeper)
+QWidget* T_UniRWWidget::page_of_tab(int tab) const
 {
-    inf_widget = new T_InformationWidget(this, log);
-    place(inf_widget, C_Tab_Inf);
-    history_widget = new T_HistoryWidget(this, log, profile_keeper);
-    place(history_widget, C_Tab_History);
-    mtr_rd_widget = new T_MeterRdWidget(this, log);
-    place(mtr_rd_widget, C_Tab_Readings);
-    calendar_r_widget = new T_CalendarReadWidget(this, log, calendar_keeper);
-    place(calendar_r_widget, C_Tab_Calendar);
-    profile_widget = new T_ProfileWidget(this, log, profile_keeper);
-    place(profile_widget, C_Tab_Profiles);
-    events_widget = new T_EventWidget(this, log, profile_keeper, C_DevType_Meter);
-    place(events_widget, C_Tab_Events);
-    config_r_widget = new T_ConfigurationReadWidget(this, log);
-    place(config_r_widget, C_Tab_Config);
-
-    connect(calendar_r_widget, &T_CalendarReadWidget::whant_to_be_changed, this,
-            &T_UniRWWidget::calendar_whant_to_be_changed);
-    connect(profile_widget, &T_ProfileWidget::whant_to_be_changed, this, &T_UniRWWidget::profile_whant_to_be_changed);
-    connect(history_widget, &T_HistoryWidget::whant_to_be_changed, this, &T_UniRWWidget::profile_whant_to_be_changed);
-
-    // The profile and calendar pages ask through their stores, not through the container.
-    connect(inf_widget, &T_InformationWidget::has_script_request, this, &T_UniRWWidget::has_script_request);
-    connect(mtr_rd_widget, &T_MeterRdWidget::has_script_request, this, &T_UniRWWidget::has_script_request);
-    connect(history_widget, &T_HistoryWidget::has_script_request, this, &T_UniRWWidget::has_script_request);
-    connect(events_widget, &T_EventWidget::has_script_request, this, &T_UniRWWidget::has_script_request);
-    connect(config_r_widget, &T_ConfigurationReadWidget::has_script_request, this, &T_UniRWWidget::has_script_request);
-
-    connect(inf_widget, &T_InformationWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
-    connect(history_widget, &T_HistoryWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
-    connect(mtr_rd_widget, &T_MeterRdWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
-    connect(calendar_r_widget, &T_CalendarReadWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
-    connect(profile_widget, &T_ProfileWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
-    connect(events_widget, &T_EventWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
-    connect(config_r_widget, &T_ConfigurationReadWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
+    if (mode == C_RWMode_Read) {
+        switch (tab) {
+        case C_Tab_Inf: return inf_widget;
+        case C_Tab_Readings: return mtr_rd_widget;
+        case C_Tab_History: return history_widget;
+        case C_Tab_Profiles: return profile_widget;
+        case C_Tab_Events: return events_widget;
+        case C_Tab_Calendar: return calendar_r_widget;
+        case C_Tab_Config: return config_r_widget;
+        default: return nullptr;
+        }
+    }
+    switch (tab) {
+    case C_Tab_Inf: return identification_widget;
+    case C_Tab_Readings: return push_widget;
+    case C_Tab_History: return display_widget;
+    case C_Tab_Events: return command_widget;
+    case C_Tab_Calendar: return calendar_w_widget;
+    case C_Tab_Config: return config_w_widget;
+    default: return nullptr;
+    }
 }
 
-void T_UniRWWidget::build_write_pages(T_ProfileKeeper* profile_keeper, T_PushKeeper* push_keeper,
-                                      T_InterfacesKeeper* interfaces_keeper)
+// The pages hold thousands of widgets and a session opens a few of them: each is made when its tab is first
+// shown and learns then the units the container knows; a unit's state comes with every fill.
+void T_UniRWWidget::make_page(int tab)
 {
-    identification_widget = new T_IdentificationCommonWidget(this, log, help_handler);
-    place(identification_widget, C_Tab_Inf);
-    calendar_w_widget = new T_CalendarWriteWidget(this, log, calendar_keeper, help_handler);
-    place(calendar_w_widget, C_Tab_Calendar);
-    display_widget = new T_DisplayWidget(this, log, profile_keeper, help_handler);
-    place(display_widget, C_Tab_History);
-    config_w_widget = new T_ConfigurationWidget(this, log, profile_keeper, interfaces_keeper, help_handler);
-    place(config_w_widget, C_Tab_Config);
-    command_widget = new T_CommandWidget(this, log, profile_keeper, help_handler);
-    place(command_widget, C_Tab_Events);
-    push_widget = new T_PushCommonWidget(this, log, push_keeper, help_handler, C_DevType_Meter);
-    place(push_widget, C_Tab_Readings);
-
-    connect(identification_widget, &T_IdentificationCommonWidget::has_script_request, this,
-            &T_UniRWWidget::has_script_request);
-    connect(calendar_w_widget, &T_CalendarWriteWidget::has_script_request, this, &T_UniRWWidget::has_script_request);
-    connect(display_widget, &T_DisplayWidget::has_script_request, this, &T_UniRWWidget::has_script_request);
-    connect(config_w_widget, &T_ConfigurationWidget::has_script_request, this, &T_UniRWWidget::has_script_request);
-    connect(command_widget, &T_CommandWidget::has_script_request, this, &T_UniRWWidget::has_script_request);
-    connect(push_widget, &T_PushCommonWidget::has_script_request, this, &T_UniRWWidget::has_script_request);
-
-    connect(identification_widget, &T_IdentificationCommonWidget::cancel_has_state, this,
-            &T_UniRWWidget::cancel_has_state);
-    connect(calendar_w_widget, &T_CalendarWriteWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
-    connect(display_widget, &T_DisplayWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
-    connect(config_w_widget, &T_ConfigurationWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
-    connect(command_widget, &T_CommandWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
-    connect(push_widget, &T_PushCommonWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
-
-    connect(config_w_widget, &T_ConfigurationWidget::need_connection, this, &T_UniRWWidget::need_connection);
-    connect(identification_widget, &T_IdentificationCommonWidget::need_connection, this,
-            &T_UniRWWidget::need_connection);
+    if (page_of_tab(tab))
+        return;
+    QWidget* page = mode == C_RWMode_Read ? make_read_page(tab) : make_write_page(tab);
+    if (!page)
+        return;
+    QWidget* holder = ui->uni_tab_widget->widget(tab);
+    holder->layout()->addWidget(page);
+    // At once: a layout shows a widget added to a shown parent only from the event loop. Under a hidden one
+    // it shows with the tab, polished then.
+    if (holder->isVisible())
+        page->show();
 }
 
-void T_UniRWWidget::place(QWidget* page, int tab)
+// Passes the page's requests and cancels on and tells it the units.
+template <class TPage>
+TPage* T_UniRWWidget::adopt(TPage* page)
 {
-    ui->uni_tab_widget->widget(tab)->layout()->addWidget(page);
+    connect(page, &TPage::has_script_request, this, &T_UniRWWidget::has_script_request);
+    connect(page, &TPage::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
+    learn_units(page);
+    return page;
+}
+
+template <class TPage>
+void T_UniRWWidget::learn_units(TPage* page) const
+{
+    for (const QString& unit : units)
+        page->add_unit(unit);
+}
+
+// The profile and calendar pages ask through their stores, not through the container.
+QWidget* T_UniRWWidget::make_read_page(int tab)
+{
+    switch (tab) {
+    case C_Tab_Inf: return inf_widget = adopt(new T_InformationWidget(this, log));
+    case C_Tab_Readings: return mtr_rd_widget = adopt(new T_MeterRdWidget(this, log));
+    case C_Tab_History:
+        history_widget = adopt(new T_HistoryWidget(this, log, profile_keeper));
+        connect(history_widget, &T_HistoryWidget::whant_to_be_changed, this,
+                &T_UniRWWidget::profile_whant_to_be_changed);
+        return history_widget;
+    case C_Tab_Profiles:
+        profile_widget = new T_ProfileWidget(this, log, profile_keeper);
+        connect(profile_widget, &T_ProfileWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
+        connect(profile_widget, &T_ProfileWidget::whant_to_be_changed, this,
+                &T_UniRWWidget::profile_whant_to_be_changed);
+        learn_units(profile_widget);
+        return profile_widget;
+    case C_Tab_Events: return events_widget = adopt(new T_EventWidget(this, log, profile_keeper, C_DevType_Meter));
+    case C_Tab_Calendar:
+        calendar_r_widget = new T_CalendarReadWidget(this, log, calendar_keeper);
+        connect(calendar_r_widget, &T_CalendarReadWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
+        connect(calendar_r_widget, &T_CalendarReadWidget::whant_to_be_changed, this,
+                &T_UniRWWidget::calendar_whant_to_be_changed);
+        return calendar_r_widget;
+    case C_Tab_Config: return config_r_widget = adopt(new T_ConfigurationReadWidget(this, log));
+    default: return nullptr;
+    }
+}
+
+QWidget* T_UniRWWidget::make_write_page(int tab)
+{
+    switch (tab) {
+    case C_Tab_Inf:
+        identification_widget = adopt(new T_IdentificationCommonWidget(this, log, help_handler));
+        connect(identification_widget, &T_IdentificationCommonWidget::need_connection, this,
+                &T_UniRWWidget::need_connection);
+        return identification_widget;
+    case C_Tab_Readings:
+        return push_widget = adopt(new T_PushCommonWidget(this, log, push_keeper, help_handler, C_DevType_Meter));
+    case C_Tab_History: return display_widget = adopt(new T_DisplayWidget(this, log, profile_keeper, help_handler));
+    case C_Tab_Events: return command_widget = adopt(new T_CommandWidget(this, log, profile_keeper, help_handler));
+    case C_Tab_Calendar:
+        calendar_w_widget = new T_CalendarWriteWidget(this, log, calendar_keeper, help_handler);
+        connect(calendar_w_widget, &T_CalendarWriteWidget::has_script_request, this,
+                &T_UniRWWidget::has_script_request);
+        connect(calendar_w_widget, &T_CalendarWriteWidget::cancel_has_state, this, &T_UniRWWidget::cancel_has_state);
+        return calendar_w_widget;
+    case C_Tab_Config:
+        config_w_widget =
+            adopt(new T_ConfigurationWidget(this, log, profile_keeper, interfaces_keeper, help_handler));
+        connect(config_w_widget, &T_ConfigurationWidget::need_connection, this, &T_UniRWWidget::need_connection);
+        return config_w_widget;
+    default: return nullptr;
+    }
 }
 
 int T_UniRWWidget::uni_tab_to_w_tab(int group)
@@ -187,13 +221,16 @@ int T_UniRWWidget::w_tab_to_uni_tab(int tab)
 void T_UniRWWidget::set_tab(uint8_t group, bool)
 {
     const int tab = mode == C_RWMode_Write ? uni_tab_to_w_tab(group) : group;
-    if (tab < ui->uni_tab_widget->count())
+    if (tab < ui->uni_tab_widget->count()) {
+        make_page(tab);
         ui->uni_tab_widget->setCurrentIndex(tab);
+    }
 }
 
 void T_UniRWWidget::fill(const QString& name, E_UnitState state, uint8_t group, E_Type_of_Clients client_kind,
                          E_Protocols protocol, E_MeterPhase phase, E_Algorithm algorithm)
 {
+    make_page(mode == C_RWMode_Write ? uni_tab_to_w_tab(group) : group);
     if (mode == C_RWMode_Write)
         fill_write(uni_tab_to_w_tab(group), name, state, client_kind, protocol, phase, algorithm);
     else
@@ -274,6 +311,8 @@ void T_UniRWWidget::fill_write(int tab, const QString& name, E_UnitState state, 
 
 void T_UniRWWidget::add_unit(const QString& name)
 {
+    if (!units.contains(name))
+        units << name;
     if (calendar_keeper)
         calendar_keeper->add_unit(name);
     if (inf_widget)
@@ -302,6 +341,7 @@ void T_UniRWWidget::add_unit(const QString& name)
 
 void T_UniRWWidget::rm_unit(const QString& name)
 {
+    units.removeAll(name);
     if (calendar_keeper)
         calendar_keeper->rm_unit(name);
     if (inf_widget)

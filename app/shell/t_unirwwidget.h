@@ -5,6 +5,7 @@
 #include "script/zr_scmd_base.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -68,7 +69,8 @@ public:
     void rm_unit(const QString& name);
     E_RWMode get_mode() const { return mode; }
 
-    // The pages; null where the mode builds none. Owned as Qt children, deleted with the container.
+    // The pages; null where the mode builds none and until the page's tab is first shown. Owned as Qt
+    // children, deleted with the container.
     T_InformationWidget* inf_widget = nullptr;
     T_MeterRdWidget* mtr_rd_widget = nullptr;
     T_CalendarKeeper* calendar_keeper = nullptr; // not owned
@@ -102,11 +104,15 @@ private slots:
     void profile_whant_to_be_changed(const QString& unit, const QString& profile);
 
 private:
-    void build_read_pages(T_ProfileKeeper* profile_keeper);
-    void build_write_pages(T_ProfileKeeper* profile_keeper, T_PushKeeper* push_keeper,
-                           T_InterfacesKeeper* interfaces_keeper);
-    // Puts the page into the layout of the tab; it shows with its tab.
-    void place(QWidget* page, int tab);
+    // Makes the tab's page on first use and puts it into the tab's layout; a tab without a page stays empty.
+    void make_page(int tab);
+    QWidget* page_of_tab(int tab) const;
+    QWidget* make_read_page(int tab);
+    QWidget* make_write_page(int tab);
+    template <class TPage>
+    TPage* adopt(TPage* page);
+    template <class TPage>
+    void learn_units(TPage* page) const;
     void fill_read(int tab, const QString& name, E_UnitState state, E_Type_of_Clients client_kind,
                    E_Protocols protocol);
     void fill_write(int tab, const QString& name, E_UnitState state, E_Type_of_Clients client_kind,
@@ -118,6 +124,10 @@ private:
     Korvel::System::TLog* log = nullptr;
     E_RWMode mode;
     T_HelpHandler* help_handler = nullptr;
+    T_ProfileKeeper* profile_keeper = nullptr;
+    T_PushKeeper* push_keeper = nullptr;
+    T_InterfacesKeeper* interfaces_keeper = nullptr;
+    QStringList units;
 };
 
 } // namespace Korvel::GUI

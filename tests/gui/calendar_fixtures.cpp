@@ -1,4 +1,5 @@
 #include "calendar_fixtures.h"
+#include "host_fixtures.h"
 
 #include "pages/calendar/t_calendarreadwidget.h"
 #include "pages/calendar/t_calendarwritewidget.h"
@@ -209,7 +210,7 @@ Korvel::GUI::T_CalendarReadWidget& CalendarWindow::reader() const
 
 Korvel::GUI::T_CalendarWriteWidget& CalendarWindow::editor() const
 {
-    return *frame().get_write_widget()->calendar_w_widget;
+    return *gui_test::with_pages(frame().get_write_widget()).calendar_w_widget;
 }
 
 T_CalendarKeeper& CalendarWindow::store() const

@@ -1,4 +1,5 @@
 #include "engine_fixtures.h"
+#include "host_fixtures.h"
 
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/readings/t_clockwidget.h"
@@ -345,12 +346,12 @@ Korvel::GUI::T_ClockWidget& Frame::clock() const
 
 Korvel::GUI::T_UniRWWidget& Frame::read() const
 {
-    return *frame->get_read_widget();
+    return with_pages(frame->get_read_widget());
 }
 
 Korvel::GUI::T_UniRWWidget& Frame::write() const
 {
-    return *frame->get_write_widget();
+    return with_pages(frame->get_write_widget());
 }
 
 QTabWidget* Frame::tabs() const
@@ -489,7 +490,7 @@ Korvel::GUI::T_CommonFrame& MainWindowFixture::frame() const
 
 Korvel::GUI::T_UniRWWidget& MainWindowFixture::read() const
 {
-    return *frame().get_read_widget();
+    return with_pages(frame().get_read_widget());
 }
 
 Korvel::GUI::T_CnctWidget& MainWindowFixture::cnct() const

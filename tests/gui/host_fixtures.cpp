@@ -38,7 +38,7 @@ QWidget* holder_of(const Korvel::GUI::T_ConfigurationWidget& config, QWidget* pa
 
 PageHost::PageHost(Korvel::GUI::T_FrameWidget& frame, Korvel::GUI::T_ConfigurationWidget::E_ConfigTab tab)
     : frame(frame)
-    , config(frame.get_write_widget()->config_w_widget)
+    , config(with_pages(frame.get_write_widget()).config_w_widget)
 {
     config->set_current_tab(tab);
 }
@@ -63,6 +63,16 @@ void PageHost::pass_need_connection(QWidget& page)
                          SLOT(need_connection(QString, uint16_t)));
 }
 
+Korvel::GUI::T_UniRWWidget& with_pages(Korvel::GUI::T_UniRWWidget* container)
+{
+    auto* tabs = container->findChild<QTabWidget*>("uni_tab_widget");
+    const int shown = tabs->currentIndex();
+    for (uint8_t group = 0; group < 7; ++group)
+        container->set_tab(group, true);
+    tabs->setCurrentIndex(shown);
+    return *container;
+}
+
 QWidget* module_tab(Korvel::GUI::T_FrameWidget& frame, const QString& unit, uint8_t slot,
                     Korvel::GUI::E_CM_TabGroup group)
 {
@@ -75,7 +85,7 @@ QWidget* module_tab(Korvel::GUI::T_FrameWidget& frame, const QString& unit, uint
     return module->tab_of(group);
 }
 
-QString cm_shows(const Korvel::GUI::T_CommonCMWidget& page)
+QString cm_shows(Korvel::GUI::T_CommonCMWidget& page)
 {
     const int shown = page.findChild<QTabWidget*>("common_module_tab_widget")->currentIndex();
     QString line = page.get_current_unit() + '|' + QString::number(shown);

@@ -21,6 +21,7 @@
 namespace Korvel::GUI {
 class T_CommonCMWidget;
 class T_FrameWidget;
+class T_UniRWWidget;
 } // namespace Korvel::GUI
 
 namespace gui_test {
@@ -52,6 +53,9 @@ private:
     QObject context;
 };
 
+// The container with every page made, as after a user has opened each; the tab shown stays.
+Korvel::GUI::T_UniRWWidget& with_pages(Korvel::GUI::T_UniRWWidget* container);
+
 // The tab of the group on the tab set of the module slot, on the frame's communication modules page, shown and
 // filled with the unit as the units tree shows it (the slot's page is 1 + slot); null past the slots.
 QWidget* module_tab(Korvel::GUI::T_FrameWidget& frame, const QString& unit, uint8_t slot,
@@ -59,7 +63,7 @@ QWidget* module_tab(Korvel::GUI::T_FrameWidget& frame, const QString& unit, uint
 
 // What the communication modules page shows: its unit and page, then on a module's page that tab set's unit
 // and tab, separated by '|'.
-QString cm_shows(const Korvel::GUI::T_CommonCMWidget& page);
+QString cm_shows(Korvel::GUI::T_CommonCMWidget& page);
 
 // The same tab as its class; a test failure when it is not of the class.
 template <class TTab>

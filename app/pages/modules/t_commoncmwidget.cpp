@@ -56,26 +56,19 @@ T_CommonCMWidget::T_CommonCMWidget(QWidget* parent, Korvel::System::TLog* parent
     : QWidget(parent)
     , ui(std::make_unique<Ui::T_CommonCMWidget>())
     , log(std::make_shared<Korvel::System::TLog>(parent_log, cm_common_log_pref))
+    , log_parent(parent_log)
+    , profiles(profiles)
+    , pushes(pushes)
     , help_handler(help_handler)
 {
     ui->setupUi(this);
     ui->common_module_table->setHorizontalHeaderLabels(cm_common_table_labels);
-    QWidget* pages[slot_count] = {ui->CM_one_tab, ui->CM_two_tab, ui->CM_three_tab};
-    for (uint8_t slot = 0; slot < slot_count; ++slot) {
-        modules[slot] = new T_CommModuleWidget(this, parent_log, profiles, pushes, slot, help_handler);
-        pages[slot]->layout()->addWidget(modules[slot]);
-    }
     ui->common_module_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->common_module_table->horizontalHeader()->setStretchLastSection(true);
 
     connect(ui->update_button, &QPushButton::clicked, this, &T_CommonCMWidget::update_button_clicked);
     connect(ui->update_info_button, &QPushButton::clicked, this, &T_CommonCMWidget::update_button_clicked);
     connect(ui->cancel_button, &QPushButton::clicked, this, &T_CommonCMWidget::cancel_button_clicked);
-    for (T_CommModuleWidget* module : modules) {
-        connect(module, &T_CommModuleWidget::has_script_request, this, &T_CommonCMWidget::script_request);
-        connect(module, &T_CommModuleWidget::cancel_has_state, this, &T_CommonCMWidget::cancel_has_state);
-        connect(module, &T_CommModuleWidget::need_connection, this, &T_CommonCMWidget::need_connection);
-    }
     connect_parent_signal(parent, SIGNAL(unit_has_state(QString, Korvel::GUI::E_UnitState)), this,
                           SLOT(unit_has_new_state(QString, Korvel::GUI::E_UnitState)));
     ui->common_module_tab_widget->tabBar()->hide();
@@ -84,9 +77,33 @@ T_CommonCMWidget::T_CommonCMWidget(QWidget* parent, Korvel::System::TLog* parent
 
 T_CommonCMWidget::~T_CommonCMWidget() = default;
 
-T_CommModuleWidget* T_CommonCMWidget::module_of(uint8_t slot) const
+T_CommModuleWidget* T_CommonCMWidget::module_of(uint8_t slot)
 {
-    return slot < slot_count ? modules[slot] : nullptr;
+    if (slot >= slot_count)
+        return nullptr;
+    if (!modules[slot])
+        modules[slot] = make_module(slot);
+    return modules[slot];
+}
+
+// A tab set holds some fifteen hundred widgets and most meters are never asked about their modules: each is
+// made when first shown or told about and learns then the units the page knows; a unit's state comes with
+// every fill.
+T_CommModuleWidget* T_CommonCMWidget::make_module(uint8_t slot)
+{
+    QWidget* tabs[slot_count] = {ui->CM_one_tab, ui->CM_two_tab, ui->CM_three_tab};
+    auto* module = new T_CommModuleWidget(this, log_parent, profiles, pushes, slot, help_handler);
+    tabs[slot]->layout()->addWidget(module);
+    // At once: a layout shows a widget added to a shown parent only from the event loop. Under a hidden one
+    // it shows with the tab, polished then.
+    if (tabs[slot]->isVisible())
+        module->show();
+    connect(module, &T_CommModuleWidget::has_script_request, this, &T_CommonCMWidget::script_request);
+    connect(module, &T_CommModuleWidget::cancel_has_state, this, &T_CommonCMWidget::cancel_has_state);
+    connect(module, &T_CommModuleWidget::need_connection, this, &T_CommonCMWidget::need_connection);
+    for (auto unit = passports.keyBegin(); unit != passports.keyEnd(); ++unit)
+        module->add_unit(*unit);
+    return module;
 }
 
 // ================= units =================
@@ -100,7 +117,8 @@ void T_CommonCMWidget::add_unit(const QString& unit, unsigned int cm_count)
         passports.insert(unit, unit_slots);
     }
     for (T_CommModuleWidget* module : modules)
-        module->add_unit(unit);
+        if (module)
+            module->add_unit(unit);
 }
 
 // The unit's state stays: the frame still reports it.
@@ -109,12 +127,14 @@ void T_CommonCMWidget::rm_unit(const QString& unit)
     passports.remove(unit);
     passport_queue.remove(unit);
     for (T_CommModuleWidget* module : modules)
-        module->rm_unit(unit);
+        if (module)
+            module->rm_unit(unit);
 }
 
 void T_CommonCMWidget::fill(const QString& unit, E_UnitState state, uint8_t page, E_CM_TabGroup group,
                             E_Type_of_Clients client_kind)
 {
+    T_CommModuleWidget* module = page > 0 ? module_of(static_cast<uint8_t>(page - 1)) : nullptr;
     emit unit_has_state(unit, state);
     cur_unit = unit;
     set_doing_script_buttons_mode(state == C_UnitState_Script);
@@ -122,17 +142,17 @@ void T_CommonCMWidget::fill(const QString& unit, E_UnitState state, uint8_t page
         ui->common_module_tab_widget->setCurrentIndex(page);
     if (page == 0)
         fill_widget();
-    else if (T_CommModuleWidget* module = module_of(static_cast<uint8_t>(page - 1)))
+    else if (module)
         module->fill(unit, state, group, client_kind);
 }
 
 void T_CommonCMWidget::set_current_tab(uint8_t page, E_CM_TabGroup group)
 {
+    T_CommModuleWidget* module = page > 0 ? module_of(static_cast<uint8_t>(page - 1)) : nullptr;
     if (page < ui->common_module_tab_widget->count())
         ui->common_module_tab_widget->setCurrentIndex(page);
-    if (page > 0)
-        if (T_CommModuleWidget* module = module_of(static_cast<uint8_t>(page - 1)))
-            module->set_current_tab(group);
+    if (module)
+        module->set_current_tab(group);
 }
 
 void T_CommonCMWidget::unit_has_new_state(QString name, E_UnitState state)
@@ -232,13 +252,13 @@ void T_CommonCMWidget::get_script_to_container(const QString& unit, const T_Mete
     }
 }
 
-T_CommModuleWidget* T_CommonCMWidget::module_told(int cm_number) const
+T_CommModuleWidget* T_CommonCMWidget::module_told(int cm_number)
 {
     if (cm_number < 0) {
         qDebug() << "Переданный номер КМ не оносится к модулям коммникации";
         return nullptr;
     }
-    return cm_number < slot_count ? modules[static_cast<std::size_t>(cm_number)] : nullptr;
+    return cm_number < slot_count ? module_of(static_cast<uint8_t>(cm_number)) : nullptr;
 }
 
 void T_CommonCMWidget::tell_about_channels(QString unit, int cm_number, const T_ScriptCmd_CM_GetSettings& channels)
@@ -339,7 +359,8 @@ void T_CommonCMWidget::cancel_has_result(const QString& unit, bool state)
     if (state)
         passport_queue.remove(unit);
     for (T_CommModuleWidget* module : modules)
-        module->cancel_has_result(unit, state);
+        if (module)
+            module->cancel_has_result(unit, state);
 }
 
 } // namespace Korvel::GUI

@@ -58,8 +58,8 @@ public:
     void tell_about_channels(QString unit, int cm_number, const Korvel::Elmeter::T_ScriptCmd_CM_GetSettings& channels);
     void tell_about_passport(QString unit, int cm_number, const T_CMPassportData& passport);
 
-    // Null past the three slots.
-    T_CommModuleWidget* module_of(uint8_t slot) const;
+    // The slot's tab set, made on first use; null past the three slots.
+    T_CommModuleWidget* module_of(uint8_t slot);
     QString get_current_unit() const { return cur_unit; }
 
 signals:
@@ -87,14 +87,18 @@ private:
     // Routes the result as far as it goes; true for a passport read of this page, failed or not.
     bool take_result(const QString& unit, Korvel::Elmeter::T_MeterScript& script, const QVariant& add_info);
     // The tab set a fan-out of the module number goes to; none for a number past the slots.
-    T_CommModuleWidget* module_told(int cm_number) const;
+    T_CommModuleWidget* module_told(int cm_number);
+    T_CommModuleWidget* make_module(uint8_t slot);
     void get_script_to_container(const QString& unit, const Korvel::Elmeter::T_MeterScript& script);
     void fill_widget();
 
     std::unique_ptr<Ui::T_CommonCMWidget> ui;
     std::shared_ptr<Korvel::System::TLog> log;
+    Korvel::System::TLog* log_parent;
+    T_ProfileKeeper* profiles;
+    T_PushKeeper* pushes;
     T_HelpHandler* help_handler;
-    // Owned through the module tabs.
+    // Owned through the module tabs; null until first used.
     std::array<T_CommModuleWidget*, slot_count> modules{};
     QString cur_unit;
     QMap<QString, E_UnitState> units_states;

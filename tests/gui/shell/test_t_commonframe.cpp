@@ -118,7 +118,7 @@ TEST_F(CommonFrameTest, FillGoesByModeAndHelpByTab)
 {
     T_FrameWidget* unit_frame = frame->get_frame();
     // The profile page shows the unit, which has no profiles.
-    auto* profile_title = unit_frame->get_read_widget()->profile_widget->findChild<QLabel*>("title_label");
+    auto* profile_title = gui_test::with_pages(unit_frame->get_read_widget()).profile_widget->findChild<QLabel*>("title_label");
     const auto profile_shown = [&] {
         if (profile_title->text() == "Нет доступных профилей")
             seen << "profile shows U";

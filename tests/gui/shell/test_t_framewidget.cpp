@@ -39,6 +39,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -157,32 +158,32 @@ TEST_F(Frame, StartsOnTheConnectionTabWithoutATabBar)
 }
 
 // Each page is made in its tab and shows with it: none is polished and laid out before the frame shows it, as
-// showing it early would, and polishing it again once the style sheet comes.
+// showing it early would, and polishing it again once the style sheet comes; the pages of the read and write
+// containers and the module tab sets are not made at all until first shown.
 TEST_F(Frame, MakesItsPagesInTheirTabsWithoutShowingThem)
 {
-    const QWidget* const frame_pages[] = {&cnct(), &read(), &write(), &clock(), frame->get_cm_widget()};
+    const QWidget* const frame_pages[] = {&cnct(), frame->get_read_widget(), frame->get_write_widget(), &clock(),
+                                          frame->get_cm_widget()};
     for (int tab = 0; tab < 5; ++tab) {
         EXPECT_EQ(frame_pages[tab]->parentWidget(), tabs()->widget(tab)) << tab;
         EXPECT_FALSE(frame_pages[tab]->testAttribute(Qt::WA_WState_Polished)) << tab;
     }
-    const T_UniRWWidget& r = read();
-    const T_UniRWWidget& w = write();
-    const QWidget* const container_pages[] = {
-        r.inf_widget,         r.mtr_rd_widget,  r.history_widget, r.profile_widget,   r.events_widget,
-        r.calendar_r_widget,  r.config_r_widget, w.identification_widget, w.push_widget, w.display_widget,
-        w.command_widget,     w.calendar_w_widget, w.config_w_widget};
-    for (const QWidget* page : container_pages)
-        EXPECT_FALSE(page->testAttribute(Qt::WA_WState_Polished)) << page->metaObject()->className();
+    for (const T_UniRWWidget* container : {frame->get_read_widget(), frame->get_write_widget()}) {
+        const auto* container_tabs = container->findChild<QTabWidget*>("uni_tab_widget");
+        for (int tab = 0; tab < container_tabs->count(); ++tab)
+            EXPECT_EQ(container_tabs->widget(tab)->layout()->count(), 0) << container->get_mode() << " " << tab;
+    }
+    EXPECT_TRUE(frame->get_cm_widget()->findChildren<T_CommModuleWidget*>().isEmpty());
 }
 
 // Help goes to the page of the current tab, the clock page opening "Clock"; without a help handler nowhere.
 TEST_F(Frame, HelpGoesToThePageOfTheCurrentTab)
 {
     gui_test::FakeViewer viewer;
-    const auto clock_starts = [&viewer] {
+    const auto starts_of = [&viewer](const QString& page) {
         int n = 0;
         for (const QStringList& start : viewer.starts())
-            n += start.mid(1, 2) == QStringList{"-showPage", "/Clock.html"};
+            n += start.value(2) == page;
         return n;
     };
     frame->set_tab_visible(C_TabMode_Clock, true);
@@ -192,29 +193,18 @@ TEST_F(Frame, HelpGoesToThePageOfTheCurrentTab)
     T_HelpHandler handler(&window, QStringLiteral("/opt/ovra/documentation/Ovra-Setup3.chm"));
     T_FrameWidget helped(nullptr, &log.Master, queue.get(), nullptr, &handler);
     helped.get_write_widget()->set_tab(3, true);
-    const auto clear_profile_starts = [&viewer] {
-        int n = 0;
-        for (const QStringList& start : viewer.starts())
-            n += start.contains("/Clear_profile.html");
-        return n;
-    };
-    for (const E_TabMode tab : {C_TabMode_Cnct, C_TabMode_Write, C_TabMode_Clock, C_TabMode_CM}) {
+    // The commands page opens the topic of its clear tab, the communication modules page its passport table's.
+    // Each start is waited for: the next request ends that viewer.
+    const std::pair<E_TabMode, QString> tabs_pages[] = {{C_TabMode_Cnct, "/Single_connection.html"},
+                                                        {C_TabMode_Write, "/Clear_profile.html"},
+                                                        {C_TabMode_Clock, "/Clock.html"},
+                                                        {C_TabMode_CM, "/Communication_modules.html"}};
+    for (const auto& [tab, page] : tabs_pages) {
         helped.set_tab_visible(tab, true);
         helped.help();
-        // The commands page opens the topic of its clear tab; the next request would end that viewer.
-        if (tab == C_TabMode_Write) {
-            EXPECT_TRUE(wait_until([&] { return clear_profile_starts() == 1; }));
-        }
+        EXPECT_TRUE(wait_until([&, page = page] { return starts_of(page) == 1; })) << page.toStdString();
     }
-    EXPECT_TRUE(wait_until([&] { return clock_starts() > 0; }));
-    EXPECT_EQ(clock_starts(), 1);
-    // The communication modules page opens its passport table's topic.
-    EXPECT_TRUE(wait_until([&] {
-        for (const QStringList& start : viewer.starts())
-            if (start.contains("/Communication_modules.html"))
-                return true;
-        return false;
-    }));
+    EXPECT_EQ(viewer.starts().size(), 4) << "none from the frame without a handler";
 }
 
 // A unit that was never registered is shown with state 2 and the algorithm of a unit without an owner.

@@ -1,8 +1,10 @@
 #include "engine_fixtures.h"
+#include "host_fixtures.h"
 #include "store_fixtures.h"
 
 #include "pages/connection/t_cnctwidget.h"
 #include "pages/modems/t_commmodulewrite.h"
+#include "pages/modules/t_commmodulewidget.h"
 #include "shell/t_commonframe.h"
 #include "pages/configuration/t_configurationwidget.h"
 #include "pages/profiles/t_historywidget.h"
@@ -33,6 +35,7 @@
 #include <QFile>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -391,6 +394,20 @@ protected:
     }
 };
 
+// The window shows without the pages no one has opened yet (thousands of widgets): each is made when first shown.
+TEST_F(MainWindowTest, ShowsWithoutThePagesNotYetOpened)
+{
+    open();
+    EXPECT_TRUE(window->findChildren<T_CommModuleWidget*>().isEmpty());
+    const QList<T_UniRWWidget*> containers = window->findChildren<T_UniRWWidget*>();
+    ASSERT_EQ(containers.size(), 2);
+    for (T_UniRWWidget* container : containers) {
+        const auto* tabs = container->findChild<QTabWidget*>("uni_tab_widget");
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            EXPECT_EQ(tabs->widget(tab)->layout()->count(), 0) << container->get_mode() << " " << tab;
+    }
+}
+
 TEST_F(MainWindowTest, StartsWithItsRootsToolbarAndMenusAndNoCurrentNode)
 {
     ASSERT_TRUE(QDir(work.path()).rmdir("config"));
@@ -693,7 +710,7 @@ TEST_F(MainWindowTest, APageAsksForAnotherPageOfItsUnit)
     emit unit_frame->unit_in_mode("U", C_TabMode_Write, 3, 5, "Профиль", T_ConfigurationWidget::C_CfgTab_Profiles);
     EXPECT_EQ(tree()->currentItem(), unit->child(2)->child(5));
     // The configuration page shows its profile capture tab.
-    EXPECT_EQ(frame().get_write_widget()->config_w_widget->findChild<QTabWidget*>("configuration_tab_widget")
+    EXPECT_EQ(gui_test::with_pages(frame().get_write_widget()).config_w_widget->findChild<QTabWidget*>("configuration_tab_widget")
                   ->currentIndex(),
               T_ConfigurationWidget::C_CfgTab_Profiles);
 }
@@ -760,11 +777,12 @@ TEST_F(MainWindowTest, F1OpensTheHelpOfTheCurrentTab)
     EXPECT_TRUE(starts.value(0).value(3).endsWith("/documentation/Ovra-Setup3.chm"));
 }
 
-// A new design from the menu restyles the open window: the sheet, the toolbar's icons, the pages.
+// A new design from the menu restyles the open window: the sheet, the toolbar's icons, the pages opened.
 TEST_F(MainWindowTest, ADesignChangeFromTheMenuRestylesTheOpenWindow)
 {
     open();
     new T_VisualManager(qApp, window.get());
+    read();
     EXPECT_EQ(qApp->styleSheet(), T_VisualManager::assemble(window_design(0, 0)));
     action("rm_connection_button")->setEnabled(true);
     const gui_test::DebugLines debug;

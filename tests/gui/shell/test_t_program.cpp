@@ -82,7 +82,7 @@ TEST(ProgramTerminal, StaysQuietUnlessTheDebugLinesAreAskedFor)
     const S_Terminal asked = run_in_xvfb("default.debug=true");
     ASSERT_TRUE(asked.shown) << asked.err.toStdString();
     EXPECT_TRUE(asked.err.contains("in uni ctror")) << asked.err.toStdString();
-    EXPECT_TRUE(asked.err.contains("Реагирую на изменение настроек меню Вид")) << asked.err.toStdString();
+    EXPECT_TRUE(asked.err.contains("in frame ctror")) << asked.err.toStdString();
 }
 
 // Qt's own dialogs speak Russian once the start-up code ran; removing the translator gives Qt's English back.

@@ -120,6 +120,15 @@ protected:
                                                help);
     }
 
+    // A container whose every page has been shown once.
+    std::unique_ptr<T_UniRWWidget> make_opened(E_RWMode mode)
+    {
+        auto container = make(mode);
+        for (uint8_t group = 0; group < 7; ++group)
+            container->set_tab(group, true);
+        return container;
+    }
+
     static QTabWidget* tabs(T_UniRWWidget& c) { return c.findChild<QTabWidget*>("uni_tab_widget"); }
 
     T_CalendarKeeper calendars{nullptr, nullptr};
@@ -128,9 +137,9 @@ protected:
     T_InterfacesKeeper interfaces{nullptr};
 };
 
-// The pages of each mode in their tabs, and the group that shows each tab: in write mode the profiles tab is
-// skipped; a group out of range keeps the current tab.
-TEST_F(UniRWWidget, EachModeBuildsItsPagesAndShowsATabByGroup)
+// No page until its group is first shown; then each page in its tab, and the group that shows each tab: in
+// write mode the profiles tab is skipped; a group out of range keeps the current tab and makes nothing.
+TEST_F(UniRWWidget, EachModeMakesAPageWhenItsGroupFirstShows)
 {
     struct Case {
         E_RWMode mode;
@@ -141,7 +150,7 @@ TEST_F(UniRWWidget, EachModeBuildsItsPagesAndShowsATabByGroup)
     const Case cases[] = {
         {C_RWMode_Read,
          {"inf", "mtr_rd", "calendar_r", "events", "config_r", "history", "profile"},
-         {{0, 0}, {3, 3}, {6, 6}, {7, -1}, {255, -1}},
+         {{0, 0}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, -1}, {255, -1}},
          {{"inf", 0},
           {"mtr_rd", 1},
           {"history", 2},
@@ -163,7 +172,16 @@ TEST_F(UniRWWidget, EachModeBuildsItsPagesAndShowsATabByGroup)
         EXPECT_TRUE(tab_widget->tabBar()->isHidden());
         // No style sheet of its own: the pages would restyle every subtree whenever the application's style came.
         EXPECT_TRUE(container->styleSheet().isEmpty());
-        EXPECT_EQ(tab_widget->widget(3)->layout()->count(), c.mode == C_RWMode_Read ? 1 : 0);
+        EXPECT_TRUE(pages_of(*container).empty());
+        for (int tab = 0; tab < tab_widget->count(); ++tab)
+            EXPECT_EQ(tab_widget->widget(tab)->layout()->count(), 0) << tab;
+
+        for (const auto& [group, tab] : c.group_tab) {
+            SCOPED_TRACE(group);
+            container->set_tab(1, true);
+            container->set_tab(static_cast<uint8_t>(group), false);
+            EXPECT_EQ(tab_widget->currentIndex(), tab < 0 ? 1 : tab);
+        }
 
         QStringList built;
         for (const PageRef& page : pages_of(*container)) {
@@ -175,12 +193,49 @@ TEST_F(UniRWWidget, EachModeBuildsItsPagesAndShowsATabByGroup)
             }
         }
         EXPECT_EQ(built, c.built);
+        EXPECT_EQ(tab_widget->widget(3)->layout()->count(), c.mode == C_RWMode_Read ? 1 : 0);
+    }
+}
 
-        for (const auto& [group, tab] : c.group_tab) {
-            SCOPED_TRACE(group);
-            container->set_tab(1, true);
-            container->set_tab(static_cast<uint8_t>(group), false);
-            EXPECT_EQ(tab_widget->currentIndex(), tab < 0 ? 1 : tab);
+// A fill shows its group's page, made then if it was not yet, and no other.
+TEST_F(UniRWWidget, FillMakesThePageOfItsGroupOnly)
+{
+    for (const E_RWMode mode : {C_RWMode_Read, C_RWMode_Write}) {
+        SCOPED_TRACE(mode);
+        auto container = make(mode);
+        container->fill("U", C_UnitState_Idle, 1, C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases, C_Alg_GMAC);
+        const std::vector<PageRef> pages = pages_of(*container);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0].name, mode == C_RWMode_Read ? "mtr_rd" : "push");
+        EXPECT_TRUE(shows_u(pages[0]));
+    }
+}
+
+// A page made after units came and went knows those still there, as one made with the container would.
+TEST_F(UniRWWidget, APageMadeLaterKnowsTheUnitsStillThere)
+{
+    for (const E_RWMode mode : {C_RWMode_Read, C_RWMode_Write}) {
+        SCOPED_TRACE(mode);
+        auto container = make(mode);
+        for (const QString unit : {"U", "V", "W"})
+            container->add_unit(unit);
+        container->rm_unit("W");
+        for (uint8_t group = 0; group < 7; ++group)
+            container->set_tab(group, true);
+        for (const PageRef& page : pages_of(*container)) {
+            if (auto* archive = qobject_cast<T_ArchiveWidget*>(page.page)) {
+                EXPECT_TRUE(archive->get_hidden_columns().contains("U")) << page.name.toStdString();
+                EXPECT_TRUE(archive->get_hidden_columns().contains("V")) << page.name.toStdString();
+                EXPECT_FALSE(archive->get_hidden_columns().contains("W")) << page.name.toStdString();
+            }
+        }
+        if (container->command_widget) {
+            EXPECT_TRUE(container->command_widget->firmware_page()->settings_of("V").has_value());
+            EXPECT_FALSE(container->command_widget->firmware_page()->settings_of("W").has_value());
+        }
+        if (container->display_widget) {
+            EXPECT_TRUE(container->display_widget->settings_of("V").has_value());
+            EXPECT_FALSE(container->display_widget->settings_of("W").has_value());
         }
     }
 }
@@ -213,7 +268,7 @@ TEST_F(UniRWWidget, FillReachesOnlyThePageOfTheGroup)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " group " + std::to_string(c.group));
-        auto container = make(c.mode);
+        auto container = make_opened(c.mode);
         container->fill("U", C_UnitState_Idle, static_cast<uint8_t>(c.group), C_TOC_Reader, C_Prot_GOST, C_MPh_NoPhases,
                         C_Alg_GMAC);
         for (const PageRef& page : pages_of(*container)) {
@@ -242,7 +297,7 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
     };
     for (const auto& [mode, order] : cases) {
         SCOPED_TRACE(mode);
-        auto container = make(mode);
+        auto container = make_opened(mode);
         QStringList seen;
         if (container->config_w_widget)
             container->config_w_widget->limit_page()->fill("U", C_UnitState_Idle);
@@ -293,7 +348,7 @@ TEST_F(UniRWWidget, UnitsReachTheCalendarStoreOnceAndEveryOtherPage)
 // The information page keeps a unit's texts from a result until the container drops the unit.
 TEST_F(UniRWWidget, TheInformationPageForgetsADroppedUnit)
 {
-    auto container = make(C_RWMode_Read);
+    auto container = make_opened(C_RWMode_Read);
     container->add_unit("U");
     T_MeterScript script;
     script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
@@ -308,7 +363,7 @@ TEST_F(UniRWWidget, TheInformationPageForgetsADroppedUnit)
 // until the container drops the unit.
 TEST_F(UniRWWidget, TheReadingsPageShowsPhasesAndForgetsADroppedUnit)
 {
-    auto container = make(C_RWMode_Read);
+    auto container = make_opened(C_RWMode_Read);
     T_MeterRdWidget* page = container->mtr_rd_widget;
     container->add_unit("U");
     T_MeterScript script;
@@ -332,8 +387,8 @@ TEST_F(UniRWWidget, TheReadingsPageShowsPhasesAndForgetsADroppedUnit)
 // the waiter; a reading page's wish to edit becomes a request for the matching write page.
 TEST_F(UniRWWidget, PagesSignalsPassThroughUnchanged)
 {
-    auto read = make(C_RWMode_Read);
-    auto write = make(C_RWMode_Write);
+    auto read = make_opened(C_RWMode_Read);
+    auto write = make_opened(C_RWMode_Write);
     std::vector<std::tuple<T_UniRWWidget*, QString, QWidget*, QVariant>> requests;
     std::vector<std::tuple<T_UniRWWidget*, QString, bool, QWidget*>> cancels;
     std::vector<std::tuple<QString, int>> addresses;

@@ -1190,7 +1190,8 @@ int main(int argc, char* argv[])
 
         Korvel::Elmeter::T_MeterScript script;
         script.AddNewItem(Korvel::Elmeter::C_SCTag_GetClock);
-        T_MeterRdWidget* page = frame->get_read_widget()->mtr_rd_widget;
+        // The readings page, made when its node shows it.
+        T_MeterRdWidget* page = nullptr;
         QTreeWidgetItem* node = node_at(tree->topLevelItem(0)->child(0), node_path);
         if (wrong_password) {
             if (!unit.isEmpty())
@@ -1291,6 +1292,7 @@ int main(int argc, char* argv[])
             QTreeWidgetItem* readings = tree->topLevelItem(0)->child(0)->child(1)->child(1);
             tree->setCurrentItem(readings);
             emit tree->itemClicked(readings, 0);
+            page = frame->get_read_widget()->mtr_rd_widget;
             // The readings of the shown tab first, so the running script is seen over a filled table.
             auto* update = page->findChild<QPushButton*>("update_button");
             update->click();
@@ -1307,7 +1309,7 @@ int main(int argc, char* argv[])
         if (result == 0 && !shot_taken && !window.grab().save(output, "PNG"))
             result = fail("cannot write the picture");
         meter.Release();
-        if (node_path.isEmpty())
+        if (page)
             wait_until([&] { return page->findChild<QPushButton*>("update_button")->isEnabled(); }, 20000);
     }
     if (result == 0)

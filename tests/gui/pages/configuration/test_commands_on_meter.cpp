@@ -3,6 +3,7 @@
 // clearing of profiles.
 
 #include "pages/configuration/firmware_fixtures.h"
+#include "host_fixtures.h"
 
 #include "engine_fixtures.h"
 #include "pages/configuration/t_commandwidget.h"
@@ -86,7 +87,7 @@ protected:
         return item;
     }
 
-    T_CommandWidget& page() const { return *frame().get_write_widget()->command_widget; }
+    T_CommandWidget& page() const { return *gui_test::with_pages(frame().get_write_widget()).command_widget; }
     T_FirmwareWidget& firmware() const { return *page().firmware_page(); }
     QPushButton* button(QWidget* on, const char* name) const { return on->findChild<QPushButton*>(name); }
 

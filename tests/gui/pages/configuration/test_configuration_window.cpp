@@ -4,6 +4,7 @@
 // whichever tab is shown, and the buttons follow the unit's state.
 
 #include "pages/configuration/configuration_page_fixtures.h"
+#include "host_fixtures.h"
 
 #include "engine_fixtures.h"
 #include "pages/configuration/t_configurationwidget.h"
@@ -79,7 +80,7 @@ protected:
         emit combo->activated(combo->currentIndex());
     }
 
-    T_ConfigurationWidget& page() const { return *frame().get_write_widget()->config_w_widget; }
+    T_ConfigurationWidget& page() const { return *gui_test::with_pages(frame().get_write_widget()).config_w_widget; }
     QTabWidget* tabs() const { return child<QTabWidget>(&page(), "configuration_tab_widget"); }
     QPushButton* button(const char* name) const { return child<QPushButton>(&page(), name); }
     E_UnitState state() const { return frame().get_frame()->get_unit_state(unit); }

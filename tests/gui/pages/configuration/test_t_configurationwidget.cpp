@@ -2,6 +2,7 @@
 // unit's state, the pages' requests under its record, results handed to the page that asked whichever tab is
 // shown, write without data, cancel, address changes and help per tab.
 
+#include "host_fixtures.h"
 #include "pages/configuration/configuration_page_fixtures.h"
 #include "pages/configuration/firmware_fixtures.h"
 
@@ -52,7 +53,7 @@ protected:
         T_BaseWidget::reset();
         container = std::make_unique<T_UniRWWidget>(nullptr, nullptr, C_RWMode_Write, &calendars, &profiles, &pushes,
                                                      &interfaces, &handler);
-        page = container->config_w_widget;
+        page = gui_test::with_pages(container.get()).config_w_widget;
         requests = std::make_unique<gui_test::PageRequests>(page);
     }
 

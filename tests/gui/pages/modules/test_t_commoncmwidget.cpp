@@ -13,6 +13,7 @@
 #include "pages/modules/t_cmnetworkcommwidget.h"
 #include "pages/modules/t_commmodulewidget.h"
 #include "pages/modules/t_commoncmwidget.h"
+#include "pages/profiles/t_eventwidget.h"
 #include "script/zr_scmd_cm.h"
 #include "shell/t_commonframe.h"
 #include "shell/t_framewidget.h"
@@ -208,6 +209,23 @@ TEST_F(ModulePageInWindow, EachTabsRequestCarriesTheSlotAndItsResultComesBackToI
     }
     EXPECT_EQ(meter->meter.Calls(9, "0.0.10.254.255.255", 1).size(), 1u) << "the restart went";
     EXPECT_TRUE(dialogs.seen.empty());
+}
+
+// No tab set exists until its module is first shown; the one made then knows the unit connected before it and
+// answers its reads; the other slots stay unmade.
+TEST_F(ModulePageInWindow, ATabSetIsMadeWhenItsModuleIsFirstShown)
+{
+    connect_meter();
+    EXPECT_TRUE(page().findChildren<T_CommModuleWidget*>().isEmpty());
+    click(node(first_module_node, "Автоподключение"));
+    const QList<T_CommModuleWidget*> made = page().findChildren<T_CommModuleWidget*>();
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.front()->get_current_unit(), unit);
+    EXPECT_TRUE(made.front()->isVisibleTo(&page()));
+    auto* addresses = child<QTableWidget>(made.front()->tab_of(C_CMTab_AutoConnect), "addrs_table");
+    run([&] { gui_test::button(made.front()->tab_of(C_CMTab_AutoConnect), "update_button")->click(); });
+    EXPECT_EQ(addresses->rowCount(), 1);
+    EXPECT_EQ(page().findChildren<T_CommModuleWidget*>().size(), 1);
 }
 
 // "Обновить" reads the passport of the connected slot: the table shows it, the state column hidden, the slots
@@ -422,6 +440,26 @@ TEST(ModulePagePassports, ReadsTheConnectedSlotsOneAfterAnother)
 }
 
 // A tab set stamps its own slot into every request of its tabs, under the tab shown; no tab group keeps the tab.
+// A slot's tab set is made on its first use alone and knows then the units still there, as its journals tab
+// shows; past the slots nothing is made.
+TEST(ModuleTabSet, IsMadeOnFirstUseKnowingTheUnitsStillThere)
+{
+    T_CommonCMWidget page(nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (const QString unit : {"U", "V", "W"})
+        page.add_unit(unit, 1);
+    page.rm_unit("W");
+    EXPECT_TRUE(page.findChildren<T_CommModuleWidget*>().isEmpty());
+    EXPECT_EQ(page.module_of(T_CommonCMWidget::slot_count), nullptr);
+
+    T_CommModuleWidget* module = page.module_of(1);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(page.findChildren<T_CommModuleWidget*>(), QList<T_CommModuleWidget*>{module});
+    EXPECT_EQ(page.module_of(1), module);
+    auto* journals = qobject_cast<T_EventWidget*>(module->tab_of(C_CMTab_Events));
+    ASSERT_NE(journals, nullptr);
+    EXPECT_EQ(journals->get_hidden_columns().keys(), (QStringList{"U", "V"}));
+}
+
 TEST(ModuleTabSet, StampsItsSlotAndKeepsItsTabOnNoGroup)
 {
     T_CommModuleWidget module(nullptr, nullptr, nullptr, nullptr, 2, nullptr);

@@ -150,7 +150,7 @@ protected:
         return item;
     }
 
-    T_PushCommonWidget& page() const { return *frame().get_write_widget()->push_widget; }
+    T_PushCommonWidget& page() const { return *gui_test::with_pages(frame().get_write_widget()).push_widget; }
     QWidget* tab(int index) const { return push_tabs(&page())->widget(index); }
     void show_tab(int index) { push_tabs(&page())->setCurrentIndex(index); }
     bool idle() const { return frame().get_frame()->get_unit_state(unit) == C_UnitState_Idle; }
