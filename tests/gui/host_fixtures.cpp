@@ -9,6 +9,7 @@
 #include "shell/t_framewidget.h"
 #include "shell/t_unirwwidget.h"
 
+#include <QLayout>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,15 @@ Korvel::GUI::T_UniRWWidget& with_pages(Korvel::GUI::T_UniRWWidget* container)
         container->set_tab(group, true);
     tabs->setCurrentIndex(shown);
     return *container;
+}
+
+int pages_made(const Korvel::GUI::T_UniRWWidget& container)
+{
+    const auto* tabs = container.findChild<QTabWidget*>("uni_tab_widget");
+    int made = 0;
+    for (int tab = 0; tab < tabs->count(); ++tab)
+        made += tabs->widget(tab)->layout()->count();
+    return made;
 }
 
 QWidget* module_tab(Korvel::GUI::T_FrameWidget& frame, const QString& unit, uint8_t slot,

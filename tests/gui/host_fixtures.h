@@ -55,6 +55,8 @@ private:
 
 // The container with every page made, as after a user has opened each; the tab shown stays.
 Korvel::GUI::T_UniRWWidget& with_pages(Korvel::GUI::T_UniRWWidget* container);
+// How many of the container's tabs hold their page.
+int pages_made(const Korvel::GUI::T_UniRWWidget& container);
 
 // The tab of the group on the tab set of the module slot, on the frame's communication modules page, shown and
 // filled with the unit as the units tree shows it (the slot's page is 1 + slot); null past the slots.

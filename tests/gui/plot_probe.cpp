@@ -6,6 +6,7 @@
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
+#include <qwt_plot_textlabel.h>
 
 #include <cmath>
 
@@ -53,6 +54,8 @@ S_ProbedPlot probe_plot(const QwtPlot& plot)
             probed.curves.push_back(probe_curve(*curve));
         else if (const auto* marker = dynamic_cast<const QwtPlotMarker*>(item))
             probed.markers.push_back(probe_marker(*marker));
+        else if (const auto* label = dynamic_cast<const QwtPlotTextLabel*>(item))
+            probed.texts << label->text().text();
     }
     return probed;
 }

@@ -39,6 +39,7 @@ struct S_ProbedPlot {
     QString title;
     std::vector<S_ProbedCurve> curves;
     std::vector<S_ProbedMarker> markers;
+    QStringList texts; // of the text labels on the canvas
 
     // The markers' labels in order.
     QStringList labels() const;

@@ -1,6 +1,7 @@
 #include "pages/profiles/t_archivewidget.h"
 
 #include "common/gui_constants.h"
+#include "common/t_refusals.h"
 #include "common/t_unidialog.h"
 #include "pages/profiles/t_exceldialog.h"
 
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPair>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -25,7 +25,6 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 namespace Korvel::GUI {
@@ -49,7 +48,6 @@ const QString table_icon = QStringLiteral(":/styles_resources/styles/table.png")
 const wchar_t archive_log_pref[] = L"Архив";
 const QString read_failed_txt = QStringLiteral("Не удалось прочитать %1: %2.");
 const QString read_empty_txt = QStringLiteral("Записей нет: %1.");
-const QString read_more_txt = QStringLiteral(" и ещё %1");
 
 constexpr int tree_width = 240;
 constexpr int collapsed_size = 29;
@@ -61,7 +59,7 @@ constexpr int info_top = 6;
 constexpr int max_rows = 999999999;
 constexpr int start_rows = 5;
 // The read line names this many profiles of a group and counts the rest.
-constexpr int named_at_most = 3;
+constexpr int named_per_reason = 3;
 
 // Every widget is made inside its parent: one moved into a parent later is styled and polished again.
 QPushButton* flat_button(QWidget* parent, const QString& name, const QSize& size, const QString& icon)
@@ -781,15 +779,9 @@ QString T_ArchiveWidget::read_line(const QString& unit, bool whole) const
         const QString name = profile.shown_name();
         return name.isEmpty() ? log_name : name + QStringLiteral(" (") + log_name + QLatin1Char(')');
     };
-    const auto listed = [whole](const QStringList& names) {
-        if (whole || names.size() <= named_at_most)
-            return names.join(QStringLiteral(", "));
-        return names.mid(0, named_at_most).join(QStringLiteral(", ")) +
-               read_more_txt.arg(names.size() - named_at_most);
-    };
+    const int named_at_most = whole ? -1 : named_per_reason;
     // The refused ones grouped by the meter's answer, each answer once, in the order first met.
-    QVector<QPair<QString, QStringList>> refused;
-    int refused_count = 0;
+    T_Refusals refused;
     QStringList empty;
     const T_ProfileMap profiles = container->value(unit);
     for (const QString& log_name : read->log_names) {
@@ -797,27 +789,17 @@ QString T_ArchiveWidget::read_line(const QString& unit, bool whole) const
         if (profile == profiles.cend())
             continue;
         const QString& failure = read->rows ? profile->rows_failure : profile->read_failure;
-        if (failure.isEmpty()) {
-            if (read->rows && profile->stored_rows() == 0)
-                empty << named(*profile, log_name);
-            continue;
-        }
-        auto group = std::find_if(refused.begin(), refused.end(), [&](const auto& g) { return g.first == failure; });
-        if (group == refused.end())
-            group = refused.insert(refused.end(), {failure, {}});
-        group->second << named(*profile, log_name);
-        ++refused_count;
+        if (!failure.isEmpty())
+            refused.add(named(*profile, log_name), failure);
+        else if (read->rows && profile->stored_rows() == 0)
+            empty << named(*profile, log_name);
     }
     QStringList parts;
-    if (!refused.isEmpty()) {
-        QStringList groups;
-        for (const auto& [failure, names] : refused)
-            groups << listed(names) + QStringLiteral(": ") + failure;
-        parts << read_failed_txt.arg(refused_count == 1 ? kind.part_one : kind.part_many,
-                                     groups.join(QStringLiteral("; ")));
-    }
+    if (!refused.empty())
+        parts << read_failed_txt.arg(refused.count() == 1 ? kind.part_one : kind.part_many,
+                                     refused.text(named_at_most));
     if (!empty.isEmpty())
-        parts << read_empty_txt.arg(listed(empty));
+        parts << read_empty_txt.arg(T_Refusals::listed(empty, named_at_most));
     return parts.join(QLatin1Char(' '));
 }
 

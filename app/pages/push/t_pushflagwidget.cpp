@@ -1,9 +1,9 @@
 #include "pages/push/t_pushflagwidget.h"
 #include "pages/push/t_pushcommands.h"
-#include "pages/push/t_pushrefusals.h"
 
 #include "common/gui_constants.h"
 #include "common/t_commonfcns.h"
+#include "common/t_refusals.h"
 #include "pages/profiles/t_profilekeeper.h"
 #include "ui_t_pushflagwidget.h"
 
@@ -284,7 +284,7 @@ void T_PushFlagWidget::get_script_to_container(const QString& unit, T_MeterScrip
         if (!T_CommonFcns::has_push(&cmd))
             return;
         store(unit, cmd);
-        T_PushRefusals failures;
+        T_Refusals failures;
         for (const T_Flags* values : {&cmd.PushState, &cmd.PushFilter, &cmd.PushFlags})
             if (values->ReadMode != 0 && values->IsBad())
                 failures.add(QString::fromStdWString(values->SourceCosemObject.Obis.GetAsDecString()),

@@ -3,11 +3,11 @@
 #include "common/gui_constants.h"
 #include "common/t_commonfcns.h"
 #include "common/t_iconkeeper.h"
+#include "common/t_refusals.h"
 #include "pages/push/t_pushcommands.h"
 #include "pages/push/t_pushcommwindowdialog.h"
 #include "pages/push/t_pushdialog.h"
 #include "pages/push/t_pushprotectiondialog.h"
-#include "pages/push/t_pushrefusals.h"
 #include "pages/profiles/t_profilekeeper.h"
 #include "ui_t_pushwidget.h"
 
@@ -655,7 +655,7 @@ QString T_PushWidget::read_failures(const T_ScriptCmd_GetPushSettings& cmd) cons
 {
     const T_Setup& v = cmd.Push[index];
     const QString setup = to_qstring(cmd.PushInfo.Info[index].PushSetups.Obis.GetAsDecString());
-    T_PushRefusals failures;
+    T_Refusals failures;
     if (v.ReasonRefusal != Korvel::System::C_ERC_NoError)
         failures.add(to_qstring(v.ReasonObject.Obis.GetAsDecString()), T_ProfileKeeper::meter_answer(v.ReasonRefusal));
     QVector<QPair<Korvel::System::E_ErrorCode, QVector<unsigned>>> answers;

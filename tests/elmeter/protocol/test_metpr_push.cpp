@@ -165,10 +165,10 @@ TEST_P(MetPrPush, EveryRefusalIsKeptWithItsChannel)
     };
     S_TestPush none;
     none.WithObjects = false;
-    S_TestPush first;
-    first.LastSetupAttr = 7;
-    const S_Case cases[] = {{"no push objects", none, 2, true}, {"setups up to 7", first, 8, false}};
-    const auto Undefined = [](bool pRefused) { return pRefused ? C_ERC_DLMS_ObjectUndefined : C_ERC_NoError; };
+    S_TestPush first_version;
+    first_version.LastSetupAttr = 7;
+    const S_Case cases[] = {{"no push objects", none, 2, true}, {"setups up to 7", first_version, 8, false}};
+    const auto undefined = [](bool pRefused) { return pRefused ? C_ERC_DLMS_ObjectUndefined : C_ERC_NoError; };
     for (const S_Case& c : cases) {
         SCOPED_TRACE(c.Name);
         T_MeterRig rig;
@@ -180,9 +180,9 @@ TEST_P(MetPrPush, EveryRefusalIsKeptWithItsChannel)
         for (unsigned ch = 0; ch < 3; ++ch) {
             SCOPED_TRACE(ch);
             const T_MeterValue_PushSettings& push = cmd.Push[ch];
-            EXPECT_EQ(push.ReasonRefusal, Undefined(c.ReasonRefused));
+            EXPECT_EQ(push.ReasonRefusal, undefined(c.ReasonRefused));
             for (unsigned attr = 2; attr <= 13; ++attr)
-                EXPECT_EQ(push.GetSetupRefusal(attr), Undefined(attr >= c.FirstRefused)) << attr;
+                EXPECT_EQ(push.GetSetupRefusal(attr), undefined(attr >= c.FirstRefused)) << attr;
             EXPECT_TRUE(push.HasRefusals());
             EXPECT_EQ(push.IsGood(), c.FirstRefused > 2);
         }

@@ -39,7 +39,6 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -168,11 +167,8 @@ TEST_F(Frame, MakesItsPagesInTheirTabsWithoutShowingThem)
         EXPECT_EQ(frame_pages[tab]->parentWidget(), tabs()->widget(tab)) << tab;
         EXPECT_FALSE(frame_pages[tab]->testAttribute(Qt::WA_WState_Polished)) << tab;
     }
-    for (const T_UniRWWidget* container : {frame->get_read_widget(), frame->get_write_widget()}) {
-        const auto* container_tabs = container->findChild<QTabWidget*>("uni_tab_widget");
-        for (int tab = 0; tab < container_tabs->count(); ++tab)
-            EXPECT_EQ(container_tabs->widget(tab)->layout()->count(), 0) << container->get_mode() << " " << tab;
-    }
+    EXPECT_EQ(gui_test::pages_made(*frame->get_read_widget()), 0);
+    EXPECT_EQ(gui_test::pages_made(*frame->get_write_widget()), 0);
     EXPECT_TRUE(frame->get_cm_widget()->findChildren<T_CommModuleWidget*>().isEmpty());
 }
 

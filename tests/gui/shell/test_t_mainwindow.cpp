@@ -35,7 +35,6 @@
 #include <QFile>
 #include <QGraphicsView>
 #include <QLabel>
-#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -401,11 +400,8 @@ TEST_F(MainWindowTest, ShowsWithoutThePagesNotYetOpened)
     EXPECT_TRUE(window->findChildren<T_CommModuleWidget*>().isEmpty());
     const QList<T_UniRWWidget*> containers = window->findChildren<T_UniRWWidget*>();
     ASSERT_EQ(containers.size(), 2);
-    for (T_UniRWWidget* container : containers) {
-        const auto* tabs = container->findChild<QTabWidget*>("uni_tab_widget");
-        for (int tab = 0; tab < tabs->count(); ++tab)
-            EXPECT_EQ(tabs->widget(tab)->layout()->count(), 0) << container->get_mode() << " " << tab;
-    }
+    for (const T_UniRWWidget* container : containers)
+        EXPECT_EQ(gui_test::pages_made(*container), 0) << container->get_mode();
 }
 
 TEST_F(MainWindowTest, StartsWithItsRootsToolbarAndMenusAndNoCurrentNode)
@@ -782,6 +778,7 @@ TEST_F(MainWindowTest, ADesignChangeFromTheMenuRestylesTheOpenWindow)
 {
     open();
     new T_VisualManager(qApp, window.get());
+    // The pages made, as a user who opened them has them.
     read();
     EXPECT_EQ(qApp->styleSheet(), T_VisualManager::assemble(window_design(0, 0)));
     action("rm_connection_button")->setEnabled(true);

@@ -1,5 +1,6 @@
 #include "calendar_fixtures.h"
 #include "gui_fixtures.h"
+#include "host_fixtures.h"
 #include "request_fixtures.h"
 
 #include "pages/calendar/t_calendarkeeper.h"
@@ -124,8 +125,7 @@ protected:
     std::unique_ptr<T_UniRWWidget> make_opened(E_RWMode mode)
     {
         auto container = make(mode);
-        for (uint8_t group = 0; group < 7; ++group)
-            container->set_tab(group, true);
+        gui_test::with_pages(container.get());
         return container;
     }
 
@@ -173,8 +173,7 @@ TEST_F(UniRWWidget, EachModeMakesAPageWhenItsGroupFirstShows)
         // No style sheet of its own: the pages would restyle every subtree whenever the application's style came.
         EXPECT_TRUE(container->styleSheet().isEmpty());
         EXPECT_TRUE(pages_of(*container).empty());
-        for (int tab = 0; tab < tab_widget->count(); ++tab)
-            EXPECT_EQ(tab_widget->widget(tab)->layout()->count(), 0) << tab;
+        EXPECT_EQ(gui_test::pages_made(*container), 0);
 
         for (const auto& [group, tab] : c.group_tab) {
             SCOPED_TRACE(group);
@@ -220,8 +219,7 @@ TEST_F(UniRWWidget, APageMadeLaterKnowsTheUnitsStillThere)
         for (const QString unit : {"U", "V", "W"})
             container->add_unit(unit);
         container->rm_unit("W");
-        for (uint8_t group = 0; group < 7; ++group)
-            container->set_tab(group, true);
+        gui_test::with_pages(container.get());
         for (const PageRef& page : pages_of(*container)) {
             if (auto* archive = qobject_cast<T_ArchiveWidget*>(page.page)) {
                 EXPECT_TRUE(archive->get_hidden_columns().contains("U")) << page.name.toStdString();

@@ -330,18 +330,24 @@ void choose_configurator(T_CnctWidget& page, int algorithm)
     scroll->horizontalScrollBar()->setValue(0);
 }
 
-// The meter's load profile chosen, checked and read for the morning of its first day.
-bool read_load_profile(T_MainWindow& window, const QString& unit, T_ProfileWidget& page)
+// The load profile chosen in the page's tree and checked; false when the tree lacks it.
+bool choose_load_profile(T_ProfileWidget& page)
 {
     QTreeWidgetItem* root = page.findChild<QTreeWidget*>("profile_tree")->topLevelItem(0);
     for (int i = 0; root && i < root->childCount(); ++i) {
         root->treeWidget()->setCurrentItem(root->child(i));
         if (page.get_current_log_name() == QString::fromStdString(load_profile)) {
             root->child(i)->setCheckState(0, Qt::Checked);
-            break;
+            return true;
         }
     }
-    if (page.get_current_log_name() != QString::fromStdString(load_profile))
+    return false;
+}
+
+// The meter's load profile chosen, checked and read for the morning of its first day.
+bool read_load_profile(T_MainWindow& window, const QString& unit, T_ProfileWidget& page)
+{
+    if (!choose_load_profile(page))
         return false;
     page.findChild<QDateTimeEdit*>("start_date_edit")->setDateTime(QDateTime(QDate(2024, 5, 20), QTime(0, 0)));
     page.findChild<QDateTimeEdit*>("end_date_edit")->setDateTime(QDateTime(QDate(2024, 5, 20), QTime(23, 30)));
@@ -350,29 +356,33 @@ bool read_load_profile(T_MainWindow& window, const QString& unit, T_ProfileWidge
     return wait_until([&] { return window.get_unit_state(unit).state != C_UnitState_Script; }, 20000);
 }
 
-// Three of the model's event journals with the operating time after the clock, their rows an hour apart.
+// A journal of the model with the operating time after the clock, its rows an hour apart from the morning of
+// 20 May 2024, the operating time counted on from counter.
+void add_journal(Korvel::Test::T_DlmsTestMeter& meter, const char* obis, const std::vector<uint8_t>& codes,
+                 uint32_t& counter)
+{
+    Korvel::Test::T_TestProfile journal =
+        Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", codes, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0));
+    journal.Columns.insert(journal.Columns.begin() + 1, {1, "0.0.96.8.0.255", 2, 0});
+    for (auto& row : journal.Rows)
+        row.insert(row.begin() + 1, Korvel::Test::T_AxdrWriter().DoubleLongUnsigned(counter++).Bytes());
+    Korvel::Test::TestMeter_AddProfile(meter, obis, journal);
+}
+
+// Three of the model's event journals.
 void add_journals(Korvel::Test::T_DlmsTestMeter& meter)
 {
-    const Korvel::Test::TByteVector start = Korvel::Test::TestDateTime(2024, 5, 20, 0, 0);
-    const std::pair<const char*, std::vector<uint8_t>> journals[] = {
-        {"0.0.99.98.0.255", {1, 17, 2}}, {"0.0.99.98.1.255", {5, 6}}, {"0.0.99.98.4.255", {3}}};
     uint32_t counter = 1200;
-    for (const auto& [obis, codes] : journals) {
-        Korvel::Test::T_TestProfile journal = Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", codes, start);
-        journal.Columns.insert(journal.Columns.begin() + 1, {1, "0.0.96.8.0.255", 2, 0});
-        for (auto& row : journal.Rows)
-            row.insert(row.begin() + 1, Korvel::Test::T_AxdrWriter().DoubleLongUnsigned(counter++).Bytes());
-        Korvel::Test::TestMeter_AddProfile(meter, obis, journal);
-    }
+    add_journal(meter, "0.0.99.98.0.255", {1, 17, 2}, counter);
+    add_journal(meter, "0.0.99.98.1.255", {5, 6}, counter);
+    add_journal(meter, "0.0.99.98.4.255", {3}, counter);
 }
 
 // A fourth journal of the model, without records.
 void add_empty_journal(Korvel::Test::T_DlmsTestMeter& meter)
 {
-    Korvel::Test::T_TestProfile journal =
-        Korvel::Test::TestMeter_EventJournal("0.0.96.11.0.255", {}, Korvel::Test::TestDateTime(2024, 5, 20, 0, 0));
-    journal.Columns.insert(journal.Columns.begin() + 1, {1, "0.0.96.8.0.255", 2, 0});
-    Korvel::Test::TestMeter_AddProfile(meter, "0.0.99.98.2.255", journal);
+    uint32_t counter = 0;
+    add_journal(meter, "0.0.99.98.2.255", {}, counter);
 }
 
 // The event page's combined journal of the three journals, read after the question is answered with OK.
@@ -423,20 +433,6 @@ bool read_all_journals(T_FrameWidget& frame, const QString& unit, bool choose_fi
     if (choose_first)
         tree->setCurrentItem(root->child(0));
     return true;
-}
-
-// The load profile chosen in the page's tree and checked; false when the tree lacks it.
-bool choose_load_profile(T_ProfileWidget& page)
-{
-    QTreeWidgetItem* root = page.findChild<QTreeWidget*>("profile_tree")->topLevelItem(0);
-    for (int i = 0; root && i < root->childCount(); ++i) {
-        root->treeWidget()->setCurrentItem(root->child(i));
-        if (page.get_current_log_name() == QString::fromStdString(load_profile)) {
-            root->child(i)->setCheckState(0, Qt::Checked);
-            return true;
-        }
-    }
-    return false;
 }
 
 // The graph of the load profile read for its whole week, shown whole, as a user zooms out to it.

@@ -439,7 +439,6 @@ TEST(ModulePagePassports, ReadsTheConnectedSlotsOneAfterAnother)
     EXPECT_EQ(requests.requests.size(), 4u);
 }
 
-// A tab set stamps its own slot into every request of its tabs, under the tab shown; no tab group keeps the tab.
 // A slot's tab set is made on its first use alone and knows then the units still there, as its journals tab
 // shows; past the slots nothing is made.
 TEST(ModuleTabSet, IsMadeOnFirstUseKnowingTheUnitsStillThere)
@@ -460,6 +459,7 @@ TEST(ModuleTabSet, IsMadeOnFirstUseKnowingTheUnitsStillThere)
     EXPECT_EQ(journals->get_hidden_columns().keys(), (QStringList{"U", "V"}));
 }
 
+// A tab set stamps its own slot into every request of its tabs, under the tab shown; no tab group keeps the tab.
 TEST(ModuleTabSet, StampsItsSlotAndKeepsItsTabOnNoGroup)
 {
     T_CommModuleWidget module(nullptr, nullptr, nullptr, nullptr, 2, nullptr);

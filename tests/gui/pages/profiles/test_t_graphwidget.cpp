@@ -20,7 +20,6 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_layout.h>
 #include <qwt_plot_marker.h>
-#include <qwt_plot_textlabel.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_div.h>
 #include <qwt_text.h>
@@ -184,10 +183,7 @@ TEST(Graph, TrackerShowsDateTimeAndSixDigitsOnThreeLines)
 // The texts drawn on the canvas, in the order they were attached.
 QStringList canvas_texts(const T_GraphWidget& graph)
 {
-    QStringList texts;
-    for (const QwtPlotItem* item : graph.get_plot()->itemList(QwtPlotItem::Rtti_PlotTextLabel))
-        texts << static_cast<const QwtPlotTextLabel*>(item)->text().text();
-    return texts;
+    return gui_test::probe_plot(*graph.get_plot()).texts;
 }
 
 // Whether the time and value scales show their labels; blank ones keep their room.

@@ -362,15 +362,15 @@ TEST_F(PushPageOnMeter, ABadReadKeepsTheGoodData)
     page.get_script_to_container(push_unit, bad);
     ASSERT_TRUE(message.wait());
     EXPECT_EQ(message.title, Korvel::GUI::err_msg_title);
-    EXPECT_TRUE(message.text.startsWith("Не удалось прочитать настройки PUSH: 0.0.25.9.0.255: ")) << message.text.toStdString();
+    EXPECT_EQ(message.text,
+              "Не удалось прочитать настройки PUSH: 0.0.25.9.0.255: данные не получены (Нет информации об ошибке).");
     page.fill(push_unit, C_UnitState_Idle);
     EXPECT_EQ(visible_rows(push_table(&page, "push_table")).size(), 1);
     EXPECT_EQ(edit_text_of(&page, "destination_edit"), "10.0.0.0:4059");
     EXPECT_TRUE(page.has_unit_data());
 }
 
-// A meter below SPODES 4: the engine refuses the read and the page holds nothing to write; the push page's
-// container says the device has no push.
+// A meter below SPODES 4: the engine refuses the read, the page says nothing and holds nothing to write.
 TEST_F(PushPageOnMeter, AMeterBelowSpodes4LeavesNothingToWrite)
 {
     meter = std::make_unique<gui_test::T_MeterOnTcp>(

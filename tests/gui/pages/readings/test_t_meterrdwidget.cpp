@@ -20,8 +20,6 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include <qwt_plot.h>
-#include <qwt_plot_textlabel.h>
 
 #include <cmath>
 #include <functional>
@@ -187,14 +185,6 @@ QString refusal_line(QWidget* page)
 }
 
 // The texts a plot says in its canvas.
-QStringList plot_texts(const QwtPlot& plot)
-{
-    QStringList texts;
-    for (const QwtPlotItem* item : plot.itemList(QwtPlotItem::Rtti_PlotTextLabel))
-        texts << static_cast<const QwtPlotTextLabel*>(item)->text().text();
-    return texts;
-}
-
 // "update cancel" enabled, then whether the diagram button is shown.
 QString reading_buttons(QWidget* page)
 {
@@ -213,12 +203,8 @@ public:
                   title = box->windowTitle();
                   text = box->text();
               } else if (auto* diagram = qobject_cast<T_DiagramDialog*>(dialog)) {
-                  const QwtPlot& cv_plot = *gui_test::plot_titled(*diagram, voltage_current_title);
-                  const QwtPlot& power_plot = *gui_test::plot_titled(*diagram, power_diagram_title);
-                  cv = gui_test::probe_plot(cv_plot);
-                  power = gui_test::probe_plot(power_plot);
-                  cv_said = plot_texts(cv_plot);
-                  power_said = plot_texts(power_plot);
+                  cv = gui_test::probe_plot(*gui_test::plot_titled(*diagram, voltage_current_title));
+                  power = gui_test::probe_plot(*gui_test::plot_titled(*diagram, power_diagram_title));
                   if (on_diagram)
                       on_diagram(*diagram);
               }
@@ -233,8 +219,6 @@ public:
     QString text;
     gui_test::S_ProbedPlot cv;
     gui_test::S_ProbedPlot power;
-    QStringList cv_said;
-    QStringList power_said;
     std::function<void(T_DiagramDialog&)> on_diagram;
 
 private:
@@ -608,9 +592,9 @@ TEST_F(ReadingsPage, DiagramWithoutAndWithEmptyResults)
         ModalSeen seen;
         reading_button(page.get(), "vd_button")->click();
         ASSERT_TRUE(seen.answered());
-        EXPECT_EQ(seen.cv_said, QStringList{"Нет данных для векторной диаграммы: 1.0.81.7.10.255, 1.0.81.7.21.255 и "
+        EXPECT_EQ(seen.cv.texts, QStringList{"Нет данных для векторной диаграммы: 1.0.81.7.10.255, 1.0.81.7.21.255 и "
                                             "ещё 3 — нет среди прочитанных."});
-        EXPECT_EQ(seen.power_said, QStringList{"Нет данных для диаграммы мощности: 1.0.13.7.0.255, 1.0.131.7.0.255 и "
+        EXPECT_EQ(seen.power.texts, QStringList{"Нет данных для диаграммы мощности: 1.0.13.7.0.255, 1.0.131.7.0.255 и "
                                                "ещё 2 — нет среди прочитанных."});
         EXPECT_TRUE(seen.cv.curves.empty());
         EXPECT_TRUE(seen.power.curves.empty());
@@ -635,9 +619,9 @@ TEST_F(ReadingsPage, ADiagramLackingAnEntrySaysWhich)
     ModalSeen seen;
     reading_button(page.get(), "vd_button")->click();
     ASSERT_TRUE(seen.answered());
-    EXPECT_EQ(seen.cv_said, QStringList{"Нет данных для векторной диаграммы: 1.0.81.7.26.255 — ответ "
+    EXPECT_EQ(seen.cv.texts, QStringList{"Нет данных для векторной диаграммы: 1.0.81.7.26.255 — ответ "
                                         "«Запрос на чтение/запись отклонён»."});
-    EXPECT_EQ(seen.power_said,
+    EXPECT_EQ(seen.power.texts,
               QStringList{"Нет данных для диаграммы мощности: 1.0.3.7.0.255 — нет среди прочитанных."});
     EXPECT_TRUE(seen.cv.labels().isEmpty());
     EXPECT_TRUE(seen.power.labels().isEmpty());
@@ -917,10 +901,10 @@ TEST_F(ReadingsPageOnRefusingMeter, EachTabTellsWhatTheMeterDidNotGive)
     ModalSeen seen;
     reading_button(page(), "vd_button")->click();
     ASSERT_TRUE(seen.answered());
-    EXPECT_EQ(seen.cv_said, QStringList{"Нет данных для векторной диаграммы: 1.0.81.7.10.255, 1.0.81.7.21.255 и ещё "
+    EXPECT_EQ(seen.cv.texts, QStringList{"Нет данных для векторной диаграммы: 1.0.81.7.10.255, 1.0.81.7.21.255 и ещё "
                                         "3 — ответы «Запрос на чтение/запись отклонён» (1), «Объект не "
                                         "определён» (4)."});
-    EXPECT_EQ(seen.power_said, QStringList{"Нет данных для диаграммы мощности: 1.0.13.7.0.255, 1.0.131.7.0.255 и ещё "
+    EXPECT_EQ(seen.power.texts, QStringList{"Нет данных для диаграммы мощности: 1.0.13.7.0.255, 1.0.131.7.0.255 и ещё "
                                            "2 — ответ «Объект не определён»."});
     EXPECT_TRUE(seen.cv.curves.empty());
     EXPECT_TRUE(seen.power.curves.empty());
